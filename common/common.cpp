@@ -1,0 +1,1 @@
+// Start-up, frame loop and shutdown of the process.

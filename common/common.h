@@ -1,0 +1,148 @@
+// The common runtime's entry points: start-up and frame, errors and printing,
+// zone and hunk memory, events. Every subsystem includes this header.
+//
+// Threading: one thread; the only asynchronous entry is a POSIX signal.
+// Errors: once `dedicated` exists every Com_Error ends the process (status 3),
+// so nothing a peer sends may reach one.
+#pragma once
+
+#include "common/k_shared.h"
+#include "common/cvar.h"
+#include "common/cmd.h"
+
+// ---- errors and printing ----
+typedef enum {
+    ERROR_FATAL = 0,
+    ERROR_DROP = 1,
+    ERROR_SERVERDISCONNECT = 2,
+    ERROR_DISCONNECT = 3,
+} errorCode_t;
+
+void Com_Printf(const char *fmt, ...) K_PRINTF(1, 2);
+void Com_DPrintf(const char *fmt, ...) K_PRINTF(1, 2);
+void Com_OPrintf(const char *fmt, ...) K_PRINTF(1, 2);
+K_NORETURN void Com_Error(int code, const char *fmt, ...) K_PRINTF(2, 3);
+void Com_CatchError(int code);
+void Com_BeginRedirect(char *buffer, int buffersize, void (*flush)(char *));
+void Com_EndRedirect(void);
+
+// ---- start-up, frame and shutdown ----
+void Com_Init(char *commandLine);
+void Com_Frame(void);
+void Com_Shutdown(void);
+void Com_Quit_f(void);
+kboolean Com_SafeMode(void);
+void Com_StartupVariable(const char *match);
+kboolean Com_AddStartupCommands(void);
+void Com_ParseCommandLine(char *commandLine);
+void Com_WriteConfiguration(void);
+void Com_WriteConfigToFile(const char *filename);
+int Com_ModifyMsec(int msec);
+int Com_TimeVal(int minMsec);
+void Com_RandomBytes(byte *string, int len);
+
+typedef struct ktime_s {
+    int tm_sec, tm_min, tm_hour, tm_mday, tm_mon, tm_year, tm_wday, tm_yday, tm_isdst;
+} ktime_t;
+int Com_RealTime(ktime_t *qtime);
+
+extern int com_frameTime;
+extern int com_frameNumber;
+extern int com_fullyInitialized;
+extern int com_errorEntered;
+extern int time_game, time_frontend, time_backend;
+extern int c_traces, c_brush_traces, c_patch_traces, c_pointcontents;
+
+extern cvar_s *com_developer;
+extern cvar_s *com_dedicated;
+extern cvar_s *com_homepath;
+extern cvar_s *com_logfile;
+extern cvar_s *com_timescale;
+extern cvar_s *com_fixedtime;
+extern cvar_s *com_speeds;
+extern cvar_s *com_sv_running;
+extern cvar_s *com_ansiColor;
+extern cvar_s *com_busyWait;
+extern cvar_s *com_affinity;
+extern cvar_s *com_version;
+extern cvar_s *sv_paused;
+extern cvar_s *cl_paused;
+
+// ---- zone memory ----
+typedef enum {
+    TAG_ALL, TAG_BOTLIB, TAG_CLIENTS, TAG_BOTGAME, TAG_DOWNLOAD, TAG_GENERAL,
+    TAG_CLIPBOARD, TAG_SND_MP3STREAMHDR, TAG_SND_DYNAMICMUSIC, TAG_BSP_DISKIMAGE,
+    TAG_VM, TAG_SPECIAL_MEM_TEST, TAG_HUNK_MARK1, TAG_HUNK_MARK2, TAG_EVENT,
+    TAG_FILESYS, TAG_MORROW2, TAG_MORROW2_GORE, TAG_LISTFILES, TAG_AMBIENTSET,
+    TAG_STATIC, TAG_SMALL, TAG_MODEL_MD3, TAG_MODEL_MRM, TAG_MODEL_MRA,
+    TAG_SKARN, TAG_SKARN2, TAG_SKARN3, TAG_SKARN4, TAG_SKARN5, TAG_SHADERTEXT,
+    TAG_SND_RAWDATA, TAG_TEMP_WORKSPACE, TAG_TEMP_PNG, TAG_TEXTPOOL, TAG_IMAGE_T,
+    TAG_INFLATE, TAG_DEFLATE, TAG_BSP, TAG_GRIDMESH, TAG_POINTCACHE, TAG_TERRAIN,
+    TAG_R_TERRAIN, TAG_RESAMPLE, TAG_CM_TERRAIN, TAG_CM_TERRAIN_TEMP,
+    TAG_TEMP_IMAGE, TAG_VM_ALLOCATED, TAG_TEMP_HUNKALLOC, TAG_AVI, TAG_MINIZIP,
+    TAG_COUNT
+} zoneTag_t;
+
+void *Z_Malloc(int iSize, zoneTag_t eTag, kboolean bZeroit, int iAlign = 4);
+void *S_Malloc(int iSize);
+void Z_Free(void *ptr);
+int Z_Size(void *pvAddress);
+void Z_MorphMallocTag(void *pvAddress, zoneTag_t eDesiredTag);
+int Z_MemSize(zoneTag_t eTag);
+void Z_TagFree(zoneTag_t eTag);
+void Z_Validate(void);
+char *CopyString(const char *in);
+void Com_InitZoneMemory(void);
+void Com_InitZoneMemoryVars(void);
+void Com_ShutdownZoneMemory(void);
+void Com_TouchMemory(void);
+
+typedef enum { h_high, h_low, h_dontcare } ha_pref;
+void *Hunk_Alloc(int size, ha_pref preference);
+void Hunk_SetMark(void);
+kboolean Hunk_CheckMark(void);
+kboolean Com_TheHunkMarkHasBeenMade(void);
+void Hunk_ClearToMark(void);
+void Hunk_Clear(void);
+int Hunk_MemoryRemaining(void);
+void *Hunk_AllocateTempMemory(int size);
+void Hunk_FreeTempMemory(void *buf);
+void Hunk_ClearTempMemory(void);
+void Com_InitHunkMemory(void);
+void Com_ShutdownHunkMemory(void);
+
+// ---- system events and the journal ----
+typedef enum {
+    SEV_NONE = 0, SEV_KEY, SEV_CHAR, SEV_MOUSE, SEV_JOYSTICK_AXIS, SEV_CONSOLE
+} sysEventType_t;
+
+typedef struct sysEvent_s {
+    int time;
+    int type;  // sysEventType_t
+    int value, value2;
+    int ptrLength;
+    void *ptr;  // TAG_EVENT block owned by whoever takes the event
+} sysEvent_t;
+// The journal stores the record exactly as in memory.
+static_assert(sizeof(sysEvent_s) == 24, "sysEvent_s is a 24-byte journal record");
+
+void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int ptrLength, void *ptr);
+sysEvent_s Sys_GetEvent(void);
+void Com_InitPushEvent(void);
+void Com_PushEvent(sysEvent_s *event);
+sysEvent_s Com_GetRealEvent(void);
+sysEvent_s Com_GetEvent(void);
+int Com_EventLoop(void);
+int Com_Milliseconds(void);
+void Com_InitJournaling(void);
+extern cvar_s *com_journal;
+extern fileHandle_t com_journalFile;
+extern fileHandle_t com_journalDataFile;
+
+// ---- checksums (MD4 block checksum) ----
+unsigned Com_BlockChecksum(const void *buffer, int length);
+const char *Com_MD5File(const char *filename, int length, const char *prefix, int prefixLength);
+
+struct netadr_s;
+struct msg_s;
+void Com_RunAndTimeServerPacket(netadr_s *evFrom, msg_s *buf);

@@ -1,0 +1,4 @@
+// Stand-in for module loading until it lands.
+#include "common/vm.h"
+
+void VM_Init(void) {}

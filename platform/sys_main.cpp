@@ -1,0 +1,2 @@
+// Process entry. (Filled in by the process spine.)
+int main() { return 0; }

@@ -1,0 +1,88 @@
+// The Unix platform layer: clock, randomness, identity, directories, sleeping,
+// the terminal console and the console-output ring.
+//
+// Threading: one thread; signal handlers only set flags or take the direct
+// exit path. Lists returned by Sys_ListFiles are zone memory owned by the
+// caller (free with Sys_FreeFileList).
+#pragma once
+
+#include "common/k_shared.h"
+
+// ---- clock ----
+int Sys_Milliseconds(bool baseTime = false);
+int Sys_Milliseconds2(void);
+
+// ---- identity and randomness ----
+kboolean Sys_RandomBytes(byte *string, int len);
+const char *Sys_GetCurrentUser(void);
+
+// ---- files and paths ----
+char **Sys_ListFiles(const char *directory, const char *extension, const char *filter,
+                     int *numfiles, kboolean wantsubs);
+void Sys_FreeFileList(char **list);
+kboolean Sys_Mkdir(const char *path);
+char *Sys_Cwd(void);
+kboolean Sys_PathCmp(const char *path1, const char *path2);
+const char *Sys_DefaultHomePath(void);
+void Sys_SetBinaryPath(const char *path);
+const char *Sys_BinaryPath(void);
+void Sys_SetDefaultInstallPath(const char *path);
+const char *Sys_DefaultInstallPath(void);
+const char *Sys_DefaultAppPath(void);
+const char *Sys_Basename(char *path);
+const char *Sys_Dirname(char *path);
+int Sys_FileTime(const char *path);
+
+// ---- process ----
+void Sys_PlatformInit(void);
+void Sys_PlatformExit(void);
+void Sys_Init(void);
+void Sys_SetProcessorAffinity(void);
+void Sys_Sleep(int msec);
+void Sys_AnsiColorPrint(const char *msg);
+char *Sys_ConsoleInput(void);
+char *Sys_GetClipboardData(void);
+kboolean Sys_LowPhysicalMemory(void);
+void Sys_Print(const char *msg);
+K_NORETURN void Sys_Error(const char *error, ...) K_PRINTF(1, 2);
+K_NORETURN void Sys_Quit(void);
+K_NORETURN void Sys_Exit(int exitCode);
+void Sys_SigHandler(int signal);
+void Sys_SnapVector(float *v);
+
+extern kboolean stdinIsATTY;
+extern int com_minimized;
+
+// ---- terminal console and console-output ring ----
+void CON_Init(void);
+void CON_Shutdown(void);
+char *CON_Input(void);
+void CON_Print(const char *msg);
+void CON_Hide(void);
+void CON_SigCont(int signum);
+void ConsoleLogAppend(const char *string);
+struct _IO_FILE;
+void ConsoleLogWriteOut(_IO_FILE *fp);
+
+// ---- inert client, input, renderer and sound entry points ----
+void CL_Shutdown(void);
+void CL_InitKeyCommands(void);
+void CL_StartHunkUsers(void);
+void CL_FlushMemory(void);
+void CL_MapLoading(void);
+void CL_Disconnect(kboolean showMainMenu);
+void CL_ConsolePrint(const char *text);
+void CL_KeyEvent(int key, kboolean down, unsigned time);
+void CL_CharEvent(int key);
+void CL_MouseEvent(int dx, int dy, int time);
+void CL_JoystickEvent(int axis, int value, int time);
+void CL_Frame(int msec);
+void CL_Init(void);
+kboolean CL_GameCommand(void);
+kboolean UI_GameCommand(void);
+kboolean CL_ConnectedToRemoteServer(void);
+void Key_WriteBindings(fileHandle_t f);
+void IN_Init(void);
+void IN_Frame(void);
+void IN_Shutdown(void);
+void IN_Restart(void);

@@ -1,0 +1,8 @@
+// Stand-in for the server until its start-up and frame land.
+#include "server/server.h"
+
+void SV_Init(void) {}
+void SV_Shutdown(const char *) {}
+int SV_FrameMsec(void) { return 1; }
+void SV_Frame(int) {}
+void SV_PacketEvent(netadr_s, msg_s *) {}
