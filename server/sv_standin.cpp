@@ -1,5 +1,6 @@
 // Stand-in for the server until its start-up and frame land.
 #include "server/server.h"
+#include "network/net_ip.h"
 
 void SV_Init(void) {}
 void SV_Shutdown(const char *) {}
