@@ -1,6 +1,18 @@
 // Console variables. A cvar_s returned by Cvar_Get keeps its address for the
-// life of the process; callers keep the pointer and read integer, value and
-// string directly. All strings are zone copies owned by the cvar system.
+// life of the process (unless it was user-created and is unset); callers keep
+// the pointer and read integer, value and string directly. All strings are
+// zone copies owned by the cvar system.
+//
+// Threading: one thread. Validation results, Cvar_InfoString and
+// Cvar_InfoString_Big return static buffers valid until the same routine runs
+// again.
+//
+// Choices:
+// - Cvar_WriteVariables skips (with a warning) a value holding a double quote
+//   or a line break: written into a quoted "seta" line it would run as
+//   commands of its own when the configuration is executed at the next start.
+// - "cvarMod" takes the remainder in 64 bits, so the smallest integer modulo
+//   -1 gives 0 instead of trapping.
 #pragma once
 
 #include "common/k_shared.h"
@@ -21,6 +33,8 @@ enum cvarFlags_t : uint32_t {
     CVAR_SERVER_CREATED = 0x2000,
     CVAR_VM_CREATED = 0x4000,
     CVAR_PROTECTED = 0x8000,
+    CVAR_MODIFIED = 0x40000000,     // only in Cvar_Flags results
+    CVAR_NONEXISTENT = 0x80000000,  // Cvar_Flags of an unknown name
 };
 
 #define MAX_CVARS 8192
@@ -63,7 +77,7 @@ enum vmSlots_e { VM_GAME = 0, VM_CGAME, VM_UI, MAX_VM };
 
 extern uint32_t cvar_modifiedFlags;  // CVAR_* bits of cvars changed since last cleared
 extern cvar_s *cvar_vars;            // creation list, newest first
-extern cvar_s *sv_cheats;
+extern cvar_s *sv_cheats;            // "sv_cheats", created by Cvar_Init
 
 cvar_s *Cvar_Get(const char *var_name, const char *value, uint32_t flags,
                  const char *var_desc = nullptr);
