@@ -1,0 +1,99 @@
+// Huffman coding: one adaptive coder with two uses.
+//
+// 1. The fixed code. At the first message initialisation `msgHuff` is trained
+//    with the built-in byte counts `msg_hData`; its trees then code every whole
+//    byte of every bit-packed message for the life of the process. The byte
+//    codes are also flattened into tables (Huff_FixedEncode*/Huff_FixedDecode)
+//    so message coding is a table look-up; the bits are exactly the trees'.
+// 2. The whole-message coder (Huff_Compress/Huff_Decompress) that starts from
+//    an empty tree and adapts while it codes ("connect" info strings,
+//    out-of-band data).
+//
+// Both ends must build identical trees, so the list order, block leaders and
+// swaps of Huff_addRef are part of the wire format.
+//
+// Bit order: stream bit i is bit (i & 7) of byte (i >> 3), least significant
+// first; a write that starts a byte clears it first. A code is the path from
+// the root to the leaf, root first: 1 = right child, 0 = left child.
+//
+// Threading: one thread. The running bit position `bloc`, `msgHuff`, the
+// fixed tables and the scratch buffers of Compress/Decompress are globals.
+#pragma once
+
+#include <cstdint>
+
+#include "common/k_shared.h"
+
+struct msg_s;
+
+enum {
+    HUFF_NYT = 256,       // symbol of the not-yet-transmitted node
+    HUFF_INTERNAL = 257,  // symbol of an internal node
+    HUFF_MAX_NODES = 768,
+    HUFF_MAX_SYMBOLS = 257,  // 256 bytes and NYT
+};
+
+struct nodetype {
+    nodetype *left, *right, *parent;
+    nodetype *next, *prev;  // the weight-ordered node list
+    nodetype **blockCell;   // cell shared by a weight block; holds its leader
+    int weight;
+    int symbol;  // 0..255 a byte, HUFF_NYT, HUFF_INTERNAL
+};
+
+struct huff_s {
+    int usedNodes;
+    int usedCells;
+    nodetype *tree;      // root
+    nodetype *listHead;  // start of the node list: always the NYT node
+    nodetype *listTail;  // the NYT node at start; not used afterwards
+    nodetype *leafOf[HUFF_MAX_SYMBOLS];  // null until first seen; [256] is NYT
+    nodetype **freeCells;  // freed cells, chained through their own contents
+    nodetype nodeStore[HUFF_MAX_NODES];
+    nodetype *cellStore[HUFF_MAX_NODES];
+};
+
+struct huffman_s {
+    huff_s compressor;
+    huff_s decompressor;
+};
+
+// The fixed trees: the compressor's leaves encode, the decompressor's root
+// decodes. Built once by Huff_BuildFixed (called from the first MSG_Init).
+extern huffman_s msgHuff;
+extern const int msg_hData[256];
+// Running bit position of Huff_transmit/Huff_Receive and the offset forms.
+extern int bloc;
+
+void Huff_Init(huffman_s *huff);
+void Huff_addRef(huff_s *huff, byte ch);
+void Huff_putBit(int bit, byte *fout, int *offset);
+int Huff_getBit(const byte *fin, int *offset);
+void Huff_offsetTransmit(huff_s *huff, int ch, byte *fout, int *offset);
+void Huff_transmit(huff_s *huff, int ch, byte *fout);
+void Huff_offsetReceive(nodetype *node, int *ch, const byte *fin, int *offset);
+void Huff_Receive(nodetype *node, int *ch, const byte *fin);
+
+// Codes the bytes of msg from offset on, in place: a 2-byte length (most
+// significant byte first) and the adaptive code. Returns ktrue when the
+// message was compressed. When the result would not fit into maxsize (or the
+// length field), the message is left as it was and the result is kfalse.
+kboolean Huff_Compress(msg_s *msg, int offset);
+// The mirror. The stated length is capped at maxsize - offset; every input
+// bit is checked against usedBytes, and input that ends early ends the output
+// with zero bytes up to the stated length. A length field cut short (fewer
+// than 2 bytes behind offset) gives an empty result.
+void Huff_Decompress(msg_s *msg, int offset);
+
+// ---- the flattened fixed code ----
+// Longest code of the fixed tree (checked when the tables are built).
+enum { HUFF_FIXED_MAX_BITS = 11 };
+// Code of byte c in stream order (bit 0 is sent first) and its length.
+extern uint16_t Huff_FixedEncodeBits[256];
+extern uint8_t Huff_FixedEncodeLen[256];
+// Indexed by the next HUFF_FIXED_MAX_BITS stream bits (first bit lowest):
+// symbol (0..256) in the low 12 bits, code length in the top 4.
+extern uint16_t Huff_FixedDecode[1 << HUFF_FIXED_MAX_BITS];
+
+// Builds msgHuff from msg_hData and the flat tables; later calls do nothing.
+void Huff_BuildFixed(void);

@@ -1,0 +1,423 @@
+// Message buffers: modes, bit fields, typed readers and writers, and the
+// single-value deltas. See msg.h for the limits every routine keeps.
+#include "network/msg.h"
+
+#include <climits>
+#include <cstring>
+
+#include "common/common.h"
+#include "network/huffman.h"
+#include "network/msg_internal.h"
+
+const int kbitmask[32] = {
+    0x00000001, 0x00000003, 0x00000007, 0x0000000F, 0x0000001F, 0x0000003F, 0x0000007F,
+    0x000000FF, 0x000001FF, 0x000003FF, 0x000007FF, 0x00000FFF, 0x00001FFF, 0x00003FFF,
+    0x00007FFF, 0x0000FFFF, 0x0001FFFF, 0x0003FFFF, 0x0007FFFF, 0x000FFFFF, 0x001FFFFF,
+    0x003FFFFF, 0x007FFFFF, 0x00FFFFFF, 0x01FFFFFF, 0x03FFFFFF, 0x07FFFFFF, 0x0FFFFFFF,
+    0x1FFFFFFF, 0x3FFFFFFF, 0x7FFFFFFF, static_cast<int>(0xFFFFFFFF),
+};
+
+// ---- set-up and mode ----
+
+static void MSG_FirstInit(void) {
+    Huff_BuildFixed();
+}
+
+void MSG_Init(msg_s *msg, byte *data, int length) {
+    MSG_FirstInit();
+    memset(msg, 0, sizeof(*msg));
+    msg->data = data;
+    msg->maxsize = length;
+}
+
+void MSG_InitOOB(msg_s *msg, byte *data, int length) {
+    MSG_Init(msg, data, length);
+    msg->rawMode = 1;
+}
+
+void MSG_Clear(msg_s *msg) {
+    msg->usedBytes = 0;
+    msg->overflowed = 0;
+    msg->bitPos = 0;
+}
+
+void MSG_Bitstream(msg_s *msg) { msg->rawMode = 0; }
+
+void MSG_BeginReading(msg_s *msg) {
+    msg->readPos = 0;
+    msg->bitPos = 0;
+    msg->rawMode = 0;
+}
+
+void MSG_BeginReadingOOB(msg_s *msg) {
+    msg->readPos = 0;
+    msg->bitPos = 0;
+    msg->rawMode = 1;
+}
+
+void MSG_initHuffman(void) { Huff_BuildFixed(); }
+
+void MSG_shutdownHuffman(void) {}
+
+// ---- bit fields ----
+
+// Writes the low n bits of value (already masked, n <= 18 with any start
+// bit) at bitPos. A byte the write starts is cleared first; the caller has
+// made sure every touched byte lies below maxsize.
+static inline void MSG_PutStreamBits(msg_s *msg, uint32_t value, int n) {
+    int pos = msg->bitPos;
+    byte *p = msg->data + (pos >> 3);
+    int shift = pos & 7;
+    uint32_t v = value << shift;
+    if (shift == 0) p[0] = static_cast<byte>(v);
+    else p[0] |= static_cast<byte>(v);
+    if (shift + n > 8) {
+        p[1] = static_cast<byte>(v >> 8);
+        if (shift + n > 16) p[2] = static_cast<byte>(v >> 16);
+    }
+    msg->bitPos = pos + n;
+}
+
+// Byte i of the buffer, 0 at or past maxsize.
+static inline uint32_t MSG_ByteAt(const msg_s *msg, int i) {
+    return (i >= 0 && i < msg->maxsize) ? msg->data[i] : 0u;
+}
+
+// The next n (<= 17) stream bits at pos, first bit lowest; bits at or past
+// maxsize read as 0.
+static inline uint32_t MSG_PeekStreamBits(const msg_s *msg, int pos, int n) {
+    int b = pos >> 3;
+    uint32_t w;
+    if (b >= 0 && b + 3 <= msg->maxsize) {
+        const byte *p = msg->data + b;
+        w = p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    } else {
+        w = MSG_ByteAt(msg, b) | (MSG_ByteAt(msg, b + 1) << 8) | (MSG_ByteAt(msg, b + 2) << 16);
+    }
+    return (w >> (pos & 7)) & ((1u << n) - 1);
+}
+
+// Decodes one fixed-code symbol at bitPos (0..255, or 256 for NYT).
+static inline int MSG_GetFixedSymbol(msg_s *msg) {
+    uint16_t e = Huff_FixedDecode[MSG_PeekStreamBits(msg, msg->bitPos, HUFF_FIXED_MAX_BITS)];
+    msg->bitPos += e >> 12;
+    return e & 0xFFF;
+}
+
+static inline bool MSG_NoRoom(msg_s *msg) {
+    if (msg->maxsize - msg->usedBytes < 4) {
+        msg->overflowed = 1;
+        return true;
+    }
+    return false;
+}
+
+// The last bit of a write must leave usedBytes = (bitPos >> 3) + 1 within
+// maxsize.
+static inline bool MSG_BitsFit(msg_s *msg, int nbits) {
+    if (((msg->bitPos + nbits) >> 3) >= msg->maxsize) {
+        msg->overflowed = 1;
+        return false;
+    }
+    return true;
+}
+
+void MSG_WriteBits(msg_s *msg, int value, int bits) {
+    if (MSG_NoRoom(msg)) return;
+    if (bits == 0 || bits < -31 || bits > 32) Com_Error(ERROR_DROP, "MSG_WriteBits: bad bits %i", bits);
+    if (bits < 0) bits = -bits;
+
+    if (msg->rawMode) {
+        byte *p = msg->data + msg->usedBytes;
+        uint32_t v = static_cast<uint32_t>(value);
+        switch (bits) {
+        case 8:
+            p[0] = static_cast<byte>(v);
+            break;
+        case 16:
+            p[0] = static_cast<byte>(v);
+            p[1] = static_cast<byte>(v >> 8);
+            break;
+        case 32:
+            p[0] = static_cast<byte>(v);
+            p[1] = static_cast<byte>(v >> 8);
+            p[2] = static_cast<byte>(v >> 16);
+            p[3] = static_cast<byte>(v >> 24);
+            break;
+        default:
+            Com_Error(ERROR_DROP, "can't write %d bits\n", bits);
+        }
+        msg->usedBytes += bits >> 3;
+        msg->bitPos += bits;
+        return;
+    }
+
+    uint32_t v = static_cast<uint32_t>(value);
+    if (bits < 32) v &= (1u << bits) - 1;
+    const int raw = bits & 7;
+    const int nbytes = bits >> 3;
+    int need = raw;
+    for (int k = 0; k < nbytes; k++) need += Huff_FixedEncodeLen[(v >> (raw + 8 * k)) & 0xFF];
+    if (!MSG_BitsFit(msg, need)) return;
+
+    if (raw) MSG_PutStreamBits(msg, v & ((1u << raw) - 1), raw);
+    for (int k = 0; k < nbytes; k++) {
+        uint32_t b = (v >> (raw + 8 * k)) & 0xFF;
+        MSG_PutStreamBits(msg, Huff_FixedEncodeBits[b], Huff_FixedEncodeLen[b]);
+    }
+    msg->usedBytes = (msg->bitPos >> 3) + 1;
+}
+
+int MSG_ReadBits(msg_s *msg, int bits) {
+    bool sgn = false;
+    if (bits < 0) {
+        bits = -bits;
+        sgn = true;
+    }
+    if (bits > 32) Com_Error(ERROR_DROP, "MSG_ReadBits: bad bits %i", bits);
+
+    uint32_t value = 0;
+    if (msg->rawMode) {
+        const int p = msg->readPos;
+        switch (bits) {
+        case 8:
+            value = MSG_ByteAt(msg, p);
+            break;
+        case 16:
+            value = static_cast<uint32_t>(static_cast<int32_t>(
+                static_cast<int16_t>(MSG_ByteAt(msg, p) | (MSG_ByteAt(msg, p + 1) << 8))));
+            break;
+        case 32:
+            value = MSG_ByteAt(msg, p) | (MSG_ByteAt(msg, p + 1) << 8) |
+                    (MSG_ByteAt(msg, p + 2) << 16) | (MSG_ByteAt(msg, p + 3) << 24);
+            break;
+        default:
+            Com_Error(ERROR_DROP, "can't read %d bits\n", bits);
+        }
+        msg->readPos += bits >> 3;
+        msg->bitPos += bits;
+    } else {
+        const int raw = bits & 7;
+        const int nbytes = bits >> 3;
+        if (raw) {
+            value = MSG_PeekStreamBits(msg, msg->bitPos, raw);
+            msg->bitPos += raw;
+        }
+        // a NYT symbol (256) spills into the next byte's lowest bit, as the
+        // tree walk's result does
+        for (int k = 0; k < nbytes; k++) {
+            value |= static_cast<uint32_t>(MSG_GetFixedSymbol(msg)) << (raw + 8 * k);
+        }
+        msg->readPos = (msg->bitPos >> 3) + 1;
+    }
+
+    if (sgn && bits > 0 && bits < 32 && (value & (1u << (bits - 1)))) value |= ~((1u << bits) - 1);
+    return static_cast<int>(value);
+}
+
+// ---- typed writers ----
+
+void MSG_WriteChar(msg_s *msg, int c) { MSG_WriteBits(msg, c & 0xFF, 8); }
+
+void MSG_WriteByte(msg_s *msg, int c) { MSG_WriteBits(msg, c & 0xFF, 8); }
+
+void MSG_WriteShort(msg_s *msg, int c) { MSG_WriteBits(msg, c & 0xFFFF, 16); }
+
+void MSG_WriteLong(msg_s *msg, int c) { MSG_WriteBits(msg, c, 32); }
+
+void MSG_WriteFloat(msg_s *msg, float f) { MSG_WriteBits(msg, MSG_FloatBits(f), 32); }
+
+void MSG_WriteData(msg_s *msg, const void *data, int length) {
+    const byte *src = static_cast<const byte *>(data);
+    if (msg->rawMode) {
+        for (int i = 0; i < length; i++) MSG_WriteBits(msg, src[i], 8);
+        return;
+    }
+    // the bit-packed loop of MSG_WriteBits for whole bytes, kept tight
+    for (int i = 0; i < length; i++) {
+        if (MSG_NoRoom(msg)) return;
+        const int len = Huff_FixedEncodeLen[src[i]];
+        if (!MSG_BitsFit(msg, len)) return;
+        MSG_PutStreamBits(msg, Huff_FixedEncodeBits[src[i]], len);
+        msg->usedBytes = (msg->bitPos >> 3) + 1;
+    }
+}
+
+// x86 truncation: values outside the int range (and NaN) give INT_MIN.
+static int MSG_TruncToInt(float f) {
+    if (!(f > -2147483904.0f && f < 2147483648.0f)) return INT_MIN;
+    return static_cast<int>(f);
+}
+
+void MSG_WriteAngle(msg_s *msg, float f) {
+    float t = f * 256.0f;
+    t = t / 360.0f;
+    MSG_WriteByte(msg, MSG_TruncToInt(t) & 0xFF);
+}
+
+void MSG_WriteAngle16(msg_s *msg, float f) {
+    float t = f * 65536.0f;
+    t = t / 360.0f;
+    MSG_WriteShort(msg, MSG_TruncToInt(t) & 0xFFFF);
+}
+
+static void MSG_WriteLimitedString(msg_s *msg, const char *s, size_t limit, const char *warning) {
+    if (!s) {
+        MSG_WriteData(msg, "", 1);
+        return;
+    }
+    size_t l = strlen(s);
+    if (l >= limit) {
+        Com_Printf("%s", warning);
+        MSG_WriteData(msg, "", 1);
+        return;
+    }
+    MSG_WriteData(msg, s, static_cast<int>(l + 1));
+}
+
+void MSG_WriteString(msg_s *msg, const char *s) {
+    MSG_WriteLimitedString(msg, s, MAX_STRING_CHARS, "MSG_WriteString: MAX_STRING_CHARS");
+}
+
+void MSG_WriteBigString(msg_s *msg, const char *s) {
+    MSG_WriteLimitedString(msg, s, BIG_INFO_STRING, "MSG_WriteString: BIG_INFO_STRING");
+}
+
+// ---- typed readers ----
+
+static inline bool MSG_PastEnd(const msg_s *msg) { return msg->readPos > msg->usedBytes; }
+
+int MSG_ReadChar(msg_s *msg) {
+    int c = static_cast<signed char>(MSG_ReadBits(msg, 8));
+    return MSG_PastEnd(msg) ? -1 : c;
+}
+
+int MSG_ReadByte(msg_s *msg) {
+    int c;
+    if (msg->rawMode) {
+        c = static_cast<byte>(MSG_ReadBits(msg, 8));
+    } else {
+        c = MSG_GetFixedSymbol(msg) & 0xFF;
+        msg->readPos = (msg->bitPos >> 3) + 1;
+    }
+    return MSG_PastEnd(msg) ? -1 : c;
+}
+
+int MSG_ReadShort(msg_s *msg) {
+    int c = static_cast<int16_t>(MSG_ReadBits(msg, 16));
+    return MSG_PastEnd(msg) ? -1 : c;
+}
+
+int MSG_ReadLong(msg_s *msg) {
+    int c = MSG_ReadBits(msg, 32);
+    return MSG_PastEnd(msg) ? -1 : c;
+}
+
+float MSG_ReadFloat(msg_s *msg) {
+    float f = MSG_IntBitsToFloat(MSG_ReadBits(msg, 32));
+    return MSG_PastEnd(msg) ? -1.0f : f;
+}
+
+float MSG_ReadAngle16(msg_s *msg) {
+    int c = static_cast<int16_t>(MSG_ReadBits(msg, 16));
+    if (MSG_PastEnd(msg)) c = -1;
+    return static_cast<float>(c * (360.0 / 65536));
+}
+
+int MSG_ReadData(msg_s *msg, void *buffer, int length) {
+    byte *dst = static_cast<byte *>(buffer);
+    int c = 0;
+    for (int i = 0; i < length; i++) {
+        c = MSG_ReadByte(msg);
+        dst[i] = static_cast<byte>(c);
+    }
+    return c;
+}
+
+// Reads up to size bytes into buf, keeping at most size - 1 characters.
+static char *MSG_ReadStringInto(msg_s *msg, char *buf, int size, bool stopAtLine) {
+    int l = 0;
+    do {
+        int c = MSG_ReadByte(msg);
+        if (c == -1 || c == 0) break;
+        if (stopAtLine && c == '\n') break;
+        if (c == '%') c = '.';
+        buf[l++] = static_cast<char>(c);
+    } while (l < size);
+    if (l >= size) l = size - 1;
+    buf[l] = 0;
+    return buf;
+}
+
+char *MSG_ReadString(msg_s *msg) {
+    static char string[MAX_STRING_CHARS];
+    return MSG_ReadStringInto(msg, string, sizeof(string), false);
+}
+
+char *MSG_ReadBigString(msg_s *msg) {
+    static char string[BIG_INFO_STRING];
+    return MSG_ReadStringInto(msg, string, sizeof(string), false);
+}
+
+char *MSG_ReadStringLine(msg_s *msg) {
+    static char string[MAX_STRING_CHARS];
+    return MSG_ReadStringInto(msg, string, sizeof(string), true);
+}
+
+// ---- single-value deltas ----
+
+void MSG_WriteDelta(msg_s *msg, int oldV, int newV, int bits) {
+    if (oldV == newV) {
+        MSG_WriteBits(msg, 0, 1);
+        return;
+    }
+    MSG_WriteBits(msg, 1, 1);
+    MSG_WriteBits(msg, newV, bits);
+}
+
+int MSG_ReadDelta(msg_s *msg, int oldV, int bits) {
+    if (MSG_ReadBits(msg, 1)) return MSG_ReadBits(msg, bits);
+    return oldV;
+}
+
+void MSG_WriteDeltaFloat(msg_s *msg, float oldV, float newV) {
+    if (oldV == newV) {
+        MSG_WriteBits(msg, 0, 1);
+        return;
+    }
+    MSG_WriteBits(msg, 1, 1);
+    MSG_WriteBits(msg, MSG_FloatBits(newV), 32);
+}
+
+float MSG_ReadDeltaFloat(msg_s *msg, float oldV) {
+    if (MSG_ReadBits(msg, 1)) return MSG_IntBitsToFloat(MSG_ReadBits(msg, 32));
+    return oldV;
+}
+
+void MSG_WriteDeltaKey(msg_s *msg, int key, int oldV, int newV, int bits) {
+    if (oldV == newV) {
+        MSG_WriteBits(msg, 0, 1);
+        return;
+    }
+    MSG_WriteBits(msg, 1, 1);
+    MSG_WriteBits(msg, (key ^ newV) & MSG_BitMask(bits), bits);
+}
+
+int MSG_ReadDeltaKey(msg_s *msg, int key, int oldV, int bits) {
+    if (MSG_ReadBits(msg, 1)) return MSG_ReadBits(msg, bits) ^ (key & MSG_BitMask(bits));
+    return oldV;
+}
+
+void MSG_WriteDeltaKeyFloat(msg_s *msg, int key, float oldV, float newV) {
+    if (oldV == newV) {
+        MSG_WriteBits(msg, 0, 1);
+        return;
+    }
+    MSG_WriteBits(msg, 1, 1);
+    MSG_WriteBits(msg, key ^ MSG_FloatBits(newV), 32);
+}
+
+float MSG_ReadDeltaKeyFloat(msg_s *msg, int key, float oldV) {
+    if (MSG_ReadBits(msg, 1)) return MSG_IntBitsToFloat(key ^ MSG_ReadBits(msg, 32));
+    return oldV;
+}
