@@ -2,6 +2,7 @@
 // limits at both ends of the buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -247,10 +248,12 @@ TEST(MsgLimits, LongWriteNeverPassesMaxsize) {
     int longest = 0;
     for (int b = 0; b < 256; b++)
         if (Huff_FixedEncodeLen[b] > Huff_FixedEncodeLen[longest]) longest = b;
-    const int value = longest * 0x01010101;
+    const int value = static_cast<int>(static_cast<uint32_t>(longest) * 0x01010101u);
     for (int size = 5; size < 24; size++) {
         for (int start = 0; start + 4 <= size; start++) {
+            // the bits before the start are ours (zero); the guard bytes are not
             std::vector<byte> buf(size + 8, 0xEE);
+            std::fill(buf.begin(), buf.begin() + size, 0);
             msg_s m;
             MSG_Init(&m, buf.data(), size);
             m.bitPos = start * 8 + 7;
