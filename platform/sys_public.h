@@ -3,8 +3,15 @@
 //
 // Threading: one thread; signal handlers only set flags or take the direct
 // exit path. Lists returned by Sys_ListFiles are zone memory owned by the
-// caller (free with Sys_FreeFileList).
+// caller (free with Sys_FreeFileList). Path and text results (Sys_Cwd,
+// Sys_DefaultHomePath, Sys_GetCurrentUser, Sys_ConsoleInput) are static
+// buffers valid until the same routine runs again.
+//
+// The clock is a signed 32-bit count of milliseconds that wraps after about
+// 24.8 days: compare readings by subtracting them, never by ordering them.
 #pragma once
+
+#include <cstdio>
 
 #include "common/k_shared.h"
 
@@ -50,7 +57,10 @@ K_NORETURN void Sys_Exit(int exitCode);
 void Sys_SigHandler(int signal);
 void Sys_SnapVector(float *v);
 
+// Standard input is a terminal and TERM is neither "raw" nor "dumb"; set by
+// Sys_PlatformInit before CON_Init runs.
 extern kboolean stdinIsATTY;
+// Mirror of the read-only `com_minimized` cvar (always 0 on this server).
 extern int com_minimized;
 
 // ---- terminal console and console-output ring ----
@@ -61,8 +71,12 @@ void CON_Print(const char *msg);
 void CON_Hide(void);
 void CON_SigCont(int signum);
 void ConsoleLogAppend(const char *string);
-struct _IO_FILE;
-void ConsoleLogWriteOut(_IO_FILE *fp);
+void ConsoleLogWriteOut(FILE *fp);
+
+// ---- platform internals shared by the console and the colour printer ----
+// Writes every byte to a descriptor, waiting out EINTR and EAGAIN (standard
+// input is non-blocking, and a terminal's descriptors often share that flag).
+void Sys_WriteFully(int fd, const void *data, size_t length);
 
 // ---- inert client, input, renderer and sound entry points ----
 void CL_Shutdown(void);
@@ -77,6 +91,10 @@ void CL_CharEvent(int key);
 void CL_MouseEvent(int dx, int dy, int time);
 void CL_JoystickEvent(int axis, int value, int time);
 void CL_Frame(int msec);
+struct netadr_s;
+struct msg_s;
+void CL_PacketEvent(netadr_s from, msg_s *msg);
+void CL_ForwardCommandToServer(const char *string);
 void CL_Init(void);
 kboolean CL_GameCommand(void);
 kboolean UI_GameCommand(void);
@@ -86,3 +104,16 @@ void IN_Init(void);
 void IN_Frame(void);
 void IN_Shutdown(void);
 void IN_Restart(void);
+void RB_StageIteratorGeneric(void);
+void RB_StageIteratorSky(void);
+void R_IssuePendingRenderCommands(void);
+kboolean SNDDMA_Init(void);
+int SNDDMA_GetDMAPos(void);
+void SNDDMA_Shutdown(void);
+void SNDDMA_BeginPainting(void);
+void SNDDMA_Submit(void);
+int S_RegisterSound(const char *name);
+kboolean SND_RegisterAudio_LevelLoadEnd(kboolean bDeleteEverythingNotUsedThisLevel);
+int SND_FreeOldestSound(void);
+void S_StartLocalSound(int sfxHandle, int channelNum);
+void S_ClearSoundBuffer(void);

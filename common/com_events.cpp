@@ -1,0 +1,254 @@
+// System events: the platform queue, the pushed-event queue, the event loop
+// that turns typed lines into command text, the journal that records every
+// platform event (and, through the filesystem, every configuration read) and
+// replays them, and the journal-aware clock.
+//
+// Queues are rings indexed by ever-growing unsigned counters (slot = counter
+// modulo the size), so the counters may wrap.
+#include "common/common.h"
+#include "filesystem/files.h"
+#include "network/net_ip.h"
+#include "platform/sys_public.h"
+#include "server/server.h"
+
+#include <cstring>
+
+#define MAX_QUED_EVENTS 256
+#define MAX_PUSHED_EVENTS 1024
+
+// A replayed payload is one console line and its NUL at most; anything larger
+// can only come from a damaged journal.
+#define MAX_JOURNAL_PAYLOAD MAX_STRING_CHARS
+
+// On-disk journal record: five little-endian int32 fields, then four bytes in
+// place of the payload pointer, written as zero (it means nothing on replay).
+#define JOURNAL_RECORD_SIZE 24
+
+cvar_s *com_journal;
+fileHandle_t com_journalFile;
+fileHandle_t com_journalDataFile;
+
+static sysEvent_s eventQue[MAX_QUED_EVENTS];
+static unsigned eventHead, eventTail;
+static bool eventOverflowReported;
+
+static sysEvent_s com_pushedEvents[MAX_PUSHED_EVENTS];
+static unsigned com_pushedEventsHead, com_pushedEventsTail;
+static bool pushedOverflowReported;
+
+// ---------------------------------------------------------------- platform queue
+
+void Sys_QueEvent(int time, sysEventType_t type, int value, int value2, int ptrLength, void *ptr) {
+    if (eventHead - eventTail >= MAX_QUED_EVENTS) {
+        if (!eventOverflowReported) {
+            Com_Printf("Sys_QueEvent: overflow (event type %i) (value: %i) (value2: %i)\n", type, value,
+                       value2);
+            eventOverflowReported = true;
+        }
+        sysEvent_s *oldest = &eventQue[eventTail % MAX_QUED_EVENTS];
+        if (oldest->ptr) Z_Free(oldest->ptr);
+        eventTail++;
+    } else {
+        eventOverflowReported = false;
+    }
+    sysEvent_s *ev = &eventQue[eventHead % MAX_QUED_EVENTS];
+    eventHead++;
+    ev->time = time ? time : Sys_Milliseconds();
+    ev->type = type;
+    ev->value = value;
+    ev->value2 = value2;
+    ev->ptrLength = ptrLength;
+    ev->ptr = ptr;
+}
+
+sysEvent_s Sys_GetEvent(void) {
+    if (eventHead == eventTail) {
+        const char *s = Sys_ConsoleInput();
+        if (s) {
+            int len = (int)strlen(s) + 1;
+            char *b = (char *)Z_Malloc(len, TAG_EVENT, kfalse);
+            memcpy(b, s, (size_t)len);
+            Sys_QueEvent(0, SEV_CONSOLE, 0, 0, len, b);
+        }
+    }
+    if (eventHead == eventTail) {
+        sysEvent_s ev;
+        memset(&ev, 0, sizeof(ev));
+        ev.time = Sys_Milliseconds();
+        return ev;
+    }
+    return eventQue[(eventTail++) % MAX_QUED_EVENTS];
+}
+
+// ---------------------------------------------------------------- pushed events
+
+void Com_InitPushEvent(void) {
+    memset(com_pushedEvents, 0, sizeof(com_pushedEvents));
+    com_pushedEventsHead = 0;
+    com_pushedEventsTail = 0;
+    pushedOverflowReported = false;
+}
+
+void Com_PushEvent(sysEvent_s *event) {
+    if (com_pushedEventsHead - com_pushedEventsTail >= MAX_PUSHED_EVENTS) {
+        if (!pushedOverflowReported) {
+            Com_Printf("WARNING: Com_PushEvent overflow\n");
+            pushedOverflowReported = true;
+        }
+        sysEvent_s *oldest = &com_pushedEvents[com_pushedEventsTail % MAX_PUSHED_EVENTS];
+        if (oldest->ptr) Z_Free(oldest->ptr);
+        com_pushedEventsTail++;
+    } else {
+        pushedOverflowReported = false;
+    }
+    com_pushedEvents[com_pushedEventsHead % MAX_PUSHED_EVENTS] = *event;
+    com_pushedEventsHead++;
+}
+
+// ---------------------------------------------------------------- journal records
+
+static void Journal_PutInt(byte *p, int v) {
+    uint32_t u = (uint32_t)v;
+    p[0] = (byte)u;
+    p[1] = (byte)(u >> 8);
+    p[2] = (byte)(u >> 16);
+    p[3] = (byte)(u >> 24);
+}
+
+static int Journal_GetInt(const byte *p) {
+    return (int)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+}
+
+static sysEvent_s Journal_ReadEvent(void) {
+    byte rec[JOURNAL_RECORD_SIZE];
+    if (FS_Read(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
+        Com_Error(ERROR_FATAL, "Error reading from journal file");
+    sysEvent_s ev;
+    ev.time = Journal_GetInt(rec + 0);
+    ev.type = Journal_GetInt(rec + 4);
+    ev.value = Journal_GetInt(rec + 8);
+    ev.value2 = Journal_GetInt(rec + 12);
+    ev.ptrLength = Journal_GetInt(rec + 16);
+    ev.ptr = nullptr;
+    if (ev.ptrLength < 0 || ev.ptrLength > MAX_JOURNAL_PAYLOAD)
+        Com_Error(ERROR_FATAL, "Error reading from journal file");
+    if (ev.ptrLength) {
+        // One byte more than stored, zeroed: the text is terminated even when
+        // the stored payload is not.
+        ev.ptr = Z_Malloc(ev.ptrLength + 1, TAG_EVENT, ktrue);
+        if (FS_Read(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)
+            Com_Error(ERROR_FATAL, "Error reading from journal file");
+    }
+    return ev;
+}
+
+static void Journal_WriteEvent(const sysEvent_s &ev) {
+    byte rec[JOURNAL_RECORD_SIZE];
+    Journal_PutInt(rec + 0, ev.time);
+    Journal_PutInt(rec + 4, ev.type);
+    Journal_PutInt(rec + 8, ev.value);
+    Journal_PutInt(rec + 12, ev.value2);
+    Journal_PutInt(rec + 16, ev.ptrLength);
+    Journal_PutInt(rec + 20, 0);
+    if (FS_Write(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
+        Com_Error(ERROR_FATAL, "Error writing to journal file");
+    if (ev.ptrLength && FS_Write(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)
+        Com_Error(ERROR_FATAL, "Error writing to journal file");
+}
+
+sysEvent_s Com_GetRealEvent(void) {
+    if (com_journal && com_journal->integer == 2) return Journal_ReadEvent();
+    sysEvent_s ev = Sys_GetEvent();
+    if (com_journal && com_journal->integer == 1) Journal_WriteEvent(ev);
+    return ev;
+}
+
+sysEvent_s Com_GetEvent(void) {
+    if (com_pushedEventsHead != com_pushedEventsTail)
+        return com_pushedEvents[(com_pushedEventsTail++) % MAX_PUSHED_EVENTS];
+    return Com_GetRealEvent();
+}
+
+void Com_InitJournaling(void) {
+    Com_StartupVariable("journal");
+    com_journal = Cvar_Get("journal", "0", CVAR_INIT);
+    if (!com_journal->integer) return;
+
+    if (com_journal->integer == 1) {
+        Com_Printf("Journaling events\n");
+        com_journalFile = FS_FOpenFileWrite("journal.dat");
+        com_journalDataFile = FS_FOpenFileWrite("journaldata.dat");
+    } else if (com_journal->integer == 2) {
+        Com_Printf("Replaying journaled events\n");
+        FS_FOpenFileRead("journal.dat", &com_journalFile, ktrue);
+        FS_FOpenFileRead("journaldata.dat", &com_journalDataFile, ktrue);
+    }
+
+    if (!com_journalFile || !com_journalDataFile) {
+        Cvar_Set2("journal", "0", 0, ktrue);
+        if (com_journalFile) FS_FCloseFile(com_journalFile);
+        if (com_journalDataFile) FS_FCloseFile(com_journalDataFile);
+        com_journalFile = 0;
+        com_journalDataFile = 0;
+        Com_Printf("Couldn't open journal files\n");
+    }
+}
+
+// ---------------------------------------------------------------- clock and loop
+
+int Com_Milliseconds(void) {
+    sysEvent_s ev;
+    // Events read while looking for the time wait in the pushed queue.
+    for (;;) {
+        ev = Com_GetRealEvent();
+        if (ev.type == SEV_NONE) break;
+        Com_PushEvent(&ev);
+    }
+    return ev.time;
+}
+
+static void Com_TimedServerPacket(netadr_s *from, msg_s *buf) {
+    int speeds = Cvar_VariableIntegerValue("com_speeds");
+    int t1 = speeds ? Sys_Milliseconds() : 0;
+    SV_PacketEvent(*from, buf);
+    if (speeds) {
+        int t2 = Sys_Milliseconds();
+        if (speeds == 3) Com_Printf("SV_PacketEvent time: %i\n", t2 - t1);
+    }
+}
+
+void Com_RunAndTimeServerPacket(netadr_s *evFrom, msg_s *buf) { Com_TimedServerPacket(evFrom, buf); }
+
+int Com_EventLoop(void) {
+    for (;;) {
+        sysEvent_s ev = Com_GetEvent();
+        switch (ev.type) {
+        case SEV_NONE:
+            return ev.time;
+        case SEV_KEY:
+            CL_KeyEvent(ev.value, ev.value2, (unsigned)ev.time);
+            break;
+        case SEV_CHAR:
+            CL_CharEvent(ev.value);
+            break;
+        case SEV_MOUSE:
+            CL_MouseEvent(ev.value, ev.value2, ev.time);
+            break;
+        case SEV_JOYSTICK_AXIS:
+            CL_JoystickEvent(ev.value, ev.value2, ev.time);
+            break;
+        case SEV_CONSOLE: {
+            const char *text = (const char *)ev.ptr;
+            if (text) {
+                if (text[0] == '/' || text[0] == '\\') text++;
+                Cbuf_AddText(text);
+            }
+            Cbuf_AddText("\n");
+            break;
+        }
+        default:
+            Com_Error(ERROR_FATAL, "Com_EventLoop: bad event type %i", ev.type);
+        }
+        if (ev.ptr) Z_Free(ev.ptr);
+    }
+}
