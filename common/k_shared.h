@@ -136,3 +136,4 @@ int Com_Filter(const char *filter, const char *name, kboolean casesensitive);
 int Com_FilterPath(const char *filter, const char *name, kboolean casesensitive);
 int Com_HashKey(const char *string, int maxlen);
 uint32_t ConvertUTF8ToUTF32(const char *c, const char **next);
+#include "common/k_math.h"
