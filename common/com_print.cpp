@@ -1,9 +1,84 @@
-// Printing and errors. (Minimal working form; completed by the process spine.)
+// Printing, output redirection, the console log and errors.
+//
+// Com_Error throws its code as an int to the handlers of Com_Init and
+// Com_Frame only while `dedicated` does not exist (early start-up); from then
+// on every error ends the process with status 3, so no exception ever
+// crosses a game module's frames.
 #include "common/common.h"
+#include "filesystem/files.h"
 #include "platform/sys_public.h"
+#include "server/server.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+int com_errorEntered;
+char com_errorMessage[4096];
+
+fileHandle_t com_logfileHandle;  // the console log, 0 while closed
+
+static char *rd_buffer;
+static int rd_buffersize;
+static void (*rd_flush)(char *buffer);
+
+void Com_BeginRedirect(char *buffer, int buffersize, void (*flush)(char *)) {
+    if (!buffer || !buffersize || !flush) return;
+    rd_buffer = buffer;
+    rd_buffersize = buffersize;
+    rd_flush = flush;
+    *rd_buffer = 0;
+}
+
+void Com_EndRedirect(void) {
+    if (rd_flush) rd_flush(rd_buffer);
+    rd_buffer = nullptr;
+    rd_buffersize = 0;
+    rd_flush = nullptr;
+}
+
+// Appends a message to the redirect buffer, flushing first when it would not
+// fit. A message longer than the whole buffer is passed on in buffer-sized
+// pieces rather than dropped, so the operator sees every line.
+static void Com_RedirectPrint(const char *msg) {
+    size_t len = strlen(msg);
+    size_t room = (size_t)rd_buffersize - 1;
+    if (len + strlen(rd_buffer) > room) {
+        rd_flush(rd_buffer);
+        *rd_buffer = 0;
+    }
+    while (len > room) {
+        memcpy(rd_buffer, msg, room);
+        rd_buffer[room] = 0;
+        rd_flush(rd_buffer);
+        *rd_buffer = 0;
+        msg += room;
+        len -= room;
+    }
+    K_strcat(rd_buffer, rd_buffersize, msg);
+}
+
+static void Com_LogPrint(const char *msg) {
+    static bool opening_kconsole;  // an open attempt is under way; its own prints must not reopen
+    if (!com_logfile || !com_logfile->integer) return;
+    if (!com_logfileHandle && FS_Initialized() && !opening_kconsole) {
+        opening_kconsole = true;
+        time_t aclock;
+        time(&aclock);
+        struct tm *newtime = localtime(&aclock);
+        com_logfileHandle = FS_FOpenFileWrite("kconsole.log");
+        if (com_logfileHandle) {
+            Com_Printf("logfile opened on %s\n", newtime ? asctime(newtime) : "?\n");
+            if (com_logfile->integer > 1) FS_ForceFlush(com_logfileHandle);
+        } else {
+            Com_Printf("Opening kconsole.log failed!\n");
+            Cvar_Set("logfile", "0");
+        }
+    }
+    opening_kconsole = false;
+    if (com_logfileHandle && FS_Initialized()) FS_Write(msg, (int)strlen(msg), com_logfileHandle);
+}
 
 void Com_Printf(const char *fmt, ...) {
     char msg[4096];
@@ -11,7 +86,13 @@ void Com_Printf(const char *fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(msg, sizeof(msg), fmt, ap);
     va_end(ap);
+
+    if (rd_buffer) {
+        Com_RedirectPrint(msg);
+        return;
+    }
     Sys_Print(msg);
+    Com_LogPrint(msg);
 }
 
 void Com_DPrintf(const char *fmt, ...) {
@@ -30,18 +111,72 @@ void Com_OPrintf(const char *fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(msg, sizeof(msg), fmt, ap);
     va_end(ap);
-    fputs(msg, stdout);
+    printf("%s", msg);
 }
 
-void Com_Error(int, const char *fmt, ...) {
-    char msg[4096];
+const char *Com_ErrorCodeName(int code) {
+    switch (code) {
+    case ERROR_DROP: return "DROPPED";
+    case ERROR_SERVERDISCONNECT:
+    case ERROR_DISCONNECT: return "DISCONNECTED";
+    default: return "UNKNOWN";
+    }
+}
+
+void Com_Error(int code, const char *fmt, ...) {
+    static int lastErrorTime;
+    static int errorCount;
+
+    if (com_errorEntered) Sys_Error("recursive error after: %s", com_errorMessage);
+    com_errorEntered = 1;
+
+    cvar_s *buildScript = Cvar_FindVar("com_buildScript");
+    if (buildScript && buildScript->integer) code = ERROR_FATAL;
+    cvar_s *dedicated = Cvar_FindVar("dedicated");
+    if (dedicated && dedicated->integer) code = ERROR_FATAL;
+
+    // A burst of errors, each within 100 ms of the last: the fifth is fatal.
+    int now = Sys_Milliseconds(false);
+    if (now - lastErrorTime < 100) {
+        if (++errorCount > 3) code = ERROR_FATAL;
+    } else {
+        errorCount = 0;
+    }
+    lastErrorTime = now;
+
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, ap);
+    vsnprintf(com_errorMessage, sizeof(com_errorMessage), fmt, ap);
     va_end(ap);
-    Sys_Error("%s\n", msg);
+
+    if (code != ERROR_DISCONNECT) {
+        Cvar_Get("com_errorMessage", "", CVAR_ROM);
+        Cvar_Set("com_errorMessage", com_errorMessage);
+    }
+
+    if (code == ERROR_DROP || code == ERROR_SERVERDISCONNECT || code == ERROR_DISCONNECT) throw code;
+
+    SV_Shutdown(va("Server fatal crashed: %s\n", com_errorMessage));
+    Com_Shutdown();
+    Sys_Error("%s", com_errorMessage);
 }
 
-void Com_CatchError(int) {}
-void Com_BeginRedirect(char *, int, void (*)(char *)) {}
-void Com_EndRedirect(void) {}
+void Com_CatchError(int code) {
+    if (code == ERROR_SERVERDISCONNECT || code == ERROR_DISCONNECT) {
+        SV_Shutdown("Server disconnected");
+    } else if (code == ERROR_DROP) {
+        Com_Printf("********************\nERROR: %s\n********************\n", com_errorMessage);
+        SV_Shutdown(va("Server crashed: %s\n", com_errorMessage));
+    } else {
+        return;  // the error state stays set, so the next error ends the process
+    }
+    FS_PureServerSetLoadedPaks("", "");
+    com_errorEntered = 0;
+}
+
+void Com_ShutdownLogFile(void) {
+    if (!com_logfileHandle) return;
+    FS_FCloseFile(com_logfileHandle);
+    com_logfileHandle = 0;
+    if (com_logfile) com_logfile->integer = 0;
+}

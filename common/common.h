@@ -23,8 +23,15 @@ void Com_DPrintf(const char *fmt, ...) K_PRINTF(1, 2);
 void Com_OPrintf(const char *fmt, ...) K_PRINTF(1, 2);
 K_NORETURN void Com_Error(int code, const char *fmt, ...) K_PRINTF(2, 3);
 void Com_CatchError(int code);
+// Redirects every print into buffer (size bytes with its NUL) until
+// Com_EndRedirect; flush receives the buffer whenever it fills.
 void Com_BeginRedirect(char *buffer, int buffersize, void (*flush)(char *));
 void Com_EndRedirect(void);
+// "DROPPED", "DISCONNECTED" or "UNKNOWN", as error messages name codes.
+const char *Com_ErrorCodeName(int code);
+// Closes the console log "kconsole.log" and turns `logfile` off.
+void Com_ShutdownLogFile(void);
+extern char com_errorMessage[4096];
 
 // ---- start-up, frame and shutdown ----
 void Com_Init(char *commandLine);
@@ -83,6 +90,7 @@ typedef enum {
     TAG_COUNT
 } zoneTag_t;
 
+// A negative size is a fatal error; size 0 returns one shared static block.
 void *Z_Malloc(int iSize, zoneTag_t eTag, kboolean bZeroit, int iAlign = 4);
 void *S_Malloc(int iSize);
 void Z_Free(void *ptr);
@@ -96,6 +104,9 @@ void Com_InitZoneMemory(void);
 void Com_InitZoneMemoryVars(void);
 void Com_ShutdownZoneMemory(void);
 void Com_TouchMemory(void);
+// Allocator hooks of the zip reader (TAG_MINIZIP).
+extern "C" void *corvane_minizip_malloc(size_t size);
+extern "C" void corvane_minizip_free(void *ptr);
 
 typedef enum { h_high, h_low, h_dontcare } ha_pref;
 void *Hunk_Alloc(int size, ha_pref preference);

@@ -56,6 +56,7 @@ kboolean K_isanumber(const char *s);
 kboolean K_isintegral(float f);
 char *K_strrchr(const char *string, int c);
 void K_strncpyz(char *dest, const char *src, int destsize);
+// Bytes compare as unsigned after folding 'a'-'z' to upper case.
 int K_stricmp(const char *s1, const char *s2);
 int K_stricmpn(const char *s1, const char *s2, int n);
 int K_strncmp(const char *s1, const char *s2, int n);
@@ -107,7 +108,9 @@ void Parse3DMatrix(const char **buf_p, int z, int y, int x, float *m);
 
 // ---- info strings: \key\value pairs ----
 const char *Info_ValueForKey(const char *s, const char *key);
-void Info_NextPair(const char **s, char *key, char *value);
+// Reads one pair; key and value must hold MAX_INFO_KEY and MAX_INFO_VALUE
+// bytes (longer fields are cut). kfalse at an empty key before a backslash.
+kboolean Info_NextPair(const char **s, char *key, char *value);
 void Info_RemoveKey(char *s, const char *key);
 void Info_RemoveKey_Big(char *s, const char *key);
 void Info_SetValueForKey(char *s, const char *key, const char *value);
@@ -132,8 +135,11 @@ const char *GetStringForID(const stringID_table_t *table, int id);
 const char *Com_SkipCharset(const char *s, const char *sep);
 const char *Com_SkipTokens(const char *s, int numTokens, const char *sep);
 const char *Com_StringContains(const char *str1, const char *str2, kboolean casesensitive);
+// A "?" past the end of the name matches nothing and does not fail; an
+// unclosed "[" set ends at the end of the filter.
 int Com_Filter(const char *filter, const char *name, kboolean casesensitive);
 int Com_FilterPath(const char *filter, const char *name, kboolean casesensitive);
 int Com_HashKey(const char *string, int maxlen);
+// Decodes one sequence; a sequence cut short by the terminator stops there.
 uint32_t ConvertUTF8ToUTF32(const char *c, const char **next);
 #include "common/k_math.h"

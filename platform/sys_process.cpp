@@ -1,12 +1,75 @@
-// The platform printer and the exit path. (Minimal working form; completed by
-// the process spine.)
+// Signals, the platform printer and the exit path.
+#include "platform/sys_process.h"
 #include "common/common.h"
+#include "network/net_ip.h"
 #include "platform/sys_public.h"
+#include "server/server.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <unistd.h>
 
+static volatile sig_atomic_t signalcaught;    // a signal shutdown has begun or is due
+static volatile sig_atomic_t pendingSignal;   // SIGHUP or SIGQUIT waiting for the frame loop
+
+// Async-signal-safe message for the double-fault exit.
+static void Sys_WriteSignalFault(int signal) {
+    char text[96];
+    int n = snprintf(text, sizeof(text), "DOUBLE SIGNAL FAULT: Received signal %d, exiting...\n", signal);
+    if (n > 0 && write(STDERR_FILENO, text, (size_t)n) < 0) {
+    }
+}
+
+[[noreturn]] static void Sys_SignalShutdown(int signal) {
+    SV_Shutdown(va("Received signal %d", signal));
+    Sys_Exit(2);
+}
+
+void Sys_SigHandler(int signal) {
+    if (signalcaught) {
+        // A signal during the signal shutdown: never re-enter it. Only the
+        // terminal is restored; nothing else is safe to touch here.
+        Sys_WriteSignalFault(signal);
+        CON_Shutdown();
+        _exit(2);
+    }
+    signalcaught = 1;
+    if (signal == SIGHUP || signal == SIGQUIT) {
+        pendingSignal = signal;
+        return;
+    }
+    // SIGTRAP, SIGABRT and SIGBUS: returning would re-run the fault or let
+    // abort() end the process, so this best-effort shutdown runs here.
+    Sys_SignalShutdown(signal);
+}
+
+void Sys_HandlePendingSignal(void) {
+    int signal = pendingSignal;
+    if (signal) Sys_SignalShutdown(signal);
+}
+
+void Sys_PlatformInit(void) {
+    const char *term = getenv("TERM");
+    signal(SIGHUP, Sys_SigHandler);
+    signal(SIGQUIT, Sys_SigHandler);
+    signal(SIGTRAP, Sys_SigHandler);
+    signal(SIGABRT, Sys_SigHandler);
+    signal(SIGBUS, Sys_SigHandler);
+    stdinIsATTY = (isatty(STDIN_FILENO) && !(term && (!strcmp(term, "raw") || !strcmp(term, "dumb"))))
+                      ? ktrue
+                      : kfalse;
+}
+
+void Sys_PlatformExit(void) {}
+
+// The platform printer: a leading "[skipnotify]" and then a leading "*" mean
+// something only to a client's notify area, so they never reach the terminal.
 void Sys_Print(const char *msg) {
+    static const char skipNotify[] = "[skipnotify]";
+    if (!strncmp(msg, skipNotify, sizeof(skipNotify) - 1)) msg += sizeof(skipNotify) - 1;
+    if (*msg == '*') msg++;
     ConsoleLogAppend(msg);
     CON_Print(msg);
 }
@@ -18,10 +81,18 @@ void Sys_Error(const char *error, ...) {
     vsnprintf(text, sizeof(text), error, ap);
     va_end(ap);
     Sys_Print(text);
+    // The exit path prints the zone summary; keep it off the error's line.
+    size_t len = strlen(text);
+    if (!len || text[len - 1] != '\n') Sys_Print("\n");
     Sys_Exit(3);
 }
 
 void Sys_Exit(int exitCode) {
+    IN_Shutdown();
+    NET_Shutdown();
+    Sys_PlatformExit();
+    Com_ShutdownHunkMemory();
+    Com_ShutdownZoneMemory();
     CON_Shutdown();
     exit(exitCode);
 }

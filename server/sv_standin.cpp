@@ -4,6 +4,7 @@
 
 void SV_Init(void) {}
 void SV_Shutdown(const char *) {}
-int SV_FrameMsec(void) { return 1; }
+// A 20 Hz frame, so the frame loop waits instead of spinning.
+int SV_FrameMsec(void) { return 50; }
 void SV_Frame(int) {}
 void SV_PacketEvent(netadr_s, msg_s *) {}

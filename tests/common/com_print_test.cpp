@@ -1,0 +1,149 @@
+// Printing, redirection and errors raised before `dedicated` exists.
+#include "common/common.h"
+#include "platform/sys_public.h"
+#include "tests/support/capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using corvane_test::PrintCapture;
+
+namespace {
+std::vector<std::string> g_pieces;
+void Collect(char *text) { g_pieces.push_back(text); }
+}  // namespace
+
+TEST(ComRedirect, FlushesBeforeAMessageThatWouldNotFit) {
+    static char buffer[1000];
+    g_pieces.clear();
+    Com_BeginRedirect(buffer, sizeof(buffer), Collect);
+    std::string first(900, 'a'), second(200, 'b');
+    Com_Printf("%s", first.c_str());
+    Com_Printf("%s", second.c_str());
+    ASSERT_EQ(g_pieces.size(), 1u);
+    EXPECT_EQ(g_pieces[0], first);
+    EXPECT_EQ(std::string(buffer), second);
+    Com_EndRedirect();
+    ASSERT_EQ(g_pieces.size(), 2u);
+    EXPECT_EQ(g_pieces[1], second);
+}
+
+// A single print longer than the redirect buffer reaches the flush function
+// in pieces instead of vanishing.
+TEST(ComRedirect, LongPrintPassesInPieces) {
+    static char buffer[100];
+    g_pieces.clear();
+    Com_BeginRedirect(buffer, sizeof(buffer), Collect);
+    Com_Printf("head ");
+    std::string longText(250, 'x');
+    Com_Printf("%s", longText.c_str());
+    Com_EndRedirect();
+    std::string joined;
+    for (const std::string &p : g_pieces) {
+        EXPECT_LE(p.size(), 99u);
+        joined += p;
+    }
+    EXPECT_EQ(joined, "head " + longText);
+}
+
+TEST(ComRedirect, IncompleteArgumentsChangeNothing) {
+    static char buffer[16];
+    Com_BeginRedirect(buffer, 0, Collect);
+    Com_BeginRedirect(nullptr, 16, Collect);
+    Com_BeginRedirect(buffer, 16, nullptr);
+    g_pieces.clear();
+    Com_EndRedirect();
+    EXPECT_TRUE(g_pieces.empty());
+}
+
+TEST(ComPrintf, CutsAt4095Characters) {
+    PrintCapture capture(8192);
+    std::string huge(5000, 'z');
+    Com_Printf("%s", huge.c_str());
+    EXPECT_EQ(capture.text(), std::string(4095, 'z'));
+}
+
+TEST(ComDPrintf, OnlyWithDeveloper) {
+    PrintCapture capture;
+    com_developer = nullptr;
+    Com_DPrintf("hidden\n");
+    com_developer = Cvar_Get("developer", "0", CVAR_TEMP);
+    Com_DPrintf("hidden\n");
+    Cvar_Set("developer", "1");
+    Com_DPrintf("shown %d\n", 1);
+    EXPECT_EQ(capture.text(), "shown 1\n");
+}
+
+TEST(ComError, DropBeforeDedicatedIsThrownAndCaught) {
+    PrintCapture capture;
+    try {
+        Com_Error(ERROR_DROP, "bad %s", "thing");
+        FAIL();
+    } catch (int code) {
+        EXPECT_EQ(code, ERROR_DROP);
+        EXPECT_EQ(com_errorEntered, 1);
+        Com_CatchError(code);
+    }
+    EXPECT_EQ(com_errorEntered, 0);
+    EXPECT_STREQ(Cvar_VariableString("com_errorMessage"), "bad thing");
+    EXPECT_EQ(capture.text(), "********************\nERROR: bad thing\n********************\n");
+}
+
+TEST(ComError, DisconnectKeepsTheErrorMessageCvar) {
+    try {
+        Com_Error(ERROR_DROP, "first");
+    } catch (int code) {
+        Com_CatchError(code);
+    }
+    try {
+        Com_Error(ERROR_DISCONNECT, "second");
+    } catch (int code) {
+        EXPECT_EQ(code, ERROR_DISCONNECT);
+        Com_CatchError(code);
+    }
+    EXPECT_STREQ(Cvar_VariableString("com_errorMessage"), "first");
+}
+
+// Each error within 100 ms of the last: the first four are handled, the fifth is fatal.
+TEST(ComError, FifthQuickRepeatIsFatal) {
+    EXPECT_EXIT(
+        {
+            Sys_Sleep(150);  // well clear of the clock's start, so the burst starts afresh
+            for (int i = 0; i < 5; i++) {
+                try {
+                    Com_Error(ERROR_DROP, "burst %d", i);
+                } catch (int code) {
+                    Com_CatchError(code);
+                    fprintf(stderr, "handled %d\n", i);
+                }
+            }
+        },
+        ::testing::ExitedWithCode(3), "handled 3\n(.|\n)*burst 4");
+}
+
+TEST(ComError, DropIsFatalOnceDedicatedExists) {
+    EXPECT_EXIT(
+        {
+            Cvar_Get("dedicated", "2", CVAR_INIT);
+            try {
+                Com_Error(ERROR_DROP, "now fatal");
+            } catch (int) {
+                fprintf(stderr, "caught\n");
+            }
+        },
+        ::testing::ExitedWithCode(3), "now fatal\n");
+}
+
+TEST(ComError, ErrorDuringErrorIsRecursive) {
+    EXPECT_EXIT(
+        {
+            try {
+                Com_Error(ERROR_DROP, "outer");
+            } catch (int) {
+                Com_Error(ERROR_DROP, "inner");
+            }
+        },
+        ::testing::ExitedWithCode(3), "recursive error after: outer");
+}
