@@ -114,6 +114,19 @@ int FS_FOpenFileRead(const char *qpath, fileHandle_t *file, kboolean) {
     return *file ? (int)len : -1;
 }
 
+// Paths here are relative to the roots themselves, not to their game directory.
+int FS_SV_FOpenFileRead(const char *filename, fileHandle_t *fp) {
+    *fp = 0;
+    if (!fs_initialized || !FS_SafeName(filename)) return 0;
+    FILE *f = fopen(va("%s/%s", fs_homepath->string, filename), "rb");
+    if (!f && strcmp(fs_homepath->string, fs_basepath->string))
+        f = fopen(va("%s/%s", fs_basepath->string, filename), "rb");
+    if (!f) return 0;
+    long len = FS_FileLength(f);
+    *fp = FS_TakeSlot(f);
+    return *fp ? (int)len : 0;
+}
+
 fileHandle_t FS_FOpenFileWrite(const char *qpath, kboolean) {
     if (!fs_initialized || !FS_SafeName(qpath)) return 0;
     size_t n = strlen(qpath);
