@@ -157,10 +157,10 @@ void MSG_ReadDeltaUsercmdKey(msg_s *msg, int key, const usercmd_s *from, usercmd
 // Applies "ext_data/MP/netf_overrides.txt" to the entity table (psf false) or
 // "ext_data/MP/psf_overrides.txt" to the player table (psf true).
 void MSG_CheckNETFPSFOverrides(kboolean psf);
-// Applies override text to a table, restoring the widths saved by an earlier
-// application first. fileName is used in warnings. A width MSG_WriteBits
-// would refuse (outside -31..32) is warned about and ignored.
-void MSG_ApplyFieldOverrides(deltaField_s *table, int numFields, const char *text, int length,
-                             const char *fileName, kboolean psf);
+// Applies override text to the entity (psf false) or player table, first
+// putting back the widths saved by an earlier application. fileName is used
+// in warnings. A width MSG_WriteBits would refuse (outside -31..32) is warned
+// about and ignored.
+void MSG_ApplyFieldOverrides(kboolean psf, const char *text, int length, const char *fileName);
 // Puts back the widths saved before the first override of a table.
 void MSG_RestoreFieldWidths(kboolean psf);
