@@ -20,6 +20,14 @@ const int kbitmask[32] = {
 // ---- set-up and mode ----
 
 static void MSG_FirstInit(void) {
+    // The override files are read once, by the first initialisation that
+    // finds the filesystem started (in the server that is the first one).
+    static bool overridesApplied = false;
+    if (!overridesApplied && MSG_FilesystemReady()) {
+        overridesApplied = true;
+        MSG_CheckNETFPSFOverrides(kfalse);
+        MSG_CheckNETFPSFOverrides(ktrue);
+    }
     Huff_BuildFixed();
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "common/common.h"
+#include "filesystem/files.h"
 #include "network/msg.h"
+#include "network/msg_internal.h"
 
 // The widths a table had before its first override: one zone node per row.
 struct bitStorageNode_s {
@@ -110,4 +112,23 @@ void MSG_ApplyFieldOverrides(kboolean psf, const char *text, int length, const c
         }
         row->bits = static_cast<int>(width);
     }
+}
+
+bool MSG_FilesystemReady(void) { return FS_Initialized() != 0; }
+
+void MSG_CheckNETFPSFOverrides(kboolean psf) {
+    const char *fileName = psf ? "psf_overrides.txt" : "netf_overrides.txt";
+    MSG_RestoreFieldWidths(psf);
+
+    char path[MAX_KPATH];
+    Com_sprintf(path, sizeof(path), "ext_data/MP/%s", fileName);
+    void *buffer = nullptr;
+    const long length = FS_ReadFile(path, &buffer);
+    if (length < 0 || !buffer) return;
+    if (length >= 4096) {
+        Com_Printf("WARNING: %s is >= 4096 bytes and is being ignored\n", fileName);
+    } else {
+        MSG_ApplyFieldOverrides(psf, static_cast<const char *>(buffer), static_cast<int>(length), fileName);
+    }
+    FS_FreeFile(buffer);
 }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "common/common.h"
+#include "filesystem/files.h"
 #include "network/msg.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -125,6 +128,57 @@ TEST_F(Overrides, WidenedRowCarriesTheWholeValue) {
         MSG_ReadDeltaEntity(&m, &from, &got, MSG_ReadBits(&m, 10));
         EXPECT_EQ(got.userInt1, widen ? 0x12345677 : 1);
     }
+}
+
+// The files themselves, read through the filesystem from ext_data/MP.
+class OverrideFiles : public Overrides {
+protected:
+    corvane_test::ServerDirs dirs;
+    void SetUp() override {
+        Overrides::SetUp();
+        static bool cvarsUp = false;
+        if (!cvarsUp) {
+            Cvar_Init();
+            cvarsUp = true;
+        }
+        Cvar_Set("fs_basepath", dirs.basePath().c_str());
+        Cvar_Set("fs_homepath", dirs.homePath().c_str());
+        FS_InitFilesystem();
+    }
+    void TearDown() override {
+        FS_Shutdown(ktrue);
+        Overrides::TearDown();
+    }
+    static std::string Check(kboolean psf) {
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        MSG_CheckNETFPSFOverrides(psf);
+        std::string out = testing::internal::GetCapturedStdout();
+        return out + testing::internal::GetCapturedStderr();
+    }
+};
+
+TEST_F(OverrideFiles, BothFilesApplyToTheirTables) {
+    dirs.writeBaseFile("ext_data/MP/netf_overrides.txt", "; entity widths\nweapon,4\n");
+    dirs.writeBaseFile("ext_data/MP/psf_overrides.txt", "weapon,5\n");
+    EXPECT_EQ(Check(kfalse), "");
+    EXPECT_EQ(Check(ktrue), "");
+    EXPECT_EQ(EntityBits("weapon"), 4);
+    EXPECT_EQ(PlayerBits("weapon"), 5);
+}
+
+TEST_F(OverrideFiles, FileOf4096BytesIsIgnoredAndEarlierWidthsArePutBack) {
+    Apply(kfalse, "weapon,4\n");
+    std::string big = "weapon,6\n" + std::string(4096, ';');
+    dirs.writeBaseFile("ext_data/MP/netf_overrides.txt", big);
+    EXPECT_EQ(Check(kfalse), "WARNING: netf_overrides.txt is >= 4096 bytes and is being ignored\n");
+    EXPECT_EQ(EntityBits("weapon"), 8);
+}
+
+TEST_F(OverrideFiles, MissingFilePutsBackSavedWidths) {
+    Apply(ktrue, "weapon,5\n");
+    EXPECT_EQ(Check(ktrue), "");
+    EXPECT_EQ(PlayerBits("weapon"), 8);
 }
 
 }  // namespace
