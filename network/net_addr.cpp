@@ -113,6 +113,10 @@ void NET_OutOfBandData(netsrc_t sock, netadr_s adr, const byte *data, int len) {
     msg_s mbuf;
     MSG_InitOOB(&mbuf, string, sizeof(string));
     mbuf.usedBytes = len + 4;
-    Huff_Compress(&mbuf, 12);
+    // Sent uncoded, the far end would decode garbage: refuse instead.
+    if (mbuf.usedBytes > 12 && !Huff_Compress(&mbuf, 12)) {
+        Com_Printf("WARNING: NET_OutOfBandData: %i bytes do not fit a packet once coded\n", len);
+        return;
+    }
     NET_SendPacket(sock, mbuf.usedBytes, mbuf.data, adr);
 }

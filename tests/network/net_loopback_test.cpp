@@ -108,3 +108,18 @@ TEST_F(OutOfBand, DataIsHuffmanCodedFromOffset12) {
     Huff_Decompress(&msg, 12);
     EXPECT_EQ(std::string((const char *)buf.data() + 4, msg.usedBytes - 4), payload);
 }
+
+// Data that would not fit a packet once coded is refused, never sent uncoded.
+TEST_F(OutOfBand, DataTooLongOnceCodedIsRefused) {
+    std::vector<byte> noise(NET_OOB_BUFFER - 4);
+    uint32_t seed = 12345;
+    for (byte &b : noise) b = (byte)((seed = seed * 1103515245u + 12345u) >> 24);
+    netadr_s to = Loopback();
+    to.type = ADDRTYPE_BOT;  // nothing would be sent anyway; only the refusal is under test
+    testing::internal::CaptureStderr();
+    NET_OutOfBandData(NETSRC_SERVER, to, noise.data(), (int)noise.size());
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("WARNING: NET_OutOfBandData: 49148 bytes do not fit a packet once coded\n"),
+              std::string::npos)
+        << out;
+}
