@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,10 +21,15 @@
 
 namespace {
 
-std::string MakeTempDir() {
-    char tmpl[] = "/tmp/corvane-platform-XXXXXX";
-    return mkdtemp(tmpl) ? tmpl : "";
-}
+// A fresh directory, removed at the end of the test.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/corvane-platform-XXXXXX";
+        path = mkdtemp(tmpl) ? tmpl : "";
+    }
+    ~TempDir() { std::filesystem::remove_all(path); }
+};
 
 void Touch(const std::string &path) { std::ofstream(path) << "x"; }
 
@@ -95,7 +101,8 @@ TEST(RandomBytes, RequestLargerThanOneDeviceReadIsFilled) {
 }
 
 TEST(Directories, MkdirCreatesWithMode0750AndAcceptsExisting) {
-    std::string dir = MakeTempDir();
+    TempDir tmp;
+    const std::string &dir = tmp.path;
     std::string sub = dir + "/made";
     mode_t old = umask(0);
     EXPECT_TRUE(Sys_Mkdir(sub.c_str()));
@@ -110,7 +117,8 @@ TEST(Directories, MkdirCreatesWithMode0750AndAcceptsExisting) {
 }
 
 TEST(Directories, ListingsByExtensionDirectoryAndFilter) {
-    std::string dir = MakeTempDir();
+    TempDir tmp;
+    const std::string &dir = tmp.path;
     Touch(dir + "/a.cfg");
     Touch(dir + "/B.CFG");
     Touch(dir + "/c.txt");
@@ -142,7 +150,8 @@ TEST(Directories, ListingsByExtensionDirectoryAndFilter) {
 }
 
 TEST(Paths, CompareResolvedPathsAndInstallDefaults) {
-    std::string dir = MakeTempDir();
+    TempDir tmp;
+    const std::string &dir = tmp.path;
     mkdir((dir + "/x").c_str(), 0755);
     EXPECT_TRUE(Sys_PathCmp((dir + "/x/..").c_str(), dir.c_str()));
     EXPECT_FALSE(Sys_PathCmp((dir + "/x").c_str(), dir.c_str()));
