@@ -7,6 +7,7 @@
 // modulo the size), so the counters may wrap.
 #include "common/common.h"
 #include "filesystem/files.h"
+#include "network/msg.h"
 #include "network/net_ip.h"
 #include "platform/sys_public.h"
 #include "server/server.h"
@@ -219,11 +220,25 @@ static void Com_TimedServerPacket(netadr_s *from, msg_s *buf) {
 
 void Com_RunAndTimeServerPacket(netadr_s *evFrom, msg_s *buf) { Com_TimedServerPacket(evFrom, buf); }
 
+// Hands every packet waiting in the loopback queues to its side: the empty
+// client, and the server while one runs (dropped otherwise).
+static void Com_DrainLoopback(msg_s *buf) {
+    netadr_s from;
+    while (NET_GetLoopPacket(NS_CLIENT, &from, buf)) CL_PacketEvent(from, buf);
+    while (NET_GetLoopPacket(NS_SERVER, &from, buf)) {
+        if (Cvar_VariableIntegerValue("sv_running")) Com_RunAndTimeServerPacket(&from, buf);
+    }
+}
+
 int Com_EventLoop(void) {
+    byte bufData[0xC000];
+    msg_s buf;
+    MSG_Init(&buf, bufData, sizeof(bufData));
     for (;;) {
         sysEvent_s ev = Com_GetEvent();
         switch (ev.type) {
         case SEV_NONE:
+            Com_DrainLoopback(&buf);
             return ev.time;
         case SEV_KEY:
             CL_KeyEvent(ev.value, ev.value2, (unsigned)ev.time);

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "common/common.h"
+#include "network/msg.h"
+#include "network/net_ip.h"
 #include "platform/sys_public.h"
 #include "tests/platform/run_in_child.h"
 
@@ -115,6 +117,27 @@ TEST(EventLoop, AskingForTheTimeKeepsEvents) {
         return "[" + before + "][" + g_ran + "]" + (t >= 0 ? "" : " negative");
     });
     EXPECT_EQ(got, "[][status;]");
+}
+
+// Without a running server, packets waiting on the server side of the
+// loopback are dropped by the event loop, and the client side is drained.
+TEST(EventLoop, DrainsLoopbackQueuesAtTheEmptyEvent) {
+    std::string got = RunInChild([] {
+        Com_InitPushEvent();
+        netadr_s to = {};
+        to.type = ADDRTYPE_LOOPBACK;
+        NET_SendLoopPacket(NS_CLIENT, 5, "hello", to);  // for the server
+        NET_SendLoopPacket(NS_SERVER, 5, "world", to);  // for the client
+        Com_EventLoop();
+        byte data[64];
+        msg_s msg;
+        MSG_Init(&msg, data, sizeof(data));
+        netadr_s from;
+        bool serverLeft = NET_GetLoopPacket(NS_SERVER, &from, &msg);
+        bool clientLeft = NET_GetLoopPacket(NS_CLIENT, &from, &msg);
+        return std::string(serverLeft ? "server-left " : "") + (clientLeft ? "client-left" : "") + "done";
+    });
+    EXPECT_EQ(got, "done");
 }
 
 }  // namespace
