@@ -50,15 +50,22 @@ typedef netadr_s netadr_t;
 #define MAX_LOCAL_IPS 16
 
 // ---- the socket (net_ip.cpp) ----
-void NET_Init(void);      // opens the socket from the net_* cvars, adds "net_restart"
+// Opens the socket from the net_* cvars and adds "net_restart". net_port then
+// holds the port actually bound (read back, so also for port 0 or -1).
+void NET_Init(void);
 void NET_Shutdown(void);  // closes the socket and the relay (process exit)
 void NET_Config(kboolean enableNetworking);
 void NET_Restart_f(void);
 // Waits up to msec milliseconds (negative counts as 0) for a datagram, then
 // reads every waiting one and hands it to the server's packet handler.
 void NET_Sleep(int msec);
+// Without a running server a datagram is read and dropped (the inert client
+// has no packet handler).
 void NET_Event(fd_set *fdr);
-// Reads one datagram (relay header removed) into msg; 1 when one was read.
+// Reads one datagram into msg, readPos 0; 1 when one was read. A relayed
+// datagram's header is removed (its payload moved to the front) rather than
+// skipped, so readers that reset their read position start at the payload
+// too. net_dropsim applies only in NET_Event.
 int NET_GetPacket(netadr_s *net_from, msg_s *net_message, fd_set *fdr);
 void Sys_SendPacket(int length, const void *data, netadr_s to);
 // A dotted quad (an unparsable one gives 255.255.255.255) or a host name;
@@ -70,13 +77,16 @@ const char *NET_ErrorString(void);
 
 // ---- the SOCKS5 relay (net_socks.cpp) ----
 // Asks the proxy named by net_socksServer/net_socksPort for a UDP relay for
-// the local port (host order). Any failure leaves traffic direct.
+// the local port (host order). Any failure leaves traffic direct. A user name
+// or password over 255 bytes cannot be sent: it is refused with a warning
+// before any connection is made.
 void NET_OpenSocks(int port);
 void NET_CloseSocks(void);
 kboolean NET_UsingSocks(void);
 // Whether from (a socket address, family AF_INET) is the granted relay.
 kboolean NET_SocksIsRelay(const void *sockaddrIn);
-// Sends data to `to` through the relay, behind the relay header.
+// Sends data to `to` through the relay, behind the relay header; more than
+// NET_OOB_BUFFER bytes are dropped with a warning.
 int NET_SocksSend(int sock, int length, const void *data, const netadr_s &to);
 // Strips the relay header from a datagram received from the relay: on
 // success the payload is moved to the front, *length shrinks by the header,
