@@ -335,7 +335,34 @@ float MSG_ReadAngle16(msg_s *msg) {
 int MSG_ReadData(msg_s *msg, void *buffer, int length) {
     byte *dst = static_cast<byte *>(buffer);
     int c = 0;
-    for (int i = 0; i < length; i++) {
+    int i = 0;
+    if (!msg->rawMode && length > 0) {
+        // MSG_ReadByte's bit-packed path, kept tight: a byte is past the end
+        // when the read leaves (bitPos >> 3) + 1 above usedBytes
+        const byte *data = msg->data;
+        const int64_t endBits = static_cast<int64_t>(msg->usedBytes) * 8;
+        int pos = msg->bitPos;
+        uint64_t window = 0;  // the stream from pos on, first bit lowest
+        int avail = 0;        // valid bits in window
+        for (; i < length; i++) {
+            if (avail < HUFF_FIXED_MAX_BITS) {
+                if ((pos >> 3) + 8 > msg->maxsize) break;  // the careful path finishes
+                memcpy(&window, data + (pos >> 3), sizeof(window));
+                window >>= pos & 7;
+                avail = 64 - (pos & 7);
+            }
+            const uint16_t e = Huff_FixedDecode[window & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+            const int len = e >> 12;
+            window >>= len;
+            avail -= len;
+            pos += len;
+            c = pos < endBits ? (e & 0xFF) : -1;
+            dst[i] = static_cast<byte>(c);
+        }
+        msg->bitPos = pos;
+        msg->readPos = (pos >> 3) + 1;
+    }
+    for (; i < length; i++) {
         c = MSG_ReadByte(msg);
         dst[i] = static_cast<byte>(c);
     }

@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "network/huffman.h"
 #include "network/msg.h"
 
@@ -176,6 +178,106 @@ TEST(MsgTyped, AnglesTruncateInSinglePrecision) {
         EXPECT_EQ(w.buf[0], c.byte8) << c.deg;
         EXPECT_EQ(w.buf[1] | (w.buf[2] << 8), c.short16) << c.deg;
     }
+}
+
+// MSG_ReadData has its own decoding loop; it must give what byte-by-byte
+// reads give, up to and past the end of the data and of the buffer.
+TEST(MsgTyped, ReadDataMatchesByteReads) {
+    std::mt19937 rng(21);
+    for (int round = 0; round < 200; round++) {
+        const int size = 1 + static_cast<int>(rng() % 64);
+        std::vector<byte> buf(size);
+        msg_s w;
+        MSG_Init(&w, buf.data(), size);
+        while (!w.overflowed) MSG_WriteByte(&w, static_cast<int>(rng() % 7 ? rng() % 8 : rng()));
+        const int used = static_cast<int>(rng() % (size + 1));
+        const int start = static_cast<int>(rng() % 9);
+        const int count = static_cast<int>(rng() % 80);
+
+        msg_s a = w, b = w;
+        a.usedBytes = b.usedBytes = used;
+        MSG_BeginReading(&a);
+        MSG_BeginReading(&b);
+        a.bitPos = b.bitPos = start;
+        std::vector<byte> viaData(count + 1, 0x11), viaBytes(count + 1, 0x11);
+        int last = MSG_ReadData(&a, viaData.data(), count);
+        int lastByte = 0;
+        for (int i = 0; i < count; i++) viaBytes[i] = static_cast<byte>(lastByte = MSG_ReadByte(&b));
+        ASSERT_EQ(viaData, viaBytes) << round;
+        ASSERT_EQ(a.bitPos, b.bitPos);
+        ASSERT_EQ(a.readPos, b.readPos);
+        if (count) {
+            ASSERT_EQ(last, lastByte);
+        }
+    }
+}
+
+TEST(MsgTyped, WriteDataMatchesByteWrites) {
+    std::mt19937 rng(22);
+    for (int round = 0; round < 200; round++) {
+        const int size = 4 + static_cast<int>(rng() % 40);
+        std::vector<byte> src(rng() % 60);
+        for (auto &x : src) x = static_cast<byte>(rng());
+        std::vector<byte> ba(size, 0), bb(size, 0);
+        msg_s a, b;
+        MSG_Init(&a, ba.data(), size);
+        MSG_Init(&b, bb.data(), size);
+        const int lead = static_cast<int>(rng() % 8);
+        MSG_WriteBits(&a, 0x55, lead ? lead : 1);
+        MSG_WriteBits(&b, 0x55, lead ? lead : 1);
+        MSG_WriteData(&a, src.data(), static_cast<int>(src.size()));
+        for (byte x : src) MSG_WriteByte(&b, x);
+        ASSERT_EQ(ba, bb) << round;
+        ASSERT_EQ(a.bitPos, b.bitPos);
+        ASSERT_EQ(a.usedBytes, b.usedBytes);
+        ASSERT_EQ(a.overflowed, b.overflowed);
+    }
+}
+
+TEST(MsgDelta, SingleValueDeltasRoundTrip) {
+    Msg w(256);
+    MSG_WriteDelta(&w.m, 5, 5, 16);
+    MSG_WriteDelta(&w.m, 5, 700, 16);
+    MSG_WriteDeltaFloat(&w.m, 1.5f, 1.5f);
+    MSG_WriteDeltaFloat(&w.m, 1.5f, -2.25f);
+    MSG_WriteDeltaKey(&w.m, 0x3C3C, 9, 9, 12);
+    MSG_WriteDeltaKey(&w.m, 0x3C3C, 9, 0x123, 12);
+    MSG_WriteDeltaKeyFloat(&w.m, 0x11223344, 2.0f, 2.0f);
+    MSG_WriteDeltaKeyFloat(&w.m, 0x11223344, 2.0f, 8.5f);
+    const int bitsWritten = w.m.bitPos;
+    MSG_BeginReading(&w.m);
+    EXPECT_EQ(MSG_ReadDelta(&w.m, 5, 16), 5);
+    EXPECT_EQ(MSG_ReadDelta(&w.m, 5, 16), 700);
+    EXPECT_EQ(MSG_ReadDeltaFloat(&w.m, 1.5f), 1.5f);
+    EXPECT_EQ(MSG_ReadDeltaFloat(&w.m, 1.5f), -2.25f);
+    EXPECT_EQ(MSG_ReadDeltaKey(&w.m, 0x3C3C, 9, 12), 9);
+    EXPECT_EQ(MSG_ReadDeltaKey(&w.m, 0x3C3C, 9, 12), 0x123);
+    EXPECT_EQ(MSG_ReadDeltaKeyFloat(&w.m, 0x11223344, 2.0f), 2.0f);
+    EXPECT_EQ(MSG_ReadDeltaKeyFloat(&w.m, 0x11223344, 2.0f), 8.5f);
+    EXPECT_EQ(w.m.bitPos, bitsWritten);
+}
+
+// Runs f, which must raise a drop error, and returns the error's text.
+template <class F>
+std::string DropError(F f) {
+    try {
+        f();
+    } catch (int code) {
+        EXPECT_EQ(code, ERROR_DROP);
+        com_errorEntered = 0;
+        return com_errorMessage;
+    }
+    ADD_FAILURE() << "no error";
+    return "";
+}
+
+// (At most three: a burst of four drop errors is fatal.)
+TEST(MsgErrors, BadWidthsAreDropErrors) {
+    Msg bits(64), oob(64, true), oobIn(64, true);
+    oobIn.m.usedBytes = 64;
+    EXPECT_EQ(DropError([&] { MSG_WriteBits(&bits.m, 1, 33); }), "MSG_WriteBits: bad bits 33");
+    EXPECT_EQ(DropError([&] { MSG_WriteDelta(&oob.m, 1, 2, 8); }), "can't write 1 bits\n");
+    EXPECT_EQ(DropError([&] { MSG_ReadBits(&oobIn.m, 12); }), "can't read 12 bits\n");
 }
 
 TEST(MsgStrings, PercentReadsAsDot) {

@@ -1,0 +1,100 @@
+// Fixed-tree coding of a snapshot-sized message and entity-delta encoding.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "network/huffman.h"
+#include "network/msg.h"
+
+namespace {
+
+constexpr int kMessageBytes = 1400;
+
+// Bytes drawn with the frequencies the fixed tree was trained on, which is
+// what snapshot traffic looks like to the coder.
+std::vector<byte> SnapshotLikeBytes() {
+    std::mt19937 rng(5);
+    std::discrete_distribution<int> dist(msg_hData, msg_hData + 256);
+    std::vector<byte> out(kMessageBytes);
+    for (auto &b : out) b = static_cast<byte>(dist(rng));
+    return out;
+}
+
+void BM_FixedEncode(benchmark::State &state) {
+    const std::vector<byte> payload = SnapshotLikeBytes();
+    std::vector<byte> buf(4096);
+    msg_s m;
+    MSG_Init(&m, buf.data(), static_cast<int>(buf.size()));
+    for (auto _ : state) {
+        MSG_Clear(&m);
+        MSG_WriteData(&m, payload.data(), kMessageBytes);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kMessageBytes);
+    state.counters["coded_bytes"] = m.usedBytes;
+}
+BENCHMARK(BM_FixedEncode);
+
+void BM_FixedDecode(benchmark::State &state) {
+    const std::vector<byte> payload = SnapshotLikeBytes();
+    std::vector<byte> buf(4096), out(kMessageBytes);
+    msg_s m;
+    MSG_Init(&m, buf.data(), static_cast<int>(buf.size()));
+    MSG_WriteData(&m, payload.data(), kMessageBytes);
+    for (auto _ : state) {
+        MSG_BeginReading(&m);
+        MSG_ReadData(&m, out.data(), kMessageBytes);
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (memcmp(out.data(), payload.data(), kMessageBytes)) state.SkipWithError("decode mismatch");
+    state.SetBytesProcessed(state.iterations() * kMessageBytes);
+}
+BENCHMARK(BM_FixedDecode);
+
+// 256 moving entities: position, angles, animation and an event changed.
+void BM_EntityDelta256(benchmark::State &state) {
+    std::mt19937 rng(11);
+    std::vector<entityState_s> from(256), to(256);
+    for (int i = 0; i < 256; i++) {
+        entityState_s &f = from[i];
+        f = entityState_s{};
+        f.number = i;
+        f.eType = 1;
+        f.pos.trType = 2;
+        f.pos.trBase[0] = static_cast<float>(rng() % 4000);
+        f.pos.trBase[1] = static_cast<float>(rng() % 4000);
+        f.pos.trBase[2] = 24.0f;
+        f.modelindex = 30 + i % 5;
+        f.legsAnim = 100;
+        f.torsoAnim = 200;
+        to[i] = f;
+        entityState_s &t = to[i];
+        t.pos.trTime = 50000 + i;
+        t.pos.trBase[0] += 3.5f;
+        t.pos.trBase[1] -= 7.0f;
+        t.pos.trDelta[0] = 320.0f;
+        t.apos.trBase[1] = static_cast<float>(rng() % 360) + 0.25f;
+        t.legsAnim = 101;
+        t.event = 12;
+    }
+    std::vector<byte> buf(65536);
+    msg_s m;
+    MSG_Init(&m, buf.data(), static_cast<int>(buf.size()));
+    for (auto _ : state) {
+        MSG_Clear(&m);
+        for (int i = 0; i < 256; i++) MSG_WriteDeltaEntity(&m, &from[i], &to[i], kfalse);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetItemsProcessed(state.iterations() * 256);
+    state.counters["bytes"] = m.usedBytes;
+    state.counters["ns_per_entity"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 256,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EntityDelta256);
+
+}  // namespace
+
+BENCHMARK_MAIN();
