@@ -156,6 +156,7 @@ void Com_Error(int code, const char *fmt, ...) {
 
     if (code == ERROR_DROP || code == ERROR_SERVERDISCONNECT || code == ERROR_DISCONNECT) throw code;
 
+    CL_Shutdown();
     SV_Shutdown(va("Server fatal crashed: %s\n", com_errorMessage));
     Com_Shutdown();
     Sys_Error("%s", com_errorMessage);
@@ -170,6 +171,8 @@ void Com_CatchError(int code) {
     } else {
         return;  // the error state stays set, so the next error ends the process
     }
+    CL_Disconnect(ktrue);
+    CL_FlushMemory();
     FS_PureServerSetLoadedPaks("", "");
     com_errorEntered = 0;
 }

@@ -16,11 +16,8 @@
 #include <cstring>
 #include <ctime>
 
-#define MAX_CONSOLE_LINES 32
-
-// Console lines of the command line, cut in place inside the joined buffer.
-static char *com_consoleLines[MAX_CONSOLE_LINES];
-static int com_numConsoleLines;
+char *com_consoleLines[MAX_CONSOLE_LINES];
+int com_numConsoleLines;
 
 int com_frameTime;
 int com_frameNumber;

@@ -53,6 +53,12 @@ typedef struct ktime_s {
 } ktime_t;
 int Com_RealTime(ktime_t *qtime);
 
+// Console lines of the command line: each points into the joined buffer,
+// cut in place with NUL bytes (Com_ParseCommandLine).
+#define MAX_CONSOLE_LINES 32
+extern char *com_consoleLines[MAX_CONSOLE_LINES];
+extern int com_numConsoleLines;
+
 extern int com_frameTime;
 extern int com_frameNumber;
 extern int com_fullyInitialized;
@@ -74,6 +80,13 @@ extern cvar_s *com_affinity;
 extern cvar_s *com_version;
 extern cvar_s *sv_paused;
 extern cvar_s *cl_paused;
+extern cvar_s *com_showtrace;
+extern cvar_s *com_timedemo;
+extern cvar_s *com_cameraMode;
+extern cvar_s *com_optvehtrace;
+extern cvar_s *com_cl_running;
+extern cvar_s *com_buildScript;
+extern cvar_s *com_bootlogo;
 
 // ---- zone memory ----
 typedef enum {

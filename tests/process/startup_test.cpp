@@ -219,3 +219,37 @@ TEST(WriteConfig, ArchivedChangeRewritesServerConfig) {
     server.writeStdin("quit\n");
     EXPECT_EQ(server.wait().exitCode, 0);
 }
+
+namespace {
+
+// The value a "cvar name" query printed, read from its line of the console text.
+std::string QueriedLine(const ProcessResult &r, const std::string &name) {
+    size_t at = r.err.find("^7" + name + " = ");
+    if (at == std::string::npos) return "";
+    return r.err.substr(at, r.err.find('\n', at) - at);
+}
+
+}  // namespace
+
+TEST(Startup, VersionCvar) {
+    ServerDirs dirs;
+    ProcessResult r = RunServer(dirs, {}, "version\nquit\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(QueriedLine(r, "version").find(std::string("\"^7ZUmp: v1.0.1.0 linux-i386 ") + __DATE__ + "^9\""),
+              std::string::npos)
+        << r.err;
+}
+
+// `dedicated` keeps the range 1 to 2, so it is never 0 once it exists.
+TEST(Startup, DedicatedIsKeptInItsRange) {
+    struct Case {
+        const char *set, *want;
+    } cases[] = {{"0", "1"}, {"5", "2"}, {"1", "1"}};
+    for (const Case &c : cases) {
+        ServerDirs dirs;
+        ProcessResult r = RunServer(dirs, {"+set", "dedicated", c.set}, "dedicated\nquit\n");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(QueriedLine(r, "dedicated").find(std::string("= ^9\"^7") + c.want + "^9\""), std::string::npos)
+            << "set " << c.set << "\n" << r.err;
+    }
+}

@@ -1,0 +1,43 @@
+// Signal handling: deferred hang-up and quit, direct synchronous signals, and
+// the double-signal rule.
+#include "common/common.h"
+#include "platform/sys_process.h"
+#include "platform/sys_public.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+// SIGHUP only records the signal; the frame loop's check performs the shutdown.
+TEST(SysSignals, HangupIsDeferredToTheFrameLoop) {
+    EXPECT_EXIT(
+        {
+            Sys_SigHandler(SIGHUP);
+            fprintf(stderr, "handler returned\n");
+            Sys_HandlePendingSignal();
+        },
+        ::testing::ExitedWithCode(2), "handler returned");
+}
+
+TEST(SysSignals, NothingPendingReturns) {
+    Sys_HandlePendingSignal();
+    SUCCEED();
+}
+
+TEST(SysSignals, SynchronousSignalExitsAtOnce) {
+    EXPECT_EXIT(
+        {
+            Sys_SigHandler(SIGBUS);
+            exit(9);  // reached only if the handler returned
+        },
+        ::testing::ExitedWithCode(2), "");
+}
+
+TEST(SysSignals, SecondSignalIsADoubleFault) {
+    EXPECT_EXIT(
+        {
+            Sys_SigHandler(SIGHUP);
+            Sys_SigHandler(SIGQUIT);
+        },
+        ::testing::ExitedWithCode(2), "DOUBLE SIGNAL FAULT: Received signal 3, exiting...\n");
+}
