@@ -16,6 +16,7 @@ static bool fs_initialized;
 static cvar_s *fs_basepath;
 static cvar_s *fs_homepath;
 static FILE *fs_handles[MAX_FILE_HANDLES];  // slot 0 is never used
+static bool fs_forceFlush[MAX_FILE_HANDLES];
 
 static bool FS_SafeName(const char *qpath) {
     return qpath && qpath[0] && !strstr(qpath, "..") && !strstr(qpath, "::");
@@ -45,6 +46,7 @@ static fileHandle_t FS_TakeSlot(FILE *fp) {
     for (int i = 1; i < MAX_FILE_HANDLES; i++) {
         if (!fs_handles[i]) {
             fs_handles[i] = fp;
+            fs_forceFlush[i] = false;
             return i;
         }
     }
@@ -151,7 +153,10 @@ int FS_Read(void *buffer, int len, fileHandle_t f) {
 
 int FS_Write(const void *buffer, int len, fileHandle_t f) {
     FILE *fp = FS_Handle(f);
-    return (fp && len > 0) ? (int)fwrite(buffer, 1, (size_t)len, fp) : 0;
+    if (!fp || len <= 0) return 0;
+    int written = (int)fwrite(buffer, 1, (size_t)len, fp);
+    if (fs_forceFlush[f]) fflush(fp);
+    return written;
 }
 
 void FS_Printf(fileHandle_t f, const char *fmt, ...) {
@@ -168,7 +173,10 @@ void FS_Flush(fileHandle_t f) {
 }
 
 void FS_ForceFlush(fileHandle_t f) {
-    if (FILE *fp = FS_Handle(f)) setvbuf(fp, nullptr, _IONBF, 0);
+    if (FILE *fp = FS_Handle(f)) {
+        fflush(fp);
+        fs_forceFlush[f] = true;
+    }
 }
 
 int FS_FCloseFile(fileHandle_t f) {

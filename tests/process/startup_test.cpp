@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -252,4 +253,38 @@ TEST(Startup, DedicatedIsKeptInItsRange) {
         EXPECT_NE(QueriedLine(r, "dedicated").find(std::string("= ^9\"^7") + c.want + "^9\""), std::string::npos)
             << "set " << c.set << "\n" << r.err;
     }
+}
+
+// With logfile 2 every write reaches the disk at once, so the log can be read
+// while the server runs.
+TEST(ConsoleLog, ForcedFlushIsVisibleWhileRunning) {
+    ServerDirs dirs;
+    ServerProcess server(dirs, {"+set", "logfile", "2", "+echo", "flushed-line"});
+    ASSERT_TRUE(server.waitForErr("flushed-line\n")) << server.errSoFar();
+    EXPECT_NE(dirs.readHomeFile("kconsole.log").find("flushed-line\n"), std::string::npos);
+    server.writeStdin("quit\n");
+    EXPECT_EQ(server.wait().exitCode, 0);
+}
+
+TEST(ConsoleLog, OpenFailureTurnsLoggingOff) {
+    ServerDirs dirs;
+    dirs.writeHomeFile("kconsole.log/blocker", "");  // a directory where the log would go
+    ProcessResult r = RunServer(dirs, {"+set", "logfile", "1", "+quit"}, "");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    At(r, "Opening kconsole.log failed!\n");
+    size_t first = r.err.find("Opening kconsole.log failed!");
+    EXPECT_EQ(r.err.find("Opening kconsole.log failed!", first + 1), std::string::npos) << "tried only once";
+}
+
+TEST(DeveloperCommands, FreezeStopsTheProcessForItsTime) {
+    ServerDirs dirs;
+    ServerProcess server(dirs, {"+set", "developer", "1", "+freeze", "+echo", "before-freeze", "+freeze", "0.4",
+                                "+echo", "after-freeze"});
+    ASSERT_TRUE(server.waitForErr("before-freeze\n")) << server.errSoFar();
+    EXPECT_NE(server.errSoFar().find("freeze <seconds>\n"), std::string::npos);
+    auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.waitForErr("after-freeze\n")) << server.errSoFar();
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+    server.writeStdin("quit\n");
+    EXPECT_EQ(server.wait().exitCode, 0);
 }

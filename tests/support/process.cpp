@@ -78,8 +78,10 @@ std::string ServerDirs::readHomeFile(const std::string &name) const {
 }
 
 ServerProcess::ServerProcess(const ServerDirs &dirs, const std::vector<std::string> &args) {
+    port_ = FreeUdpPort();
     std::vector<std::string> argv = {CORVANE_SERVER_BINARY, "+set", "fs_basepath", dirs.basePath(),
-                                     "+set", "fs_homepath", dirs.homePath()};
+                                     "+set", "fs_homepath", dirs.homePath(),
+                                     "+set", "net_port", std::to_string(port_)};
     argv.insert(argv.end(), args.begin(), args.end());
 
     int inPipe[2], outPipe[2], errPipe[2];

@@ -45,10 +45,12 @@ struct ProcessResult {
 };
 
 // The server binary, started with "+set fs_basepath <data> +set fs_homepath
-// <home>" in front of the given arguments and its standard input on a pipe.
+// <home> +set net_port <free port>" in front of the given arguments and its
+// standard input on a pipe. Arguments that set net_port themselves win.
 class ServerProcess {
 public:
     ServerProcess(const ServerDirs &dirs, const std::vector<std::string> &args);
+    int port() const { return port_; }  // the net_port passed on
     ~ServerProcess();  // kills the process when it still runs
     ServerProcess(const ServerProcess &) = delete;
     ServerProcess &operator=(const ServerProcess &) = delete;
@@ -67,6 +69,7 @@ public:
 private:
     bool pump(int timeoutMs);  // reads what is available; false once both pipes closed
     pid_t pid_ = -1;
+    int port_ = -1;
     int in_ = -1, out_ = -1, err_ = -1;
     bool exited_ = false;
     ProcessResult result_;
