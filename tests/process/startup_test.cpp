@@ -8,6 +8,8 @@
 #include <csignal>
 #include <string>
 
+#include <unistd.h>
+
 using corvane_test::ProcessResult;
 using corvane_test::RunServer;
 using corvane_test::ServerDirs;
@@ -261,7 +263,13 @@ TEST(ConsoleLog, ForcedFlushIsVisibleWhileRunning) {
     ServerDirs dirs;
     ServerProcess server(dirs, {"+set", "logfile", "2", "+echo", "flushed-line"});
     ASSERT_TRUE(server.waitForErr("flushed-line\n")) << server.errSoFar();
-    EXPECT_NE(dirs.readHomeFile("kconsole.log").find("flushed-line\n"), std::string::npos);
+    // The terminal gets each line just before the log does.
+    bool inLog = false;
+    for (int i = 0; i < 200 && !inLog; i++) {
+        inLog = dirs.readHomeFile("kconsole.log").find("flushed-line\n") != std::string::npos;
+        if (!inLog) usleep(10000);
+    }
+    EXPECT_TRUE(inLog) << dirs.readHomeFile("kconsole.log");
     server.writeStdin("quit\n");
     EXPECT_EQ(server.wait().exitCode, 0);
 }
