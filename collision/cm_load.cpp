@@ -1,0 +1,742 @@
+// BSP map loading and clip models: turns a map file into a clip map, numbers
+// the inline models of the main map and of the sub-BSPs by clip handle, and
+// keeps the temporary box and capsule model.
+//
+// A map file is outside data: the loader reads it field by field and checks
+// every lump against the file and every number a record holds against the
+// array it indexes before anything uses it. A bad file is a load error.
+#include "collision/cm_local.h"
+#include "filesystem/files.h"
+
+#include <cstring>
+
+clipMap_s cmg;
+clipMap_s SubBSP[MAX_SUB_BSP];
+int NumSubBSP;
+int TotalSubModels;
+cInlineModel_s box_model;
+cplane_s *box_planes;
+cbrush_s *box_brush;
+int cm_lastChecksum;
+
+void *cm_cachedMapImage;
+kboolean cm_usingCachedMapImage;
+
+cvar_s *cm_noAreas;
+cvar_s *cm_noCurves;
+cvar_s *cm_playerCurveClip;
+cvar_s *cm_extraVerbose;
+
+namespace {
+
+// ---- the file format ----
+constexpr int BSP_VERSION = 1;
+constexpr int HEADER_LUMPS = 18;
+constexpr int HEADER_SIZE = 8 + 8 * HEADER_LUMPS;  // ident, version, lump directory
+
+enum {
+    BSPLUMP_ENTITIES = 0,
+    BSPLUMP_SHADERS = 1,
+    BSPLUMP_PLANES = 2,
+    BSPLUMP_NODES = 3,
+    BSPLUMP_LEAFS = 4,
+    BSPLUMP_LEAFSURFACES = 5,
+    BSPLUMP_LEAFBRUSHES = 6,
+    BSPLUMP_SUBMODELS = 7,
+    BSPLUMP_BRUSHES = 8,
+    BSPLUMP_BRUSHSIDES = 9,
+    BSPLUMP_DRAWVERTS = 10,
+    BSPLUMP_SURFACES = 13,
+    BSPLUMP_VISIBILITY = 16,
+};
+
+// Record sizes on disk.
+constexpr int SHADER_SIZE = 72, PLANE_SIZE = 16, NODE_SIZE = 36, LEAF_SIZE = 48, INDEX_SIZE = 4,
+              MODEL_SIZE = 40, BRUSH_SIZE = 12, SIDE_SIZE = 12, VERT_SIZE = 80, SURFACE_SIZE = 148;
+constexpr int MST_PATCH = 2;
+
+// Node trees deeper than this are refused: every query walks the tree
+// recursively, and no sane map comes near it.
+constexpr int MAX_TREE_DEPTH = 2048;
+
+// One lump of the image; reads are bounds-checked against the lump, which
+// was itself checked against the file.
+struct Lump {
+    const byte *data = nullptr;
+    int length = 0;
+
+    int32_t Int(int record, int recordSize, int field) const {
+        int ofs = record * recordSize + field;
+        if (ofs < 0 || ofs + 4 > length) Com_Error(ERROR_DROP, "CM_LoadMap: read outside a lump");
+        const byte *p = data + ofs;
+        return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
+                         (uint32_t)p[3] << 24);
+    }
+    float Float(int record, int recordSize, int field) const {
+        int32_t bits = Int(record, recordSize, field);
+        float f;
+        memcpy(&f, &bits, 4);
+        return f;
+    }
+    // Record count, raising the loader's "funny lump size" text when the
+    // length is not a whole number of records.
+    int Count(int recordSize, const char *funny) const {
+        if (length % recordSize) Com_Error(ERROR_DROP, "%s", funny);
+        return length / recordSize;
+    }
+};
+
+struct Image {
+    const byte *data;
+    int length;
+    const char *name;
+    Lump lumps[HEADER_LUMPS];
+};
+
+int32_t ReadHeaderInt(const byte *data, int ofs) {
+    const byte *p = data + ofs;
+    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
+                     (uint32_t)p[3] << 24);
+}
+
+template <typename T> T *HunkArray(int count) {
+    return static_cast<T *>(Hunk_Alloc((int)sizeof(T) * count, h_high));
+}
+
+// An index range [first, first + count) inside [0, limit).
+bool RangeInside(int first, int count, int limit) {
+    return first >= 0 && count >= 0 && (int64_t)first + count <= limit;
+}
+
+// ---- lumps, in load order ----
+
+void LoadShaders(clipMap_s &cm, const Lump &l) {
+    int count = l.Count(SHADER_SIZE, "CMod_LoadShaders: funny lump size");
+    if (count < 1) Com_Error(ERROR_DROP, "Map with no shaders");
+    cm.shaders = HunkArray<cShaderInfo_s>(count + 1);
+    cm.numShaders = count;
+    for (int i = 0; i < count; i++) {
+        char name[65];
+        memcpy(name, l.data + i * SHADER_SIZE, 64);
+        name[64] = 0;
+        K_strncpyz(cm.shaders[i].shader, name, sizeof(cm.shaders[i].shader));
+        cm.shaders[i].surfaceFlags = l.Int(i, SHADER_SIZE, 64);
+        cm.shaders[i].contentFlags = l.Int(i, SHADER_SIZE, 68);
+    }
+}
+
+void LoadLeafs(clipMap_s &cm, const Lump &l) {
+    int count = l.Count(LEAF_SIZE, "CMod_LoadLeafs: funny lump size");
+    if (count < 1) Com_Error(ERROR_DROP, "Map with no leafs");
+    cm.leafs = HunkArray<cLeaf_s>(count + 2);
+    cm.numLeafs = count;
+    cm.numClusters = 0;
+    cm.numAreas = 0;
+    for (int i = 0; i < count; i++) {
+        cLeaf_s &out = cm.leafs[i];
+        out.cluster = l.Int(i, LEAF_SIZE, 0);
+        out.area = l.Int(i, LEAF_SIZE, 4);
+        out.firstLeafSurface = l.Int(i, LEAF_SIZE, 32);
+        out.numLeafSurfaces = l.Int(i, LEAF_SIZE, 36);
+        out.firstLeafBrush = l.Int(i, LEAF_SIZE, 40);
+        out.numLeafBrushes = l.Int(i, LEAF_SIZE, 44);
+        // -1 is "no cluster" / "no area"; other negatives index nothing.
+        if (out.cluster < -1) Com_Error(ERROR_DROP, "CMod_LoadLeafs: bad cluster %i", out.cluster);
+        if (out.area < -1) Com_Error(ERROR_DROP, "CMod_LoadLeafs: bad area %i", out.area);
+        // Snapshots carry a MAX_MAP_AREAS-bit area mask.
+        if (out.area >= MAX_MAP_AREAS)
+            Com_Error(ERROR_DROP, "CMod_LoadLeafs: more than %i areas", MAX_MAP_AREAS);
+        if (out.cluster >= cm.numClusters) cm.numClusters = out.cluster + 1;
+        if (out.area >= cm.numAreas) cm.numAreas = out.area + 1;
+    }
+    cm.areas = HunkArray<cAreaFlood_s>(cm.numAreas);
+    cm.areaPortals = HunkArray<int>(cm.numAreas * cm.numAreas);
+}
+
+void LoadIndexes(const Lump &l, const char *funny, int *count, int **out, int spare) {
+    *count = l.Count(INDEX_SIZE, funny);
+    *out = HunkArray<int>(*count + spare);
+    for (int i = 0; i < *count; i++) (*out)[i] = l.Int(i, INDEX_SIZE, 0);
+}
+
+void LoadPlanes(clipMap_s &cm, const Lump &l) {
+    int count = l.Count(PLANE_SIZE, "CMod_LoadPlanes: funny lump size");
+    if (count < 1) Com_Error(ERROR_DROP, "Map with no planes");
+    cm.planes = HunkArray<cplane_s>(count + 12);
+    cm.numPlanes = count;
+    for (int i = 0; i < count; i++) {
+        cplane_s &out = cm.planes[i];
+        for (int j = 0; j < 3; j++) out.normal[j] = l.Float(i, PLANE_SIZE, 4 * j);
+        out.dist = l.Float(i, PLANE_SIZE, 12);
+        out.type = (byte)CM_PlaneTypeForNormal(out.normal);
+        out.signbits = (byte)CM_SignbitsForNormal(out.normal);
+    }
+}
+
+void LoadBrushSides(clipMap_s &cm, const Lump &l) {
+    int count = l.Count(SIDE_SIZE, "CMod_LoadBrushSides: funny lump size");
+    cm.brushsides = HunkArray<cbrushside_s>(count + 6);
+    cm.numBrushSides = count;
+    for (int i = 0; i < count; i++) {
+        int planeNum = l.Int(i, SIDE_SIZE, 0);
+        if (planeNum < 0 || planeNum >= cm.numPlanes)
+            Com_Error(ERROR_DROP, "CMod_LoadBrushSides: bad planeNum: %i", planeNum);
+        int shaderNum = l.Int(i, SIDE_SIZE, 4);
+        if (shaderNum < 0 || shaderNum >= cm.numShaders)
+            Com_Error(ERROR_DROP, "CMod_LoadBrushSides: bad shaderNum: %i", shaderNum);
+        cm.brushsides[i].plane = &cm.planes[planeNum];
+        cm.brushsides[i].shaderNum = shaderNum;
+    }
+}
+
+// Brush bounds from the first six sides, which are the axial bounding planes
+// in the order -X, +X, -Y, +Y, -Z, +Z.
+void BoundBrush(cbrush_s &b) {
+    b.bounds[0][0] = -b.sides[0].plane->dist;
+    b.bounds[1][0] = b.sides[1].plane->dist;
+    b.bounds[0][1] = -b.sides[2].plane->dist;
+    b.bounds[1][1] = b.sides[3].plane->dist;
+    b.bounds[0][2] = -b.sides[4].plane->dist;
+    b.bounds[1][2] = b.sides[5].plane->dist;
+}
+
+void LoadBrushes(clipMap_s &cm, const Lump &l) {
+    int count = l.Count(BRUSH_SIZE, "CMod_LoadBrushes: funny lump size");
+    cm.brushes = HunkArray<cbrush_s>(count + 1);
+    cm.numBrushes = count;
+    for (int i = 0; i < count; i++) {
+        cbrush_s &out = cm.brushes[i];
+        int firstSide = l.Int(i, BRUSH_SIZE, 0);
+        int numSides = l.Int(i, BRUSH_SIZE, 4);
+        if (!RangeInside(firstSide, numSides, cm.numBrushSides) || numSides > 0xFFFF)
+            Com_Error(ERROR_DROP, "CMod_LoadBrushes: bad side range in brush %i", i);
+        // A brush with no sides is valid and never hit; one with sides must
+        // carry the six axial sides its bounds are read from.
+        if (numSides > 0 && numSides < 6)
+            Com_Error(ERROR_DROP, "CMod_LoadBrushes: brush %i has %i sides", i, numSides);
+        out.sides = cm.brushsides + firstSide;
+        out.numsides = (uint16_t)numSides;
+        out.shaderNum = l.Int(i, BRUSH_SIZE, 8);
+        if (out.shaderNum < 0 || out.shaderNum >= cm.numShaders)
+            Com_Error(ERROR_DROP, "CMod_LoadBrushes: bad shaderNum: %i", out.shaderNum);
+        out.contents = cm.shaders[out.shaderNum].contentFlags;
+        if (numSides) BoundBrush(out);
+    }
+}
+
+void LoadSubmodels(clipMap_s &cm, const Lump &l, bool isMain, int numSurfaces) {
+    int count = l.Count(MODEL_SIZE, "CMod_LoadSubmodels: funny lump size");
+    if (count < 1) Com_Error(ERROR_DROP, "Map with no models");
+    if (count > MAX_SUBMODELS) Com_Error(ERROR_DROP, "MAX_SUBMODELS exceeded");
+    cm.cmodels = HunkArray<cInlineModel_s>(count);
+    cm.numSubModels = count;
+
+    // Every model but the main world gets its own leaf whose brush and
+    // surface lists are appended behind the map's own lists, so both are
+    // addressed through the same leaf indirection as tree leaves.
+    int extraBrushes = 0, extraSurfaces = 0;
+    for (int i = 0; i < count; i++) {
+        int firstSurface = l.Int(i, MODEL_SIZE, 24), numSurf = l.Int(i, MODEL_SIZE, 28);
+        int firstBrush = l.Int(i, MODEL_SIZE, 32), numBrush = l.Int(i, MODEL_SIZE, 36);
+        if (!RangeInside(firstBrush, numBrush, cm.numBrushes))
+            Com_Error(ERROR_DROP, "CMod_LoadSubmodels: bad brush range in model %i", i);
+        if (!RangeInside(firstSurface, numSurf, numSurfaces))
+            Com_Error(ERROR_DROP, "CMod_LoadSubmodels: bad surface range in model %i", i);
+        if (i == 0 && isMain) continue;
+        extraBrushes += numBrush;
+        extraSurfaces += numSurf;
+    }
+    int brushBase = cm.numLeafBrushes + 1;  // behind the temporary box's spare entry
+    int *leafbrushes = HunkArray<int>(brushBase + extraBrushes);
+    memcpy(leafbrushes, cm.leafbrushes, sizeof(int) * cm.numLeafBrushes);
+    cm.leafbrushes = leafbrushes;
+    int surfaceBase = cm.numLeafSurfaces;
+    int *leafsurfaces = HunkArray<int>(surfaceBase + extraSurfaces);
+    memcpy(leafsurfaces, cm.leafsurfaces, sizeof(int) * cm.numLeafSurfaces);
+    cm.leafsurfaces = leafsurfaces;
+
+    for (int i = 0; i < count; i++) {
+        cInlineModel_s &out = cm.cmodels[i];
+        for (int j = 0; j < 3; j++) {
+            out.mins[j] = l.Float(i, MODEL_SIZE, 4 * j) - 1;
+            out.maxs[j] = l.Float(i, MODEL_SIZE, 12 + 4 * j) + 1;
+        }
+        if (i == 0 && isMain) {
+            out.firstNode = 0;  // the world is walked through the tree
+            continue;
+        }
+        out.firstNode = -1;
+        int firstSurface = l.Int(i, MODEL_SIZE, 24), numSurf = l.Int(i, MODEL_SIZE, 28);
+        int firstBrush = l.Int(i, MODEL_SIZE, 32), numBrush = l.Int(i, MODEL_SIZE, 36);
+        out.leaf.firstLeafBrush = brushBase;
+        out.leaf.numLeafBrushes = numBrush;
+        for (int j = 0; j < numBrush; j++) leafbrushes[brushBase++] = firstBrush + j;
+        out.leaf.firstLeafSurface = surfaceBase;
+        out.leaf.numLeafSurfaces = numSurf;
+        for (int j = 0; j < numSurf; j++) leafsurfaces[surfaceBase++] = firstSurface + j;
+    }
+}
+
+// Refuses a tree that loops back on itself or is too deep to walk.
+void CheckTree(const clipMap_s &cm) {
+    // 0 unvisited, 1 on the current path, 2 done.
+    byte *state = static_cast<byte *>(Z_Malloc(cm.numNodes, TAG_TEMP_WORKSPACE, ktrue));
+    struct Frame {
+        int node;
+        int child;
+    };
+    Frame *stack = static_cast<Frame *>(Z_Malloc((int)sizeof(Frame) * MAX_TREE_DEPTH,
+                                                 TAG_TEMP_WORKSPACE, kfalse));
+    int depth = 0;
+    stack[depth++] = {0, 0};
+    state[0] = 1;
+    while (depth) {
+        Frame &f = stack[depth - 1];
+        if (f.child == 2) {
+            state[f.node] = 2;
+            depth--;
+            continue;
+        }
+        int c = cm.nodes[f.node].children[f.child++];
+        if (c < 0 || state[c] == 2) continue;
+        if (state[c] == 1 || depth == MAX_TREE_DEPTH) {
+            Z_Free(stack);
+            Z_Free(state);
+            Com_Error(ERROR_DROP, "CMod_LoadNodes: bad node tree at node %i", c);
+        }
+        state[c] = 1;
+        stack[depth++] = {c, 0};
+    }
+    Z_Free(stack);
+    Z_Free(state);
+}
+
+void LoadNodes(clipMap_s &cm, const Lump &l) {
+    int count = l.Count(NODE_SIZE, "CMod_LoadNodes: funny lump size");
+    if (count < 1) Com_Error(ERROR_DROP, "Map has no nodes");
+    cm.nodes = HunkArray<cTreeNode_s>(count);
+    cm.numNodes = count;
+    for (int i = 0; i < count; i++) {
+        cTreeNode_s &out = cm.nodes[i];
+        int planeNum = l.Int(i, NODE_SIZE, 0);
+        if (planeNum < 0 || planeNum >= cm.numPlanes)
+            Com_Error(ERROR_DROP, "CMod_LoadNodes: bad planeNum: %i", planeNum);
+        out.plane = &cm.planes[planeNum];
+        for (int j = 0; j < 2; j++) {
+            int child = l.Int(i, NODE_SIZE, 4 + 4 * j);
+            bool ok = child >= 0 ? child < count : (int64_t)-1 - child < cm.numLeafs;
+            if (!ok) Com_Error(ERROR_DROP, "CMod_LoadNodes: bad child %i of node %i", child, i);
+            out.children[j] = child;
+        }
+    }
+    CheckTree(cm);
+}
+
+void LoadEntityString(clipMap_s &cm, const Lump &l, const char *name) {
+    // The entity file beside the map replaces the entity lump: maps/x.bsp
+    // gives maps/x.ent. Names shorter than the extension have no entity file.
+    char entName[MAX_KPATH];
+    K_strncpyz(entName, name, sizeof(entName));
+    int len = (int)strlen(entName);
+    if (len >= 3) {
+        memcpy(entName + len - 3, "ent", 3);
+        void *buffer = nullptr;
+        long fileLength = FS_ReadFile(entName, &buffer);
+        if (buffer) {
+            if (fileLength < 0 || fileLength > 0x7FFFFFFE) fileLength = 0;
+            cm.numEntityChars = (int)fileLength + 1;
+            cm.entityString = HunkArray<char>(cm.numEntityChars);
+            memcpy(cm.entityString, buffer, fileLength);
+            cm.entityString[fileLength] = 0;
+            FS_FreeFile(buffer);
+            Com_Printf("Loaded entities from %s\n", entName);
+            return;
+        }
+    }
+    // One byte more than the lump so the text is terminated even when the
+    // lump is not.
+    cm.numEntityChars = l.length;
+    cm.entityString = HunkArray<char>(l.length + 1);
+    memcpy(cm.entityString, l.data, l.length);
+}
+
+void LoadVisibility(clipMap_s &cm, const Lump &l) {
+    if (!l.length) {
+        // Unvised: one all-visible row. Its length is the cluster count
+        // rounded up to a multiple of 32, in bytes.
+        cm.clusterBytes = (cm.numClusters + 31) & ~31;
+        cm.visibility = HunkArray<byte>(cm.clusterBytes);
+        memset(cm.visibility, 0xFF, cm.clusterBytes);
+        cm.vised = kfalse;
+        return;
+    }
+    if (l.length < 8) Com_Error(ERROR_DROP, "CMod_LoadVisibility: bad visibility lump");
+    int leafClusters = cm.numClusters;
+    cm.vised = ktrue;
+    cm.numClusters = l.Int(0, 8, 0);
+    cm.clusterBytes = l.Int(0, 8, 4);
+    // Every row a leaf's cluster can name must lie in the lump and hold a bit
+    // for every cluster.
+    if (cm.numClusters < 0 || cm.clusterBytes < 0 || cm.numClusters < leafClusters ||
+        cm.clusterBytes < (cm.numClusters + 7) / 8 ||
+        8 + (int64_t)cm.numClusters * cm.clusterBytes > l.length)
+        Com_Error(ERROR_DROP, "CMod_LoadVisibility: bad visibility lump");
+    cm.visibility = HunkArray<byte>(l.length - 8);
+    memcpy(cm.visibility, l.data + 8, l.length - 8);
+}
+
+void LoadPatches(clipMap_s &cm, const Lump &surfaces, const Lump &verts) {
+    if (surfaces.length % SURFACE_SIZE || verts.length % VERT_SIZE)
+        Com_Error(ERROR_DROP, "MOD_LoadBmodel: funny lump size");
+    int count = surfaces.length / SURFACE_SIZE;
+    int numVerts = verts.length / VERT_SIZE;
+    cm.numSurfaces = count;
+    cm.surfaces = HunkArray<cPatch_s *>(count);
+    vec3_t *points = nullptr;
+    for (int i = 0; i < count; i++) {
+        if (surfaces.Int(i, SURFACE_SIZE, 8) != MST_PATCH) continue;
+        int shaderNum = surfaces.Int(i, SURFACE_SIZE, 0);
+        int firstVert = surfaces.Int(i, SURFACE_SIZE, 12);
+        int width = surfaces.Int(i, SURFACE_SIZE, 140);
+        int height = surfaces.Int(i, SURFACE_SIZE, 144);
+        int64_t c = (int64_t)width * height;
+        if (c > MAX_PATCH_VERTS) Com_Error(ERROR_DROP, "ParseMesh: MAX_PATCH_VERTS");
+        if (shaderNum < 0 || shaderNum >= cm.numShaders)
+            Com_Error(ERROR_DROP, "CMod_LoadPatches: bad shaderNum: %i", shaderNum);
+        // Negative or zero sizes copy nothing; the patch builder refuses them.
+        if (c > 0 && !RangeInside(firstVert, (int)c, numVerts))
+            Com_Error(ERROR_DROP, "CMod_LoadPatches: bad vertex range in surface %i", i);
+        cPatch_s *patch = HunkArray<cPatch_s>(1);
+        cm.surfaces[i] = patch;
+        if (!points)
+            points = static_cast<vec3_t *>(
+                Z_Malloc((int)sizeof(vec3_t) * MAX_PATCH_VERTS, TAG_TEMP_WORKSPACE, ktrue));
+        for (int j = 0; j < (int)(c > 0 ? c : 0); j++)
+            for (int k = 0; k < 3; k++) points[j][k] = verts.Float(firstVert + j, VERT_SIZE, 4 * k);
+        patch->surfaceFlags = cm.shaders[shaderNum].surfaceFlags;
+        patch->contents = cm.shaders[shaderNum].contentFlags;
+        patch->pc = CM_GeneratePatchCollide(width, height, points);
+    }
+    if (points) Z_Free(points);
+}
+
+// Numbers that leaves hold, checked once every lump they index is known.
+void CheckLeafReferences(const clipMap_s &cm) {
+    for (int i = 0; i < cm.numLeafs; i++) {
+        const cLeaf_s &leaf = cm.leafs[i];
+        if (!RangeInside(leaf.firstLeafBrush, leaf.numLeafBrushes, cm.numLeafBrushes))
+            Com_Error(ERROR_DROP, "CMod_LoadLeafs: bad leaf brush range in leaf %i", i);
+        if (!RangeInside(leaf.firstLeafSurface, leaf.numLeafSurfaces, cm.numLeafSurfaces))
+            Com_Error(ERROR_DROP, "CMod_LoadLeafs: bad leaf surface range in leaf %i", i);
+    }
+    for (int i = 0; i < cm.numLeafBrushes; i++)
+        if (cm.leafbrushes[i] < 0 || cm.leafbrushes[i] >= cm.numBrushes)
+            Com_Error(ERROR_DROP, "CMod_LoadLeafBrushes: bad brush number %i", cm.leafbrushes[i]);
+    for (int i = 0; i < cm.numLeafSurfaces; i++)
+        if (cm.leafsurfaces[i] < 0 || cm.leafsurfaces[i] >= cm.numSurfaces)
+            Com_Error(ERROR_DROP, "CMod_LoadLeafSurfaces: bad surface number %i",
+                      cm.leafsurfaces[i]);
+}
+
+void ClearSubBSPs(void) {
+    for (int i = 0; i < NumSubBSP; i++) SubBSP[i] = clipMap_s{};
+    NumSubBSP = 0;
+    TotalSubModels = 0;
+}
+
+void FreeCachedImage(void) {
+    if (cm_cachedMapImage) {
+        Z_Free(cm_cachedMapImage);
+        cm_cachedMapImage = nullptr;
+    }
+}
+
+void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *checksum) {
+    if (!name || !name[0]) Com_Error(ERROR_DROP, "CM_LoadMap: NULL name");
+
+    cm_noAreas = Cvar_Get("cm_noAreas", "0", CVAR_CHEAT);
+    cm_noCurves = Cvar_Get("cm_noCurves", "0", CVAR_CHEAT);
+    cm_playerCurveClip = Cvar_Get("cm_playerCurveClip", "1", CVAR_ARCHIVE | CVAR_CHEAT);
+    cm_extraVerbose = Cvar_Get("cm_extraVerbose", "0", CVAR_TEMP);
+    Com_DPrintf("CM_LoadMap( %s, %i )\n", name, clientload);
+
+    if (!strcmp(target.name, name) && clientload) {
+        if (checksum) *checksum = cm_lastChecksum;
+        return;
+    }
+
+    const bool isMain = &target == &cmg;
+    if (isMain) {
+        cmg = clipMap_s{};
+        CM_ClearLevelPatches();
+        ClearSubBSPs();
+    }
+    target = clipMap_s{};
+
+    if (isMain) FreeCachedImage();
+    fileHandle_t f = 0;
+    int length = FS_FOpenFileRead(name, &f, kfalse);
+    if (!f || length < 0) Com_Error(ERROR_DROP, "Couldn't load %s", name);
+    byte *image = static_cast<byte *>(Z_Malloc(length, TAG_BSP_DISKIMAGE, kfalse));
+    int got = FS_Read(image, length, f);
+    FS_FCloseFile(f);
+    if (got != length) {
+        Z_Free(image);
+        Com_Error(ERROR_DROP, "Couldn't load %s", name);
+    }
+    if (isMain) cm_cachedMapImage = image;
+
+    cm_lastChecksum = (int)Com_BlockChecksum(image, length);
+    if (checksum) *checksum = cm_lastChecksum;
+
+    // A file of the wrong version is released before its error is raised.
+    if (length >= 8 && ReadHeaderInt(image, 4) != BSP_VERSION) {
+        if (isMain) cm_cachedMapImage = nullptr;
+        byte header[8];
+        memcpy(header, image, 8);
+        Z_Free(image);
+        CMod_LoadFromImage(target, header, 8, name);
+    }
+    CMod_LoadFromImage(target, image, length, name);
+
+    // Released after the load: this server keeps no image, and a sub-BSP's
+    // image is never kept.
+    if (isMain) cm_cachedMapImage = nullptr;
+    Z_Free(image);
+
+    CM_FloodAreaConnections(target);
+    if (!clientload) K_strncpyz(target.name, name, sizeof(target.name));
+}
+
+}  // namespace
+
+void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char *name) {
+    const bool isMain = &cm == &cmg;
+    Image img{data, length, name, {}};
+    (void)img.data;
+    if (length < 8) Com_Error(ERROR_DROP, "CM_LoadMap: %s is truncated", name);
+    int version = ReadHeaderInt(data, 4);
+    if (version != BSP_VERSION)
+        Com_Error(ERROR_DROP, "CM_LoadMap: %s has wrong version number (%i should be %i)", name,
+                  version, BSP_VERSION);
+    if (length < HEADER_SIZE) Com_Error(ERROR_DROP, "CM_LoadMap: %s is truncated", name);
+    static const int usedLumps[] = {BSPLUMP_ENTITIES,     BSPLUMP_SHADERS,     BSPLUMP_PLANES,
+                                    BSPLUMP_NODES,        BSPLUMP_LEAFS,       BSPLUMP_LEAFSURFACES,
+                                    BSPLUMP_LEAFBRUSHES,  BSPLUMP_SUBMODELS,   BSPLUMP_BRUSHES,
+                                    BSPLUMP_BRUSHSIDES,   BSPLUMP_DRAWVERTS,   BSPLUMP_SURFACES,
+                                    BSPLUMP_VISIBILITY};
+    for (int i : usedLumps) {
+        int ofs = ReadHeaderInt(data, 8 + 8 * i);
+        int len = ReadHeaderInt(data, 12 + 8 * i);
+        if (ofs < 0 || len < 0 || (int64_t)ofs + len > length)
+            Com_Error(ERROR_DROP, "CM_LoadMap: %s has lump %i outside the file", name, i);
+        img.lumps[i].data = data + ofs;
+        img.lumps[i].length = len;
+    }
+    const Lump *L = img.lumps;
+
+    LoadShaders(cm, L[BSPLUMP_SHADERS]);
+    LoadLeafs(cm, L[BSPLUMP_LEAFS]);
+    LoadIndexes(L[BSPLUMP_LEAFBRUSHES], "CMod_LoadLeafBrushes: funny lump size", &cm.numLeafBrushes,
+                &cm.leafbrushes, 1);
+    LoadIndexes(L[BSPLUMP_LEAFSURFACES], "CMod_LoadLeafSurfaces: funny lump size",
+                &cm.numLeafSurfaces, &cm.leafsurfaces, 0);
+    LoadPlanes(cm, L[BSPLUMP_PLANES]);
+    LoadBrushSides(cm, L[BSPLUMP_BRUSHSIDES]);
+    LoadBrushes(cm, L[BSPLUMP_BRUSHES]);
+    LoadSubmodels(cm, L[BSPLUMP_SUBMODELS], isMain, L[BSPLUMP_SURFACES].length / SURFACE_SIZE);
+    LoadNodes(cm, L[BSPLUMP_NODES]);
+    LoadEntityString(cm, L[BSPLUMP_ENTITIES], name);
+    LoadVisibility(cm, L[BSPLUMP_VISIBILITY]);
+    LoadPatches(cm, L[BSPLUMP_SURFACES], L[BSPLUMP_DRAWVERTS]);
+    CheckLeafReferences(cm);
+
+    // Real inline models must never reach the temporary model's handles.
+    if (TotalSubModels + cm.numSubModels > CLIPHANDLE_TEMPCAPSULE)
+        Com_Error(ERROR_DROP, "CM_LoadMap: more than %i inline models", CLIPHANDLE_TEMPCAPSULE);
+    TotalSubModels += cm.numSubModels;
+    if (isMain) CM_InitBoxHull();
+}
+
+void CM_LoadMap(const char *name, kboolean clientload, int *checksum) {
+    cm_usingCachedMapImage = ktrue;
+    LoadMapInto(cmg, name, clientload, checksum);
+    cm_usingCachedMapImage = kfalse;
+}
+
+int CM_LoadSubBSP(const char *name, kboolean clientload) {
+    int base = cmg.numSubModels;
+    for (int i = 0; i < NumSubBSP; i++) {
+        if (!K_stricmp(name, SubBSP[i].name)) return base;
+        base += SubBSP[i].numSubModels;
+    }
+    if (NumSubBSP == MAX_SUB_BSP) Com_Error(ERROR_DROP, "CM_LoadSubBSP: too many unique sub BSPs");
+    int slot = NumSubBSP;
+    LoadMapInto(SubBSP[slot], name, clientload, nullptr);
+    NumSubBSP++;
+    return base;
+}
+
+void CM_ClearMap(void) {
+    cmg = clipMap_s{};
+    CM_ClearLevelPatches();
+    ClearSubBSPs();
+}
+
+kboolean CM_DeleteCachedMap(kboolean force) {
+    if (!force && cm_usingCachedMapImage) return kfalse;
+    kboolean freed = cm_cachedMapImage ? ktrue : kfalse;
+    FreeCachedImage();
+    cmg.name[0] = 0;
+    return freed;
+}
+
+void CM_InitBoxHull(void) {
+    box_planes = &cmg.planes[cmg.numPlanes];
+    box_brush = &cmg.brushes[cmg.numBrushes];
+    box_brush->numsides = 6;
+    box_brush->sides = cmg.brushsides + cmg.numBrushSides;
+    box_brush->contents = CONTENTFLAG_BODY;
+
+    box_model = cInlineModel_s{};
+    box_model.firstNode = -1;
+    box_model.leaf.numLeafBrushes = 1;
+    box_model.leaf.firstLeafBrush = cmg.numLeafBrushes;
+    cmg.leafbrushes[cmg.numLeafBrushes] = cmg.numBrushes;
+
+    for (int i = 0; i < 6; i++) {
+        int side = i & 1;
+        cbrushside_s &s = cmg.brushsides[cmg.numBrushSides + i];
+        s.plane = box_planes + (i * 2 + side);
+        s.shaderNum = cmg.numShaders;  // the zeroed spare shader
+
+        cplane_s &p = box_planes[i * 2];
+        p = cplane_s{};
+        p.type = (byte)(i >> 1);
+        p.normal[i >> 1] = 1;
+
+        cplane_s &n = box_planes[i * 2 + 1];
+        n = cplane_s{};
+        n.type = (byte)(3 + (i >> 1));
+        n.normal[i >> 1] = -1;
+        n.signbits = (byte)CM_SignbitsForNormal(n.normal);
+    }
+}
+
+clipHandle_t CM_TempBoxModel(const vec3_t mins, const vec3_t maxs, int capsule) {
+    CM_Copy(mins, box_model.mins);
+    CM_Copy(maxs, box_model.maxs);
+    if (capsule) return CLIPHANDLE_TEMPCAPSULE;
+    box_planes[0].dist = maxs[0];
+    box_planes[1].dist = -maxs[0];
+    box_planes[2].dist = mins[0];
+    box_planes[3].dist = -mins[0];
+    box_planes[4].dist = maxs[1];
+    box_planes[5].dist = -maxs[1];
+    box_planes[6].dist = mins[1];
+    box_planes[7].dist = -mins[1];
+    box_planes[8].dist = maxs[2];
+    box_planes[9].dist = -maxs[2];
+    box_planes[10].dist = mins[2];
+    box_planes[11].dist = -mins[2];
+    CM_Copy(mins, box_brush->bounds[0]);
+    CM_Copy(maxs, box_brush->bounds[1]);
+    return CLIPHANDLE_TEMPBOX;
+}
+
+cInlineModel_s *CM_ClipHandleToModel(clipHandle_t handle, clipMap_s **clipMap) {
+    if (handle < 0) Com_Error(ERROR_DROP, "CM_ClipHandleToModel: bad handle %i", handle);
+    if (handle < cmg.numSubModels) {
+        if (clipMap) *clipMap = &cmg;
+        return &cmg.cmodels[handle];
+    }
+    if (handle == CLIPHANDLE_TEMPCAPSULE || handle == CLIPHANDLE_TEMPBOX) {
+        if (clipMap) *clipMap = &cmg;
+        return &box_model;
+    }
+    int base = cmg.numSubModels;
+    for (int i = 0; i < NumSubBSP; i++) {
+        if (handle < base + SubBSP[i].numSubModels) {
+            if (clipMap) *clipMap = &SubBSP[i];
+            return &SubBSP[i].cmodels[handle - base];
+        }
+        base += SubBSP[i].numSubModels;
+    }
+    if (handle < MAX_SUBMODELS)
+        Com_Error(ERROR_DROP, "CM_ClipHandleToModel: bad handle (count: %i) < (handle: %i) < (max: %i)",
+                  cmg.numSubModels, handle, MAX_SUBMODELS);
+    Com_Error(ERROR_DROP, "CM_ClipHandleToModel: bad handle %i", handle);
+}
+
+clipHandle_t CM_InlineModel(int index) {
+    if (index < 0 || index >= TotalSubModels)
+        Com_Error(ERROR_DROP, "CM_InlineModel: bad number: %d >= %d (may need to re-BSP map?)",
+                  index, TotalSubModels);
+    return index;
+}
+
+int CM_NumInlineModels(void) { return cmg.numSubModels; }
+
+char *CM_EntityString(void) {
+    static char empty[1];
+    return cmg.entityString ? cmg.entityString : empty;
+}
+
+char *CM_SubBSPEntityString(int index) {
+    static char empty[1];
+    if (index < 0 || index >= NumSubBSP || !SubBSP[index].entityString) return empty;
+    return SubBSP[index].entityString;
+}
+
+int CM_LeafCluster(int leafnum) {
+    if (leafnum < 0 || leafnum >= cmg.numLeafs) Com_Error(ERROR_DROP, "CM_LeafCluster: bad number");
+    return cmg.leafs[leafnum].cluster;
+}
+
+int CM_LeafArea(int leafnum) {
+    if (leafnum < 0 || leafnum >= cmg.numLeafs) Com_Error(ERROR_DROP, "CM_LeafArea: bad number");
+    return cmg.leafs[leafnum].area;
+}
+
+void CM_ModelBounds(clipHandle_t model, vec3_t mins, vec3_t maxs) {
+    cInlineModel_s *cmod = CM_ClipHandleToModel(model);
+    CM_Copy(cmod->mins, mins);
+    CM_Copy(cmod->maxs, maxs);
+}
+
+int CM_FindSubBSP(int modelIndex) {
+    if (modelIndex < cmg.numSubModels || !NumSubBSP) return -1;
+    int base = cmg.numSubModels;
+    for (int i = 0; i < NumSubBSP; i++) {
+        if (modelIndex < base + SubBSP[i].numSubModels) return i;
+        base += SubBSP[i].numSubModels;
+    }
+    return -1;
+}
+
+void CM_GetWorldBounds(vec3_t mins, vec3_t maxs) {
+    CM_Copy(cmg.cmodels[0].mins, mins);
+    CM_Copy(cmg.cmodels[0].maxs, maxs);
+}
+
+int CM_ModelContents_Actual(clipHandle_t model, clipMap_s *cm) {
+    (void)cm;  // the handle is global: it names its own map
+    clipMap_s *owner = nullptr;
+    cInlineModel_s *cmod = CM_ClipHandleToModel(model, &owner);
+    cm = owner;
+    int contents = 0;
+    for (int i = 0; i < cmod->leaf.numLeafBrushes; i++) {
+        int brushNum = cm->leafbrushes[cmod->leaf.firstLeafBrush + i];
+        contents |= cm->brushes[brushNum].contents;
+    }
+    for (int i = 0; i < cmod->leaf.numLeafSurfaces; i++) {
+        int surfaceNum = cm->leafsurfaces[cmod->leaf.firstLeafSurface + i];
+        if (cm->surfaces[surfaceNum]) contents |= cm->surfaces[surfaceNum]->contents;
+    }
+    return contents;
+}
+
+int CM_ModelContents(clipHandle_t model, int subBSPIndex) {
+    clipMap_s *cm = (subBSPIndex >= 0 && subBSPIndex < NumSubBSP) ? &SubBSP[subBSPIndex] : &cmg;
+    return CM_ModelContents_Actual(model, cm);
+}

@@ -1,0 +1,247 @@
+// Internals of the collision model: the loaded clip maps, the trace working
+// state and the helpers the loader, traces and queries share.
+//
+// Threading: one thread; everything here is global working state.
+// Loaded arrays are hunk memory sized exactly from the lump lengths plus the
+// spare entries of the temporary box model; every index a record holds was
+// checked against its target array at load, so the queries index freely.
+#pragma once
+
+#include "collision/cm_public.h"
+#include "common/common.h"
+
+#include <cmath>
+
+// ---- vector helpers (collision-local; single precision) ----
+static inline float CM_Dot(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+static inline void CM_Copy(const float *a, float *out) { out[0] = a[0]; out[1] = a[1]; out[2] = a[2]; }
+static inline void CM_Clear(float *v) { v[0] = v[1] = v[2] = 0.0f; }
+static inline void CM_Set(float *v, float x, float y, float z) { v[0] = x; v[1] = y; v[2] = z; }
+static inline void CM_Add(const float *a, const float *b, float *out) {
+    out[0] = a[0] + b[0]; out[1] = a[1] + b[1]; out[2] = a[2] + b[2];
+}
+static inline void CM_Sub(const float *a, const float *b, float *out) {
+    out[0] = a[0] - b[0]; out[1] = a[1] - b[1]; out[2] = a[2] - b[2];
+}
+static inline void CM_Scale(const float *a, float s, float *out) {
+    out[0] = a[0] * s; out[1] = a[1] * s; out[2] = a[2] * s;
+}
+static inline void CM_MA(const float *a, float s, const float *b, float *out) {
+    out[0] = a[0] + s * b[0]; out[1] = a[1] + s * b[1]; out[2] = a[2] + s * b[2];
+}
+static inline void CM_Cross(const float *a, const float *b, float *out) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+static inline float CM_LengthSquared(const float *v) { return CM_Dot(v, v); }
+static inline float CM_Length(const float *v) { return sqrtf(CM_Dot(v, v)); }
+static inline float CM_DistanceSquared(const float *a, const float *b) {
+    vec3_t d;
+    CM_Sub(a, b, d);
+    return CM_Dot(d, d);
+}
+// Normalises in place and returns the length; a zero vector stays unchanged.
+static inline float CM_Normalize(float *v) {
+    float length = CM_Length(v);
+    if (length) {
+        float ilength = 1.0f / length;
+        CM_Scale(v, ilength, v);
+    }
+    return length;
+}
+static inline kboolean CM_VecEqual(const float *a, const float *b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+static inline int CM_PlaneTypeForNormal(const float *n) {
+    if (n[0] == 1.0f) return 0;
+    if (n[1] == 1.0f) return 1;
+    if (n[2] == 1.0f) return 2;
+    return 3;
+}
+static inline int CM_SignbitsForNormal(const float *n) {
+    int bits = 0;
+    for (int j = 0; j < 3; j++)
+        if (n[j] < 0) bits |= 1 << j;
+    return bits;
+}
+// Forward, right and up of angles in degrees (pitch, yaw, roll); each output
+// may be null.
+void CM_AngleVectors(const vec3_t angles, vec3_t forward, vec3_t right, vec3_t up);
+// 1 in front, 2 behind, 3 crossing.
+int CM_BoxOnPlaneSide(const vec3_t mins, const vec3_t maxs, const cplane_s *p);
+
+// ---- loaded records ----
+struct cShaderInfo_s {
+    char shader[64];
+    int surfaceFlags;
+    int contentFlags;
+};
+
+struct cbrushside_s {
+    cplane_s *plane;  // a plane of the same map
+    int shaderNum;
+};
+
+struct cTreeNode_s {
+    cplane_s *plane;
+    int children[2];  // >= 0: node number; negative v: leaf -1-v
+};
+
+struct cLeaf_s {
+    int cluster;  // -1 or a cluster below the map's cluster count
+    int area;     // -1 or an area below the map's area count
+    int firstLeafBrush;
+    int numLeafBrushes;
+    int firstLeafSurface;
+    int numLeafSurfaces;
+};
+
+struct cInlineModel_s {
+    vec3_t mins, maxs;
+    cLeaf_s leaf;   // the model's own leaf when firstNode is -1
+    int firstNode;  // -1 when the model is only its own leaf
+};
+
+struct cbrush_s {
+    int shaderNum;
+    int contents;         // contents flags of the brush's shader
+    vec3_t bounds[2];     // mins, maxs, from the first six (axial) sides
+    cbrushside_s *sides;  // first side
+    uint16_t numsides;
+    int checkcount;  // number of the last trace that tested the brush
+};
+
+struct patchCollide_s;
+
+struct cPatch_s {
+    int checkcount;
+    int surfaceFlags;
+    int contents;
+    patchCollide_s *pc;  // null when the patch has no collision data
+};
+
+struct cAreaFlood_s {
+    int floodnum;    // areas with equal flood numbers are connected
+    int floodvalid;  // the map's flood counter when the area was last flooded
+};
+
+struct clipMap_s {
+    char name[64];  // set only by a load without the client-load flag
+
+    int numShaders;
+    cShaderInfo_s *shaders;  // + 1 zeroed spare
+    int numBrushSides;
+    cbrushside_s *brushsides;  // + 6 spares
+    int numPlanes;
+    cplane_s *planes;  // + 12 spares
+    int numNodes;
+    cTreeNode_s *nodes;
+    int numLeafs;
+    cLeaf_s *leafs;  // + 2 spares
+    int numLeafBrushes;
+    int *leafbrushes;  // + 1 spare, then the inline models' own brush lists
+    int numLeafSurfaces;
+    int *leafsurfaces;  // then the inline models' own surface lists
+    int numSubModels;
+    cInlineModel_s *cmodels;
+    int numBrushes;
+    cbrush_s *brushes;  // + 1 spare
+
+    int numClusters;
+    int clusterBytes;
+    byte *visibility;
+    kboolean vised;
+
+    int numEntityChars;
+    char *entityString;  // always NUL-terminated
+
+    int numAreas;
+    cAreaFlood_s *areas;
+    int *areaPortals;  // numAreas x numAreas open-portal counts
+
+    int numSurfaces;
+    cPatch_s **surfaces;  // null for every surface that is not a curved patch
+
+    int floodvalid;
+    int checkcount;
+};
+
+// ---- global state ----
+extern clipMap_s cmg;                   // the main map
+extern clipMap_s SubBSP[MAX_SUB_BSP];  // extra maps, in load order
+extern int NumSubBSP;
+extern int TotalSubModels;  // inline models over the main map and every sub-BSP
+extern cInlineModel_s box_model;
+extern cplane_s *box_planes;
+extern cbrush_s *box_brush;
+extern int cm_lastChecksum;
+
+extern cvar_s *cm_noAreas;
+extern cvar_s *cm_noCurves;
+extern cvar_s *cm_playerCurveClip;
+extern cvar_s *cm_extraVerbose;
+
+// ---- loading (cm_load.cpp) ----
+// Parses a map file image into target (the main map when target is &cmg).
+// The caller owns the image; it is read only during the call.
+void CMod_LoadFromImage(clipMap_s &target, const byte *image, int length, const char *name);
+void CM_InitBoxHull(void);
+// OR of the contents of every brush and curved patch of the model's leaf.
+int CM_ModelContents_Actual(clipHandle_t model, clipMap_s *cm);
+
+// ---- leaves and areas (cm_test.cpp) ----
+struct leafList_s {
+    int count;
+    int maxcount;
+    kboolean overflowed;
+    int *list;          // leaf numbers (CM_StoreLeafs)
+    cbrush_s **brushes; // brush pointers (CM_StoreBrushes)
+    vec3_t bounds[2];
+    int lastLeaf;  // last stored leaf whose cluster is not -1
+    void (*storeLeafs)(leafList_s *ll, int nodenum);
+};
+int CM_PointLeafnum_r(const vec3_t p, int num, clipMap_s *local);
+void CM_BoxLeafnums_r(leafList_s *ll, int nodenum);
+void CM_StoreLeafs(leafList_s *ll, int nodenum);
+void CM_StoreBrushes(leafList_s *ll, int nodenum);
+void CM_FloodAreaConnections(clipMap_s &cm);
+void CM_FloodArea_r(int areaNum, int floodnum, clipMap_s &cm);
+
+// ---- traces (cm_trace.cpp) ----
+#define CLIP_EPSILON 0.125f
+#define SPHERE_RADIUS_EPSILON 1.0f
+
+struct sphere_s {
+    kboolean use;
+    float radius;
+    float halfheight;
+    vec3_t offset;  // centre to the centre of the upper end sphere
+};
+
+struct traceWork_s {
+    vec3_t start, end;
+    vec3_t size[2];     // half-box low side and high side
+    vec3_t offsets[8];  // corners indexed by a plane's sign bits
+    vec3_t extents;     // high side for a box sweep, zero for a point
+    vec3_t modelOrigin;
+    int contents;
+    kboolean isPoint;
+    sphere_s sphere;
+    vec3_t bounds[2];  // box around the whole sweep
+    float enterFrac, leaveFrac;
+    cbrushside_s *leadside;
+    cplane_s *clipplane;
+    kboolean startout, getout;
+};
+
+void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3_t mins,
+              const vec3_t maxs, clipHandle_t model, const vec3_t origin, int brushmask,
+              int capsule, const sphere_s *sphere);
+
+// ---- curved patches (cm_patch.cpp) ----
+#define MAX_PATCH_VERTS 1024
+patchCollide_s *CM_GeneratePatchCollide(int width, int height, const vec3_t *points);
+void CM_TraceThroughPatchCollide(traceWork_s *tw, trace_s &trace, const patchCollide_s *pc);
+kboolean CM_PositionTestInPatchCollide(traceWork_s *tw, const patchCollide_s *pc);
+void CM_ClearLevelPatches(void);

@@ -1,0 +1,261 @@
+// Leaf, cluster and area queries: points and boxes placed in the main map's
+// tree, point contents, visibility rows and area connectivity through open
+// area portals (flood groups recomputed whenever a portal changes).
+#include "collision/cm_local.h"
+
+#include <cstring>
+
+int c_pointcontents;
+
+void CM_AngleVectors(const vec3_t angles, vec3_t forward, vec3_t right, vec3_t up) {
+    const float toRad = (float)(M_PI / 180.0);
+    float angle = angles[1] * toRad;  // yaw
+    float sy = sinf(angle), cy = cosf(angle);
+    angle = angles[0] * toRad;  // pitch
+    float sp = sinf(angle), cp = cosf(angle);
+    angle = angles[2] * toRad;  // roll
+    float sr = sinf(angle), cr = cosf(angle);
+    if (forward) CM_Set(forward, cp * cy, cp * sy, -sp);
+    if (right)
+        CM_Set(right, -1 * sr * sp * cy + -1 * cr * -sy, -1 * sr * sp * sy + -1 * cr * cy,
+               -1 * sr * cp);
+    if (up) CM_Set(up, cr * sp * cy + -sr * -sy, cr * sp * sy + -sr * cy, cr * cp);
+}
+
+int CM_BoxOnPlaneSide(const vec3_t mins, const vec3_t maxs, const cplane_s *p) {
+    if (p->type < 3) {
+        if (p->dist <= mins[p->type]) return 1;
+        if (p->dist >= maxs[p->type]) return 2;
+        return 3;
+    }
+    float d1 = 0, d2 = 0;
+    if (p->signbits < 8) {
+        for (int i = 0; i < 3; i++) {
+            if (p->signbits & (1 << i)) {
+                d1 += p->normal[i] * mins[i];
+                d2 += p->normal[i] * maxs[i];
+            } else {
+                d1 += p->normal[i] * maxs[i];
+                d2 += p->normal[i] * mins[i];
+            }
+        }
+    }
+    int sides = 0;
+    if (d1 >= p->dist) sides = 1;
+    if (d2 < p->dist) sides |= 2;
+    return sides;
+}
+
+// ---- leaves ----
+
+int CM_PointLeafnum_r(const vec3_t p, int num, clipMap_s *local) {
+    while (num >= 0) {
+        const cTreeNode_s &node = local->nodes[num];
+        const cplane_s *plane = node.plane;
+        float d = plane->type < 3 ? p[plane->type] - plane->dist : CM_Dot(plane->normal, p) - plane->dist;
+        num = d < 0 ? node.children[1] : node.children[0];
+    }
+    c_pointcontents++;
+    return -1 - num;
+}
+
+int CM_PointLeafnum(const vec3_t p) {
+    if (!cmg.numNodes) return 0;
+    return CM_PointLeafnum_r(p, 0, &cmg);
+}
+
+void CM_StoreLeafs(leafList_s *ll, int nodenum) {
+    int leafNum = -1 - nodenum;
+    // The last leaf with a cluster is kept even when the list is full.
+    if (cmg.leafs[leafNum].cluster != -1) ll->lastLeaf = leafNum;
+    if (ll->count >= ll->maxcount) {
+        ll->overflowed = ktrue;
+        return;
+    }
+    ll->list[ll->count++] = leafNum;
+}
+
+void CM_StoreBrushes(leafList_s *ll, int nodenum) {
+    const cLeaf_s &leaf = cmg.leafs[-1 - nodenum];
+    for (int k = 0; k < leaf.numLeafBrushes; k++) {
+        cbrush_s *b = &cmg.brushes[cmg.leafbrushes[leaf.firstLeafBrush + k]];
+        if (b->checkcount == cmg.checkcount) continue;
+        b->checkcount = cmg.checkcount;
+        bool overlaps = true;
+        for (int i = 0; i < 3; i++)
+            if (b->bounds[0][i] >= ll->bounds[1][i] || b->bounds[1][i] <= ll->bounds[0][i])
+                overlaps = false;
+        if (!overlaps) continue;
+        if (ll->count >= ll->maxcount) {
+            ll->overflowed = ktrue;
+            return;
+        }
+        ll->brushes[ll->count++] = b;
+    }
+}
+
+void CM_BoxLeafnums_r(leafList_s *ll, int nodenum) {
+    while (1) {
+        if (nodenum < 0) {
+            ll->storeLeafs(ll, nodenum);
+            return;
+        }
+        const cTreeNode_s &node = cmg.nodes[nodenum];
+        int s = CM_BoxOnPlaneSide(ll->bounds[0], ll->bounds[1], node.plane);
+        if (s == 1) {
+            nodenum = node.children[0];
+        } else if (s == 2) {
+            nodenum = node.children[1];
+        } else {
+            CM_BoxLeafnums_r(ll, node.children[0]);
+            nodenum = node.children[1];
+        }
+    }
+}
+
+int CM_BoxLeafnums(const vec3_t mins, const vec3_t maxs, int *list, int listsize, int *lastLeaf) {
+    cmg.checkcount++;
+    leafList_s ll{};
+    CM_Copy(mins, ll.bounds[0]);
+    CM_Copy(maxs, ll.bounds[1]);
+    ll.maxcount = listsize;
+    ll.list = list;
+    ll.storeLeafs = CM_StoreLeafs;
+    if (cmg.numNodes) CM_BoxLeafnums_r(&ll, 0);
+    if (lastLeaf) *lastLeaf = ll.lastLeaf;
+    return ll.count;
+}
+
+// ---- contents ----
+
+// A point-contents query against the temporary capsule tests the capsule
+// itself (the temporary brush's planes are set only by box requests).
+static int CM_PointInCapsule(const vec3_t p) {
+    vec3_t c, top, bottom;
+    for (int i = 0; i < 3; i++) c[i] = (box_model.mins[i] + box_model.maxs[i]) * 0.5f;
+    float halfwidth = box_model.maxs[0] - c[0];
+    float halfheight = box_model.maxs[2] - c[2];
+    float radius = halfwidth < halfheight ? halfwidth : halfheight;
+    CM_Copy(c, top);
+    CM_Copy(c, bottom);
+    top[2] += halfheight - radius;
+    bottom[2] -= halfheight - radius;
+    vec3_t nearest;
+    CM_Copy(p, nearest);
+    if (nearest[2] > top[2]) nearest[2] = top[2];
+    if (nearest[2] < bottom[2]) nearest[2] = bottom[2];
+    nearest[0] = c[0];
+    nearest[1] = c[1];
+    return CM_DistanceSquared(p, nearest) <= radius * radius ? CONTENTFLAG_BODY : 0;
+}
+
+int CM_PointContents(const vec3_t p, clipHandle_t model) {
+    if (!cmg.numNodes) return 0;
+    clipMap_s *cm = &cmg;
+    const cLeaf_s *leaf;
+    if (model) {
+        if (model == CLIPHANDLE_TEMPCAPSULE) return CM_PointInCapsule(p);
+        cInlineModel_s *cmod = CM_ClipHandleToModel(model, &cm);
+        leaf = cmod->firstNode == -1 ? &cmod->leaf : &cm->leafs[CM_PointLeafnum_r(p, 0, cm)];
+    } else {
+        leaf = &cmg.leafs[CM_PointLeafnum_r(p, 0, &cmg)];
+    }
+    int contents = 0;
+    for (int k = 0; k < leaf->numLeafBrushes; k++) {
+        const cbrush_s &b = cm->brushes[cm->leafbrushes[leaf->firstLeafBrush + k]];
+        int i;
+        for (i = 0; i < b.numsides; i++) {
+            const cplane_s *plane = b.sides[i].plane;
+            if (CM_Dot(p, plane->normal) > plane->dist) break;
+        }
+        if (i == b.numsides) contents |= b.contents;
+    }
+    return contents;
+}
+
+int CM_TransformedPointContents(const vec3_t p, clipHandle_t model, const vec3_t origin,
+                                const vec3_t angles) {
+    vec3_t local;
+    CM_Sub(p, origin, local);
+    if (model != CLIPHANDLE_TEMPBOX && (angles[0] || angles[1] || angles[2])) {
+        vec3_t forward, right, up, temp;
+        CM_AngleVectors(angles, forward, right, up);
+        CM_Copy(local, temp);
+        local[0] = CM_Dot(temp, forward);
+        local[1] = -CM_Dot(temp, right);
+        local[2] = CM_Dot(temp, up);
+    }
+    return CM_PointContents(local, model);
+}
+
+// ---- visibility ----
+
+byte *CM_ClusterPVS(int cluster) {
+    if (cmg.vised && cluster >= 0 && cluster < cmg.numClusters)
+        return cmg.visibility + cluster * cmg.clusterBytes;
+    return cmg.visibility;
+}
+
+// ---- areas ----
+
+void CM_FloodArea_r(int areaNum, int floodnum, clipMap_s &cm) {
+    cAreaFlood_s &area = cm.areas[areaNum];
+    if (area.floodvalid == cm.floodvalid) {
+        if (area.floodnum == floodnum) return;
+        Com_Error(ERROR_DROP, "FloodArea_r: reflooded");
+    }
+    area.floodnum = floodnum;
+    area.floodvalid = cm.floodvalid;
+    const int *con = cm.areaPortals + areaNum * cm.numAreas;
+    for (int i = 0; i < cm.numAreas; i++)
+        if (con[i] > 0) CM_FloodArea_r(i, floodnum, cm);
+}
+
+void CM_FloodAreaConnections(clipMap_s &cm) {
+    cm.floodvalid++;
+    int floodnum = 0;
+    for (int i = 0; i < cm.numAreas; i++) {
+        if (cm.areas[i].floodvalid == cm.floodvalid) continue;
+        floodnum++;
+        CM_FloodArea_r(i, floodnum, cm);
+    }
+}
+
+void CM_AdjustAreaPortalState(int area1, int area2, kboolean open) {
+    if (area1 < 0 || area2 < 0) return;
+    if (area1 >= cmg.numAreas || area2 >= cmg.numAreas)
+        Com_Error(ERROR_DROP, "CM_ChangeAreaPortalState: bad area number");
+    int &ab = cmg.areaPortals[area1 * cmg.numAreas + area2];
+    int &ba = cmg.areaPortals[area2 * cmg.numAreas + area1];
+    if (open) {
+        ab++;
+        ba++;
+    } else {
+        ab--;
+        ba--;
+        if (ba < 0) Com_Error(ERROR_DROP, "CM_AdjustAreaPortalState: negative reference count");
+    }
+    CM_FloodAreaConnections(cmg);
+}
+
+kboolean CM_AreasConnected(int area1, int area2) {
+    if (cm_noAreas && cm_noAreas->integer) return ktrue;
+    if (area1 < 0 || area2 < 0) return kfalse;
+    if (area1 >= cmg.numAreas || area2 >= cmg.numAreas)
+        Com_Error(ERROR_DROP, "area >= cmg.numAreas");
+    return cmg.areas[area1].floodnum == cmg.areas[area2].floodnum ? ktrue : kfalse;
+}
+
+int CM_WriteAreaBits(byte *buffer, int area) {
+    int bytes = (cmg.numAreas + 7) >> 3;
+    if ((cm_noAreas && cm_noAreas->integer) || area == -1) {
+        memset(buffer, 255, bytes);
+        return bytes;
+    }
+    // Leaf areas are checked at load; any other number names no area.
+    if (area < 0 || area >= cmg.numAreas) return bytes;
+    int floodnum = cmg.areas[area].floodnum;
+    for (int i = 0; i < cmg.numAreas; i++)
+        if (cmg.areas[i].floodnum == floodnum) buffer[i >> 3] |= 1 << (i & 7);
+    return bytes;
+}
