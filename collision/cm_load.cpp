@@ -86,13 +86,6 @@ struct Lump {
     }
 };
 
-struct Image {
-    const byte *data;
-    int length;
-    const char *name;
-    Lump lumps[HEADER_LUMPS];
-};
-
 int32_t ReadHeaderInt(const byte *data, int ofs) {
     const byte *p = data + ofs;
     return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
@@ -168,8 +161,8 @@ void LoadPlanes(clipMap_s &cm, const Lump &l) {
         cplane_s &out = cm.planes[i];
         for (int j = 0; j < 3; j++) out.normal[j] = l.Float(i, PLANE_SIZE, 4 * j);
         out.dist = l.Float(i, PLANE_SIZE, 12);
-        out.type = (byte)CM_PlaneTypeForNormal(out.normal);
-        out.signbits = (byte)CM_SignbitsForNormal(out.normal);
+        out.type = (byte)PlaneTypeForNormal(out.normal);
+        SetPlaneSignbits(&out);
     }
 }
 
@@ -504,7 +497,6 @@ void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *
     if (isMain) cm_cachedMapImage = nullptr;
     Z_Free(image);
 
-    CM_FloodAreaConnections(target);
     if (!clientload) K_strncpyz(target.name, name, sizeof(target.name));
 }
 
@@ -512,8 +504,7 @@ void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *
 
 void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char *name) {
     const bool isMain = &cm == &cmg;
-    Image img{data, length, name, {}};
-    (void)img.data;
+    Lump L[HEADER_LUMPS];
     if (length < 8) Com_Error(ERROR_DROP, "CM_LoadMap: %s is truncated", name);
     int version = ReadHeaderInt(data, 4);
     if (version != BSP_VERSION)
@@ -530,10 +521,9 @@ void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char 
         int len = ReadHeaderInt(data, 12 + 8 * i);
         if (ofs < 0 || len < 0 || (int64_t)ofs + len > length)
             Com_Error(ERROR_DROP, "CM_LoadMap: %s has lump %i outside the file", name, i);
-        img.lumps[i].data = data + ofs;
-        img.lumps[i].length = len;
+        L[i].data = data + ofs;
+        L[i].length = len;
     }
-    const Lump *L = img.lumps;
 
     LoadShaders(cm, L[BSPLUMP_SHADERS]);
     LoadLeafs(cm, L[BSPLUMP_LEAFS]);
@@ -556,6 +546,7 @@ void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char 
         Com_Error(ERROR_DROP, "CM_LoadMap: more than %i inline models", CLIPHANDLE_TEMPCAPSULE);
     TotalSubModels += cm.numSubModels;
     if (isMain) CM_InitBoxHull();
+    CM_FloodAreaConnections(cm);
 }
 
 void CM_LoadMap(const char *name, kboolean clientload, int *checksum) {
@@ -619,13 +610,13 @@ void CM_InitBoxHull(void) {
         n = cplane_s{};
         n.type = (byte)(3 + (i >> 1));
         n.normal[i >> 1] = -1;
-        n.signbits = (byte)CM_SignbitsForNormal(n.normal);
+        SetPlaneSignbits(&n);
     }
 }
 
 clipHandle_t CM_TempBoxModel(const vec3_t mins, const vec3_t maxs, int capsule) {
-    CM_Copy(mins, box_model.mins);
-    CM_Copy(maxs, box_model.maxs);
+    VectorCopy(mins, box_model.mins);
+    VectorCopy(maxs, box_model.maxs);
     if (capsule) return CLIPHANDLE_TEMPCAPSULE;
     box_planes[0].dist = maxs[0];
     box_planes[1].dist = -maxs[0];
@@ -639,8 +630,8 @@ clipHandle_t CM_TempBoxModel(const vec3_t mins, const vec3_t maxs, int capsule) 
     box_planes[9].dist = -maxs[2];
     box_planes[10].dist = mins[2];
     box_planes[11].dist = -mins[2];
-    CM_Copy(mins, box_brush->bounds[0]);
-    CM_Copy(maxs, box_brush->bounds[1]);
+    VectorCopy(mins, box_brush->bounds[0]);
+    VectorCopy(maxs, box_brush->bounds[1]);
     return CLIPHANDLE_TEMPBOX;
 }
 
@@ -700,8 +691,8 @@ int CM_LeafArea(int leafnum) {
 
 void CM_ModelBounds(clipHandle_t model, vec3_t mins, vec3_t maxs) {
     cInlineModel_s *cmod = CM_ClipHandleToModel(model);
-    CM_Copy(cmod->mins, mins);
-    CM_Copy(cmod->maxs, maxs);
+    VectorCopy(cmod->mins, mins);
+    VectorCopy(cmod->maxs, maxs);
 }
 
 int CM_FindSubBSP(int modelIndex) {
@@ -715,8 +706,8 @@ int CM_FindSubBSP(int modelIndex) {
 }
 
 void CM_GetWorldBounds(vec3_t mins, vec3_t maxs) {
-    CM_Copy(cmg.cmodels[0].mins, mins);
-    CM_Copy(cmg.cmodels[0].maxs, maxs);
+    VectorCopy(cmg.cmodels[0].mins, mins);
+    VectorCopy(cmg.cmodels[0].maxs, maxs);
 }
 
 int CM_ModelContents_Actual(clipHandle_t model, clipMap_s *cm) {

@@ -9,67 +9,9 @@
 
 #include "collision/cm_public.h"
 #include "common/common.h"
+#include "common/k_math.h"
 
 #include <cmath>
-
-// ---- vector helpers (collision-local; single precision) ----
-static inline float CM_Dot(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-static inline void CM_Copy(const float *a, float *out) { out[0] = a[0]; out[1] = a[1]; out[2] = a[2]; }
-static inline void CM_Clear(float *v) { v[0] = v[1] = v[2] = 0.0f; }
-static inline void CM_Set(float *v, float x, float y, float z) { v[0] = x; v[1] = y; v[2] = z; }
-static inline void CM_Add(const float *a, const float *b, float *out) {
-    out[0] = a[0] + b[0]; out[1] = a[1] + b[1]; out[2] = a[2] + b[2];
-}
-static inline void CM_Sub(const float *a, const float *b, float *out) {
-    out[0] = a[0] - b[0]; out[1] = a[1] - b[1]; out[2] = a[2] - b[2];
-}
-static inline void CM_Scale(const float *a, float s, float *out) {
-    out[0] = a[0] * s; out[1] = a[1] * s; out[2] = a[2] * s;
-}
-static inline void CM_MA(const float *a, float s, const float *b, float *out) {
-    out[0] = a[0] + s * b[0]; out[1] = a[1] + s * b[1]; out[2] = a[2] + s * b[2];
-}
-static inline void CM_Cross(const float *a, const float *b, float *out) {
-    out[0] = a[1] * b[2] - a[2] * b[1];
-    out[1] = a[2] * b[0] - a[0] * b[2];
-    out[2] = a[0] * b[1] - a[1] * b[0];
-}
-static inline float CM_LengthSquared(const float *v) { return CM_Dot(v, v); }
-static inline float CM_Length(const float *v) { return sqrtf(CM_Dot(v, v)); }
-static inline float CM_DistanceSquared(const float *a, const float *b) {
-    vec3_t d;
-    CM_Sub(a, b, d);
-    return CM_Dot(d, d);
-}
-// Normalises in place and returns the length; a zero vector stays unchanged.
-static inline float CM_Normalize(float *v) {
-    float length = CM_Length(v);
-    if (length) {
-        float ilength = 1.0f / length;
-        CM_Scale(v, ilength, v);
-    }
-    return length;
-}
-static inline kboolean CM_VecEqual(const float *a, const float *b) {
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-static inline int CM_PlaneTypeForNormal(const float *n) {
-    if (n[0] == 1.0f) return 0;
-    if (n[1] == 1.0f) return 1;
-    if (n[2] == 1.0f) return 2;
-    return 3;
-}
-static inline int CM_SignbitsForNormal(const float *n) {
-    int bits = 0;
-    for (int j = 0; j < 3; j++)
-        if (n[j] < 0) bits |= 1 << j;
-    return bits;
-}
-// Forward, right and up of angles in degrees (pitch, yaw, roll); each output
-// may be null.
-void CM_AngleVectors(const vec3_t angles, vec3_t forward, vec3_t right, vec3_t up);
-// 1 in front, 2 behind, 3 crossing.
-int CM_BoxOnPlaneSide(const vec3_t mins, const vec3_t maxs, const cplane_s *p);
 
 // ---- loaded records ----
 struct cShaderInfo_s {

@@ -13,23 +13,10 @@
 // Results are single precision.
 #pragma once
 
+#include "common/k_math.h"  // cplane_s
 #include "common/k_shared.h"
 
 // ---- shared records ----
-
-// A plane; part of trace_s, which game modules and the model system read.
-struct cplane_s {
-    vec3_t normal;
-    float dist;
-    byte type;      // 0, 1, 2: normal exactly +1 on x, y, z; else 3
-    byte signbits;  // bit j set when normal[j] < 0
-    byte pad[2];
-};
-typedef cplane_s cplane_t;
-static_assert(sizeof(cplane_s) == 20, "cplane_s is shared with game modules");
-static_assert(offsetof(cplane_s, dist) == 12 && offsetof(cplane_s, type) == 16 &&
-                  offsetof(cplane_s, signbits) == 17,
-              "cplane_s field offsets are shared with game modules");
 
 // The result of a trace; handed to the game module and the model system.
 struct trace_s {

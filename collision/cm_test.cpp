@@ -5,54 +5,13 @@
 
 #include <cstring>
 
-int c_pointcontents;
-
-void CM_AngleVectors(const vec3_t angles, vec3_t forward, vec3_t right, vec3_t up) {
-    const float toRad = (float)(M_PI / 180.0);
-    float angle = angles[1] * toRad;  // yaw
-    float sy = sinf(angle), cy = cosf(angle);
-    angle = angles[0] * toRad;  // pitch
-    float sp = sinf(angle), cp = cosf(angle);
-    angle = angles[2] * toRad;  // roll
-    float sr = sinf(angle), cr = cosf(angle);
-    if (forward) CM_Set(forward, cp * cy, cp * sy, -sp);
-    if (right)
-        CM_Set(right, -1 * sr * sp * cy + -1 * cr * -sy, -1 * sr * sp * sy + -1 * cr * cy,
-               -1 * sr * cp);
-    if (up) CM_Set(up, cr * sp * cy + -sr * -sy, cr * sp * sy + -sr * cy, cr * cp);
-}
-
-int CM_BoxOnPlaneSide(const vec3_t mins, const vec3_t maxs, const cplane_s *p) {
-    if (p->type < 3) {
-        if (p->dist <= mins[p->type]) return 1;
-        if (p->dist >= maxs[p->type]) return 2;
-        return 3;
-    }
-    float d1 = 0, d2 = 0;
-    if (p->signbits < 8) {
-        for (int i = 0; i < 3; i++) {
-            if (p->signbits & (1 << i)) {
-                d1 += p->normal[i] * mins[i];
-                d2 += p->normal[i] * maxs[i];
-            } else {
-                d1 += p->normal[i] * maxs[i];
-                d2 += p->normal[i] * mins[i];
-            }
-        }
-    }
-    int sides = 0;
-    if (d1 >= p->dist) sides = 1;
-    if (d2 < p->dist) sides |= 2;
-    return sides;
-}
-
 // ---- leaves ----
 
 int CM_PointLeafnum_r(const vec3_t p, int num, clipMap_s *local) {
     while (num >= 0) {
         const cTreeNode_s &node = local->nodes[num];
         const cplane_s *plane = node.plane;
-        float d = plane->type < 3 ? p[plane->type] - plane->dist : CM_Dot(plane->normal, p) - plane->dist;
+        float d = plane->type < 3 ? p[plane->type] - plane->dist : DotProduct(plane->normal, p) - plane->dist;
         num = d < 0 ? node.children[1] : node.children[0];
     }
     c_pointcontents++;
@@ -101,7 +60,7 @@ void CM_BoxLeafnums_r(leafList_s *ll, int nodenum) {
             return;
         }
         const cTreeNode_s &node = cmg.nodes[nodenum];
-        int s = CM_BoxOnPlaneSide(ll->bounds[0], ll->bounds[1], node.plane);
+        int s = BoxOnPlaneSide(ll->bounds[0], ll->bounds[1], node.plane);
         if (s == 1) {
             nodenum = node.children[0];
         } else if (s == 2) {
@@ -116,8 +75,8 @@ void CM_BoxLeafnums_r(leafList_s *ll, int nodenum) {
 int CM_BoxLeafnums(const vec3_t mins, const vec3_t maxs, int *list, int listsize, int *lastLeaf) {
     cmg.checkcount++;
     leafList_s ll{};
-    CM_Copy(mins, ll.bounds[0]);
-    CM_Copy(maxs, ll.bounds[1]);
+    VectorCopy(mins, ll.bounds[0]);
+    VectorCopy(maxs, ll.bounds[1]);
     ll.maxcount = listsize;
     ll.list = list;
     ll.storeLeafs = CM_StoreLeafs;
@@ -136,17 +95,17 @@ static int CM_PointInCapsule(const vec3_t p) {
     float halfwidth = box_model.maxs[0] - c[0];
     float halfheight = box_model.maxs[2] - c[2];
     float radius = halfwidth < halfheight ? halfwidth : halfheight;
-    CM_Copy(c, top);
-    CM_Copy(c, bottom);
+    VectorCopy(c, top);
+    VectorCopy(c, bottom);
     top[2] += halfheight - radius;
     bottom[2] -= halfheight - radius;
     vec3_t nearest;
-    CM_Copy(p, nearest);
+    VectorCopy(p, nearest);
     if (nearest[2] > top[2]) nearest[2] = top[2];
     if (nearest[2] < bottom[2]) nearest[2] = bottom[2];
     nearest[0] = c[0];
     nearest[1] = c[1];
-    return CM_DistanceSquared(p, nearest) <= radius * radius ? CONTENTFLAG_BODY : 0;
+    return DistanceSquared(p, nearest) <= radius * radius ? CONTENTFLAG_BODY : 0;
 }
 
 int CM_PointContents(const vec3_t p, clipHandle_t model) {
@@ -166,7 +125,7 @@ int CM_PointContents(const vec3_t p, clipHandle_t model) {
         int i;
         for (i = 0; i < b.numsides; i++) {
             const cplane_s *plane = b.sides[i].plane;
-            if (CM_Dot(p, plane->normal) > plane->dist) break;
+            if (DotProduct(p, plane->normal) > plane->dist) break;
         }
         if (i == b.numsides) contents |= b.contents;
     }
@@ -176,14 +135,14 @@ int CM_PointContents(const vec3_t p, clipHandle_t model) {
 int CM_TransformedPointContents(const vec3_t p, clipHandle_t model, const vec3_t origin,
                                 const vec3_t angles) {
     vec3_t local;
-    CM_Sub(p, origin, local);
+    VectorSubtract(p, origin, local);
     if (model != CLIPHANDLE_TEMPBOX && (angles[0] || angles[1] || angles[2])) {
         vec3_t forward, right, up, temp;
-        CM_AngleVectors(angles, forward, right, up);
-        CM_Copy(local, temp);
-        local[0] = CM_Dot(temp, forward);
-        local[1] = -CM_Dot(temp, right);
-        local[2] = CM_Dot(temp, up);
+        AngleVectors(angles, forward, right, up);
+        VectorCopy(local, temp);
+        local[0] = DotProduct(temp, forward);
+        local[1] = -DotProduct(temp, right);
+        local[2] = DotProduct(temp, up);
     }
     return CM_PointContents(local, model);
 }

@@ -5,15 +5,13 @@
 
 #include <cstring>
 
-int c_traces, c_brush_traces, c_patch_traces;
-
 namespace {
 
 typedef float matrix3_t[3][3];
 
 // Rows forward, right negated, up.
 void CreateRotationMatrix(const vec3_t angles, matrix3_t matrix) {
-    CM_AngleVectors(angles, matrix[0], matrix[1], matrix[2]);
+    AngleVectors(angles, matrix[0], matrix[1], matrix[2]);
     for (int j = 0; j < 3; j++) matrix[1][j] = -matrix[1][j];
 }
 
@@ -24,18 +22,18 @@ void TransposeMatrix(const matrix3_t matrix, matrix3_t transpose) {
 
 void RotatePoint(vec3_t point, const matrix3_t matrix) {
     vec3_t tvec;
-    CM_Copy(point, tvec);
-    point[0] = CM_Dot(matrix[0], tvec);
-    point[1] = CM_Dot(matrix[1], tvec);
-    point[2] = CM_Dot(matrix[2], tvec);
+    VectorCopy(point, tvec);
+    point[0] = DotProduct(matrix[0], tvec);
+    point[1] = DotProduct(matrix[1], tvec);
+    point[2] = DotProduct(matrix[2], tvec);
 }
 
 // start + dir * ((point - start) . dir)
 void CM_ProjectPointOntoVector(const vec3_t point, const vec3_t vStart, const vec3_t vDir,
                                vec3_t vProj) {
     vec3_t pVec;
-    CM_Sub(point, vStart, pVec);
-    CM_MA(vStart, CM_Dot(pVec, vDir), vDir, vProj);
+    VectorSubtract(point, vStart, pVec);
+    VectorMA(vStart, DotProduct(pVec, vDir), vDir, vProj);
 }
 
 float CM_DistanceFromLineSquared(const vec3_t p, const vec3_t lp1, const vec3_t lp2,
@@ -46,12 +44,12 @@ float CM_DistanceFromLineSquared(const vec3_t p, const vec3_t lp1, const vec3_t 
     for (j = 0; j < 3; j++)
         if ((proj[j] > lp1[j] && proj[j] > lp2[j]) || (proj[j] < lp1[j] && proj[j] < lp2[j])) break;
     if (j < 3) {
-        if (fabsf(proj[j] - lp1[j]) < fabsf(proj[j] - lp2[j])) CM_Sub(p, lp1, t);
-        else CM_Sub(p, lp2, t);
-        return CM_LengthSquared(t);
+        if (fabsf(proj[j] - lp1[j]) < fabsf(proj[j] - lp2[j])) VectorSubtract(p, lp1, t);
+        else VectorSubtract(p, lp2, t);
+        return VectorLengthSquared(t);
     }
-    CM_Sub(p, proj, t);
-    return CM_LengthSquared(t);
+    VectorSubtract(p, proj, t);
+    return VectorLengthSquared(t);
 }
 
 // Box bounds overlap, bounds touching included.
@@ -80,20 +78,20 @@ void SideDistances(const traceWork_s *tw, const cplane_s *plane, float *d1, floa
     if (tw->sphere.use) {
         float dist = plane->dist + tw->sphere.radius;
         vec3_t startp, endp;
-        if (CM_Dot(plane->normal, tw->sphere.offset) > 0) {
-            CM_Sub(tw->start, tw->sphere.offset, startp);
-            CM_Sub(tw->end, tw->sphere.offset, endp);
+        if (DotProduct(plane->normal, tw->sphere.offset) > 0) {
+            VectorSubtract(tw->start, tw->sphere.offset, startp);
+            VectorSubtract(tw->end, tw->sphere.offset, endp);
         } else {
-            CM_Add(tw->start, tw->sphere.offset, startp);
-            CM_Add(tw->end, tw->sphere.offset, endp);
+            VectorAdd(tw->start, tw->sphere.offset, startp);
+            VectorAdd(tw->end, tw->sphere.offset, endp);
         }
-        *d1 = CM_Dot(startp, plane->normal) - dist;
-        *d2 = CM_Dot(endp, plane->normal) - dist;
+        *d1 = DotProduct(startp, plane->normal) - dist;
+        *d2 = DotProduct(endp, plane->normal) - dist;
         return;
     }
-    float dist = plane->dist - CM_Dot(tw->offsets[plane->signbits], plane->normal);
-    *d1 = CM_Dot(tw->start, plane->normal) - dist;
-    *d2 = CM_Dot(tw->end, plane->normal) - dist;
+    float dist = plane->dist - DotProduct(tw->offsets[plane->signbits], plane->normal);
+    *d1 = DotProduct(tw->start, plane->normal) - dist;
+    *d2 = DotProduct(tw->end, plane->normal) - dist;
 }
 
 void CM_TraceThroughBrush(traceWork_s *tw, trace_s &trace, const clipMap_s *local,
@@ -165,12 +163,12 @@ void CM_TestBoxInBrush(traceWork_s *tw, trace_s &trace, const cbrush_s *brush) {
         if (tw->sphere.use) {
             float dist = plane->dist + tw->sphere.radius;
             vec3_t startp;
-            if (CM_Dot(plane->normal, tw->sphere.offset) > 0) CM_Sub(tw->start, tw->sphere.offset, startp);
-            else CM_Add(tw->start, tw->sphere.offset, startp);
-            d1 = CM_Dot(startp, plane->normal) - dist;
+            if (DotProduct(plane->normal, tw->sphere.offset) > 0) VectorSubtract(tw->start, tw->sphere.offset, startp);
+            else VectorAdd(tw->start, tw->sphere.offset, startp);
+            d1 = DotProduct(startp, plane->normal) - dist;
         } else {
-            float dist = plane->dist - CM_Dot(tw->offsets[plane->signbits], plane->normal);
-            d1 = CM_Dot(tw->start, plane->normal) - dist;
+            float dist = plane->dist - DotProduct(tw->offsets[plane->signbits], plane->normal);
+            d1 = DotProduct(tw->start, plane->normal) - dist;
         }
         if (d1 > 0) return;
     }
@@ -269,31 +267,31 @@ CapsuleShape TempCapsule(clipHandle_t model) {
     c.halfheight = maxs[2] - c.centre[2];
     c.radius = halfwidth > c.halfheight ? c.halfheight : halfwidth;
     float offs = c.halfheight - c.radius;
-    CM_Copy(c.centre, c.top);
+    VectorCopy(c.centre, c.top);
     c.top[2] += offs;
-    CM_Copy(c.centre, c.bottom);
+    VectorCopy(c.centre, c.bottom);
     c.bottom[2] -= offs;
     return c;
 }
 
 void CM_TraceThroughSphere(traceWork_s *tw, trace_s &trace, const vec3_t origin, float radius,
                            const vec3_t start, const vec3_t end) {
-    if (CM_DistanceSquared(start, origin) < radius * radius) {
+    if (DistanceSquared(start, origin) < radius * radius) {
         trace.fraction = 0;
         trace.startsolid = ktrue;
-        if (CM_DistanceSquared(end, origin) < radius * radius) trace.allsolid = ktrue;
+        if (DistanceSquared(end, origin) < radius * radius) trace.allsolid = ktrue;
         return;
     }
     vec3_t dir, v1;
-    CM_Sub(end, start, dir);
-    float length = CM_Normalize(dir);
+    VectorSubtract(end, start, dir);
+    float length = VectorNormalize(dir);
     float l1 = CM_DistanceFromLineSquared(origin, start, end, dir);
-    float l2 = CM_DistanceSquared(end, origin);
+    float l2 = DistanceSquared(end, origin);
     if (l1 >= radius * radius && l2 > (radius + CLIP_EPSILON) * (radius + CLIP_EPSILON)) return;
 
-    CM_Sub(start, origin, v1);
-    float b = 2.0f * CM_Dot(dir, v1);
-    float c = CM_LengthSquared(v1) - (radius + SPHERE_RADIUS_EPSILON) * (radius + SPHERE_RADIUS_EPSILON);
+    VectorSubtract(start, origin, v1);
+    float b = 2.0f * DotProduct(dir, v1);
+    float c = VectorLengthSquared(v1) - (radius + SPHERE_RADIUS_EPSILON) * (radius + SPHERE_RADIUS_EPSILON);
     float d = b * b - 4.0f * c;
     if (d <= 0) return;
     float fraction = (-b - sqrtf(d)) * 0.5f;
@@ -302,13 +300,13 @@ void CM_TraceThroughSphere(traceWork_s *tw, trace_s &trace, const vec3_t origin,
     if (fraction >= trace.fraction) return;
     trace.fraction = fraction;
     vec3_t intersection, normal;
-    CM_Sub(end, start, dir);
-    CM_MA(start, fraction, dir, intersection);
-    CM_Sub(intersection, origin, normal);
-    CM_Scale(normal, 1.0f / (radius + SPHERE_RADIUS_EPSILON), normal);
-    CM_Copy(normal, trace.plane.normal);
-    CM_Add(tw->modelOrigin, intersection, intersection);
-    trace.plane.dist = CM_Dot(trace.plane.normal, intersection);
+    VectorSubtract(end, start, dir);
+    VectorMA(start, fraction, dir, intersection);
+    VectorSubtract(intersection, origin, normal);
+    VectorScale(normal, 1.0f / (radius + SPHERE_RADIUS_EPSILON), normal);
+    VectorCopy(normal, trace.plane.normal);
+    VectorAdd(tw->modelOrigin, intersection, intersection);
+    trace.plane.dist = DotProduct(trace.plane.normal, intersection);
     trace.contents = CONTENTFLAG_BODY;
 }
 
@@ -316,25 +314,25 @@ void CM_TraceThroughVerticalCylinder(traceWork_s *tw, trace_s &trace, const vec3
                                      float radius, float halfheight, const vec3_t start,
                                      const vec3_t end) {
     vec3_t start2d, end2d, org2d, dir, v1;
-    CM_Set(start2d, start[0], start[1], 0);
-    CM_Set(end2d, end[0], end[1], 0);
-    CM_Set(org2d, origin[0], origin[1], 0);
+    VectorSet(start2d, start[0], start[1], 0);
+    VectorSet(end2d, end[0], end[1], 0);
+    VectorSet(org2d, origin[0], origin[1], 0);
     if (start[2] <= origin[2] + halfheight && start[2] >= origin[2] - halfheight &&
-        CM_DistanceSquared(start2d, org2d) < radius * radius) {
+        DistanceSquared(start2d, org2d) < radius * radius) {
         trace.fraction = 0;
         trace.startsolid = ktrue;
-        if (CM_DistanceSquared(end2d, org2d) < radius * radius) trace.allsolid = ktrue;
+        if (DistanceSquared(end2d, org2d) < radius * radius) trace.allsolid = ktrue;
         return;
     }
-    CM_Sub(end2d, start2d, dir);
-    float length = CM_Normalize(dir);
+    VectorSubtract(end2d, start2d, dir);
+    float length = VectorNormalize(dir);
     float l1 = CM_DistanceFromLineSquared(org2d, start2d, end2d, dir);
-    float l2 = CM_DistanceSquared(end2d, org2d);
+    float l2 = DistanceSquared(end2d, org2d);
     if (l1 >= radius * radius && l2 > (radius + CLIP_EPSILON) * (radius + CLIP_EPSILON)) return;
 
-    CM_Sub(start2d, org2d, v1);
-    float b = 2.0f * CM_Dot(dir, v1);
-    float c = CM_LengthSquared(v1) - (radius + SPHERE_RADIUS_EPSILON) * (radius + SPHERE_RADIUS_EPSILON);
+    VectorSubtract(start2d, org2d, v1);
+    float b = 2.0f * DotProduct(dir, v1);
+    float c = VectorLengthSquared(v1) - (radius + SPHERE_RADIUS_EPSILON) * (radius + SPHERE_RADIUS_EPSILON);
     float d = b * b - 4.0f * c;
     if (d <= 0) return;
     float fraction = (-b - sqrtf(d)) * 0.5f;
@@ -342,16 +340,16 @@ void CM_TraceThroughVerticalCylinder(traceWork_s *tw, trace_s &trace, const vec3
     else fraction /= length;
     if (fraction >= trace.fraction) return;
     vec3_t intersection;
-    CM_Sub(end, start, dir);
-    CM_MA(start, fraction, dir, intersection);
+    VectorSubtract(end, start, dir);
+    VectorMA(start, fraction, dir, intersection);
     if (intersection[2] > origin[2] + halfheight || intersection[2] < origin[2] - halfheight) return;
     trace.fraction = fraction;
-    CM_Sub(intersection, origin, dir);
+    VectorSubtract(intersection, origin, dir);
     dir[2] = 0;
-    CM_Scale(dir, 1.0f / (radius + SPHERE_RADIUS_EPSILON), dir);
-    CM_Copy(dir, trace.plane.normal);
-    CM_Add(tw->modelOrigin, intersection, intersection);
-    trace.plane.dist = CM_Dot(trace.plane.normal, intersection);
+    VectorScale(dir, 1.0f / (radius + SPHERE_RADIUS_EPSILON), dir);
+    VectorCopy(dir, trace.plane.normal);
+    VectorAdd(tw->modelOrigin, intersection, intersection);
+    trace.plane.dist = DotProduct(trace.plane.normal, intersection);
     trace.contents = CONTENTFLAG_BODY;
 }
 
@@ -362,10 +360,10 @@ void CM_TraceCapsuleThroughCapsule(traceWork_s *tw, trace_s &trace, clipHandle_t
         if (tw->bounds[0][i] > maxs[i] + 1 || tw->bounds[1][i] < mins[i] - 1) return;
 
     vec3_t starttop, startbottom, endtop, endbottom;
-    CM_Add(tw->start, tw->sphere.offset, starttop);
-    CM_Sub(tw->start, tw->sphere.offset, startbottom);
-    CM_Add(tw->end, tw->sphere.offset, endtop);
-    CM_Sub(tw->end, tw->sphere.offset, endbottom);
+    VectorAdd(tw->start, tw->sphere.offset, starttop);
+    VectorSubtract(tw->start, tw->sphere.offset, startbottom);
+    VectorAdd(tw->end, tw->sphere.offset, endtop);
+    VectorSubtract(tw->end, tw->sphere.offset, endbottom);
 
     CapsuleShape cap = TempCapsule(model);
     float radius = cap.radius + tw->sphere.radius;
@@ -394,7 +392,7 @@ cInlineModel_s *SwapBoxAndCapsule(traceWork_s *tw, clipHandle_t model) {
     tw->sphere.use = ktrue;
     tw->sphere.radius = size1[0] > size1[2] ? size1[2] : size1[0];
     tw->sphere.halfheight = size1[2];
-    CM_Set(tw->sphere.offset, 0, 0, size1[2] - tw->sphere.radius);
+    VectorSet(tw->sphere.offset, 0, 0, size1[2] - tw->sphere.radius);
     CapsuleBounds(tw);
     clipHandle_t h = CM_TempBoxModel(tw->size[0], tw->size[1], kfalse);
     return CM_ClipHandleToModel(h);
@@ -407,15 +405,15 @@ void CM_TraceBoundingBoxThroughCapsule(traceWork_s *tw, trace_s &trace, clipHand
 
 void CM_TestCapsuleInCapsule(traceWork_s *tw, trace_s &trace, clipHandle_t model) {
     vec3_t top, bottom, tmp;
-    CM_Add(tw->start, tw->sphere.offset, top);
-    CM_Sub(tw->start, tw->sphere.offset, bottom);
+    VectorAdd(tw->start, tw->sphere.offset, top);
+    VectorSubtract(tw->start, tw->sphere.offset, bottom);
     CapsuleShape cap = TempCapsule(model);
     float r = (tw->sphere.radius + cap.radius) * (tw->sphere.radius + cap.radius);
     const float *centres[2] = {cap.top, cap.bottom};
     const float *sweep[2] = {top, bottom};
     for (const float *c : centres)
         for (const float *s : sweep)
-            if (CM_DistanceSquared(c, s) < r) {
+            if (DistanceSquared(c, s) < r) {
                 trace.startsolid = trace.allsolid = ktrue;
                 trace.fraction = 0;
             }
@@ -424,10 +422,10 @@ void CM_TestCapsuleInCapsule(traceWork_s *tw, trace_s &trace, clipHandle_t model
     if ((top[2] >= cap.bottom[2] && top[2] <= cap.top[2]) ||
         (bottom[2] >= cap.bottom[2] && bottom[2] <= cap.top[2])) {
         vec3_t p1;
-        CM_Copy(cap.top, p1);
+        VectorCopy(cap.top, p1);
         top[2] = p1[2] = 0;
-        CM_Sub(top, p1, tmp);
-        if (CM_LengthSquared(tmp) < r) {
+        VectorSubtract(top, p1, tmp);
+        if (VectorLengthSquared(tmp) < r) {
             trace.startsolid = trace.allsolid = ktrue;
             trace.fraction = 0;
         }
@@ -456,8 +454,8 @@ void CM_TraceThroughTree(traceWork_s *tw, trace_s &trace, clipMap_s *local, int 
         t2 = p2[plane->type] - plane->dist;
         offset = tw->extents[plane->type];
     } else {
-        t1 = CM_Dot(plane->normal, p1) - plane->dist;
-        t2 = CM_Dot(plane->normal, p2) - plane->dist;
+        t1 = DotProduct(plane->normal, p1) - plane->dist;
+        t2 = DotProduct(plane->normal, p2) - plane->dist;
         offset = tw->isPoint ? 0 : 2048;
     }
     if (t1 >= offset + 1 && t2 >= offset + 1) {
@@ -517,7 +515,7 @@ void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3
 
     traceWork_s tw{};
     tw.contents = brushmask;
-    CM_Copy(origin, tw.modelOrigin);
+    VectorCopy(origin, tw.modelOrigin);
 
     static const vec3_t zero = {0, 0, 0};
     if (!mins) mins = zero;
@@ -537,7 +535,7 @@ void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3
         tw.sphere.use = capsule;
         tw.sphere.radius = tw.size[1][0] > tw.size[1][2] ? tw.size[1][2] : tw.size[1][0];
         tw.sphere.halfheight = tw.size[1][2];
-        CM_Set(tw.sphere.offset, 0, 0, tw.size[1][2] - tw.sphere.radius);
+        VectorSet(tw.sphere.offset, 0, 0, tw.size[1][2] - tw.sphere.radius);
     }
 
     for (int i = 0; i < 8; i++)
@@ -556,7 +554,7 @@ void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3
 
     const bool isPoint = tw.size[0][0] == 0 && tw.size[0][1] == 0 && tw.size[0][2] == 0;
     const bool ownLeaf = model && cmod->firstNode == -1;
-    if (CM_VecEqual(start, end) && isPoint) {
+    if (VectorCompare(start, end) && isPoint) {
         // Position test of a point.
         if (ownLeaf) {
             if (model == CLIPHANDLE_TEMPCAPSULE) {
@@ -572,7 +570,7 @@ void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3
         }
     } else {
         if (isPoint) tw.isPoint = ktrue;
-        else CM_Copy(tw.size[1], tw.extents);
+        else VectorCopy(tw.size[1], tw.extents);
         if (ownLeaf) {
             if (model == CLIPHANDLE_TEMPCAPSULE) {
                 if (tw.sphere.use) CM_TraceCapsuleThroughCapsule(&tw, trace, model);
@@ -586,7 +584,7 @@ void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3
     }
 
     if (trace.fraction == 1) {
-        CM_Copy(end, trace.endpos);
+        VectorCopy(end, trace.endpos);
     } else {
         for (int i = 0; i < 3; i++) trace.endpos[i] = start[i] + trace.fraction * (end[i] - start[i]);
     }
@@ -627,9 +625,9 @@ void CM_TransformedBoxTrace(trace_s *results, const vec3_t start, const vec3_t e
         CreateRotationMatrix(angles, matrix);
         RotatePoint(startL, matrix);
         RotatePoint(endL, matrix);
-        CM_Set(sphere.offset, matrix[0][2] * t, -matrix[1][2] * t, matrix[2][2] * t);
+        VectorSet(sphere.offset, matrix[0][2] * t, -matrix[1][2] * t, matrix[2][2] * t);
     } else {
-        CM_Set(sphere.offset, 0, 0, t);
+        VectorSet(sphere.offset, 0, 0, t);
     }
 
     trace_s trace;
