@@ -11,6 +11,16 @@
 // into the map and stay valid until the map is cleared.
 // Errors: every collision failure is an ERROR_DROP (fatal on this server).
 // Results are single precision.
+//
+// Choices where the map format leaves room:
+// - A lump the loader reads must lie inside the file, and every number a
+//   record holds must index its target; anything else is a load error.
+// - A brush has no sides or at least the six axial ones; node trees must not
+//   loop and are at most 2048 deep; at most 256 areas; visibility rows must
+//   fit their lump and cover every cluster a leaf names.
+// - The inline models of the main map and all sub-BSPs stay below 510.
+// - A map name shorter than three characters has no entity file.
+// - Point contents against the temporary capsule (510) test the capsule.
 #pragma once
 
 #include "common/k_math.h"  // cplane_s
