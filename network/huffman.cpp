@@ -329,6 +329,9 @@ kboolean Huff_Compress(msg_s *msg, int offset) {
         Huff_transmit(&huff, ch, seq);
         Huff_addRef(&huff, static_cast<byte>(ch));
     }
+    // the result always holds one more byte than the last full one; when the
+    // code ends on a byte boundary that byte was never started
+    if ((bloc & 7) == 0) seq[bloc >> 3] = 0;
     int count = (bloc + 8) >> 3;
     if (count > msg->maxsize - offset) return kfalse;
     memcpy(msg->data + offset, seq, count);

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "common/common.h"
 #include "delta_fixture.h"
 #include "network/msg.h"
 
@@ -147,6 +149,27 @@ TEST(DeltaEntity, RemovalAndNullCases) {
     entityState_s removed{};
     removed.number = 1023;
     EXPECT_EQ(memcmp(&got, &removed, sizeof(got)), 0);
+}
+
+// The client-side trace; this server never creates cl_shownet.
+TEST(DeltaEntity, ReaderTracesWhileClShownetAsks) {
+    Cvar_Init();
+    entityState_s from = Base(321), to = Base(321);
+    to.eType = 4;
+    Buf b;
+    MSG_WriteDeltaEntity(&b.m, &from, &to, kfalse);
+    MSG_WriteDeltaEntity(&b.m, &from, nullptr, kfalse);
+    b.Rewind();
+    Cvar_Get("cl_shownet", "2", 0);
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    entityState_s got;
+    MSG_ReadDeltaEntity(&b.m, &from, &got, MSG_ReadBits(&b.m, 10));
+    MSG_ReadDeltaEntity(&b.m, &from, &got, MSG_ReadBits(&b.m, 10));
+    std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    Cvar_Set("cl_shownet", "0");
+    EXPECT_NE(out.find("#321 eType:4  ("), std::string::npos) << out;
+    EXPECT_NE(out.find("#321 remove\n"), std::string::npos) << out;
 }
 
 TEST(DeltaEntity, RandomRoundTrips) {

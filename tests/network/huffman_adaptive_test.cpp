@@ -39,6 +39,20 @@ TEST(HuffAdaptive, KnownEncodingOfShortText) {
     EXPECT_EQ(h.Used(), expect);
 }
 
+// Regression: a code ending on a byte boundary still gives one more byte,
+// which held whatever an earlier call left in the scratch buffer.
+TEST(HuffAdaptive, ByteBehindACodeEndingOnABoundaryIsZero) {
+    std::vector<byte> noise(3000);
+    std::mt19937 rng(1);
+    for (auto &b : noise) b = static_cast<byte>(rng() | 1);
+    HeapMsg first(noise, 8192);
+    ASSERT_TRUE(Huff_Compress(&first.m, 0));
+    HeapMsg h(Bytes("A"), 64);
+    ASSERT_TRUE(Huff_Compress(&h.m, 0));
+    const std::vector<byte> expect = {0x00, 0x01, 0x82, 0x00};
+    EXPECT_EQ(h.Used(), expect);
+}
+
 TEST(HuffAdaptive, RoundTripTable) {
     std::mt19937 rng(7);
     std::vector<std::vector<byte>> cases = {
