@@ -61,7 +61,10 @@ static void Com_RedirectPrint(const char *msg) {
 
 static void Com_LogPrint(const char *msg) {
     static bool opening_kconsole;  // an open attempt is under way; its own prints must not reopen
-    if (!com_logfile || !com_logfile->integer) return;
+    // A "set logfile" on the command line creates the cvar long before
+    // start-up takes its pointer; logging starts with the filesystem either way.
+    cvar_s *logfileVar = com_logfile ? com_logfile : Cvar_FindVar("logfile");
+    if (!logfileVar || !logfileVar->integer) return;
     if (!com_logfileHandle && FS_Initialized() && !opening_kconsole) {
         opening_kconsole = true;
         time_t aclock;
@@ -70,7 +73,7 @@ static void Com_LogPrint(const char *msg) {
         com_logfileHandle = FS_FOpenFileWrite("kconsole.log");
         if (com_logfileHandle) {
             Com_Printf("logfile opened on %s\n", newtime ? asctime(newtime) : "?\n");
-            if (com_logfile->integer > 1) FS_ForceFlush(com_logfileHandle);
+            if (logfileVar->integer > 1) FS_ForceFlush(com_logfileHandle);
         } else {
             Com_Printf("Opening kconsole.log failed!\n");
             Cvar_Set("logfile", "0");
@@ -96,7 +99,8 @@ void Com_Printf(const char *fmt, ...) {
 }
 
 void Com_DPrintf(const char *fmt, ...) {
-    if (!com_developer || !com_developer->integer) return;
+    cvar_s *developer = com_developer ? com_developer : Cvar_FindVar("developer");
+    if (!developer || !developer->integer) return;
     char msg[4096];
     va_list ap;
     va_start(ap, fmt);

@@ -116,31 +116,31 @@ char *COM_ParseExt(const char **data_p, kboolean allowLineBreaks) {
     return com_token;
 }
 
+// The next token of the current line, or null after the warning
+// "<caller>: unexpected EOF" when the line has none.
+static const char *COM_ParseOnLine(const char **data, const char *caller) {
+    const char *token = COM_ParseExt(data, kfalse);
+    if (token[0]) return token;
+    COM_ParseWarning("%s: unexpected EOF", caller);
+    return nullptr;
+}
+
 kboolean COM_ParseString(const char **data, const char **s) {
-    *s = COM_ParseExt(data, kfalse);
-    if (!(*s)[0]) {
-        COM_ParseWarning("COM_ParseString: unexpected EOF");
-        return ktrue;
-    }
-    return kfalse;
+    const char *token = COM_ParseOnLine(data, "COM_ParseString");
+    *s = token ? token : com_token;
+    return token ? kfalse : ktrue;
 }
 
 kboolean COM_ParseInt(const char **data, int *i) {
-    const char *token = COM_ParseExt(data, kfalse);
-    if (!token[0]) {
-        COM_ParseWarning("COM_ParseInt: unexpected EOF");
-        return ktrue;
-    }
+    const char *token = COM_ParseOnLine(data, "COM_ParseInt");
+    if (!token) return ktrue;
     *i = (int)strtol(token, nullptr, 10);
     return kfalse;
 }
 
 kboolean COM_ParseFloat(const char **data, float *f) {
-    const char *token = COM_ParseExt(data, kfalse);
-    if (!token[0]) {
-        COM_ParseWarning("COM_ParseFloat: unexpected EOF");
-        return ktrue;
-    }
+    const char *token = COM_ParseOnLine(data, "COM_ParseFloat");
+    if (!token) return ktrue;
     *f = (float)strtod(token, nullptr);
     return kfalse;
 }

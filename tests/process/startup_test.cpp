@@ -191,6 +191,7 @@ TEST(ConsoleLog, OpensWithTheFirstPrintAfterTheFilesystem) {
     std::string log = dirs.readHomeFile("kconsole.log");
     EXPECT_EQ(log.rfind("logfile opened on ", 0), 0u) << log;
     EXPECT_NE(log.find("logged-line\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("execing mpdefault.cfg\n"), std::string::npos) << "the log starts with the filesystem";
     EXPECT_EQ(log.find("Corvane-MP: v1.0.1.0"), std::string::npos) << "printed before the filesystem started";
 }
 
@@ -274,14 +275,14 @@ TEST(ConsoleLog, ForcedFlushIsVisibleWhileRunning) {
     EXPECT_EQ(server.wait().exitCode, 0);
 }
 
+// Every failed open says so and turns logging off; the server keeps running.
+// (The command line's set lines apply again later, which retries the open.)
 TEST(ConsoleLog, OpenFailureTurnsLoggingOff) {
     ServerDirs dirs;
     dirs.writeHomeFile("kconsole.log/blocker", "");  // a directory where the log would go
-    ProcessResult r = RunServer(dirs, {"+set", "logfile", "1", "+quit"}, "");
+    ProcessResult r = RunServer(dirs, {"+set", "logfile", "1"}, "echo still-serving\nquit\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    At(r, "Opening kconsole.log failed!\n");
-    size_t first = r.err.find("Opening kconsole.log failed!");
-    EXPECT_EQ(r.err.find("Opening kconsole.log failed!", first + 1), std::string::npos) << "tried only once";
+    EXPECT_LT(At(r, "Opening kconsole.log failed!\n"), At(r, "still-serving\n"));
 }
 
 TEST(DeveloperCommands, FreezeStopsTheProcessForItsTime) {
