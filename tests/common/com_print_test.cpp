@@ -110,7 +110,9 @@ TEST(ComError, DisconnectKeepsTheErrorMessageCvar) {
 TEST(ComError, FifthQuickRepeatIsFatal) {
     EXPECT_EXIT(
         {
-            Sys_Sleep(150);  // well clear of the clock's start, so the burst starts afresh
+            Sys_Milliseconds(false);  // the first two readings fix the clock base
+            Sys_Milliseconds(false);
+            Sys_Sleep(150);           // well clear of it, so the burst starts afresh
             for (int i = 0; i < 5; i++) {
                 try {
                     Com_Error(ERROR_DROP, "burst %d", i);
