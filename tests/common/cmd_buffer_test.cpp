@@ -105,7 +105,7 @@ TEST_F(CbufCutting, InsertedTextRunsBeforeTheRest) {
 }
 
 TEST_F(CbufCutting, OverflowDropsTheWholeText) {
-    std::string big(CMD_BUFFER_SIZE - 10, ' ');
+    std::string big(CMD_BUFFER_SIZE - 5, ' ');
     Cbuf_AddText("rec kept\n");
     EXPECT_EQ(Capture(Cbuf_AddText, big.c_str()), "Cbuf_AddText: overflow\n");
     EXPECT_EQ(Capture(Cbuf_InsertText, big.c_str()), "Cbuf_InsertText overflowed\n");

@@ -62,7 +62,7 @@ TEST(Completion, CompletesLines) {
         {"hiddenCompl", "hiddenCompl"},
         {"set ", "set "},
         {"cvarlist 1 2", "cvarlist 1 2"},
-        {"ab", "abcD"},
+        {"ab", "ABCd"},  // the case of the first match (the newest command)
     };
     for (const Case &c : cases) {
         Completed got = Complete(c.typed);
@@ -83,7 +83,7 @@ TEST(Completion, SeveralMatchesAreListed) {
     EXPECT_EQ(got.printed.find("cmdlist"), std::string::npos);
 
     Completed pair = Complete("ab");
-    EXPECT_EQ(pair.printed, "]abcD\n^9Cmd   ^7ABCdxx\n^2      Second of a pair^7\n"
+    EXPECT_EQ(pair.printed, "]ABCd\n^9Cmd   ^7ABCdxx\n^2      Second of a pair^7\n"
                             "^9Cmd   ^7abcDef\n");
 
     Completed cvars = Complete("set sv_");

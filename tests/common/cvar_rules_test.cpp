@@ -263,22 +263,25 @@ TEST(CvarMirror, RegisterAndUpdate) {
     EXPECT_FALSE(cv->flags & CVAR_VM_CREATED);
 }
 
+// On the server (dedicated set) every error ends the process.
+void AsServer() { Cvar_Get("dedicated", "2", 0); }
+
 TEST(CvarMirrorDeath, BadHandleAndLongValueEndTheProcess) {
     vmCvar_s bad;
     memset(&bad, 0, sizeof(bad));
     bad.handle = -1;
-    EXPECT_EXIT(Cvar_Update(&bad), testing::ExitedWithCode(3), "handle 4294967295 out of range");
+    EXPECT_EXIT((AsServer(), Cvar_Update(&bad)), testing::ExitedWithCode(3), "handle 4294967295 out of range");
 
     vmCvar_s mirror;
     Cvar_Register(&mirror, "longMirror", "x", 0);
     Cvar_Set("longMirror", std::string(300, 'v').c_str());
-    EXPECT_EXIT(Cvar_Update(&mirror), testing::ExitedWithCode(3),
+    EXPECT_EXIT((AsServer(), Cvar_Update(&mirror)), testing::ExitedWithCode(3),
                 "length 300 exceeds MAX_CVAR_VALUE_STRING");
 }
 
 TEST(CvarMirrorDeath, ProtectedCvarRefusesModuleSets) {
     Cvar_Get("protectedOne", "1", CVAR_PROTECTED);
-    EXPECT_EXIT(Cvar_VM_Set("protectedOne", "2", VM_GAME), testing::ExitedWithCode(3),
+    EXPECT_EXIT((AsServer(), Cvar_VM_Set("protectedOne", "2", VM_GAME)), testing::ExitedWithCode(3),
                 "GameVM tried to set \"protectedOne\" to \"2\"");
     Cvar_VM_Set("vmSetOne", "2", VM_GAME);
     EXPECT_TRUE(Cvar_Flags("vmSetOne") & CVAR_VM_CREATED);
