@@ -93,23 +93,21 @@ TEST(ConsoleWait, DefersByFrames) {
     }
 }
 
-TEST(ConsoleWriteconfig, RefusalsAndOutput) {
+// "writeconfig" writes the header and one "seta" line per archived cvar in
+// case-insensitive name order, values quoted. (Its refusals are covered with
+// the start-up tests.)
+TEST(ConsoleWriteconfig, ArchivedCvarsInNameOrder) {
     ServerDirs dirs;
     ProcessResult r = RunServer(dirs, Args({"+seta zeta_t last", "+seta Alpha_t", "two words",
-                                            "+seta beta_t 2", "+writeconfig",
-                                            "+writeconfig foo.txt", "+writeconfig foo", "+quit"}));
+                                            "+seta beta_t 2", "+set notArchived_t 1",
+                                            "+writeconfig foo", "+quit"}));
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    ExpectInOrder(r.err, {"Usage: writeconfig <filename>\n",
-                          "Com_WriteConfig_f: Only the \".cfg\" extension is supported by this "
-                          "command!\n",
-                          "Writing foo.cfg.\n"});
-    ASSERT_TRUE(dirs.homeFileExists("foo.cfg"));
+    ASSERT_TRUE(dirs.homeFileExists("foo.cfg")) << r.err;
     std::string text = dirs.readHomeFile("foo.cfg");
     EXPECT_EQ(text.rfind(kHeader, 0), 0u) << text;
-    // Archived cvars in case-insensitive name order, one "seta" line each.
     ExpectInOrder(text, {"seta Alpha_t \"two words\"\n", "seta beta_t \"2\"\n",
                          "seta zeta_t \"last\"\n"});
-    EXPECT_FALSE(dirs.homeFileExists("foo.txt"));
+    EXPECT_EQ(text.find("notArchived_t"), std::string::npos) << text;
 }
 
 // The generated configuration, rewritten by the frame after the change, is
