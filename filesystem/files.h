@@ -6,7 +6,13 @@
 // and '\' treated as '/'. Game paths with ".." or "::" are never opened;
 // ".so" and ".pk3" files are never written, appended, copied, moved or removed;
 // writing happens only under fs_homepath. Buffers from FS_ReadFile are zone
-// memory freed with FS_FreeFile; pak-list texts are static buffers.
+// memory freed with FS_FreeFile; pak-list texts are static buffers valid
+// until the same function runs again; FS_BuildOSPath results live in 4
+// rotating buffers. File lists are zone memory freed with FS_FreeFileList.
+//
+// Handles passed in by callers (the game module, the bot library) are
+// checked against the table: a handle outside 0..63 is ERROR_DROP
+// "FS_FileForHandle: out of range"; handle 0 reads and writes nothing.
 #pragma once
 
 #include "common/k_shared.h"
@@ -25,9 +31,17 @@ int FS_ConditionalRestart(int checksumFeed);
 void FS_Shutdown(kboolean closemfp);
 kboolean FS_Initialized(void);
 const char *FS_GetCurrentGameDir(bool emptybase = false);
+void FS_UpdateGamedir(void);
+// base + "/" + game + "/" + qpath, an empty game meaning the current one.
 char *FS_BuildOSPath(const char *base, const char *game, const char *qpath);
+// fs_basepath + "/base/" + qpath.
+char *FS_BuildOSPath(const char *qpath);
+// Creates every parent directory of OSPath (all but the last component);
+// 1 and a warning for ".." or "::", else 0.
 int FS_CreatePath(const char *OSPath);
 int FS_FilenameCompare(const char *s1, const char *s2);
+int FS_FindPureDLL(const char *name);
+int FS_ZellPak(const char *pak, const char *base);
 
 // ---- handles ----
 int FS_FOpenFileRead(const char *qpath, fileHandle_t *file, kboolean uniqueFILE);
@@ -51,13 +65,34 @@ long FS_ReadFile(const char *qpath, void **buffer);
 void FS_FreeFile(void *buffer);
 void FS_WriteFile(const char *qpath, const void *buffer, int size);
 kboolean FS_FileExists(const char *file);
+kboolean FS_SV_FileExists(const char *file);
+kboolean FS_FileInPathExists(const char *testpath);
 
 // ---- listings and completion ----
+// At most 4095 names, each once; null (and 0) when none.
+char **FS_ListFilteredFiles(const char *path, const char *extension, const char *filter, int *numfiles);
 char **FS_ListFiles(const char *directory, const char *extension, int *numfiles);
 void FS_FreeFileList(char **list);
+void FS_SortFileList(char **filelist, int numfiles);
+// Consecutive NUL-terminated names in listbuf; the number copied.
 int FS_GetFileList(const char *path, const char *extension, char *listbuf, int bufsize);
 void FS_FilenameCompletion(const char *dir, const char *ext, kboolean stripExt,
                            void (*callback)(const char *s), kboolean allowNonPureFilesOnDisk);
+// Pairs of NUL-terminated directory name and description; the base game's
+// name is empty. The number of pairs.
+int FS_GetModList(char *listbuf, int bufsize);
+void FS_ReplaceSeparators(char *path);
+kboolean FS_FileCacheable(const char *filename);
+int FS_WriteToTemporaryFile(const void *data, size_t dataLength, char **tempFilePath);
+
+// ---- copying, moving and removing (under the home path) ----
+void FS_Remove(const char *osPath);
+void FS_HomeRemove(const char *homePath);
+void FS_Rmdir(const char *osPath, kboolean recursive);
+void FS_HomeRmdir(const char *homePath, kboolean recursive);
+void FS_CopyFile(const char *fromOSPath, const char *toOSPath);
+int FS_Rename(const char *from, const char *to);
+int FS_SV_Rename(const char *from, const char *to, kboolean safe);
 
 // ---- pure-server pak lists ----
 const char *FS_LoadedPakChecksums(void);
@@ -69,3 +104,49 @@ const char *FS_ReferencedPakPureChecksums(void);
 void FS_ClearPakReferences(int flags);
 void FS_PureServerSetLoadedPaks(const char *pakSums, const char *pakNames);
 void FS_PureServerSetReferencedPaks(const char *pakSums, const char *pakNames);
+kboolean FS_ComparePaks(char *neededpaks, int len, kboolean dlstring);
+kboolean FS_CompareZipChecksum(const char *zipfile);
+
+// Move-only owners of a loaded buffer and of a file list.
+namespace FS {
+class FileBuffer {
+public:
+    FileBuffer() noexcept = default;
+    FileBuffer(void *buffer, long size) noexcept;
+    FileBuffer(FileBuffer &&rhs) noexcept;
+    FileBuffer &operator=(FileBuffer &&rhs) noexcept;
+    FileBuffer(const FileBuffer &) = delete;
+    FileBuffer &operator=(const FileBuffer &) = delete;
+    ~FileBuffer();
+    const char *begin() const noexcept { return (const char *)buffer; }
+    const char *end() const noexcept { return (const char *)buffer + size; }
+    long length() const noexcept { return size; }
+    bool valid() const noexcept { return buffer != nullptr; }
+
+private:
+    void *buffer = nullptr;
+    long size = 0;
+};
+
+class FileList {
+public:
+    FileList() noexcept = default;
+    FileList(char **begin, char **end) noexcept;
+    FileList(FileList &&rhs) noexcept;
+    FileList &operator=(FileList &&rhs) noexcept;
+    FileList(const FileList &) = delete;
+    FileList &operator=(const FileList &) = delete;
+    ~FileList();
+    const char *const *begin() const noexcept { return b; }
+    const char *const *end() const noexcept { return e; }
+    long size() const noexcept { return e - b; }
+
+private:
+    char **b = nullptr;
+    char **e = nullptr;
+};
+
+// An empty buffer when the file cannot be read.
+FileBuffer ReadFile(const char *path);
+FileList ListFiles(const char *directory, const char *extension);
+}  // namespace FS

@@ -1,0 +1,323 @@
+// The 64 handle slots: opening for writing, appending and "server" reads,
+// reading, writing, seeking (also inside pk3 members), flushing and closing.
+//
+// Handles arrive from the game module and the bot library, so every entry
+// point checks a handle against the table before it touches a slot.
+#include "filesystem/fs_local.h"
+
+#include <cstdarg>
+#include <cstring>
+
+fileSlot_s fsh[MAX_FILE_HANDLES];
+int fs_readCount;
+
+static bool FS_SlotInUse(const fileSlot_s &s) { return s.plain || s.zip; }
+
+void FS_CheckHandleRange(fileHandle_t f) {
+    if (f < 0 || f >= MAX_FILE_HANDLES) Com_Error(ERROR_DROP, "FS_FileForHandle: out of range");
+}
+
+fileHandle_t FS_HandleForFile(void) {
+    for (int i = 1; i < MAX_FILE_HANDLES; i++)
+        if (!FS_SlotInUse(fsh[i])) return i;
+    Com_Error(ERROR_DROP, "FS_HandleForFile: none free");
+}
+
+FILE *FS_FileForHandle(fileHandle_t f) {
+    if (f < 1 || f >= MAX_FILE_HANDLES) Com_Error(ERROR_DROP, "FS_FileForHandle: out of range");
+    if (fsh[f].zipFile) Com_Error(ERROR_DROP, "FS_FileForHandle: can't get FILE on zip file");
+    if (!fsh[f].plain) Com_Error(ERROR_DROP, "FS_FileForHandle: NULL");
+    return fsh[f].plain;
+}
+
+long FS_fplength(FILE *h) {
+    long pos = ftell(h);
+    if (pos == -1) return -1;
+    fseek(h, 0, SEEK_END);
+    long end = ftell(h);
+    fseek(h, pos, SEEK_SET);
+    return end;
+}
+
+int FS_filelength(fileHandle_t f) { return (int)FS_fplength(FS_FileForHandle(f)); }
+
+// ---- opening ----
+
+// The OS path under the home path for a write of qpath, or null when refused.
+// Applies the extension guard when guardName is given.
+static const char *FS_PrepareWrite(const char *ospath, const char *guardName) {
+    if (guardName) FS_CheckFilenameIsMutable(ospath, guardName);
+    if (FS_RefuseRelativePath(ospath)) return nullptr;
+    FS_CreatePath(ospath);
+    return ospath;
+}
+
+static fileHandle_t FS_OpenUnderHome(const char *ospath, const char *mode, const char *name) {
+    fileHandle_t f = FS_HandleForFile();
+    fileSlot_s &slot = fsh[f];
+    slot.zipFile = kfalse;
+    K_strncpyz(slot.name, name, sizeof(slot.name));
+    slot.plain = fopen(ospath, mode);
+    if (!slot.plain) {
+        memset(&slot, 0, sizeof(slot));
+        return 0;
+    }
+    slot.synchronous = kfalse;
+    return f;
+}
+
+fileHandle_t FS_FOpenFileWrite(const char *qpath, kboolean safe) {
+    FS_CheckInit();
+    const char *ospath = FS_BuildOSPath(fs_homepath->string, fs_gamedir, qpath);
+    if (fs_debug->integer) Com_Printf("FS_FOpenFileWrite: %s\n", ospath);
+    if (!FS_PrepareWrite(ospath, safe ? "FS_FOpenFileWrite" : nullptr)) return 0;
+    return FS_OpenUnderHome(ospath, "wb", qpath);
+}
+
+fileHandle_t FS_FOpenFileAppend(const char *filename) {
+    FS_CheckInit();
+    const char *ospath = FS_BuildOSPath(fs_homepath->string, fs_gamedir, filename);
+    if (fs_debug->integer) Com_Printf("FS_FOpenFileAppend: %s\n", ospath);
+    if (!FS_PrepareWrite(ospath, "FS_FOpenFileAppend")) return 0;
+    return FS_OpenUnderHome(ospath, "ab", filename);
+}
+
+int FS_FOpenFileByMode(const char *qpath, fileHandle_t *f, fsMode_t mode) {
+    int r;
+    switch (mode) {
+    case FS_READ:
+        r = FS_FOpenFileRead(qpath, f, ktrue);
+        break;
+    case FS_WRITE:
+        *f = FS_FOpenFileWrite(qpath, ktrue);
+        r = *f ? 0 : -1;
+        break;
+    case FS_APPEND:
+    case FS_APPEND_SYNC:
+        *f = FS_FOpenFileAppend(qpath);
+        r = *f ? 0 : -1;
+        break;
+    default:
+        Com_Error(ERROR_FATAL, "FSH_FOpenFile: bad mode");
+    }
+    if (*f) {
+        fsh[*f].fileSize = r;
+        fsh[*f].synchronous = mode == FS_APPEND_SYNC;
+    }
+    return r;
+}
+
+const char *FS_ServerPath(const char *base, const char *filename) {
+    char *ospath = FS_BuildOSPath(base, filename, "");
+    int len = (int)strlen(ospath);
+    if (len > 0 && ospath[len - 1] == '/') ospath[len - 1] = 0;
+    return ospath;
+}
+
+fileHandle_t FS_SV_FOpenFileWrite(const char *filename) {
+    FS_CheckInit();
+    const char *ospath = FS_ServerPath(fs_homepath->string, filename);
+    if (fs_debug->integer) Com_Printf("FS_SV_FOpenFileWrite: %s\n", ospath);
+    if (!FS_PrepareWrite(ospath, "FS_SV_FOpenFileWrite")) return 0;
+    Com_DPrintf("writing to: %s\n", ospath);
+    return FS_OpenUnderHome(ospath, "wb", filename);
+}
+
+int FS_SV_FOpenFileRead(const char *filename, fileHandle_t *fp) {
+    FS_CheckInit();
+    fileHandle_t f = FS_HandleForFile();
+    fileSlot_s &slot = fsh[f];
+    slot.zipFile = kfalse;
+    K_strncpyz(slot.name, filename, sizeof(slot.name));
+
+    struct Attempt {
+        const char *base;
+        const char *debugText;
+        bool tried;
+    } attempts[] = {
+        {fs_homepath->string, "FS_SV_FOpenFileRead (fs_homepath): %s\n", true},
+        {fs_basepath->string, "FS_SV_FOpenFileRead (fs_basepath): %s\n",
+         K_stricmp(fs_homepath->string, fs_basepath->string) != 0},
+        {fs_cdpath->string, "FS_SV_FOpenFileRead (fs_cdpath) : %s\n", fs_cdpath->string[0] != 0},
+    };
+    for (const Attempt &a : attempts) {
+        if (!a.tried) continue;
+        const char *ospath = FS_ServerPath(a.base, filename);
+        if (fs_debug->integer) Com_Printf(a.debugText, ospath);
+        slot.plain = fopen(ospath, "rb");
+        if (slot.plain) {
+            *fp = f;
+            return (int)FS_fplength(slot.plain);
+        }
+    }
+    memset(&slot, 0, sizeof(slot));
+    *fp = 0;
+    return 0;
+}
+
+// ---- reading and writing ----
+
+int FS_Read(void *buffer, int len, fileHandle_t f) {
+    FS_CheckInit();
+    if (!f) return 0;
+    FS_CheckHandleRange(f);
+    if (len <= 0) return 0;
+    fs_readCount += len;
+
+    fileSlot_s &slot = fsh[f];
+    if (slot.zipFile) {
+        if (!slot.zip) Com_Error(ERROR_DROP, "FS_FileForHandle: NULL");
+        return unzReadCurrentFile(slot.zip, buffer, (unsigned)len);
+    }
+
+    FILE *fp = FS_FileForHandle(f);
+    byte *buf = (byte *)buffer;
+    int remaining = len;
+    bool retried = false;
+    while (remaining) {
+        int read = (int)fread(buf, 1, remaining, fp);
+        if (read == 0) {
+            if (retried) return len - remaining;
+            retried = true;
+        }
+        remaining -= read;
+        buf += read;
+    }
+    return len;
+}
+
+int FS_Write(const void *buffer, int len, fileHandle_t f) {
+    FS_CheckInit();
+    if (!f) return 0;
+    FILE *fp = FS_FileForHandle(f);
+    const byte *buf = (const byte *)buffer;
+    int remaining = len;
+    bool retried = false;
+    while (remaining > 0) {
+        int written = (int)fwrite(buf, 1, remaining, fp);
+        if (written == 0) {
+            if (retried) {
+                Com_Printf("FS_Write: 0 bytes written\n");
+                return 0;
+            }
+            retried = true;
+        }
+        remaining -= written;
+        buf += written;
+    }
+    if (fsh[f].synchronous) fflush(fp);
+    return len;
+}
+
+void FS_Printf(fileHandle_t f, const char *fmt, ...) {
+    char msg[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(msg, sizeof(msg), fmt, ap);
+    va_end(ap);
+    FS_Write(msg, (int)strlen(msg), f);
+}
+
+// ---- seeking ----
+
+static void FS_ZipRewind(fileSlot_s &slot) {
+    unzSetOffset(slot.zip, slot.zipFilePos);
+    unzOpenCurrentFile(slot.zip);
+}
+
+// Reads and drops count bytes of the current member.
+static void FS_ZipSkip(fileSlot_s &slot, long count) {
+    static byte scratch[65536];
+    while (count > (long)sizeof(scratch)) {
+        unzReadCurrentFile(slot.zip, scratch, sizeof(scratch));
+        count -= sizeof(scratch);
+    }
+    if (count > 0) unzReadCurrentFile(slot.zip, scratch, (unsigned)count);
+}
+
+// A member can only be read forward: a seek reads ahead, or reopens the
+// member and reads up to the target.
+static int FS_ZipSeek(fileSlot_s &slot, long offset, int origin) {
+    long pos = unztell(slot.zip);
+    if (offset >= 0) {
+        switch (origin) {
+        case FS_SEEK_END:
+            FS_ZipSkip(slot, offset + slot.zipFileLen - pos);
+            break;
+        case FS_SEEK_CUR:
+            FS_ZipSkip(slot, offset);
+            break;
+        case FS_SEEK_SET:
+            if (offset == pos) break;
+            FS_ZipRewind(slot);
+            FS_ZipSkip(slot, offset);
+            break;
+        default:
+            Com_Error(ERROR_FATAL, "Bad origin in FS_Seek");
+        }
+        return (int)offset;
+    }
+
+    long target = 0;
+    if (origin == FS_SEEK_CUR) target = offset + pos;
+    else if (origin == FS_SEEK_END) target = offset + slot.zipFileLen;
+    if (target < 0) target = 0;
+    if (target != pos) {
+        FS_ZipRewind(slot);
+        FS_ZipSkip(slot, target);
+    }
+    return (int)offset;
+}
+
+int FS_Seek(fileHandle_t f, long offset, int origin) {
+    FS_CheckInit();
+    FS_CheckHandleRange(f);
+    if (fsh[f].zipFile && fsh[f].zip) return FS_ZipSeek(fsh[f], offset, origin);
+
+    FILE *fp = FS_FileForHandle(f);
+    int whence;
+    switch (origin) {
+    case FS_SEEK_CUR: whence = SEEK_CUR; break;
+    case FS_SEEK_END: whence = SEEK_END; break;
+    case FS_SEEK_SET: whence = SEEK_SET; break;
+    default: Com_Error(ERROR_FATAL, "Bad origin in FS_Seek\n");
+    }
+    return fseek(fp, offset, whence);
+}
+
+// Handle 0 and free slots have no position: -1.
+int FS_FTell(fileHandle_t f) {
+    FS_CheckHandleRange(f);
+    const fileSlot_s &slot = fsh[f];
+    if (slot.zipFile && slot.zip) return (int)unztell(slot.zip);
+    if (!slot.plain) return -1;
+    return (int)ftell(slot.plain);
+}
+
+// Handle 0 and free slots have nothing to flush.
+void FS_Flush(fileHandle_t f) {
+    FS_CheckHandleRange(f);
+    if (fsh[f].plain) fflush(fsh[f].plain);
+}
+
+// Unbuffered from now on: stdio allows setvbuf only before the first I/O, so
+// what is buffered goes out now and every later write is flushed.
+void FS_ForceFlush(fileHandle_t f) {
+    fflush(FS_FileForHandle(f));
+    fsh[f].synchronous = ktrue;
+}
+
+int FS_FCloseFile(fileHandle_t f) {
+    FS_CheckInit();
+    FS_CheckHandleRange(f);
+    if (!f) return 0;
+    fileSlot_s &slot = fsh[f];
+    if (slot.zipFile && slot.zip) {
+        unzCloseCurrentFile(slot.zip);
+        if (slot.zipPrivate) unzClose(slot.zip);
+    } else if (slot.plain) {
+        fclose(slot.plain);
+    }
+    memset(&slot, 0, sizeof(slot));
+    return 0;
+}

@@ -1,0 +1,235 @@
+// The search list: building it from the configured directories and their
+// pk3 archives, the pure reordering, restarts and shutdown.
+#include "filesystem/fs_local.h"
+
+#include "platform/sys_public.h"
+
+#include <cstdlib>
+#include <cstring>
+
+searchEntry_s *fs_searchpaths;
+char fs_gamedir[MAX_OSPATH];
+int fs_packFiles;
+int fs_checksumFeed;
+int fs_reordered;
+
+cvar_s *fs_debug;
+cvar_s *fs_homepath;
+cvar_s *fs_basepath;
+cvar_s *fs_basegame;
+cvar_s *fs_cdpath;
+cvar_s *fs_copyfiles;
+cvar_s *fs_gamedirvar;
+cvar_s *fs_dirbeforepak;
+
+// Base path and fs_game of the last start-up that found "mpdefault.cfg".
+static char lastValidBase[MAX_OSPATH];
+static char lastValidGame[MAX_OSPATH];
+
+void FS_CheckInit(void) {
+    if (!fs_searchpaths) Com_Error(ERROR_FATAL, "Filesystem call made without initialization\n");
+}
+
+kboolean FS_Initialized(void) { return fs_searchpaths != nullptr; }
+
+const char *FS_GetCurrentGameDir(bool emptybase) {
+    if (fs_gamedirvar && fs_gamedirvar->string[0]) return fs_gamedirvar->string;
+    return emptybase ? "" : BASEGAME;
+}
+
+static int FS_PakNameCompare(const void *a, const void *b) {
+    return FS_PathCmp(*(const char *const *)a, *(const char *const *)b);
+}
+
+static kboolean FS_GameDirectoryPresent(const char *path, const char *dir) {
+    for (searchEntry_s *s = fs_searchpaths; s; s = s->next)
+        if (s->directory && Sys_PathCmp(s->directory->path, path) && !K_stricmp(s->directory->gameDir, dir))
+            return ktrue;
+    return kfalse;
+}
+
+// Puts the directory path/dir at the head of the list and its pk3s in front
+// of it (behind it with fs_dirbeforepak), the last in name order first.
+static void FS_AddGameDirectory(const char *path, const char *dir) {
+    if (FS_GameDirectoryPresent(path, dir)) return;
+
+    K_strncpyz(fs_gamedir, dir, sizeof(fs_gamedir));
+
+    searchEntry_s *search = (searchEntry_s *)Z_Malloc(sizeof(searchEntry_s), TAG_FILESYS, ktrue);
+    search->directory = (dirEntry_s *)Z_Malloc(sizeof(dirEntry_s), TAG_FILESYS, ktrue);
+    K_strncpyz(search->directory->path, path, sizeof(search->directory->path));
+    K_strncpyz(search->directory->fullPath, FS_BuildOSPath(path, dir, ""), sizeof(search->directory->fullPath));
+    int fullLen = (int)strlen(search->directory->fullPath);
+    if (fullLen > 0 && search->directory->fullPath[fullLen - 1] == '/') search->directory->fullPath[fullLen - 1] = 0;
+    K_strncpyz(search->directory->gameDir, dir, sizeof(search->directory->gameDir));
+    search->next = fs_searchpaths;
+    fs_searchpaths = search;
+    searchEntry_s *dirSearch = search;
+
+    int numfiles = 0;
+    char **pakfiles = Sys_ListFiles(search->directory->fullPath, ".pk3", nullptr, &numfiles, kfalse);
+    if (numfiles > MAX_PAKFILES) numfiles = MAX_PAKFILES;
+    if (pakfiles) qsort(pakfiles, numfiles, sizeof(char *), FS_PakNameCompare);
+
+    for (int i = 0; i < numfiles; i++) {
+        pack_s *pak = FS_LoadZipFile(FS_BuildOSPath(path, dir, pakfiles[i]), pakfiles[i]);
+        if (!pak) continue;
+        K_strncpyz(pak->dirPath, dirSearch->directory->fullPath, sizeof(pak->dirPath));
+        K_strncpyz(pak->gameDirName, dir, sizeof(pak->gameDirName));
+        fs_packFiles += pak->memberCount;
+
+        searchEntry_s *entry = (searchEntry_s *)Z_Malloc(sizeof(searchEntry_s), TAG_FILESYS, ktrue);
+        entry->pak = pak;
+        if (fs_dirbeforepak && fs_dirbeforepak->integer) {
+            entry->next = dirSearch->next;
+            dirSearch->next = entry;
+        } else {
+            entry->next = fs_searchpaths;
+            fs_searchpaths = entry;
+        }
+    }
+    Sys_FreeFileList(pakfiles);
+}
+
+// Adds dir for the cd, base and home paths (home only when it is not the
+// base directory).
+static void FS_AddGameDirectoryEverywhere(const char *dir) {
+    if (fs_cdpath->string[0]) FS_AddGameDirectory(fs_cdpath->string, dir);
+    if (fs_basepath->string[0]) FS_AddGameDirectory(fs_basepath->string, dir);
+    if (fs_homepath->string[0] && !Sys_PathCmp(fs_homepath->string, fs_basepath->string))
+        FS_AddGameDirectory(fs_homepath->string, dir);
+}
+
+void FS_UpdateGamedir(void) {
+    if (fs_gamedirvar->string[0] && K_stricmp(fs_gamedirvar->string, BASEGAME))
+        FS_AddGameDirectoryEverywhere(fs_gamedirvar->string);
+}
+
+// Moves the paks of the pure list to the front, in the list's order.
+static void FS_ReorderPurePaks(void) {
+    searchEntry_s **insertPoint = &fs_searchpaths;
+    fs_reordered = 0;
+    for (int i = 0; i < fs_numServerPaks; i++) {
+        for (searchEntry_s **p = insertPoint; *p; p = &(*p)->next) {
+            searchEntry_s *s = *p;
+            if (!s->pak || s->pak->checksum != fs_serverPaks[i]) continue;
+            if (p != insertPoint) {
+                fs_reordered = 1;
+                *p = s->next;
+                s->next = *insertPoint;
+                *insertPoint = s;
+            }
+            insertPoint = &s->next;
+            break;
+        }
+    }
+}
+
+void FS_Startup(const char *gameName) {
+    Com_Printf("----- FS_Startup -----\n");
+    fs_packFiles = 0;
+
+    fs_debug = Cvar_Get("fs_debug", "0", 0);
+    fs_copyfiles = Cvar_Get("fs_copyfiles", "0", CVAR_INIT);
+    fs_cdpath = Cvar_Get("fs_cdpath", "", CVAR_INIT | CVAR_PROTECTED, "(Read Only) Location for development files");
+    fs_basepath = Cvar_Get("fs_basepath", Sys_DefaultInstallPath(), CVAR_INIT | CVAR_PROTECTED,
+                           "(Read Only) Location for game files");
+    fs_basegame = Cvar_Get("fs_basegame", "", CVAR_INIT);
+    const char *homePath = Sys_DefaultHomePath();
+    if (!homePath || !homePath[0]) homePath = fs_basepath->string;
+    fs_homepath = Cvar_Get("fs_homepath", homePath, CVAR_INIT | CVAR_PROTECTED,
+                           "(Read/Write) Location for user generated files");
+    fs_gamedirvar = Cvar_Get("fs_game", "", CVAR_INIT | CVAR_SYSTEMINFO, "Mod directory");
+    fs_dirbeforepak = Cvar_Get("fs_dirbeforepak", "0", CVAR_INIT | CVAR_PROTECTED,
+                               "Prioritize directories before paks if not pure");
+
+    if (fs_cdpath->string[0]) FS_AddGameDirectory(fs_cdpath->string, gameName);
+    if (fs_basepath->string[0]) FS_AddGameDirectory(fs_basepath->string, gameName);
+    if (fs_homepath->string[0] && !Sys_PathCmp(fs_homepath->string, fs_basepath->string)) {
+        FS_CreatePath(fs_homepath->string);
+        FS_AddGameDirectory(fs_homepath->string, gameName);
+    }
+    if (fs_basegame->string[0] && K_stricmp(fs_basegame->string, gameName))
+        FS_AddGameDirectoryEverywhere(fs_basegame->string);
+    if (fs_gamedirvar->string[0] && K_stricmp(fs_gamedirvar->string, gameName))
+        FS_AddGameDirectoryEverywhere(fs_gamedirvar->string);
+
+    FS_AddCommands();
+
+    if (fs_numServerPaks) FS_ReorderPurePaks();
+
+    FS_Path_f();
+    fs_gamedirvar->modified = kfalse;
+    Com_Printf("----------------------\n");
+    Com_Printf("%d files in pk3 files\n", fs_packFiles);
+}
+
+// The length of "mpdefault.cfg" as a length-only FS_ReadFile gives it.
+static kboolean FS_DefaultConfigPresent(void) { return FS_ReadFile("mpdefault.cfg", nullptr) > 0; }
+
+static void FS_RememberValidTree(void) {
+    K_strncpyz(lastValidBase, fs_basepath->string, sizeof(lastValidBase));
+    K_strncpyz(lastValidGame, fs_gamedirvar->string, sizeof(lastValidGame));
+}
+
+void FS_InitFilesystem(void) {
+    Com_StartupVariable("fs_cdpath");
+    Com_StartupVariable("fs_basepath");
+    Com_StartupVariable("fs_homepath");
+    Com_StartupVariable("fs_game");
+    Com_StartupVariable("fs_copyfiles");
+    Com_StartupVariable("fs_dirbeforepak");
+
+    if (!FS_FilenameCompare(Cvar_VariableString("fs_game"), BASEGAME)) Cvar_Set("fs_game", "");
+
+    FS_Startup(BASEGAME);
+
+    if (!FS_DefaultConfigPresent()) Com_Error(ERROR_FATAL, "Couldn't load mpdefault.cfg");
+    FS_RememberValidTree();
+}
+
+void FS_Restart(int checksumFeed) {
+    FS_Shutdown(kfalse);
+    fs_checksumFeed = checksumFeed;
+    FS_Startup(BASEGAME);
+
+    if (!FS_DefaultConfigPresent()) {
+        if (!lastValidBase[0]) Com_Error(ERROR_FATAL, "Couldn't load mpdefault.cfg");
+        FS_PureServerSetLoadedPaks("", "");
+        Cvar_Set("fs_basepath", lastValidBase);
+        Cvar_Set("fs_game", lastValidGame);
+        lastValidBase[0] = 0;
+        lastValidGame[0] = 0;
+        FS_Restart(checksumFeed);
+        Com_Error(ERROR_DROP, "Invalid game folder\n");
+    }
+
+    if (K_stricmp(fs_gamedirvar->string, lastValidGame) && !Com_SafeMode())
+        Cbuf_AddText("exec corvane_server.cfg\n");
+    FS_RememberValidTree();
+}
+
+int FS_ConditionalRestart(int checksumFeed) {
+    if (fs_gamedirvar->modified || checksumFeed != fs_checksumFeed) {
+        FS_Restart(checksumFeed);
+        return 1;
+    }
+    return 0;
+}
+
+void FS_Shutdown(kboolean) {
+    // Handles opened directly (the console log, the journal) stay open
+    // across a restart; only those opened by mode record a size.
+    for (int i = 1; i < MAX_FILE_HANDLES; i++)
+        if (fsh[i].fileSize) FS_FCloseFile(i);
+
+    searchEntry_s *next;
+    for (searchEntry_s *p = fs_searchpaths; p; p = next) {
+        next = p->next;
+        if (p->pak) FS_FreePak(p->pak);
+        if (p->directory) Z_Free(p->directory);
+        Z_Free(p);
+    }
+    fs_searchpaths = nullptr;
+    FS_RemoveCommands();
+}
