@@ -26,14 +26,16 @@ static char *cvar_pool;
 static int cvar_poolSize;
 
 // The lower-cased characters, read as signed bytes, weighted by position.
+// Summed modulo 2^32: a long name (a command word can be thousands of
+// characters) must not overflow a signed sum.
 static int Cvar_HashValue(const char *fname) {
-    int hash = 0;
+    uint32_t hash = 0;
     for (int i = 0; fname[i]; i++) {
         int c = (unsigned char)fname[i];
         if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-        hash += (int)(signed char)c * (i + 119);
+        hash += (uint32_t)((int)(signed char)c * (i + 119));
     }
-    return hash & (CVAR_HASH_SIZE - 1);
+    return (int)(hash & (CVAR_HASH_SIZE - 1));
 }
 
 static void Cvar_FreeString(char *s) {

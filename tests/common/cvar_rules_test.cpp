@@ -163,6 +163,16 @@ TEST(CvarGet, NamesAreCaseInsensitive) {
     EXPECT_EQ(Cvar_Flags("neverCreatedName"), (uint32_t)CVAR_NONEXISTENT);
 }
 
+// Regression: the name hash summed in a signed int, which overflowed for a
+// command word of a few thousand characters.
+TEST(CvarGet, LongNameHashDoesNotOverflow) {
+    std::string name(8000, 'z');
+    EXPECT_EQ(Cvar_FindVar(name.c_str()), nullptr);
+    cvar_s *cv = Cvar_Get(name.c_str(), "1", 0);
+    EXPECT_EQ(Cvar_FindVar(name.c_str()), cv);
+    Cmd_ExecuteString(name.c_str());  // looked up as a command word, then as a cvar
+}
+
 TEST(CvarSet2, RefusedSetStillMarksTheArchive) {
     std::string name = Fresh("romArchive");
     Cvar_Get(name.c_str(), "1", CVAR_ROM | CVAR_ARCHIVE);
