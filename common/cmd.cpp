@@ -1,13 +1,11 @@
 // Command buffer, line cutting, tokenizer, the command table and the built-in
 // commands "cmdlist", "help", "echo", "exec", "execq", "vstr" and "wait".
 #include "common/common.h"
+#include "common/vm.h"
 #include "filesystem/files.h"
 
 #include <cstdlib>
 #include <cstring>
-
-// Module names in messages (slot order of vmSlots_e).
-static const char *const vmMessageNames[MAX_VM] = {"GameVM", "CGameVM", "UIVM"};
 
 // ---- the command buffer ----
 
@@ -303,7 +301,7 @@ void Cmd_VM_RemoveCommand(const char *cmd_name, int vmslot) {
     cmd_function_s *cmd = Cmd_FindCommand(cmd_name);
     if (!cmd) return;
     if (cmd->function) {
-        const char *who = (vmslot >= 0 && vmslot < MAX_VM) ? vmMessageNames[vmslot] : "VM";
+        const char *who = (vmslot >= 0 && vmslot < MAX_VM) ? vmStrs[vmslot] : "VM";
         Com_Printf("%s tried to remove system command \"%s\"", who, cmd_name);
         return;
     }

@@ -2,15 +2,13 @@
 // flag, latching, range validation, module mirrors, info strings, the
 // configuration lines and the console commands on cvars.
 #include "common/common.h"
+#include "common/vm.h"
 #include "filesystem/files.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-
-// Module names in messages (slot order of vmSlots_e).
-static const char *const vmMessageNames[MAX_VM] = {"GameVM", "CGameVM", "UIVM"};
 
 cvar_s *cvar_vars;
 cvar_s *sv_cheats;
@@ -372,7 +370,7 @@ void Cvar_ForceReset(const char *var_name) { Cvar_Set2(var_name, nullptr, 0, ktr
 void Cvar_VM_Set(const char *var_name, const char *value, vmSlots_e vmslot) {
     const cvar_s *var = Cvar_FindVar(var_name);
     if (var && (var->flags & CVAR_PROTECTED)) {
-        const char *who = (vmslot >= 0 && vmslot < MAX_VM) ? vmMessageNames[vmslot] : "VM";
+        const char *who = (vmslot >= 0 && vmslot < MAX_VM) ? vmStrs[vmslot] : "VM";
         if (value)
             Com_Error(ERROR_DROP, "%s tried to set \"%s\" to \"%s\"", who, var_name, value);
         else
