@@ -89,10 +89,27 @@ TEST_F(FsTest, PathsAndNamesCompareWithCaseAndSeparatorsFolded) {
 TEST_F(FsTest, DamagedArchivesAreSkippedSilently) {
     tree.Write("install/base/broken.pk3", "PK\x03\x04 not really a zip");
     tree.Write("install/base/empty.pk3", "");
+    std::string whole = tree.Read(Pk3("install/base/cut.pk3", {{"f.txt", "cut", true}}).substr(tree.root().size() + 1));
+    tree.Write("install/base/cut.pk3", whole.substr(0, whole.size() / 2));  // no central directory
     Pk3("install/base/good.pk3", {{"f.txt", "good", true}});
     Start();
     EXPECT_EQ(ReadWhole("f.txt"), "good");
     EXPECT_STREQ(FS_LoadedPakNames(), "good");
+}
+
+// Regression: member names of 256 bytes or more were read unterminated into
+// the loader's name buffer. They are cut at 255 bytes; the rest of the pak
+// loads as usual.
+TEST_F(FsTest, OverlongMemberNamesAreCutNotOverrun) {
+    std::string longName = "maps/" + std::string(300, 'n') + ".bsp";
+    Pk3("install/base/long.pk3", {{longName, "long", false}, {"maps/short.bsp", "short", false}});
+    Start();
+    EXPECT_EQ(ReadWhole("maps/short.bsp"), "short");
+    EXPECT_EQ(ReadWhole(longName.substr(0, 255).c_str()), "long");
+    int n = 0;
+    char **list = FS_ListFiles("maps", "", &n);
+    EXPECT_EQ(n, 2);
+    FS_FreeFileList(list);
 }
 
 TEST_F(FsTest, FsGameNamedBaseIsClearedAtFirstStartUp) {
