@@ -9,6 +9,7 @@
 #define UI_COLOR_TABLE_SIZE 68
 
 extern const vec4_t g_color_table[COLOR_TABLE_SIZE];
+// Entries 13 onwards are our own tinted shades (no reader in the server).
 extern const vec4_t colorTable[UI_COLOR_TABLE_SIZE];
 
 extern const vec4_t colorBlack, colorRed, colorGreen, colorBlue, colorYellow, colorOrange,

@@ -44,6 +44,8 @@ static_assert(offsetof(cplane_s, dist) == 12 && offsetof(cplane_s, type) == 16 &
 
 extern const vec3_t vec3_origin;
 extern const vec3_t axisDefault[3];
+// Rows 0 to 5, 160 and 161 are fixed; rows 6 to 159 are our own unit
+// vectors spread over the sphere (nothing in the server turns them into bytes).
 extern const vec3_t bytedirs[NUMVERTEXNORMALS];
 
 // ---- 3-vector arithmetic ----

@@ -44,6 +44,8 @@ int Sys_FileTime(const char *path);
 void Sys_PlatformInit(void);
 void Sys_PlatformExit(void);
 void Sys_Init(void);
+// `com_affinity` is a hexadecimal mask of processors 0 to 63; 0 means every
+// online processor (the only way to select those numbered 64 and above).
 void Sys_SetProcessorAffinity(void);
 void Sys_Sleep(int msec);
 void Sys_AnsiColorPrint(const char *msg);
@@ -64,6 +66,11 @@ extern kboolean stdinIsATTY;
 extern int com_minimized;
 
 // ---- terminal console and console-output ring ----
+// On a terminal the cursor stays at the end of the line (left and right
+// arrows do nothing) and the down arrow past the newest history entry clears
+// the line. From a pipe, CON_Input returns one whole line at a time, at most
+// MAX_STRING_CHARS - 1 characters; a longer line is dropped with a warning
+// rather than run in pieces.
 void CON_Init(void);
 void CON_Shutdown(void);
 char *CON_Input(void);
