@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 
@@ -98,6 +99,26 @@ TEST(RandomBytes, RequestLargerThanOneDeviceReadIsFilled) {
     byte none[1];
     EXPECT_TRUE(Sys_RandomBytes(none, 0));
     EXPECT_FALSE(Sys_RandomBytes(none, -1));
+}
+
+// A device that delivers fewer bytes than asked is a failure, so callers
+// fall back instead of using a half-filled buffer. The short device is a
+// file bound over /dev/urandom in a private mount namespace.
+TEST(RandomBytes, ShortReadIsAFailure) {
+    TempDir tmp;
+    std::string shortDevice = tmp.path + "/short";
+    std::ofstream(shortDevice) << "0123456789";
+    std::string got = RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(shortDevice.c_str(), "/dev/urandom", nullptr, MS_BIND, nullptr) != 0)
+            return std::string("unsupported");
+        byte buf[16];
+        std::string r = Sys_RandomBytes(buf, 16) ? "true" : "false";
+        r += Sys_RandomBytes(buf, 10) ? " true" : " false";
+        return r;
+    });
+    if (got == "unsupported") GTEST_SKIP() << "needs a private mount namespace";
+    EXPECT_EQ(got, "false true");
 }
 
 TEST(Directories, MkdirCreatesWithMode0750AndAcceptsExisting) {
