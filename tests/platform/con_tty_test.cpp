@@ -81,6 +81,14 @@ protected:
         }
     }
 
+    void Arrow(const std::string &keys, const std::string &redraw) {
+        Type(keys);
+        if (!redraw.empty()) {
+            ASSERT_TRUE(Expect(redraw)) << output_;
+        }
+        usleep(200 * 1000);
+    }
+
     pid_t pid_ = -1;
     int master_ = -1;
     std::string output_;
@@ -110,22 +118,17 @@ TEST_F(PtyConsole, HistoryWithArrowKeys) {
     Type("three\n");
     ASSERT_TRUE(Expect("GOT[three]"));
 
-    // Each arrow discards input typed behind it, so wait for every redraw.
-    Type("\x1b[A");
-    ASSERT_TRUE(Expect("three"));
-    Type("\x1b[A");
-    ASSERT_TRUE(Expect("two"));
-    Type("\x1b[A");
-    ASSERT_TRUE(Expect("one"));
-    Type("\x1b[A");  // no older entry: the line stays
-    usleep(100 * 1000);
+    // Each arrow discards input typed behind it, right after its redraw: wait
+    // for the redraw and let the discard pass before typing on.
+    Arrow("\x1b[A", "three");
+    Arrow("\x1b[A", "two");
+    Arrow("\x1b[A", "one");
+    Arrow("\x1b[A", "");  // no older entry: the line stays
     Type("\n");
     ASSERT_TRUE(Expect("GOT[one]")) << output_;
 
-    Type("\x1b[A");
-    ASSERT_TRUE(Expect("one"));
-    Type("\x1b[B");  // past the newest: cleared
-    usleep(100 * 1000);
+    Arrow("\x1b[A", "one");
+    Arrow("\x1b[B", "");  // past the newest: cleared
     Type("quit\n");
     EXPECT_TRUE(Expect("GOT[quit]")) << output_;
 }
