@@ -20,8 +20,12 @@
 // Limits (reads): a read past usedBytes returns the typed reader's "end"
 // value; bits at or past maxsize read as 0, so no read leaves the buffer.
 //
-// Bad widths (outside -31..32, or a width other than 8/16/32 in raw mode)
-// are ERROR_DROP; only our own code chooses widths.
+// A NYT code in a bit-packed byte decodes as 256, whose ninth bit lands in
+// the next byte of the value (no correct peer sends it).
+//
+// Bad widths (outside -31..32, or a width other than 8/16/32 in raw mode;
+// reads: above 32, "MSG_ReadBits: bad bits %i") are ERROR_DROP; only our own
+// code chooses widths.
 //
 // Threading: one thread. The string readers return static buffers valid until
 // the same reader runs again; the Huffman trees and field tables are global.
@@ -138,8 +142,9 @@ extern const int numPlayerStateFields;
 extern const int numPilotPlayerStateFields;
 extern const int numVehPlayerStateFields;
 
-// to == null removes from (when from exists). Writes nothing for an entity
-// equal to from unless force is set. An entity number outside 0..1023 is
+// to == null removes from (when from exists); a null from with a to counts
+// as an all-zero state. Writes nothing for an entity equal to from unless
+// force is set. An entity number outside 0..1023 is
 // ERROR_FATAL (the game module's data, never a peer's).
 void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entityState_s *to,
                           kboolean force);
@@ -148,8 +153,11 @@ void MSG_ReadDeltaEntity(msg_s *msg, const entityState_s *from, entityState_s *t
 // A null from counts as an all-zero player state.
 void MSG_WriteDeltaPlayerstate(msg_s *msg, const playerState_s *from, const playerState_s *to,
                                kboolean isVehicle);
+// Array elements are read as written: unsigned in their widths.
 void MSG_ReadDeltaPlayerstate(msg_s *msg, const playerState_s *from, playerState_s *to,
                               kboolean isVehicle);
+// The 8-bit time form is used only for a step of 0..255 ms forward (a step
+// back in 8 bits would be read as a step forward); else the 32-bit form.
 void MSG_WriteDeltaUsercmdKey(msg_s *msg, int key, const usercmd_s *from, const usercmd_s *to);
 void MSG_ReadDeltaUsercmdKey(msg_s *msg, int key, const usercmd_s *from, usercmd_s *to);
 
