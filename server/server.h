@@ -35,8 +35,7 @@
 #include "network/net_chan.h"
 #include "network/net_ip.h"
 #include "network/net_records.h"
-// The game-module records (sharedEntity_s) are in server/g_public.h.
-struct sharedEntity_s;
+#include "server/g_public.h"
 
 struct msg_s;
 
@@ -213,7 +212,7 @@ struct serverLevel_s {
     int snapshotCounter;     // incremented per snapshot built
     int timeResidual;        // ms of real time not yet simulated
     char *configstrings[MAX_CONFIGSTRINGS];
-    svEntity_s svEntities[1024];  // one per entity number (MAX_GENTITIES)
+    svEntity_s svEntities[MAX_GENTITIES];
 
     char *entityParsePoint;  // the game module's entity-text parser position
 

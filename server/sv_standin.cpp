@@ -6,11 +6,6 @@
 #include "server/sv_game.h"
 #include "server/sv_stream.h"
 
-void SV_Init(void) {}
-void SV_Shutdown(const char *) {}
-// A 20 Hz frame, so the frame loop waits instead of spinning.
-int SV_FrameMsec(void) { return 50; }
-void SV_Frame(int) {}
 void SV_PacketEvent(netadr_s, msg_s *) {}
 
 // ---- game module ----
@@ -21,7 +16,22 @@ char *GVM_ClientConnect(int, kboolean, kboolean) { return nullptr; }
 void GVM_ClientBegin(int) {}
 
 // ---- clients, reliable commands, heartbeats ----
-void SV_AddOperatorCommands(void) {}
+// Until the operator commands are built, only the level commands exist.
+void SV_AddOperatorCommands(void) {
+    static kboolean added;
+    if (added) return;
+    added = ktrue;
+    Cmd_AddCommand("sectorlist", SV_SectorList_f);
+    Cmd_AddCommand("map", SV_Map_f, "Load a new map with cheats disabled");
+    Cmd_SetCommandCompletionFunc("map", SV_CompleteMapName);
+    Cmd_AddCommand("devmap", SV_Map_f, "Load a new map with cheats enabled");
+    Cmd_SetCommandCompletionFunc("devmap", SV_CompleteMapName);
+    Cmd_AddCommand("devmapmdl", SV_Map_f, "Load a new map with cheats enabled");
+    Cmd_SetCommandCompletionFunc("devmapmdl", SV_CompleteMapName);
+    Cmd_AddCommand("devmapall", SV_Map_f, "Load a new map with cheats enabled");
+    Cmd_SetCommandCompletionFunc("devmapall", SV_CompleteMapName);
+    Cmd_AddCommand("killserver", SV_KillServer_f, "Shuts the server down and disconnects all clients");
+}
 void SV_RemoveOperatorCommands(void) {}
 void SV_ChallengeInit(void) {}
 void SV_ChallengeShutdown(void) {}

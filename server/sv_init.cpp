@@ -1,0 +1,514 @@
+// Server start-up, the client slots, the level start and the shutdown.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "collision/cm_public.h"
+#include "common/vm.h"
+#include "filesystem/files.h"
+#include "platform/sys_public.h"
+#include "server/server.h"
+#include "server/sv_bot.h"
+#include "server/sv_clients.h"
+#include "server/sv_game.h"
+#include "server/sv_stream.h"
+
+serverPersistent_s svs;
+serverLevel_s sv;
+
+refapi_s *re;
+IHeapAllocator *M2VertSpaceServer;
+
+cvar_s *sv_fps;
+cvar_s *sv_timeout;
+cvar_s *sv_zombietime;
+cvar_s *sv_rconPassword;
+cvar_s *sv_privatePassword;
+cvar_s *sv_allowDownload;
+cvar_s *sv_maxclients;
+cvar_s *sv_privateClients;
+cvar_s *sv_hostname;
+cvar_s *sv_master[MAX_MASTER_SERVERS];
+cvar_s *sv_reconnectlimit;
+cvar_s *sv_showmorrowtraces;
+cvar_s *sv_showloss;
+cvar_s *sv_padPackets;
+cvar_s *sv_killserver;
+cvar_s *sv_mapname;
+cvar_s *sv_mapChecksum;
+cvar_s *sv_serverid;
+cvar_s *sv_maxRate;
+cvar_s *sv_minPing;
+cvar_s *sv_maxPing;
+cvar_s *sv_gametype;
+cvar_s *sv_pure;
+cvar_s *sv_floodProtect;
+cvar_s *sv_lanForceRate;
+cvar_s *sv_needpass;
+cvar_s *sv_snapsMin;
+cvar_s *sv_snapsMax;
+cvar_s *sv_filterCommands;
+cvar_s *sv_autoDemo;
+cvar_s *sv_autoDemoBots;
+cvar_s *sv_autoDemoMaxMaps;
+cvar_s *sv_legacyFixForceSelect;
+cvar_s *sv_banFile;
+
+static int SV_ClampClientCount(int count) {
+    if (count < 1) return 1;
+    if (count > MAX_CLIENTS) return MAX_CLIENTS;
+    return count;
+}
+
+// The slots currently allocated (sv_maxclients is latched, so its value
+// changes only where the slot array is resized with it).
+static int SV_SlotCount(void) { return svs.clients ? sv_maxclients->integer : 0; }
+
+static void SV_SetSnapshotRingSize(void) {
+    svs.numSnapshotEntities = sv_maxclients->integer *
+        (com_dedicated->integer ? SNAPSHOT_ENTITIES_DEDICATED : SNAPSHOT_ENTITIES_LISTEN);
+}
+
+static void SV_FreeSnapshotRing(void) {
+    free(svs.snapshotEntities);
+    svs.snapshotEntities = nullptr;
+}
+
+void SV_Startup(void) {
+    if (svs.initialized) Com_Error(ERROR_FATAL, "SV_Startup: svs.initialized");
+
+    sv_maxclients = Cvar_Get("sv_maxclients", "8", 0);
+    sv_maxclients->modified = kfalse;
+    int count = SV_ClampClientCount(sv_maxclients->integer);
+    if (count != sv_maxclients->integer) Cvar_Set("sv_maxclients", va("%i", count));
+
+    svs.clients = (client_s *)Z_Malloc(sizeof(client_s) * count, TAG_CLIENTS, ktrue);
+    if (com_dedicated->integer) {
+        Cvar_Set("r_morrow2animsmooth", "0");
+        Cvar_Set("r_morrow2unsqashaftersmooth", "0");
+    }
+    SV_SetSnapshotRingSize();
+    SV_ChallengeInit();
+
+    svs.initialized = ktrue;
+    if (sv_killserver->integer) Cvar_Set("sv_killserver", "0");
+    Cvar_Set("sv_running", "1");
+}
+
+void SV_ChangeMaxClients(void) {
+    int oldCount = sv_maxclients->integer;  // the slots allocated before the latch applied
+    sv_maxclients = Cvar_Get("sv_maxclients", "8", 0);
+
+    int minimum = 1;
+    for (int i = 0; i < oldCount; i++)
+        if (svs.clients[i].state >= CS_CONNECTED && i + 1 > minimum) minimum = i + 1;
+
+    int count = sv_maxclients->integer;
+    if (count < minimum) count = minimum;
+    if (count > MAX_CLIENTS) count = MAX_CLIENTS;
+    sv_maxclients->modified = kfalse;
+    if (count != sv_maxclients->integer) Cvar_Set("sv_maxclients", va("%i", count));
+    sv_maxclients->modified = kfalse;
+
+    if (count == oldCount) return;
+
+    // Connected clients keep their numbers: copy them out, resize, copy back.
+    int kept = oldCount < count ? oldCount : count;
+    client_s *saved = (client_s *)Hunk_AllocateTempMemory(sizeof(client_s) * kept);
+    for (int i = 0; i < kept; i++) {
+        if (svs.clients[i].state >= CS_CONNECTED)
+            saved[i] = svs.clients[i];
+        else
+            memset(&saved[i], 0, sizeof(saved[i]));
+    }
+    Z_Free(svs.clients);
+    svs.clients = (client_s *)Z_Malloc(sizeof(client_s) * count, TAG_CLIENTS, ktrue);
+    for (int i = 0; i < kept; i++)
+        if (saved[i].state >= CS_CONNECTED) svs.clients[i] = saved[i];
+    Hunk_FreeTempMemory(saved);
+
+    SV_SetSnapshotRingSize();
+}
+
+void SV_BoundMaxClients(int minimum) {
+    Cvar_Get("sv_maxclients", "8", 0);
+    sv_maxclients->modified = kfalse;
+    if (sv_maxclients->integer < minimum)
+        Cvar_Set("sv_maxclients", va("%i", minimum));
+    else if (sv_maxclients->integer > MAX_CLIENTS)
+        Cvar_Set("sv_maxclients", va("%i", MAX_CLIENTS));
+}
+
+static void SV_FreeConfigstrings(void) {
+    for (int i = 0; i < MAX_CONFIGSTRINGS; i++) {
+        if (sv.configstrings[i]) Z_Free(sv.configstrings[i]);
+        sv.configstrings[i] = nullptr;
+    }
+}
+
+void SV_InitSV(void) {
+    memset(&sv, 0, sizeof(sv));
+    sv.mLocalSubBSPIndex = -1;
+}
+
+void SV_ClearServer(void) {
+    SV_FreeConfigstrings();
+    SV_InitSV();
+}
+
+// Bots that nobody records have no one to tell.
+static kboolean SV_WantsLevelMessages(const client_s *cl) {
+    return cl->state >= CS_CONNECTED &&
+           (cl->netchan.peer.type != ADDRTYPE_BOT || cl->demo.demorecording);
+}
+
+void SV_SendMapChange(void) {
+    for (int i = 0; i < SV_SlotCount(); i++)
+        if (SV_WantsLevelMessages(&svs.clients[i])) SV_SendClientMapChange(&svs.clients[i]);
+}
+
+void SV_TouchCGame(void) {
+    fileHandle_t f;
+    FS_FOpenFileRead("cgamex86.dll", &f, kfalse);
+    if (f) FS_FCloseFile(f);
+}
+
+// Reconnects the clients of the previous level: bots straight into the
+// world, humans to CS_CONNECTED (their next packet brings a gamestate).
+static void SV_ReconnectClients(kboolean killBots) {
+    for (int i = 0; i < SV_SlotCount(); i++) {
+        client_s *cl = &svs.clients[i];
+        if (cl->state < CS_CONNECTED) continue;
+        kboolean isBot = cl->netchan.peer.type == ADDRTYPE_BOT;
+        if (isBot && killBots) {
+            SV_DropClient(cl, "");
+            continue;
+        }
+        const char *denied = GVM_ClientConnect(i, kfalse, isBot);
+        if (denied) {
+            SV_DropClient(cl, denied);
+            continue;
+        }
+        if (isBot) {
+            cl->state = CS_ACTIVE;
+            sharedEntity_s *ent = SV_GentityNum(i);
+            ent->s.number = i;
+            cl->gentity = ent;
+            cl->deltaMessage = -1;
+            cl->nextSnapshotTime = svs.time;
+            GVM_ClientBegin(i);
+        } else {
+            cl->state = CS_CONNECTED;
+        }
+    }
+}
+
+// One game frame of the level start: the run-frame export, the bot frame and
+// 100 ms on both clocks.
+static void SV_SettlingFrame(void) {
+    GVM_RunFrame(sv.time);
+    SV_BotFrame(sv.time);
+    svs.time += 100;
+    sv.time += 100;
+}
+
+static void SV_SetPureConfiguration(void) {
+    if (sv_pure->integer) {
+        const char *paks = FS_LoadedPakChecksums();
+        Cvar_Set("sv_paks", paks);
+        if (!paks[0]) Com_Printf("WARNING: sv_pure set but no PK3 files loaded\n");
+        Cvar_Set("sv_pakNames", FS_LoadedPakNames());
+        if (com_dedicated->integer) SV_TouchCGame();
+    } else {
+        Cvar_Set("sv_paks", "");
+        Cvar_Set("sv_pakNames", "");
+    }
+    Cvar_Set("sv_referencedPaks", FS_ReferencedPakChecksums());
+    Cvar_Set("sv_referencedPakNames", FS_ReferencedPakNames());
+}
+
+static void SV_SetInfoConfigstrings(void) {
+    static char systemInfo[16384];
+    K_strncpyz(systemInfo, Cvar_InfoString_Big(CVAR_SYSTEMINFO), sizeof(systemInfo));
+    cvar_modifiedFlags &= ~CVAR_SYSTEMINFO;
+    SV_SetConfigstring(CS_SYSTEMINFO, systemInfo);
+
+    SV_SetConfigstring(CS_SERVERINFO, Cvar_InfoString(CVAR_SERVERINFO));
+    cvar_modifiedFlags &= ~CVAR_SERVERINFO;
+}
+
+void SV_SpawnServer(char *mapname, kboolean killBots, ForceReload_e eForceReload) {
+    SV_StopAutoRecordDemos();
+    SV_SendMapChange();
+    re->RegisterMedia_LevelLoadBegin(mapname, eForceReload);
+
+    SV_ShutdownGameProgs();
+    svs.gameStarted = kfalse;
+
+    Com_Printf("------ Server Initialization ------\n");
+    Com_Printf("Server: %s\n", mapname);
+
+    SV_FreeSnapshotRing();
+    SV_SendMapChange();
+
+    CL_MapLoading();
+    CM_ClearMap();
+    Hunk_Clear();
+    re->InitSkins();
+    re->InitShaders(ktrue);
+
+    if (!com_sv_running->integer)
+        SV_Startup();
+    else if (sv_maxclients->modified)
+        SV_ChangeMaxClients();
+    SV_SendMapChange();
+
+    if (com_dedicated->integer) re->SVModelInit();
+    SV_SendMapChange();
+
+    FS_ClearPakReferences(0);
+    svs.snapshotEntities =
+        (entityState_s *)calloc(svs.numSnapshotEntities, sizeof(entityState_s));
+    if (!svs.snapshotEntities)
+        Com_Error(ERROR_FATAL, "SV_SpawnServer: no memory for %i snapshot entities",
+                  svs.numSnapshotEntities);
+    svs.nextSnapshotEntities = 0;
+    svs.snapFlagServerBit ^= 4;
+    Cvar_Set("nextmap", "map_restart 0");
+    for (int i = 0; i < SV_SlotCount(); i++)
+        if (svs.clients[i].state >= CS_CONNECTED) svs.clients[i].oldServerTime = svs.time;
+
+    SV_ClearServer();
+    for (int i = 0; i < MAX_CONFIGSTRINGS; i++) sv.configstrings[i] = CopyString("");
+
+    re->M2API_SetTime(sv.time, 0);
+    Cvar_Set("cl_paused", "0");
+
+    srand(Com_Milliseconds());
+    sv.checksumFeed = ((rand() << 16) ^ rand()) ^ Com_Milliseconds();
+    FS_Restart(sv.checksumFeed);
+
+    int checksum = 0;
+    CM_LoadMap(va("maps/%s.bsp", mapname), kfalse, &checksum);
+    SV_SendMapChange();
+
+    Cvar_Set("mapname", mapname);
+    Cvar_Set("sv_mapChecksum", va("%i", checksum));
+    sv.serverId = com_frameTime;
+    sv.restartedServerId = sv.serverId;
+    Cvar_Set("sv_serverid", va("%i", sv.serverId));
+    sv.mapStartTime = time(nullptr);
+    sv.autoDemoPruned = kfalse;
+
+    SV_ClearWorld();
+    sv.state = SERVERSTATE_LOADING;
+
+    SV_InitGameProgs();
+    sv_gametype->modified = kfalse;
+
+    for (int i = 0; i < 3; i++) {
+        re->M2API_SetTime(sv.time, 0);
+        SV_SettlingFrame();
+    }
+    re->M2API_SetTime(sv.time, 0);
+
+    SV_CreateBaseline();
+    SV_ReconnectClients(killBots);
+
+    SV_SettlingFrame();
+    re->M2API_SetTime(sv.time, 0);
+
+    SV_SetPureConfiguration();
+    SV_SetInfoConfigstrings();
+
+    sv.state = SERVERSTATE_GAME;
+    svs.nextHeartbeatTime = -9999999;
+    Hunk_SetMark();
+
+    // A recorded bot's demo continues with the new level's gamestate.
+    for (int i = 0; i < SV_SlotCount(); i++) {
+        client_s *cl = &svs.clients[i];
+        if (cl->state >= CS_CONNECTED && cl->netchan.peer.type == ADDRTYPE_BOT &&
+            cl->demo.demorecording)
+            SV_SendClientGameState(cl);
+    }
+    SV_BeginAutoRecordDemos();
+}
+
+// ---- model-system imports defined by the server ----
+
+void SV_RefPrintf(int printLevel, const char *fmt, ...) {
+    char msg[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(msg, sizeof(msg), fmt, ap);
+    va_end(ap);
+    switch (printLevel) {
+    case 0: Com_Printf("%s", msg); break;
+    case 1: Com_DPrintf("^1%s", msg); break;
+    case 2: Com_Printf("^3%s", msg); break;
+    default: break;
+    }
+}
+
+static char *SV_RefGetSharedMemory(void) { return sv.gameSharedMemory; }
+static vm_s *SV_RefGetCurrentVM(void) { return nullptr; }  //TMPVM
+static void *SV_RefGetCachedMapDiskImage(void) { return cm_cachedMapImage; }
+static void SV_RefSetCachedMapDiskImage(void *ptr) { cm_cachedMapImage = ptr; }
+static void SV_RefSetUsingCache(kboolean usingCache) { cm_usingCachedMapImage = usingCache; }
+static IHeapAllocator *SV_RefGetM2VertSpaceServer(void) { return M2VertSpaceServer; }
+
+static void SV_InitRef(void) {
+    static refimport_s rimp;
+    Com_Printf("----- Initializing Renderer ----\n");
+    memset(&rimp, 0, sizeof(rimp));
+    rimp.Printf = SV_RefPrintf;
+    rimp.GetSharedMemory = SV_RefGetSharedMemory;
+    rimp.GetCurrentVM = SV_RefGetCurrentVM;
+    rimp.CM_GetCachedMapDiskImage = SV_RefGetCachedMapDiskImage;
+    rimp.CM_SetCachedMapDiskImage = SV_RefSetCachedMapDiskImage;
+    rimp.CM_SetUsingCache = SV_RefSetUsingCache;
+    rimp.GetM2VertSpaceServer = SV_RefGetM2VertSpaceServer;
+    M2VertSpaceServer = M2_VertSpaceSingleton();
+    re = GetRefAPI(REF_API_VERSION, &rimp);
+    if (!re) Com_Error(ERROR_FATAL, "Couldn't initialize refresh");
+}
+
+// ---- start-up ----
+
+// Default master servers of the community (choice recorded in server.h).
+#define SV_DEFAULT_MASTER1 "master1.corvane-mp.net"
+#define SV_DEFAULT_MASTER2 "master2.corvane-mp.net"
+
+static void SV_RegisterCvars(void) {
+    const uint32_t SI = CVAR_SERVERINFO, YI = CVAR_SYSTEMINFO;
+    Cvar_Get("dmflags", "0", SI);
+    Cvar_Get("timelimit", "0", SI);
+    Cvar_Get("capturelimit", "0", SI);
+    Cvar_Get("fraglimit", "20", SI);
+    Cvar_Get("g_maxLumicoreCarry", "3", SI);
+    Cvar_Get("g_privateDuel", "1", SI);
+    Cvar_Get("g_saberLocking", "1", SI);
+    Cvar_Get("g_duelWeaponDisable", "1", SI);
+    Cvar_Get("g_maxForceRank", "7", SI);
+    Cvar_Get("duel_fraglimit", "10", SI);
+    Cvar_Get("g_forceBasedTeams", "0", SI);
+    sv_gametype = Cvar_Get("g_gametype", "0", SI | CVAR_LATCH);
+    sv_needpass = Cvar_Get("g_needpass", "0", SI | CVAR_ROM);
+    Cvar_Get("sv_keywords", "", SI);
+    Cvar_Get("protocol", "26", SI | CVAR_ROM);
+    sv_mapname = Cvar_Get("mapname", "nomap", SI | CVAR_ROM);
+    sv_privateClients = Cvar_Get("sv_privateClients", "0", SI);
+    Cvar_CheckRange(sv_privateClients, 0, MAX_CLIENTS, ktrue);
+    sv_hostname = Cvar_Get("sv_hostname", "*Vessi*", CVAR_ARCHIVE | SI);
+    sv_maxclients = Cvar_Get("sv_maxclients", "8", SI | CVAR_LATCH);
+    sv_maxRate = Cvar_Get("sv_maxRate", "0", CVAR_ARCHIVE | SI);
+    sv_minPing = Cvar_Get("sv_minPing", "0", CVAR_ARCHIVE | SI);
+    sv_maxPing = Cvar_Get("sv_maxPing", "0", CVAR_ARCHIVE | SI);
+    sv_floodProtect = Cvar_Get("sv_floodProtect", "1", CVAR_ARCHIVE | SI);
+
+    Cvar_Get("sv_cheats", "1", YI | CVAR_ROM);
+    sv_serverid = Cvar_Get("sv_serverid", "0", YI | CVAR_ROM);
+    sv_pure = Cvar_Get("sv_pure", "0", YI);
+    Cvar_Get("sv_paks", "", YI | CVAR_ROM);
+    Cvar_Get("sv_pakNames", "", YI | CVAR_ROM);
+    Cvar_Get("sv_referencedPaks", "", YI | CVAR_ROM);
+    Cvar_Get("sv_referencedPakNames", "", YI | CVAR_ROM);
+
+    sv_rconPassword = Cvar_Get("rconPassword", "", CVAR_TEMP);
+    sv_privatePassword = Cvar_Get("sv_privatePassword", "", CVAR_TEMP);
+    sv_snapsMin = Cvar_Get("sv_snapsMin", "10", CVAR_ARCHIVE);
+    sv_snapsMax = Cvar_Get("sv_snapsMax", "40", CVAR_ARCHIVE);
+    sv_fps = Cvar_Get("sv_fps", "40", SI);
+    sv_timeout = Cvar_Get("sv_timeout", "200", CVAR_TEMP);
+    sv_zombietime = Cvar_Get("sv_zombietime", "2", CVAR_TEMP);
+    Cvar_Get("nextmap", "", CVAR_TEMP);
+    sv_allowDownload = Cvar_Get("sv_allowDownload", "0", SI);
+    sv_master[0] = Cvar_Get("sv_master1", SV_DEFAULT_MASTER1, CVAR_ROM);
+    sv_master[1] = Cvar_Get("sv_master2", SV_DEFAULT_MASTER2, 0);
+    for (int i = 2; i < MAX_MASTER_SERVERS; i++)
+        sv_master[i] = Cvar_Get(va("sv_master%d", i + 1), "", CVAR_ARCHIVE);
+    sv_reconnectlimit = Cvar_Get("sv_reconnectlimit", "3", 0);
+    sv_showmorrowtraces = Cvar_Get("sv_showmorrowtraces", "0", 0);
+    sv_showloss = Cvar_Get("sv_showloss", "0", 0);
+    sv_padPackets = Cvar_Get("sv_padPackets", "0", 0);
+    sv_killserver = Cvar_Get("sv_killserver", "0", 0);
+    sv_mapChecksum = Cvar_Get("sv_mapChecksum", "", CVAR_ROM);
+    sv_lanForceRate = Cvar_Get("sv_lanForceRate", "1", CVAR_ARCHIVE);
+    sv_filterCommands = Cvar_Get("sv_filterCommands", "0", CVAR_ARCHIVE);
+    sv_autoDemo = Cvar_Get("sv_autoDemo", "0", CVAR_ARCHIVE | SI);
+    sv_autoDemoBots = Cvar_Get("sv_autoDemoBots", "0", CVAR_ARCHIVE);
+    sv_autoDemoMaxMaps = Cvar_Get("sv_autoDemoMaxMaps", "0", CVAR_ARCHIVE);
+    sv_legacyFixForceSelect = Cvar_Get("sv_legacyFixForceSelect", "1", CVAR_ARCHIVE);
+    sv_banFile = Cvar_Get("sv_banFile", "serverbans.dat", CVAR_ARCHIVE);
+}
+
+void SV_Init(void) {
+    svs.startTime = time(nullptr);
+    SV_AddOperatorCommands();
+    SV_RegisterCvars();
+    SV_BotInitCvars();
+    SV_BotInitBotLib();
+    Cbuf_AddText("sv_rehashbans\n");
+    SV_InitRef();
+}
+
+// ---- shutdown ----
+
+void SV_FinalMessage(char *message) {
+    for (int pass = 0; pass < 2; pass++) {
+        for (int i = 0; i < SV_SlotCount(); i++) {
+            client_s *cl = &svs.clients[i];
+            if (cl->state < CS_CONNECTED) continue;
+            if (pass == 0) {
+                if (cl->netchan.peer.type == ADDRTYPE_LOOPBACK) continue;
+                SV_SendServerCommand(cl, "print \"%s\"", message);
+                SV_SendServerCommand(cl, "disconnect");
+            } else {
+                cl->nextSnapshotTime = -1;
+                SV_SendClientSnapshot(cl);
+            }
+        }
+    }
+}
+
+// Ends every demo recording and download of the slots about to be freed, so
+// no demo file is left without its end marker and no file handle leaks
+// across level cycles.
+static void SV_CloseClientFiles(void) {
+    for (int i = 0; i < SV_SlotCount(); i++) {
+        client_s *cl = &svs.clients[i];
+        if (cl->demo.demorecording) SV_StopRecordDemo(cl);
+        if (cl->download) {
+            FS_FCloseFile(cl->download);
+            cl->download = 0;
+        }
+        for (int b = 0; b < MAX_DOWNLOAD_WINDOW; b++) {
+            if (cl->downloadBlocks[b]) Z_Free(cl->downloadBlocks[b]);
+            cl->downloadBlocks[b] = nullptr;
+        }
+    }
+}
+
+void SV_Shutdown(const char *finalmsg) {
+    if (!com_sv_running || !com_sv_running->integer) return;
+
+    if (svs.clients && !com_errorEntered) SV_FinalMessage(const_cast<char *>(finalmsg));
+
+    SV_RemoveOperatorCommands();
+    SV_MasterShutdown();
+    SV_ShutdownGameProgs();
+    svs.gameStarted = kfalse;
+    SV_FreeSnapshotRing();
+    SV_ChallengeShutdown();
+
+    SV_ClearServer();
+    CM_ClearMap();
+    SV_CloseClientFiles();
+    if (svs.clients) Z_Free(svs.clients);
+    memset(&svs, 0, sizeof(svs));
+
+    Cvar_Set("sv_running", "0");
+    Cvar_Set("ui_singlePlayerActive", "0");
+    if (sv_killserver->integer != 2) CL_Disconnect(kfalse);
+}

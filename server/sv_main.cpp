@@ -1,0 +1,226 @@
+// The server frame: fixed game steps from the accumulated real time, then
+// pings, time-outs, outgoing messages, snapshot-rate changes and heartbeats.
+#include <cstring>
+
+#include "platform/sys_public.h"
+#include "server/server.h"
+#include "server/sv_bot.h"
+#include "server/sv_clients.h"
+#include "server/sv_game.h"
+#include "server/sv_stream.h"
+
+#define PING_UNKNOWN 999
+#define TIMEOUT_FRAMES 5  // frames in a row past sv_timeout before a drop
+
+// The game module marks its bot clients with this server flag.
+static const int kServerFlagBot = 0x8;
+
+// The player state's ping word is not transmitted; it is the first word
+// after jumppad_ent (choice recorded in server.h).
+static_assert(offsetof(playerState_s, unsent_524) == 524, "the ping word of playerState_s");
+static void SV_SetGamePing(playerState_s *ps, int ping) { ps->unsent_524[0] = ping; }
+
+int SV_FrameMsec(void) {
+    if (!sv_fps) return 1;
+    int frameMsec = (int)(1000.0f / sv_fps->value);
+    if (frameMsec < sv.timeResidual) return 0;
+    return frameMsec - sv.timeResidual;
+}
+
+kboolean SV_CheckPaused(void) {
+    if (!cl_paused || !cl_paused->integer) return kfalse;
+    int humans = 0;
+    for (int i = 0; i < sv_maxclients->integer; i++) {
+        const client_s *cl = &svs.clients[i];
+        if (cl->state >= CS_CONNECTED && cl->netchan.peer.type != ADDRTYPE_BOT) humans++;
+    }
+    if (humans > 1) {
+        if (sv_paused->integer) Cvar_Set("sv_paused", "0");
+        return kfalse;
+    }
+    if (!sv_paused->integer) Cvar_Set("sv_paused", "1");
+    return ktrue;
+}
+
+void SV_CalcPings(void) {
+    for (int i = 0; i < sv_maxclients->integer; i++) {
+        client_s *cl = &svs.clients[i];
+        if (cl->state != CS_ACTIVE || !cl->gentity) {
+            cl->ping = PING_UNKNOWN;
+            continue;
+        }
+        if (cl->gentity->r.svFlags & kServerFlagBot) {
+            cl->ping = 0;
+            continue;
+        }
+        int total = 0, count = 0;
+        for (int j = 0; j < PACKET_BACKUP; j++) {
+            if (cl->frames[j].messageAcked <= 0) continue;
+            total += cl->frames[j].messageAcked - cl->frames[j].messageSent;
+            count++;
+        }
+        if (!count) {
+            cl->ping = PING_UNKNOWN;
+        } else {
+            cl->ping = total / count;
+            if (cl->ping >= 1000) cl->ping = PING_UNKNOWN;
+        }
+        SV_SetGamePing(SV_GameClientNum(i), cl->ping);
+    }
+}
+
+void SV_CheckTimeouts(void) {
+    int droppoint = svs.time - 1000 * sv_timeout->integer;
+    int zombiepoint = svs.time - 1000 * sv_zombietime->integer;
+
+    for (int i = 0; i < sv_maxclients->integer; i++) {
+        client_s *cl = &svs.clients[i];
+        // A clock ahead of ours is brought back, not timed out.
+        if (cl->lastPacketTime > svs.time) cl->lastPacketTime = svs.time;
+
+        if (cl->state == CS_ZOMBIE && cl->lastPacketTime < zombiepoint) {
+            Com_DPrintf("Going from CS_ZOMBIE to CS_FREE for %s\n", cl->name);
+            cl->state = CS_FREE;
+            continue;
+        }
+        if (cl->state >= CS_CONNECTED && cl->lastPacketTime < droppoint) {
+            if (++cl->timeoutCount > TIMEOUT_FRAMES) {
+                SV_DropClient(cl, "timed out");
+                cl->state = CS_FREE;  // no zombie time
+            }
+        } else {
+            cl->timeoutCount = 0;
+        }
+    }
+}
+
+// Clamps every client's snapshot rate into the server's current bounds.
+static void SV_ApplySnapshotBounds(void) {
+    int minSnaps = sv_snapsMin->integer;
+    if (minSnaps > sv_snapsMax->integer) minSnaps = sv_snapsMax->integer;
+    if (minSnaps < 1) minSnaps = 1;
+    int maxSnaps = sv_fps->integer < sv_snapsMax->integer ? sv_fps->integer : sv_snapsMax->integer;
+
+    for (int i = 0; i < sv_maxclients->integer; i++) {
+        client_s *cl = &svs.clients[i];
+        int snaps = cl->wishSnaps;
+        if (snaps > maxSnaps) snaps = maxSnaps;
+        if (snaps < minSnaps) snaps = minSnaps;
+        if (snaps < 1) snaps = 1;  // a zero sv_snapsMax must not divide by zero
+        if (1000 / snaps != cl->snapshotMsec) {
+            cl->snapshotMsec = 1000 / snaps;
+            cl->nextSnapshotTime = -1;
+        }
+    }
+}
+
+void SV_CheckCvars(void) {
+    // Modification counts start at a value no cvar has.
+    static int lastHostname = -1, lastFps = -1, lastSnapsMin = -1, lastSnapsMax = -1;
+
+    if (sv_hostname->modificationCount != lastHostname) {
+        lastHostname = sv_hostname->modificationCount;
+        char hostname[MAX_INFO_STRING];
+        K_strncpyz(hostname, sv_hostname->string, sizeof(hostname));
+        kboolean changed = kfalse;
+        for (char *c = hostname; *c; c++) {
+            if (*c == '"' || *c == ';' || *c == '\\') {
+                *c = '.';
+                changed = ktrue;
+            }
+        }
+        if (changed) Cvar_Set("sv_hostname", hostname);
+    }
+
+    if (sv_fps->modificationCount != lastFps || sv_snapsMin->modificationCount != lastSnapsMin ||
+        sv_snapsMax->modificationCount != lastSnapsMax) {
+        lastFps = sv_fps->modificationCount;
+        lastSnapsMin = sv_snapsMin->modificationCount;
+        lastSnapsMax = sv_snapsMax->modificationCount;
+        SV_ApplySnapshotBounds();
+    }
+}
+
+// Ends the level and queues the same map again (the shutdown clears svs, so
+// the clocks start over).
+static void SV_RestartForWrap(const char *reason) {
+    char mapname[MAX_KPATH];
+    K_strncpyz(mapname, sv_mapname->string, sizeof(mapname));
+    SV_Shutdown(reason);
+    Cbuf_AddText(va("map %s\n", mapname));
+}
+
+// The game step length in ms from sv_fps and timescale.
+static int SV_GameFrameMsec(void) {
+    if (sv_fps->integer < 1) Cvar_Set("sv_fps", "10");
+    int frameMsec = (int)((1000 / sv_fps->integer) * com_timescale->value);
+    if (frameMsec <= 0) {
+        Cvar_Set("timescale", va("%f", sv_fps->integer / 1000.0f));
+        frameMsec = 1;
+    }
+    return frameMsec;
+}
+
+static void SV_RefreshInfoConfigstrings(void) {
+    if (cvar_modifiedFlags & CVAR_SERVERINFO) {
+        SV_SetConfigstring(CS_SERVERINFO, Cvar_InfoString(CVAR_SERVERINFO));
+        cvar_modifiedFlags &= ~CVAR_SERVERINFO;
+    }
+    if (cvar_modifiedFlags & CVAR_SYSTEMINFO) {
+        SV_SetConfigstring(CS_SYSTEMINFO, Cvar_InfoString_Big(CVAR_SYSTEMINFO));
+        cvar_modifiedFlags &= ~CVAR_SYSTEMINFO;
+    }
+}
+
+static void SV_RunGameFrames(int frameMsec) {
+    while (sv.timeResidual >= frameMsec) {
+        sv.timeResidual -= frameMsec;
+        svs.time += frameMsec;
+        sv.time += frameMsec;
+        GVM_RunFrame(sv.time);
+    }
+}
+
+void SV_Frame(int msec) {
+    if (sv_killserver->integer) {
+        SV_Shutdown("Server was killed.\n");
+        Cvar_Set("sv_killserver", "0");
+        return;
+    }
+    if (!com_sv_running->integer) return;
+    if (SV_CheckPaused()) return;
+
+    int frameMsec = SV_GameFrameMsec();
+
+    sv.timeResidual += msec;
+    if (!com_dedicated->integer) SV_BotFrame(sv.time + sv.timeResidual);
+
+    if (svs.time > SV_TIME_WRAP_LIMIT) {
+        SV_RestartForWrap("Restarting server due to time wrapping");
+        return;
+    }
+    if (svs.nextSnapshotEntities >= SV_SNAPSHOT_WRAP_LIMIT - svs.numSnapshotEntities) {
+        SV_RestartForWrap("Restarting server due to numSnapshotEntities wrapping");
+        return;
+    }
+
+    if (sv.restartTime && sv.time >= sv.restartTime) {
+        sv.restartTime = 0;
+        Cbuf_AddText("map_restart 0\n");
+        return;
+    }
+
+    SV_RefreshInfoConfigstrings();
+
+    int startTime = com_speeds->integer ? Sys_Milliseconds() : 0;
+    SV_CalcPings();
+    if (com_dedicated->integer) SV_BotFrame(sv.time);
+    SV_RunGameFrames(frameMsec);
+    re->M2API_SetTime(sv.time, 0);
+    if (com_speeds->integer) time_game = Sys_Milliseconds() - startTime;
+
+    SV_CheckTimeouts();
+    SV_SendClientMessages();
+    SV_CheckCvars();
+    SV_MasterHeartbeat();
+}

@@ -1,0 +1,77 @@
+// Shared set-up of the server core tests: the common runtime with the server
+// cvars, a filesystem over a temporary directory, a generated map loaded
+// into the collision model, and a game entity array handed to the server as
+// the game module would.
+#pragma once
+
+#include "server/server.h"
+#include "tests/collision/cm_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace svtest {
+
+constexpr int kNumEntities = 64;
+
+// The game module's entity array, as registered through SV_LocateGameData.
+inline sharedEntity_s *Entities() {
+    static sharedEntity_s ents[kNumEntities];
+    return ents;
+}
+inline playerState_s *GameClients() {
+    static playerState_s clients[MAX_CLIENTS];
+    return clients;
+}
+
+// Once per process: the runtime pieces SV_Init and the frame read, then SV_Init.
+inline void StartServerRuntime() {
+    static bool started;
+    if (started) return;
+    started = true;
+    cmtest::StartFilesystem();
+    Cbuf_Init();
+    com_dedicated = Cvar_Get("dedicated", "2", CVAR_INIT);
+    com_sv_running = Cvar_Get("sv_running", "0", CVAR_ROM);
+    com_timescale = Cvar_Get("timescale", "1", CVAR_CHEAT);
+    com_speeds = Cvar_Get("com_speeds", "0", 0);
+    com_optvehtrace = Cvar_Get("com_optvehtrace", "0", 0);
+    cl_paused = Cvar_Get("cl_paused", "0", CVAR_ROM);
+    sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
+    Com_InitHunkMemory();
+    SV_Init();
+}
+
+// Loads a map description, clears the level state and the entity array and
+// builds the world sectors for it.
+inline void LoadLevel(const char *name, const char *desc) {
+    StartServerRuntime();
+    cmtest::LoadMapText(name, desc);
+    SV_ClearServer();
+    memset(Entities(), 0, sizeof(sharedEntity_s) * kNumEntities);
+    for (int i = 0; i < kNumEntities; i++) {
+        Entities()[i].s.number = i;
+        Entities()[i].r.ownerNum = ENTITYNUM_NONE;
+    }
+    sv.gentities = Entities();
+    sv.gentitySize = sizeof(sharedEntity_s);
+    sv.num_entities = kNumEntities;
+    sv.gameClients = GameClients();
+    sv.gameClientSize = sizeof(playerState_s);
+    SV_ClearWorld();
+}
+
+// A box entity at origin with the given bounds and contents, linked.
+inline sharedEntity_s *LinkBox(int num, const vec3_t origin, const vec3_t mins, const vec3_t maxs,
+                               int contents) {
+    sharedEntity_s *ent = &Entities()[num];
+    VectorCopy(origin, ent->r.currentOrigin);
+    VectorCopy(mins, ent->r.mins);
+    VectorCopy(maxs, ent->r.maxs);
+    ent->r.contents = contents;
+    SV_LinkEntity(ent);
+    return ent;
+}
+
+}  // namespace svtest
