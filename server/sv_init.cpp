@@ -352,7 +352,7 @@ void SV_RefPrintf(int printLevel, const char *fmt, ...) {
 }
 
 static char *SV_RefGetSharedMemory(void) { return sv.gameSharedMemory; }
-static vm_s *SV_RefGetCurrentVM(void) { return nullptr; }  //TMPVM
+static vm_s *SV_RefGetCurrentVM(void) { return currentVM; }
 static void *SV_RefGetCachedMapDiskImage(void) { return cm_cachedMapImage; }
 static void SV_RefSetCachedMapDiskImage(void *ptr) { cm_cachedMapImage = ptr; }
 static void SV_RefSetUsingCache(kboolean usingCache) { cm_usingCachedMapImage = usingCache; }
