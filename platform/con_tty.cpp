@@ -24,6 +24,7 @@ static field_s TTY_con;
 static struct termios TTY_tc;  // settings found at start, restored at shutdown
 static unsigned char TTY_erase;
 static unsigned char TTY_eof;
+static bool TTY_haveSettings;  // TTY_tc holds the settings found at the first start
 
 static int ttycon_on;           // the raw terminal console is active
 static int ttycon_hide;         // hiding nesting; the prompt shows only at 0
@@ -109,9 +110,15 @@ void CON_Init(void) {
     }
 
     CON_ClearLine();
-    tcgetattr(STDIN_FILENO, &TTY_tc);
-    TTY_erase = TTY_tc.c_cc[VERASE];
-    TTY_eof = TTY_tc.c_cc[VEOF];
+    // The settings to restore are those found at the first start: when the
+    // process is continued the terminal may still be in our raw mode, and
+    // reading it again would leave the terminal raw after exit.
+    if (!TTY_haveSettings) {
+        tcgetattr(STDIN_FILENO, &TTY_tc);
+        TTY_erase = TTY_tc.c_cc[VERASE];
+        TTY_eof = TTY_tc.c_cc[VEOF];
+        TTY_haveSettings = true;
+    }
 
     struct termios tc = TTY_tc;
     tc.c_lflag &= ~(ECHO | ICANON);

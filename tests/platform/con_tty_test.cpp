@@ -133,4 +133,20 @@ TEST_F(PtyConsole, HistoryWithArrowKeys) {
     EXPECT_TRUE(Expect("GOT[quit]")) << output_;
 }
 
+// A continued process sets the terminal up again and redraws the prompt,
+// and still restores the settings found at the first start when it exits
+// (not the raw mode it finds on the terminal when continued).
+TEST_F(PtyConsole, ContinuedConsoleStillRestoresTheTerminalAtExit) {
+    ASSERT_TRUE(Expect("]"));
+    Type("one\n");
+    ASSERT_TRUE(Expect("GOT[one]"));
+    ASSERT_TRUE(Expect("]"));
+    kill(pid_, SIGCONT);
+    ASSERT_TRUE(Expect("]")) << output_;
+    usleep(100 * 1000);
+    Type("quit\n");
+    EXPECT_TRUE(Expect("GOT[quit]")) << output_;
+    EXPECT_TRUE(Expect("RESTORED")) << output_;
+}
+
 }  // namespace
