@@ -1,26 +1,47 @@
 // Console name completion of edit lines.
 #include "common/common.h"
+#include "filesystem/files.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
 void Nop_f(void) {}
 
+std::string tempRoot;
+
 class ConsoleEnv : public testing::Environment {
 public:
     void SetUp() override {
+        char pattern[] = "/tmp/corvane_completion_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        tempRoot = pattern;
+        mkdir((tempRoot + "/base").c_str(), 0755);
+        for (const char *name : {"mpdefault.cfg", "autoexec.cfg", "autumn.cfg", "notes.txt"})
+            std::ofstream(tempRoot + "/base/" + name) << "// file\n";
+
         Com_InitZoneMemory();
         Cvar_Init();
         Cbuf_Init();
         Cmd_Init();
+        Cvar_User_Set("fs_basepath", tempRoot.c_str());
+        Cvar_User_Set("fs_homepath", tempRoot.c_str());
+        FS_InitFilesystem();
         Cmd_AddCommand("abcDef", Nop_f);
         Cmd_AddCommand("ABCdxx", Nop_f, "Second of a pair");
         Cvar_Get("hiddenCompletion", "1", CVAR_HIDDEN);
         Cvar_Get("sv_completionOther", "1", 0);
         Cvar_Get(std::string(300, 'q').c_str(), "1", 0);
+    }
+    void TearDown() override {
+        FS_Shutdown(ktrue);
+        EXPECT_EQ(system(("rm -rf '" + tempRoot + "'").c_str()), 0);
     }
 };
 testing::Environment *const env = testing::AddGlobalTestEnvironment(new ConsoleEnv);
@@ -91,6 +112,23 @@ TEST(Completion, SeveralMatchesAreListed) {
                                  "^2      Allow cheats on server if set to 1^7\n"),
               std::string::npos)
         << cvars.printed;
+}
+
+// "exec" and "execq" complete ".cfg" names from the root of the search path.
+TEST(Completion, ConfigurationFileNames) {
+    struct Case {
+        const char *typed, *want;
+    } cases[] = {
+        {"exec autoe", "exec autoexec.cfg "},
+        {"execq mpd", "execq mpdefault.cfg "},
+        {"exec au", "exec aut"},
+        {"exec notes", "exec notes"},
+        {"exec zz", "exec zz"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Complete(c.typed).buffer, c.want) << c.typed;
+
+    EXPECT_EQ(Complete("exec au").printed,
+              "]exec aut\n^9File ^7autoexec.cfg\n^9File ^7autumn.cfg\n");
 }
 
 TEST(Completion, NoMatchPrintsNothing) {
