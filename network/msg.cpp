@@ -342,14 +342,15 @@ int MSG_ReadData(msg_s *msg, void *buffer, int length) {
         const byte *data = msg->data;
         const int64_t endBits = static_cast<int64_t>(msg->usedBytes) * 8;
         int pos = msg->bitPos;
-        uint64_t window = 0;  // the stream from pos on, first bit lowest
+        // 32-bit window: the target has no 64-bit registers
+        uint32_t window = 0;  // the stream from pos on, first bit lowest
         int avail = 0;        // valid bits in window
         for (; i < length; i++) {
             if (avail < HUFF_FIXED_MAX_BITS) {
-                if ((pos >> 3) + 8 > msg->maxsize) break;  // the careful path finishes
+                if ((pos >> 3) + 4 > msg->maxsize) break;  // the careful path finishes
                 memcpy(&window, data + (pos >> 3), sizeof(window));
                 window >>= pos & 7;
-                avail = 64 - (pos & 7);
+                avail = 32 - (pos & 7);
             }
             const uint16_t e = Huff_FixedDecode[window & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
             const int len = e >> 12;
