@@ -49,11 +49,15 @@ TEST(Journal, RecordedRunReplaysToTheSameOutput) {
     ASSERT_GT(journal.size(), typed);
     EXPECT_EQ((journal.size() - typed) % 24, 0u);
 
+    // Configuration comes from the journal data, not from the files as they are now.
+    EXPECT_NE(dirs.readHomeFile("journaldata.dat").find("echo from-autoexec"), std::string::npos);
+    dirs.writeBaseFile("autoexec.cfg", "echo changed-after-recording\n");
     ProcessResult rep = RunServer(dirs, {"+set", "journal", "2"}, "echo typed-during-replay\n");
     EXPECT_EQ(rep.exitCode, 0) << rep.err;
     EXPECT_TRUE(Has(rep, "Replaying journaled events\n"));
     EXPECT_TRUE(Has(rep, "journaled-line\n")) << rep.err;
-    EXPECT_TRUE(Has(rep, "from-autoexec\n"));
+    EXPECT_TRUE(Has(rep, "from-autoexec\n")) << rep.err;
+    EXPECT_FALSE(Has(rep, "changed-after-recording")) << rep.err;
     EXPECT_FALSE(Has(rep, "typed-during-replay")) << "the terminal is not read during replay";
 }
 
