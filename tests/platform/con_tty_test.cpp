@@ -3,9 +3,6 @@
 // restored at shutdown.
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,30 +11,16 @@
 
 #include "common/common.h"
 #include "platform/sys_public.h"
+#include "tests/platform/pty_session.h"
 
 namespace {
 
 class PtyConsole : public ::testing::Test {
 protected:
-    void SetUp() override {
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) RunChild();
-    }
-
-    void TearDown() override {
-        if (pid_ > 0) {
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-            }
-            close(master_);
-        }
-    }
+    void SetUp() override { ASSERT_TRUE(pty_.Start(RunChild)); }
 
     // The child echoes every finished line as "GOT[line]" and stops at "quit".
-    [[noreturn]] static void RunChild() {
+    static void RunChild() {
         stdinIsATTY = ktrue;
         Cmd_AddCommand("status", [] {});
         CON_Init();
@@ -58,55 +41,32 @@ protected:
         _exit(0);
     }
 
-    void Type(const std::string &keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), (ssize_t)keys.size()); }
-
-    // Reads until `needle` appears in the output after `mark_`; the mark then
-    // moves past it.
-    bool Expect(const std::string &needle) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        for (;;) {
-            size_t at = output_.find(needle, mark_);
-            if (at != std::string::npos) {
-                mark_ = at + needle.size();
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            struct pollfd p = {master_, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                char buf[1024];
-                ssize_t n = read(master_, buf, sizeof(buf));
-                if (n <= 0) return false;
-                output_.append(buf, (size_t)n);
-            }
-        }
-    }
+    void Type(const std::string &keys) { ASSERT_TRUE(pty_.Type(keys)); }
+    bool Expect(const std::string &needle) { return pty_.Expect(needle, 10); }
 
     void Arrow(const std::string &keys, const std::string &redraw) {
         Type(keys);
         if (!redraw.empty()) {
-            ASSERT_TRUE(Expect(redraw)) << output_;
+            ASSERT_TRUE(Expect(redraw)) << pty_.output();
         }
         usleep(200 * 1000);
     }
 
-    pid_t pid_ = -1;
-    int master_ = -1;
-    std::string output_;
-    size_t mark_ = 0;
+    PtySession pty_;
 };
 
 TEST_F(PtyConsole, EditCompleteAndRunALine) {
     ASSERT_TRUE(Expect("]"));
     Type("stat\t");
-    ASSERT_TRUE(Expect("status ")) << output_;
+    ASSERT_TRUE(Expect("status ")) << pty_.output();
     Type("xy\x7f\x7f\x7f\x7f\x7f");  // "status xy", five erased: "stat"
     Type("us\n");
-    EXPECT_TRUE(Expect("GOT[status]")) << output_;
+    EXPECT_TRUE(Expect("GOT[status]")) << pty_.output();
     Type("\x7f\n");  // backspace on an empty line does nothing
-    EXPECT_TRUE(Expect("GOT[]")) << output_;
+    EXPECT_TRUE(Expect("GOT[]")) << pty_.output();
     Type("quit\n");
-    EXPECT_TRUE(Expect("GOT[quit]")) << output_;
-    EXPECT_TRUE(Expect("RESTORED")) << output_;
+    EXPECT_TRUE(Expect("GOT[quit]")) << pty_.output();
+    EXPECT_TRUE(Expect("RESTORED")) << pty_.output();
 }
 
 TEST_F(PtyConsole, HistoryWithArrowKeys) {
@@ -125,12 +85,12 @@ TEST_F(PtyConsole, HistoryWithArrowKeys) {
     Arrow("\x1b[A", "one");
     Arrow("\x1b[A", "");  // no older entry: the line stays
     Type("\n");
-    ASSERT_TRUE(Expect("GOT[one]")) << output_;
+    ASSERT_TRUE(Expect("GOT[one]")) << pty_.output();
 
     Arrow("\x1b[A", "one");
     Arrow("\x1b[B", "");  // past the newest: cleared
     Type("quit\n");
-    EXPECT_TRUE(Expect("GOT[quit]")) << output_;
+    EXPECT_TRUE(Expect("GOT[quit]")) << pty_.output();
 }
 
 // A continued process sets the terminal up again and redraws the prompt,
@@ -141,12 +101,12 @@ TEST_F(PtyConsole, ContinuedConsoleStillRestoresTheTerminalAtExit) {
     Type("one\n");
     ASSERT_TRUE(Expect("GOT[one]"));
     ASSERT_TRUE(Expect("]"));
-    kill(pid_, SIGCONT);
-    ASSERT_TRUE(Expect("]")) << output_;
+    kill(pty_.pid(), SIGCONT);
+    ASSERT_TRUE(Expect("]")) << pty_.output();
     usleep(100 * 1000);
     Type("quit\n");
-    EXPECT_TRUE(Expect("GOT[quit]")) << output_;
-    EXPECT_TRUE(Expect("RESTORED")) << output_;
+    EXPECT_TRUE(Expect("GOT[quit]")) << pty_.output();
+    EXPECT_TRUE(Expect("RESTORED")) << pty_.output();
 }
 
 }  // namespace

@@ -5,15 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
+
+#include "tests/platform/pty_session.h"
 
 using corvane_test::ProcessResult;
 using corvane_test::ServerDirs;
@@ -51,84 +48,22 @@ TEST(PipedConsole, EndOfInputLeavesTheServerRunning) {
     EXPECT_EQ(p.wait().exitCode, 2);
 }
 
-class TerminalConsole : public ::testing::Test {
-protected:
-    void Start(const ServerDirs &dirs) {
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-        ASSERT_GE(pid_, 0);
-        if (pid_ == 0) {
-            setenv("TERM", "xterm", 1);
-            std::string base = dirs.basePath(), home = dirs.homePath();
-            execl(CORVANE_SERVER_BINARY, CORVANE_SERVER_BINARY, "+set", "fs_basepath", base.c_str(), "+set",
-                  "fs_homepath", home.c_str(), (char *)nullptr);
-            _exit(127);
-        }
-    }
-
-    void TearDown() override {
-        if (pid_ > 0) {
-            if (waitpid(pid_, &status_, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status_, 0);
-            }
-            close(master_);
-        }
-    }
-
-    void Type(const std::string &keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), (ssize_t)keys.size()); }
-
-    bool Expect(const std::string &needle) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            size_t at = output_.find(needle, mark_);
-            if (at != std::string::npos) {
-                mark_ = at + needle.size();
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            struct pollfd p = {master_, POLLIN, 0};
-            if (poll(&p, 1, 100) > 0) {
-                char buf[4096];
-                ssize_t n = read(master_, buf, sizeof(buf));
-                if (n <= 0) return false;
-                output_.append(buf, (size_t)n);
-            }
-        }
-    }
-
-    int ExitCode() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            char buf[4096];
-            while (read(master_, buf, sizeof(buf)) > 0) {}  // keep the terminal drained
-            pid_t done = waitpid(pid_, &status_, WNOHANG);
-            if (done == pid_) {
-                pid_ = -1;
-                close(master_);
-                return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-            }
-            usleep(20 * 1000);
-        }
-        return -2;
-    }
-
-    pid_t pid_ = -1;
-    int master_ = -1;
-    int status_ = 0;
-    std::string output_;
-    size_t mark_ = 0;
-};
-
-TEST_F(TerminalConsole, EditedAndCompletedLineRuns) {
+TEST(TerminalConsole, EditedAndCompletedLineRuns) {
     ServerDirs dirs;
-    Start(dirs);
-    ASSERT_TRUE(Expect("--- Common Initialization Complete ---")) << output_;
-    Type("ech\t");
-    ASSERT_TRUE(Expect("echo ")) << output_;
-    Type("helxo\x7f\x7flo\n");  // "helxo", two erased, "lo": "echo hello"
-    EXPECT_TRUE(Expect("hello")) << output_;
-    Type("quit\n");
-    EXPECT_EQ(ExitCode(), 0) << output_;
+    std::string base = dirs.basePath(), home = dirs.homePath();
+    PtySession pty;
+    ASSERT_TRUE(pty.Start([&] {
+        setenv("TERM", "xterm", 1);
+        execl(CORVANE_SERVER_BINARY, CORVANE_SERVER_BINARY, "+set", "fs_basepath", base.c_str(), "+set",
+              "fs_homepath", home.c_str(), (char *)nullptr);
+    }));
+    ASSERT_TRUE(pty.Expect("--- Common Initialization Complete ---")) << pty.output();
+    ASSERT_TRUE(pty.Type("ech\t"));
+    ASSERT_TRUE(pty.Expect("echo ")) << pty.output();
+    ASSERT_TRUE(pty.Type("helxo\x7f\x7flo\n"));  // "helxo", two erased, "lo": "echo hello"
+    EXPECT_TRUE(pty.Expect("hello")) << pty.output();
+    ASSERT_TRUE(pty.Type("quit\n"));
+    EXPECT_EQ(pty.WaitExit(), 0) << pty.output();
 }
 
 }  // namespace
