@@ -19,7 +19,8 @@ class PtyConsole : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(pty_.Start(RunChild)); }
 
-    // The child echoes every finished line as "GOT[line]" and stops at "quit".
+    // The child echoes every finished line as "GOT[line]" and stops at "quit";
+    // "partial" prints one line in two pieces.
     static void RunChild() {
         stdinIsATTY = ktrue;
         Cmd_AddCommand("status", [] {});
@@ -29,6 +30,11 @@ protected:
             char *s = CON_Input();
             if (!s) {
                 usleep(1000);
+                continue;
+            }
+            if (!strcmp(s, "partial")) {
+                Com_Printf("no line feed yet, ");
+                Com_Printf("now\n");
                 continue;
             }
             Com_Printf("GOT[%s]\n", s);
@@ -89,6 +95,16 @@ TEST_F(PtyConsole, HistoryWithArrowKeys) {
 
     Arrow("\x1b[A", "one");
     Arrow("\x1b[B", "");  // past the newest: cleared
+    Type("quit\n");
+    EXPECT_TRUE(Expect("GOT[quit]")) << pty_.output();
+}
+
+// A print without a final line feed keeps the prompt hidden until a print
+// that ends the line.
+TEST_F(PtyConsole, PromptStaysHiddenUntilALineEnds) {
+    ASSERT_TRUE(Expect("]"));
+    Type("partial\n");
+    EXPECT_TRUE(Expect("no line feed yet, now\r\n]")) << pty_.output();
     Type("quit\n");
     EXPECT_TRUE(Expect("GOT[quit]")) << pty_.output();
 }
