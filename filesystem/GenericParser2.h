@@ -214,7 +214,8 @@ TGPGroup GP_GetBaseParseGroup(TGenericParser2 GP2);
 
 // The buffer forms take the buffer's size (an addition to the usual buffer
 // argument, so no copy can overrun it): they copy at most size - 1
-// characters and always terminate.
+// characters and always terminate. For a null handle they empty the buffer
+// and return kfalse (GPG_FindPairValue too; its pointer form gives the default).
 const char *GPG_GetName(TGPGroup GPG);
 kboolean GPG_GetName(TGPGroup GPG, char *value, int size);
 TGPGroup GPG_GetNext(TGPGroup GPG);
