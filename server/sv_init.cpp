@@ -60,9 +60,11 @@ static int SV_ClampClientCount(int count) {
     return count;
 }
 
-// The slots currently allocated (sv_maxclients is latched, so its value
-// changes only where the slot array is resized with it).
-static int SV_SlotCount(void) { return svs.clients ? sv_maxclients->integer : 0; }
+// The slots allocated in svs.clients. sv_maxclients is latched, so its
+// value changes only where the array is resized with it, unless code forces
+// it; the resize goes by what was really allocated.
+static int sv_allocatedSlots;
+static int SV_SlotCount(void) { return svs.clients ? sv_allocatedSlots : 0; }
 
 static void SV_SetSnapshotRingSize(void) {
     svs.numSnapshotEntities = sv_maxclients->integer *
@@ -83,6 +85,7 @@ void SV_Startup(void) {
     if (count != sv_maxclients->integer) Cvar_Set("sv_maxclients", va("%i", count));
 
     svs.clients = (client_s *)Z_Malloc(sizeof(client_s) * count, TAG_CLIENTS, ktrue);
+    sv_allocatedSlots = count;
     if (com_dedicated->integer) {
         Cvar_Set("r_morrow2animsmooth", "0");
         Cvar_Set("r_morrow2unsqashaftersmooth", "0");
@@ -96,7 +99,7 @@ void SV_Startup(void) {
 }
 
 void SV_ChangeMaxClients(void) {
-    int oldCount = sv_maxclients->integer;  // the slots allocated before the latch applied
+    int oldCount = sv_allocatedSlots;
     sv_maxclients = Cvar_Get("sv_maxclients", "8", 0);
 
     int minimum = 1;
@@ -123,6 +126,7 @@ void SV_ChangeMaxClients(void) {
     }
     Z_Free(svs.clients);
     svs.clients = (client_s *)Z_Malloc(sizeof(client_s) * count, TAG_CLIENTS, ktrue);
+    sv_allocatedSlots = count;
     for (int i = 0; i < kept; i++)
         if (saved[i].state >= CS_CONNECTED) svs.clients[i] = saved[i];
     Hunk_FreeTempMemory(saved);
@@ -507,6 +511,7 @@ void SV_Shutdown(const char *finalmsg) {
     SV_CloseClientFiles();
     if (svs.clients) Z_Free(svs.clients);
     memset(&svs, 0, sizeof(svs));
+    sv_allocatedSlots = 0;
 
     Cvar_Set("sv_running", "0");
     Cvar_Set("ui_singlePlayerActive", "0");

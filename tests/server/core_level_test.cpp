@@ -305,3 +305,72 @@ TEST_F(Level, LoopbackClientIsLocalhost) {
 }
 
 }  // namespace
+
+namespace {
+
+// sv_maxclients set before the first level, or changed between levels.
+class Slots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        svtest::StartServerRuntime();
+        cmtest::WriteGameFile(cmtest::MapPath("room"),
+                              bspw::WriteBsp(bspw::ParseMapDescription(cmtest::kRoom)));
+    }
+    void TearDown() override {
+        SV_Shutdown("test over");
+        Cvar_Set("sv_maxclients", "8");
+    }
+    static void Spawn() {
+        char name[] = "room";
+        SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
+    }
+};
+
+TEST_F(Slots, FirstLevelClampsTheSlotCount) {
+    const struct { const char *set; int slots; } cases[] = {{"0", 1}, {"40", 32}, {"5", 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.set);
+        Cvar_Set("sv_maxclients", c.set);
+        Spawn();
+        EXPECT_EQ(sv_maxclients->integer, c.slots);
+        EXPECT_EQ(Z_Size(svs.clients) >= (int)sizeof(client_s) * c.slots, true);
+        EXPECT_EQ(svs.numSnapshotEntities, c.slots * SNAPSHOT_ENTITIES_DEDICATED);
+        SV_Shutdown("next");
+    }
+}
+
+TEST_F(Slots, LoweringBelowAConnectedClientKeepsIt) {
+    Cvar_Set("sv_maxclients", "8");
+    Spawn();
+    svs.clients[5].state = CS_CONNECTED;
+    K_strncpyz(svs.clients[5].name, "kept", sizeof(svs.clients[5].name));
+    svs.clients[2].state = CS_ZOMBIE;  // not connected: not kept
+    Cvar_User_Set("sv_maxclients", "2");
+    ASSERT_TRUE(sv_maxclients->modified);
+    Spawn();
+    EXPECT_EQ(sv_maxclients->integer, 6);
+    EXPECT_EQ(svs.clients[5].state, CS_CONNECTED);
+    EXPECT_STREQ(svs.clients[5].name, "kept");
+    EXPECT_EQ(svs.clients[2].state, CS_FREE);
+}
+
+// Regression: the slots were freed without closing their downloads, so each
+// level cycle leaked file handles until none was left.
+TEST_F(Slots, ShutdownClosesDownloads) {
+    Spawn();
+    cmtest::WriteGameFile("dl.txt", {'x'});
+    fileHandle_t f = 0;
+    ASSERT_GT(FS_FOpenFileRead("dl.txt", &f, kfalse), 0);
+    svs.clients[0].state = CS_CONNECTED;
+    svs.clients[0].download = f;
+    svs.clients[0].downloadBlocks[0] = (unsigned char *)Z_Malloc(MAX_DOWNLOAD_BLKSIZE, TAG_DOWNLOAD, ktrue);
+    int before = Z_MemSize(TAG_DOWNLOAD);
+    SV_Shutdown("bye");
+    EXPECT_LT(Z_MemSize(TAG_DOWNLOAD), before);
+    fileHandle_t again = 0;
+    ASSERT_GT(FS_FOpenFileRead("dl.txt", &again, kfalse), 0);
+    EXPECT_EQ(again, f);  // the slot was free again
+    FS_FCloseFile(again);
+}
+
+}  // namespace

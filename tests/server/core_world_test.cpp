@@ -158,6 +158,71 @@ TEST_F(World, PointContentsAddsEntitiesButNotThePassEntity) {
     EXPECT_EQ(SV_PointContents(inside, 5), 0);
 }
 
+// ---- skeletal refinement ----
+
+// The model system's mesh test, faked: it either misses or reports one hit.
+bool g_meshHit;
+int g_meshCalls;
+void FakeCollisionDetect(CollisionRecord_s *records, CMorrow2Info_v *, const vec3_t, const vec3_t,
+                         int, int entNum, vec3_t, vec3_t, vec3_t, IHeapAllocator *, int, int,
+                         float) {
+    g_meshCalls++;
+    if (!g_meshHit) return;
+    records[0].hitEntity = entNum;
+    records[0].hitSurface = 7;
+    records[0].hitPosition[0] = 150;
+    records[0].hitPosition[1] = -152;
+    records[0].hitPosition[2] = 32;
+    records[0].hitNormal[0] = 1;
+}
+
+class Skeletal : public World {
+protected:
+    void SetUp() override {
+        World::SetUp();
+        saved_ = re->M2API_CollisionDetect;
+        re->M2API_CollisionDetect = FakeCollisionDetect;
+        g_meshCalls = 0;
+        sharedEntity_s *box = LinkBox(5, kBoxOrigin, kBoxMins, kBoxMaxs, kSolid);
+        static int instance;
+        box->morrow2 = reinterpret_cast<CMorrow2Info_v *>(&instance);
+    }
+    void TearDown() override { re->M2API_CollisionDetect = saved_; }
+    trace_s Trace(int flags) {
+        trace_s tr;
+        vec3_t start = {150, -240, 32}, end = {150, -60, 32};
+        SV_Trace(&tr, start, nullptr, nullptr, end, ENTITYNUM_NONE, kMaskShot, 0, flags);
+        return tr;
+    }
+    decltype(refapi_s::M2API_CollisionDetect) saved_;
+};
+
+TEST_F(Skeletal, MeshMissLeavesTheResultAsIfTheEntityWereNotThere) {
+    g_meshHit = false;
+    trace_s tr = Trace(TRACEFLAG_SKELETAL);
+    EXPECT_EQ(g_meshCalls, 1);
+    EXPECT_EQ(tr.entityNum, ENTITYNUM_NONE);
+    EXPECT_EQ(tr.fraction, 1.0f);
+}
+
+TEST_F(Skeletal, MeshHitMovesTheEndAndNormal) {
+    g_meshHit = true;
+    trace_s tr = Trace(TRACEFLAG_SKELETAL | TRACEFLAG_SURFACEINDEX);
+    EXPECT_EQ(tr.entityNum, 5);
+    EXPECT_FLOAT_EQ(tr.endpos[1], -152.0f);
+    EXPECT_FLOAT_EQ(tr.plane.normal[0], 1.0f);
+    EXPECT_EQ(tr.surfaceFlags, 7);
+}
+
+TEST_F(Skeletal, WithoutTheFlagOrWithEntityOptOutTheBoxCounts) {
+    g_meshHit = false;
+    EXPECT_EQ(Trace(0).entityNum, 5);
+    Entities()[5].s.eFlags = 0x2;
+    EXPECT_EQ(Trace(TRACEFLAG_SKELETAL).entityNum, 5);
+    EXPECT_EQ(Trace(TRACEFLAG_SKELETAL | TRACEFLAG_SKELETAL_ALL).entityNum, ENTITYNUM_NONE);
+    EXPECT_EQ(g_meshCalls, 1);
+}
+
 // ---- linking ----
 
 TEST_F(World, SolidSizeIsPacked) {
