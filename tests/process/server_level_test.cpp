@@ -64,6 +64,20 @@ TEST(ServerLevel, LevelStartPrintsAndSetsItsCvars) {
     EXPECT_EQ(server.wait().exitCode, 0);
 }
 
+// A pure server without pk3 files only warns; the level still starts.
+TEST(ServerLevel, PureWithoutPaksWarns) {
+    ServerDirs dirs;
+    WriteMap(dirs, "room");
+    ServerProcess server(dirs, ServerArgs({"+set", "sv_pure", "1", "+map", "room"}));
+    ASSERT_TRUE(server.waitForErr("WARNING: sv_pure set but no PK3 files loaded\n"))
+        << server.errSoFar();
+    server.writeStdin("sv_running\necho probe-done\n");
+    ASSERT_TRUE(server.waitForErr("probe-done")) << server.errSoFar();
+    EXPECT_NE(server.errSoFar().find(CvarLine("sv_running", "1")), std::string::npos);
+    server.writeStdin("quit\n");
+    EXPECT_EQ(server.wait().exitCode, 0);
+}
+
 // The server id is the frame time of the level start: non-zero, and new at
 // the next level start.
 TEST(ServerLevel, ServerIdChangesWithEveryLevelStart) {
