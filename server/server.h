@@ -310,6 +310,9 @@ void SV_UpdateConfigstrings(client_s *client);
 void SV_SetUserinfo(int index, const char *val);
 void SV_GetUserinfo(int index, char *buffer, int bufferSize);
 void SV_UserinfoChanged(client_s *cl);
+// Clamps the client's wishSnaps into the server's bounds; a changed interval
+// forces a snapshot out at the next send pass.
+void SV_ApplySnapshotRate(client_s *cl);
 void SV_CreateBaseline(void);
 
 // ---- world sectors, links and traces (sv_world.cpp) ----

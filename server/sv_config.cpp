@@ -93,6 +93,20 @@ static int SV_Clamp(int value, int low, int high) {
     return value;
 }
 
+static int SV_MaxSnaps(void) {
+    return sv_fps->integer < sv_snapsMax->integer ? sv_fps->integer : sv_snapsMax->integer;
+}
+
+void SV_ApplySnapshotRate(client_s *cl) {
+    int minSnaps = SV_Clamp(sv_snapsMin->integer, 1, sv_snapsMax->integer);
+    int snaps = SV_Clamp(cl->wishSnaps, minSnaps, SV_MaxSnaps());
+    if (snaps < 1) snaps = 1;  // a zero sv_snapsMax or sv_fps must not divide by zero
+    if (1000 / snaps != cl->snapshotMsec) {
+        cl->snapshotMsec = 1000 / snaps;
+        cl->nextSnapshotTime = -1;  // a snapshot goes out in the next send pass
+    }
+}
+
 void SV_UserinfoChanged(client_s *cl) {
     K_strncpyz(cl->name, Info_ValueForKey(cl->userinfo, "name"), sizeof(cl->name));
 
@@ -104,16 +118,9 @@ void SV_UserinfoChanged(client_s *cl) {
         cl->rate = rate[0] ? SV_Clamp(atoi(rate), 1000, 90000) : 3000;
     }
 
-    int minSnaps = SV_Clamp(sv_snapsMin->integer, 1, sv_snapsMax->integer);
-    int maxSnaps = sv_fps->integer < sv_snapsMax->integer ? sv_fps->integer : sv_snapsMax->integer;
     cl->wishSnaps = atoi(Info_ValueForKey(cl->userinfo, "snaps"));
-    if (!cl->wishSnaps) cl->wishSnaps = maxSnaps;
-    int snaps = SV_Clamp(cl->wishSnaps, minSnaps, maxSnaps);
-    if (snaps < 1) snaps = 1;  // a zero sv_snapsMax or sv_fps must not divide by zero
-    if (1000 / snaps != cl->snapshotMsec) {
-        cl->snapshotMsec = 1000 / snaps;
-        cl->nextSnapshotTime = -1;
-    }
+    if (!cl->wishSnaps) cl->wishSnaps = SV_MaxSnaps();
+    SV_ApplySnapshotRate(cl);
 
     const char *ip = NET_IsLocalAddress(cl->netchan.peer) ? "localhost"
                                                            : NET_AdrToString(cl->netchan.peer);

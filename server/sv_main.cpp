@@ -94,26 +94,6 @@ void SV_CheckTimeouts(void) {
     }
 }
 
-// Clamps every client's snapshot rate into the server's current bounds.
-static void SV_ApplySnapshotBounds(void) {
-    int minSnaps = sv_snapsMin->integer;
-    if (minSnaps > sv_snapsMax->integer) minSnaps = sv_snapsMax->integer;
-    if (minSnaps < 1) minSnaps = 1;
-    int maxSnaps = sv_fps->integer < sv_snapsMax->integer ? sv_fps->integer : sv_snapsMax->integer;
-
-    for (int i = 0; i < sv_maxclients->integer; i++) {
-        client_s *cl = &svs.clients[i];
-        int snaps = cl->wishSnaps;
-        if (snaps > maxSnaps) snaps = maxSnaps;
-        if (snaps < minSnaps) snaps = minSnaps;
-        if (snaps < 1) snaps = 1;  // a zero sv_snapsMax must not divide by zero
-        if (1000 / snaps != cl->snapshotMsec) {
-            cl->snapshotMsec = 1000 / snaps;
-            cl->nextSnapshotTime = -1;
-        }
-    }
-}
-
 void SV_CheckCvars(void) {
     // Modification counts start at a value no cvar has.
     static int lastHostname = -1, lastFps = -1, lastSnapsMin = -1, lastSnapsMax = -1;
@@ -137,7 +117,7 @@ void SV_CheckCvars(void) {
         lastFps = sv_fps->modificationCount;
         lastSnapsMin = sv_snapsMin->modificationCount;
         lastSnapsMax = sv_snapsMax->modificationCount;
-        SV_ApplySnapshotBounds();
+        for (int i = 0; i < sv_maxclients->integer; i++) SV_ApplySnapshotRate(&svs.clients[i]);
     }
 }
 
