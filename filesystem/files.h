@@ -13,6 +13,17 @@
 // Handles passed in by callers (the game module, the bot library) are
 // checked against the table: a handle outside 0..63 is ERROR_DROP
 // "FS_FileForHandle: out of range"; handle 0 reads and writes nothing.
+//
+// Choices where the behaviour was open:
+// - Files in directories are found under the name the OS gives them (case
+//   matters there); only pak members and search-path entries fold case.
+// - A damaged pk3 member reads as whatever minizip's read returns.
+// - Setting a shorter pure list frees every earlier name, not just the first n.
+// - File-list arrays are TAG_FILESYS, their names TAG_SMALL.
+// - Member names of 256 bytes or more are cut to 255.
+// - FS_ForceFlush flushes now and after every later write (stdio allows
+//   setvbuf only before a stream's first I/O).
+// - minizip allocates with malloc: its memory is outside the zone statistics.
 #pragma once
 
 #include "common/k_shared.h"

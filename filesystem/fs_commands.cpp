@@ -111,10 +111,6 @@ static const cmdList_s fs_commands[] = {
     {nullptr, nullptr, nullptr, nullptr},
 };
 
-void FS_AddCommands(void) {
-    for (const cmdList_s *c = fs_commands; c->name; c++) Cmd_AddCommand(c->name, c->func, c->description);
-}
+void FS_AddCommands(void) { Cmd_AddCommandList(fs_commands); }
 
-void FS_RemoveCommands(void) {
-    for (const cmdList_s *c = fs_commands; c->name; c++) Cmd_RemoveCommand(c->name);
-}
+void FS_RemoveCommands(void) { Cmd_RemoveCommandList(fs_commands); }
