@@ -183,7 +183,35 @@ void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3
 
 // ---- curved patches (cm_patch.cpp) ----
 #define MAX_PATCH_VERTS 1024
+#define MAX_GRID_SIZE 129
+#define MAX_PATCH_PLANES 2048
+#define MAX_FACETS 1024
+#define MAX_FACET_BORDERS 26  // border slots of a facet, the back side included
+
+struct facetPlane_s {
+    float plane[4];  // normal, distance
+    int signbits;
+};
+
+struct facet_s {
+    int surfacePlane;
+    int numBorders;
+    int borderPlanes[MAX_FACET_BORDERS];
+    int borderInward[MAX_FACET_BORDERS];  // set: the facet lies in front of the plane
+};
+
+struct patchCollide_s {
+    vec3_t bounds[2];  // around every grid point, grown by 1
+    int numPlanes;
+    facetPlane_s *planes;
+    int numFacets;
+    facet_s *facets;  // null when there are none
+};
+
 patchCollide_s *CM_GeneratePatchCollide(int width, int height, const vec3_t *points);
 void CM_TraceThroughPatchCollide(traceWork_s *tw, trace_s &trace, const patchCollide_s *pc);
 kboolean CM_PositionTestInPatchCollide(traceWork_s *tw, const patchCollide_s *pc);
 void CM_ClearLevelPatches(void);
+// Steps of the patch builder, on the shared patch plane table.
+int CM_FindPlane2(const float plane[4], kboolean *flipped);
+void CM_AddFacetBevels(facet_s *facet);
