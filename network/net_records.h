@@ -4,7 +4,8 @@
 // field tables (msg_delta.cpp pins the offset of every transmitted field).
 //
 // Every field is one 32-bit word except the byte fields of usercmd_s.
-// `unsent_<offset>` words belong to the game module and are not transmitted.
+// `unsent_<offset>` words (offset within their record) belong to the game
+// module and are not transmitted. Byte order: host (little-endian i386).
 #pragma once
 
 #include <cstddef>
