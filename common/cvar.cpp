@@ -447,9 +447,12 @@ void Cvar_Update(vmCvar_s *vmCvar) {
 
     vmCvar->modificationCount = cv->modificationCount;
     size_t len = strlen(cv->string);
+    // A long value set by the operator must not end the server: the mirror
+    // gets the first MAX_CVAR_VALUE_STRING - 1 characters and a warning.
     if (len + 1 > MAX_CVAR_VALUE_STRING)
-        Com_Error(ERROR_DROP, "Cvar_Update: src %s length %u exceeds MAX_CVAR_VALUE_STRING",
-                  cv->string, (unsigned)len);
+        Com_Printf("^3WARNING: Cvar_Update: value of %s is %u characters, the game module sees "
+                   "the first %d\n",
+                   cv->name, (unsigned)len, MAX_CVAR_VALUE_STRING - 1);
     K_strncpyz(vmCvar->string, cv->string, MAX_CVAR_VALUE_STRING);
     vmCvar->value = cv->value;
     vmCvar->integer = cv->integer;

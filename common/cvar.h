@@ -106,6 +106,8 @@ void Cvar_Server_Set(const char *var_name, const char *value);
 
 void Cvar_Register(vmCvar_s *vmCvar, const char *varName, const char *defaultValue,
                    uint32_t flags);
+// Refreshes a module mirror; a value longer than the mirror holds is cut
+// with a warning (it must not end the server).
 void Cvar_Update(vmCvar_s *vmCvar);
 
 char *Cvar_InfoString(int bit);

@@ -276,17 +276,24 @@ TEST(CvarMirror, RegisterAndUpdate) {
 // On the server (dedicated set) every error ends the process.
 void AsServer() { Cvar_Get("dedicated", "2", 0); }
 
-TEST(CvarMirrorDeath, BadHandleAndLongValueEndTheProcess) {
+TEST(CvarMirrorDeath, BadHandleEndsTheProcess) {
     vmCvar_s bad;
     memset(&bad, 0, sizeof(bad));
     bad.handle = -1;
     EXPECT_EXIT((AsServer(), Cvar_Update(&bad)), testing::ExitedWithCode(3), "handle 4294967295 out of range");
+}
 
+// Regression: a mirrored cvar set to 256 or more characters used to end the
+// server at the module's next refresh; the mirror now gets the first 255.
+TEST(CvarMirror, LongValueIsCutForTheModuleNotFatal) {
     vmCvar_s mirror;
+    memset(&mirror, 0, sizeof(mirror));
     Cvar_Register(&mirror, "longMirror", "x", 0);
     Cvar_Set("longMirror", std::string(300, 'v').c_str());
-    EXPECT_EXIT((AsServer(), Cvar_Update(&mirror)), testing::ExitedWithCode(3),
-                "length 300 exceeds MAX_CVAR_VALUE_STRING");
+    AsServer();
+    Cvar_Update(&mirror);
+    EXPECT_EQ(std::string(mirror.string), std::string(MAX_CVAR_VALUE_STRING - 1, 'v'));
+    EXPECT_EQ(mirror.modificationCount, Cvar_FindVar("longMirror")->modificationCount);
 }
 
 TEST(CvarMirrorDeath, ProtectedCvarRefusesModuleSets) {
