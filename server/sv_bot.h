@@ -6,3 +6,4 @@
 void SV_BotInitCvars(void);
 void SV_BotInitBotLib(void);
 void SV_BotFrame(int time);
+void SV_BotFreeClient(int clientNum);

@@ -8,3 +8,4 @@ void SV_ShutdownGameProgs(void);
 void GVM_RunFrame(int levelTime);
 char *GVM_ClientConnect(int clientNum, kboolean firstTime, kboolean isBot);
 void GVM_ClientBegin(int clientNum);
+void GVM_ClientDisconnect(int clientNum);

@@ -14,6 +14,7 @@ void SV_ShutdownGameProgs(void) {}
 void GVM_RunFrame(int) {}
 char *GVM_ClientConnect(int, kboolean, kboolean) { return nullptr; }
 void GVM_ClientBegin(int) {}
+void GVM_ClientDisconnect(int) {}
 
 // ---- clients, reliable commands, heartbeats ----
 // Until the operator commands are built, only the level commands exist.
@@ -48,8 +49,11 @@ void SV_SendClientGameState(client_s *) {}
 void SV_BeginAutoRecordDemos(void) {}
 void SV_StopAutoRecordDemos(void) {}
 void SV_StopRecordDemo(client_s *) {}
+kboolean SV_Netchan_Process(client_s *cl, msg_s *msg) { return Netchan_Process(&cl->netchan, msg); }
+void SV_ExecuteClientMessage(client_s *, msg_s *) {}
 
 // ---- bots ----
 void SV_BotInitCvars(void) {}
 void SV_BotInitBotLib(void) {}
 void SV_BotFrame(int) {}
+void SV_BotFreeClient(int) {}

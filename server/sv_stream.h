@@ -3,6 +3,12 @@
 
 #include "server/server.h"
 
+struct msg_s;
+
+// ktrue when the packet completes a message, unscrambled and ready in msg.
+kboolean SV_Netchan_Process(client_s *client, msg_s *msg);
+void SV_ExecuteClientMessage(client_s *cl, msg_s *msg);
+
 void SV_SendClientMessages(void);
 void SV_SendClientSnapshot(client_s *client);
 void SV_SendClientMapChange(client_s *client);
