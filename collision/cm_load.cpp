@@ -570,6 +570,9 @@ int CM_LoadSubBSP(const char *name, kboolean clientload) {
 
 void CM_ClearMap(void) {
     cmg = clipMap_s{};
+    // The temporary model's planes and brush lived in the cleared map.
+    box_planes = nullptr;
+    box_brush = nullptr;
     CM_ClearLevelPatches();
     ClearSubBSPs();
 }
@@ -618,6 +621,7 @@ clipHandle_t CM_TempBoxModel(const vec3_t mins, const vec3_t maxs, int capsule) 
     VectorCopy(mins, box_model.mins);
     VectorCopy(maxs, box_model.maxs);
     if (capsule) return CLIPHANDLE_TEMPCAPSULE;
+    if (!box_planes) return CLIPHANDLE_TEMPBOX;  // no map: only the bounds are kept
     box_planes[0].dist = maxs[0];
     box_planes[1].dist = -maxs[0];
     box_planes[2].dist = mins[0];

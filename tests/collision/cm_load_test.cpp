@@ -155,6 +155,10 @@ TEST(MapLoad, ClearMapEmptiesEverything) {
     vec3_t p = {0, 0, 32};
     EXPECT_EQ(CM_PointLeafnum(p), 0);
     EXPECT_EQ(CM_PointContents(p, 0), 0);
+    // The temporary box keeps no pointer into the cleared map.
+    vec3_t mins = {-8, -8, -8}, maxs = {8, 8, 8};
+    EXPECT_EQ(CM_TempBoxModel(mins, maxs, kfalse), CLIPHANDLE_TEMPBOX);
+    EXPECT_EQ(box_planes, nullptr);
 }
 
 // ---- refusals ----
