@@ -250,3 +250,36 @@ TEST_F(Patches, PlaneEqualityConstants) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_polys[8];
+void CountPoly(int color, int numPoints, float *) {
+    if (color >= 0 && color < 8 && numPoints >= 3) g_polys[color]++;
+}
+
+// The last patch a trace hit is drawn facet by facet, the hit facet in
+// colour 4, the others in 1, then the debug block in colour 2.
+TEST_F(Patches, DebugSurfaceDrawsTheLastPatchHit) {
+    LoadMap("bent", bspw::WriteBsp(PatchMap(BentPatch())));
+    vec3_t start = {16, 64, 200}, end = {16, 64, 0};
+    EXPECT_LT(Box(start, end, 4).fraction, 1.0f);
+    memset(g_polys, 0, sizeof(g_polys));
+    Cvar_Get("r_debugSurface", "0", 0);
+    CM_DrawDebugSurface(CountPoly);
+    EXPECT_EQ(g_polys[1] + g_polys[4], 0);  // drawing is off
+    Cvar_Set("r_debugSurface", "1");
+    CM_DrawDebugSurface(CountPoly);
+    EXPECT_GT(g_polys[4], 0);
+    EXPECT_GT(g_polys[1], 0);
+    EXPECT_EQ(g_polys[2], 2);
+    Cvar_Set("r_debugSurface", "0");
+    CM_ClearMap();  // forgets the patch
+    memset(g_polys, 0, sizeof(g_polys));
+    Cvar_Set("r_debugSurface", "1");
+    CM_DrawDebugSurface(CountPoly);
+    EXPECT_EQ(g_polys[2], 0);
+    Cvar_Set("r_debugSurface", "0");
+}
+
+}  // namespace
