@@ -48,9 +48,12 @@ int Com_ModifyMsec(int msec);
 int Com_TimeVal(int minMsec);
 void Com_RandomBytes(byte *string, int len);
 
+// Broken-down local time, filled field by field from the system's record.
 typedef struct ktime_s {
     int tm_sec, tm_min, tm_hour, tm_mday, tm_mon, tm_year, tm_wday, tm_yday, tm_isdst;
 } ktime_t;
+static_assert(sizeof(ktime_s) == 36 && offsetof(ktime_s, tm_isdst) == 32,
+              "ktime_s is shared with game modules: nine int32 values");
 int Com_RealTime(ktime_t *qtime);
 
 // Console lines of the command line: each points into the joined buffer,
