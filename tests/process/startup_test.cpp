@@ -301,7 +301,8 @@ TEST(DeveloperCommands, FreezeStopsTheProcessForItsTime) {
 TEST(WriteConfig, UnwritableServerConfigIsReportedAndIgnored) {
     ServerDirs dirs;
     dirs.writeHomeFile("corvane_server.cfg/blocker", "");  // a directory where the file would go
-    ProcessResult r = RunServer(dirs, {}, "seta t_archived 1\necho still-serving\nquit\n");
+    // Safe mode keeps the start-up from reading that directory as a file.
+    ProcessResult r = RunServer(dirs, {"+safe"}, "seta t_archived 1\necho still-serving\nquit\n");
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_LT(At(r, "Couldn't write corvane_server.cfg.\n"), At(r, "still-serving\n"));
 }
