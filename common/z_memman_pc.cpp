@@ -3,7 +3,10 @@
 // the data. Blocks are linked newest first and accounted per tag; the hunk is
 // the zone under TAG_HUNK_MARK1 (before the level mark) and TAG_HUNK_MARK2.
 #include "common/common.h"
+#include "collision/cm_public.h"
+#include "common/vm.h"
 #include "platform/sys_public.h"
+#include "server/sv_game.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,10 +165,16 @@ void *Z_Malloc(int iSize, zoneTag_t eTag, kboolean bZeroit, int) {
     if (!iSize) return gZeroMalloc.data;
 
     size_t total = (size_t)iSize + sizeof(zoneHeader_s) + sizeof(uint32_t);
-    zoneHeader_s *h = (zoneHeader_s *)(bZeroit ? calloc(1, total) : malloc(total));
+    zoneHeader_s *h;
+    for (;;) {
+        h = (zoneHeader_s *)(bZeroit ? calloc(1, total) : malloc(total));
+        // Out of memory: drop the collision model's cached map image and try
+        // again after a pause. (The model system's release of unused models
+        // joins here when it lands.)
+        if (h || !CM_DeleteCachedMap(kfalse)) break;
+        Sys_Sleep(1000);
+    }
     if (!h) {
-        // No cache of another subsystem can be released yet, so a failed
-        // allocation is final.
         Com_Printf("^1Z_Malloc(): Failed to alloc %d bytes (TAG_%s) !!!!!\n", iSize, TagName(eTag));
         Z_Details_f();
         Com_Error(ERROR_FATAL, "(Repeat): Z_Malloc(): Failed to alloc %d bytes (TAG_%s) !!!!!\n", iSize,
@@ -272,12 +281,14 @@ kboolean Hunk_CheckMark(void) { return hunk_tag == TAG_HUNK_MARK2 ? ktrue : kfal
 kboolean Com_TheHunkMarkHasBeenMade(void) { return Hunk_CheckMark(); }
 void Hunk_ClearToMark(void) { Z_FreeTag(TAG_HUNK_MARK2); }
 
-// Shutting the game module down and telling the model system and module
-// loader belong here too; their entry points join as those subsystems land.
+// The game module's memory is hunk memory, so it is shut down first. (The
+// model system's hunk-cleared hook joins here when it lands.)
 void Hunk_Clear(void) {
+    SV_ShutdownGameProgs();
     hunk_tag = TAG_HUNK_MARK1;
     Z_FreeTag(TAG_HUNK_MARK1);
     Z_FreeTag(TAG_HUNK_MARK2);
+    VM_Clear();
 }
 
 void Com_InitHunkMemory(void) { Hunk_Clear(); }
