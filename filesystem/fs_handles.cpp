@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <sys/stat.h>
 
 fileSlot_s fsh[MAX_FILE_HANDLES];
 int fs_readCount;
@@ -28,6 +29,11 @@ FILE *FS_FileForHandle(fileHandle_t f) {
     if (fsh[f].zipFile) Com_Error(ERROR_DROP, "FS_FileForHandle: can't get FILE on zip file");
     if (!fsh[f].plain) Com_Error(ERROR_DROP, "FS_FileForHandle: NULL");
     return fsh[f].plain;
+}
+
+kboolean FS_IsRegularFile(FILE *fp) {
+    struct stat st;
+    return fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 long FS_fplength(FILE *h) {
@@ -145,6 +151,10 @@ int FS_SV_FOpenFileRead(const char *filename, fileHandle_t *fp) {
         const char *ospath = FS_ServerPath(a.base, filename);
         if (fs_debug->integer) Com_Printf(a.debugText, ospath);
         slot.plain = fopen(ospath, "rb");
+        if (slot.plain && !FS_IsRegularFile(slot.plain)) {
+            fclose(slot.plain);
+            slot.plain = nullptr;
+        }
         if (slot.plain) {
             *fp = f;
             return (int)FS_fplength(slot.plain);

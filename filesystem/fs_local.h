@@ -133,6 +133,8 @@ FILE *FS_FileForHandle(fileHandle_t f);
 // ERROR_DROP "FS_FileForHandle: out of range" unless 0 <= f < MAX_FILE_HANDLES.
 void FS_CheckHandleRange(fileHandle_t f);
 long FS_fplength(FILE *h);
+// True for a regular file (a directory also opens as a stream here).
+kboolean FS_IsRegularFile(FILE *fp);
 // base + "/" + filename (no game directory), normalised; a rotating buffer.
 const char *FS_ServerPath(const char *base, const char *filename);
 int FS_filelength(fileHandle_t f);

@@ -87,6 +87,12 @@ int FS_FOpenFileRead(const char *qpath, fileHandle_t *file, kboolean uniqueFILE)
         if (fs_numServerPaks && !FS_AllowedLooseFile(qpath)) continue;
         FILE *fp = fopen(FS_BuildOSPath(dir->path, dir->gameDir, qpath), "rb");
         if (!fp) continue;
+        // A directory opens as a stream on this system but has no length
+        // to read: it is not a file of this name, so the search goes on.
+        if (!FS_IsRegularFile(fp)) {
+            fclose(fp);
+            continue;
+        }
         if (!FS_AllowedLooseFile(qpath)) fs_fakeChkSum = (int)(rand() / (float)RAND_MAX);
         slot.plain = fp;
         K_strncpyz(slot.name, qpath, sizeof(slot.name));

@@ -145,5 +145,20 @@ TEST_F(FsTest, RestartIntoAFolderWithoutDefaultConfigRestoresTheLastValidTree) {
         ::testing::ExitedWithCode(3), "Invalid game folder");
 }
 
+// Regression: a directory whose name looks like a file used to be opened as
+// one, and reading it overflowed the length. It is not a file: the search
+// goes on to the next place that has one, or finds nothing.
+TEST_F(FsTest, DirectoryNamedLikeAFileIsNotAFile) {
+    tree.Mkdir("home/base/probe.cfg");
+    Start();
+    EXPECT_EQ(ReadWhole("probe.cfg"), "<missing>");
+    tree.Write("install/base/probe.cfg", "from base");
+    Restart();
+    EXPECT_EQ(ReadWhole("probe.cfg"), "from base");
+    fileHandle_t f = 0;
+    EXPECT_EQ(FS_SV_FOpenFileRead("base/probe.cfg", &f), 9);
+    if (f) FS_FCloseFile(f);
+}
+
 }  // namespace
 }  // namespace corvane_test
