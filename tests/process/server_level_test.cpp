@@ -2,6 +2,7 @@
 // map: the level-start prints and cvars, "killserver" then "map" again, and
 // "map" refusals that keep the process running.
 #include "common/common.h"
+#include "tests/gamemodule/gamemodule.h"
 #include "tests/support/bsp_writer.h"
 #include "tests/support/process.h"
 
@@ -27,6 +28,8 @@ std::vector<uint8_t> WriteMap(const ServerDirs &dirs, const std::string &name) {
     std::vector<uint8_t> bytes = bspw::WriteBsp(bspw::ParseMapDescription(kRoom));
     mkdir((dirs.basePath() + "/base/maps").c_str(), 0755);
     bspw::WriteFile(dirs.basePath() + "/base/maps/" + name + ".bsp", bytes);
+    // A level needs a game module.
+    gamemodule::Install(gamemodule::Variant::Bound, dirs.basePath() + "/base");
     return bytes;
 }
 

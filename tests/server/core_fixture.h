@@ -6,6 +6,7 @@
 
 #include "server/server.h"
 #include "tests/collision/cm_fixture.h"
+#include "tests/gamemodule/gamemodule.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,8 @@ inline void StartServerRuntime() {
     if (started) return;
     started = true;
     cmtest::StartFilesystem();
+    // Level starts load the test game module.
+    gamemodule::Install(gamemodule::Variant::Bound, cmtest::BaseDir() + "/base");
     Cbuf_Init();
     com_dedicated = Cvar_Get("dedicated", "2", CVAR_INIT);
     com_sv_running = Cvar_Get("sv_running", "0", CVAR_ROM);

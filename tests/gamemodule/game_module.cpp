@@ -1,0 +1,705 @@
+// The test game module: a small but real game built as zumpgamei386.so for
+// the server's tests. It registers its entities (with a stride larger than
+// the engine's record), player states and a shared block, spawns the map's
+// entities from the entity text, gives brush models to those that name one,
+// moves players from their user commands and one mover every frame, and
+// offers console commands that call chosen imports with bad arguments.
+//
+// One source, four variants chosen at compile time:
+//   GAMEMODULE_BOUND    GetModuleAPI only (calls the engine through gi)
+//   GAMEMODULE_LEGACY   dllEntry and vmMain only (numbered system calls)
+//   GAMEMODULE_NULLAPI  GetModuleAPI that returns null
+//   GAMEMODULE_NOENTRY  no entry at all
+// The module resolves nothing against the engine: it only uses the tables.
+#include "server/g_public.h"
+#include "tests/gamemodule/gamemodule_protocol.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+#if defined(GAMEMODULE_NULLAPI)
+EXPORT void *GetModuleAPI(int, void *) { return nullptr; }
+#elif defined(GAMEMODULE_NOENTRY)
+EXPORT int zumpgame_no_entry(void) { return 0; }
+#else
+
+namespace {
+
+// ---- the engine, through whichever interface this variant has ----
+#if defined(GAMEMODULE_LEGACY)
+typedef intptr_t (*syscall_t)(intptr_t callNum, ...);
+syscall_t syscallPtr;
+intptr_t FloatBits(float f) {
+    int32_t bits;
+    memcpy(&bits, &f, sizeof(bits));
+    return bits;
+}
+#define SYS(...) syscallPtr(__VA_ARGS__)
+#define P(x) ((intptr_t)(x))
+#else
+gameimport_s *gi;
+#endif
+
+void Print(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+void Print(const char *fmt, ...) {
+    char text[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+#if defined(GAMEMODULE_LEGACY)
+    SYS(0, P(text));
+#else
+    gi->Print("%s", text);
+#endif
+}
+
+void Error(const char *text) {
+#if defined(GAMEMODULE_LEGACY)
+    SYS(1, P(text));
+#else
+    gi->Error(ERROR_DROP, "%s", text);
+#endif
+}
+
+#if defined(GAMEMODULE_LEGACY)
+int Argc() { return (int)SYS(10); }
+void Argv(int n, char *buf, int size) { SYS(11, n, P(buf), size); }
+void CvarRegister(vmCvar_s *v, const char *name, const char *def, uint32_t flags) {
+    SYS(5, P(v), P(name), P(def), (intptr_t)flags);
+}
+void CvarUpdate(vmCvar_s *v) { SYS(6, P(v)); }
+void CvarSet(const char *name, const char *value) { SYS(7, P(name), P(value)); }
+void LocateGameData(sharedEntity_s *g, int n, int size, playerState_s *c, int csize) {
+    SYS(17, P(g), n, size, P(c), csize);
+}
+void DropClient(int n, const char *reason) { SYS(18, n, P(reason)); }
+void SendServerCommand(int n, const char *text) { SYS(19, n, P(text)); }
+void SetConfigstring(int n, const char *s) { SYS(20, n, P(s)); }
+void GetConfigstring(int n, char *buf, int size) { SYS(21, n, P(buf), size); }
+void GetUserinfo(int n, char *buf, int size) { SYS(22, n, P(buf), size); }
+void GetServerinfo(char *buf, int size) { SYS(24, P(buf), size); }
+void SetServerCull(float d) { SYS(25, FloatBits(d)); }
+void SetBrushModel(sharedEntity_s *e, const char *name) { SYS(26, P(e), P(name)); }
+void Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
+           int pass, int mask) {
+    SYS(27, P(tr), P(start), P(mins), P(maxs), P(end), pass, mask, 0, 0);
+}
+int PointContents(const vec3_t p, int pass) { return (int)SYS(29, P(p), pass); }
+kboolean InPVS(const vec3_t a, const vec3_t b) { return (kboolean)(SYS(30, P(a), P(b)) & 0xff); }
+kboolean InPVSIgnorePortals(const vec3_t a, const vec3_t b) {
+    return (kboolean)(SYS(31, P(a), P(b)) & 0xff);
+}
+void AdjustAreaPortalState(sharedEntity_s *e, kboolean open) { SYS(32, P(e), open); }
+void LinkEntity(sharedEntity_s *e) { SYS(34, P(e)); }
+void UnlinkEntity(sharedEntity_s *e) { SYS(35, P(e)); }
+int EntitiesInBox(const vec3_t mins, const vec3_t maxs, int *list, int max) {
+    return (int)SYS(36, P(mins), P(maxs), P(list), max);
+}
+kboolean EntityContact(const vec3_t mins, const vec3_t maxs, const sharedEntity_s *e) {
+    return (kboolean)(SYS(37, P(mins), P(maxs), P(e)) & 0xff);
+}
+void GetUsercmd(int n, usercmd_s *cmd) { SYS(40, n, P(cmd)); }
+kboolean GetEntityToken(char *buf, int size) { return (kboolean)(SYS(41, P(buf), size) & 0xff); }
+void SiegePersSet(siegePers_s *p) { SYS(42, P(p)); }
+void SiegePersGet(siegePers_s *p) { SYS(43, P(p)); }
+void PrecisionTimerStart(void **t) { SYS(3, P(t)); }
+int PrecisionTimerEnd(void *t) { return (int)SYS(4, P(t)); }
+void RegisterSharedMemory(char *m) { SYS(78, P(m)); }
+void SetActiveSubBSP(int n) { SYS(630, n); }
+#else
+int Argc() { return gi->Argc(); }
+void Argv(int n, char *buf, int size) { gi->Argv(n, buf, size); }
+void CvarRegister(vmCvar_s *v, const char *name, const char *def, uint32_t flags) {
+    gi->Cvar_Register(v, name, def, flags);
+}
+void CvarUpdate(vmCvar_s *v) { gi->Cvar_Update(v); }
+void CvarSet(const char *name, const char *value) { gi->Cvar_Set(name, value); }
+void LocateGameData(sharedEntity_s *g, int n, int size, playerState_s *c, int csize) {
+    gi->LocateGameData(g, n, size, c, csize);
+}
+void DropClient(int n, const char *reason) { gi->DropClient(n, reason); }
+void SendServerCommand(int n, const char *text) { gi->SendServerCommand(n, text); }
+void SetConfigstring(int n, const char *s) { gi->SetConfigstring(n, s); }
+void GetConfigstring(int n, char *buf, int size) { gi->GetConfigstring(n, buf, size); }
+void GetUserinfo(int n, char *buf, int size) { gi->GetUserinfo(n, buf, size); }
+void GetServerinfo(char *buf, int size) { gi->GetServerinfo(buf, size); }
+void SetServerCull(float d) { gi->SetServerCull(d); }
+void SetBrushModel(sharedEntity_s *e, const char *name) { gi->SetBrushModel(e, name); }
+void Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
+           int pass, int mask) {
+    gi->Trace(tr, start, mins, maxs, end, pass, mask, 0, 0, 0);
+}
+int PointContents(const vec3_t p, int pass) { return gi->PointContents(p, pass); }
+kboolean InPVS(const vec3_t a, const vec3_t b) { return gi->InPVS(a, b); }
+kboolean InPVSIgnorePortals(const vec3_t a, const vec3_t b) { return gi->InPVSIgnorePortals(a, b); }
+void AdjustAreaPortalState(sharedEntity_s *e, kboolean open) { gi->AdjustAreaPortalState(e, open); }
+void LinkEntity(sharedEntity_s *e) { gi->LinkEntity(e); }
+void UnlinkEntity(sharedEntity_s *e) { gi->UnlinkEntity(e); }
+int EntitiesInBox(const vec3_t mins, const vec3_t maxs, int *list, int max) {
+    return gi->EntitiesInBox(mins, maxs, list, max);
+}
+kboolean EntityContact(const vec3_t mins, const vec3_t maxs, const sharedEntity_s *e) {
+    return gi->EntityContact(mins, maxs, e, 0);
+}
+void GetUsercmd(int n, usercmd_s *cmd) { gi->GetUsercmd(n, cmd); }
+kboolean GetEntityToken(char *buf, int size) { return gi->GetEntityToken(buf, size); }
+void SiegePersSet(siegePers_s *p) { gi->SiegePersSet(p); }
+void SiegePersGet(siegePers_s *p) { gi->SiegePersGet(p); }
+void PrecisionTimerStart(void **t) { gi->PrecisionTimerStart(t); }
+int PrecisionTimerEnd(void *t) { return gi->PrecisionTimerEnd(t); }
+void RegisterSharedMemory(char *m) { gi->RegisterSharedMemory(m); }
+void SetActiveSubBSP(int n) { gi->SetActiveSubBSP(n); }
+#endif
+
+// ---- the game's records ----
+// Larger than the engine's record so that the engine must honour the stride.
+struct gentity_s {
+    sharedEntity_s shared;
+    int inuse;
+    int isMover;
+    char classname[64];
+    char model[64];
+    char targetname[64];
+    int gamePadding[16];
+};
+static_assert(sizeof(gentity_s) > sizeof(sharedEntity_s), "the stride must exceed the engine record");
+
+struct gclient_s {
+    playerState_s ps;
+    int connected;
+    int gamePadding[8];
+};
+
+gentity_s g_entities[MAX_GENTITIES];
+gclient_s g_clients[MAX_CLIENTS];
+int numEntities;
+int levelTime;
+vec3_t spawnOrigin;
+int moverNum = -1;
+char sharedBlock[GAMEMODULE_SHARED_BLOCK_SIZE];
+vmCvar_s g_zumptest;
+vmCvar_s g_maxclients;
+
+void Locate() {
+    LocateGameData(&g_entities[0].shared, numEntities, sizeof(gentity_s), &g_clients[0].ps,
+                   sizeof(gclient_s));
+}
+
+// Copies a text, cut to the destination.
+void Copy(char *dest, const char *src, size_t size) {
+    size_t n = strlen(src);
+    if (n >= size) n = size - 1;
+    memcpy(dest, src, n);
+    dest[n] = 0;
+}
+
+// Info-string look-up of the module's own: "\key\value\key\value".
+void InfoValue(const char *info, const char *key, char *out, int size) {
+    out[0] = 0;
+    const char *p = info;
+    while (*p) {
+        if (*p == '\\') p++;
+        char k[256], v[1024];
+        int n = 0;
+        while (*p && *p != '\\' && n < (int)sizeof(k) - 1) k[n++] = *p++;
+        k[n] = 0;
+        if (*p == '\\') p++;
+        n = 0;
+        while (*p && *p != '\\' && n < (int)sizeof(v) - 1) v[n++] = *p++;
+        v[n] = 0;
+        if (!strcmp(k, key)) {
+            Copy(out, v, size);
+            return;
+        }
+    }
+}
+
+void ParseVector(const char *text, vec3_t v) {
+    v[0] = v[1] = v[2] = 0;
+    sscanf(text, "%f %f %f", &v[0], &v[1], &v[2]);
+}
+
+void SetOrigin(gentity_s *ent, const vec3_t origin) {
+    for (int i = 0; i < 3; i++) {
+        ent->shared.s.pos.trBase[i] = origin[i];
+        ent->shared.s.origin[i] = origin[i];
+        ent->shared.r.currentOrigin[i] = origin[i];
+    }
+}
+
+gentity_s *Spawn(int num) {
+    gentity_s *ent = &g_entities[num];
+    memset(ent, 0, sizeof(*ent));
+    ent->inuse = 1;
+    ent->shared.s.number = num;
+    ent->shared.r.ownerNum = ENTITYNUM_NONE;
+    for (int i = 0; i < 10; i++) ent->shared.taskSlots[i] = -1;
+    if (num >= numEntities) {
+        numEntities = num + 1;
+        Locate();
+    }
+    return ent;
+}
+
+// One "{ key value ... }" block of the entity text; false at the end.
+bool SpawnFromText() {
+    char token[1024];
+    if (!GetEntityToken(token, sizeof(token))) return false;
+    if (strcmp(token, "{")) {
+        Print("G_Spawn: found %s when expecting {\n", token);
+        return false;
+    }
+    char classname[64] = "", model[64] = "", origin[64] = "", targetname[64] = "";
+    for (;;) {
+        char key[1024], value[1024];
+        if (!GetEntityToken(key, sizeof(key))) return false;
+        if (!strcmp(key, "}")) break;
+        if (!GetEntityToken(value, sizeof(value))) return false;
+        if (!strcmp(key, "classname")) Copy(classname, value, sizeof(classname));
+        if (!strcmp(key, "model")) Copy(model, value, sizeof(model));
+        if (!strcmp(key, "origin")) Copy(origin, value, sizeof(origin));
+        if (!strcmp(key, "targetname")) Copy(targetname, value, sizeof(targetname));
+    }
+    if (!strcmp(classname, "worldspawn")) return true;
+    vec3_t org;
+    ParseVector(origin, org);
+    if (!strcmp(classname, "info_player_start")) {
+        for (int i = 0; i < 3; i++) spawnOrigin[i] = org[i];
+        return true;
+    }
+    int num = numEntities < MAX_CLIENTS ? MAX_CLIENTS : numEntities;
+    if (num >= ENTITYNUM_WORLD) return true;
+    gentity_s *ent = Spawn(num);
+    Copy(ent->classname, classname, sizeof(ent->classname));
+    Copy(ent->model, model, sizeof(ent->model));
+    Copy(ent->targetname, targetname, sizeof(ent->targetname));
+    ent->shared.className = ent->classname;
+    if (targetname[0]) ent->shared.targetName = ent->targetname;
+    SetOrigin(ent, org);
+    if (model[0] == '*' || model[0] == '#') SetBrushModel(&ent->shared, model);
+    if (!strcmp(classname, "func_mover") && moverNum < 0) {
+        ent->isMover = 1;
+        moverNum = num;
+    }
+    LinkEntity(&ent->shared);
+    return true;
+}
+
+// ---- exports ----
+void G_InitGame(int time, int randomSeed, int restart) {
+    (void)randomSeed;
+    Print("G_InitGame %d %d\n", time, restart);
+    levelTime = time;
+    memset(g_entities, 0, sizeof(g_entities));
+    memset(g_clients, 0, sizeof(g_clients));
+    moverNum = -1;
+    spawnOrigin[0] = spawnOrigin[1] = spawnOrigin[2] = 0;
+    numEntities = MAX_CLIENTS;
+    Locate();
+    RegisterSharedMemory(sharedBlock);
+    CvarRegister(&g_zumptest, GAMEMODULE_CVAR, GAMEMODULE_CVAR_DEFAULT, CVAR_SERVERINFO);
+    CvarRegister(&g_maxclients, "sv_maxclients", "8", 0);
+    SetConfigstring(GAMEMODULE_CONFIGSTRING, GAMEMODULE_CONFIGSTRING_TEXT);
+    while (SpawnFromText()) {
+    }
+    // The world entity, so traces and links have something at the end.
+    Spawn(ENTITYNUM_WORLD);
+    numEntities = numEntities > ENTITYNUM_WORLD ? numEntities : ENTITYNUM_WORLD;
+    Locate();
+    Print("G_InitGame: %d entities, mover %d\n", numEntities, moverNum);
+}
+
+void G_ShutdownGame(int restart) { Print("G_Shutdown %d\n", restart); }
+
+char *G_ClientConnect(int clientNum, kboolean firstTime, kboolean isBot) {
+    static char refusal[] = GAMEMODULE_REFUSAL;
+    char userinfo[1024], name[64];
+    GetUserinfo(clientNum, userinfo, sizeof(userinfo));
+    InfoValue(userinfo, "name", name, sizeof(name));
+    Print("G_ClientConnect %d %d %d %s\n", clientNum, firstTime, isBot, name);
+    if (!strcmp(name, "refuse")) return refusal;
+    g_clients[clientNum].connected = 1;
+    return nullptr;
+}
+
+void G_ClientBegin(int clientNum, kboolean allowTeamReset) {
+    Print("G_ClientBegin %d %d\n", clientNum, allowTeamReset);
+    gentity_s *ent = Spawn(clientNum);
+    gclient_s *cl = &g_clients[clientNum];
+    memset(&cl->ps, 0, sizeof(cl->ps));
+    cl->ps.clientNum = clientNum;
+    for (int i = 0; i < 3; i++) cl->ps.origin[i] = spawnOrigin[i];
+    SetOrigin(ent, spawnOrigin);
+    ent->shared.playerState = nullptr;
+    for (int i = 0; i < 3; i++) {
+        ent->shared.r.mins[i] = -8;
+        ent->shared.r.maxs[i] = 8;
+    }
+    ent->shared.r.contents = CONTENTFLAG_BODY;
+    LinkEntity(&ent->shared);
+}
+
+void G_ClientUserinfoChanged(int clientNum) { Print("G_ClientUserinfoChanged %d\n", clientNum); }
+
+void G_ClientDisconnect(int clientNum) {
+    Print("G_ClientDisconnect %d\n", clientNum);
+    g_clients[clientNum].connected = 0;
+    UnlinkEntity(&g_entities[clientNum].shared);
+    g_entities[clientNum].inuse = 0;
+}
+
+// Each move step moves by the command's forward, right and up values.
+void G_ClientThink(int clientNum, usercmd_s *) {
+    usercmd_s cmd;
+    GetUsercmd(clientNum, &cmd);
+    gclient_s *cl = &g_clients[clientNum];
+    gentity_s *ent = &g_entities[clientNum];
+    cl->ps.commandTime = cmd.cmdTime;
+    cl->ps.origin[0] += cmd.moveForward;
+    cl->ps.origin[1] -= cmd.moveRight;
+    cl->ps.origin[2] += cmd.moveUp;
+    SetOrigin(ent, cl->ps.origin);
+    if (ent->inuse) LinkEntity(&ent->shared);
+}
+
+void ArgsFrom(int first, char *out, int size) {
+    out[0] = 0;
+    for (int i = first; i < Argc(); i++) {
+        char arg[1024];
+        Argv(i, arg, sizeof(arg));
+        int len = (int)strlen(out);
+        snprintf(out + len, size - len, "%s%s", i > first ? " " : "", arg);
+    }
+}
+
+void G_ClientCommand(int clientNum) {
+    char cmd[1024], args[1024], text[1200];
+    Argv(0, cmd, sizeof(cmd));
+    if (!strcmp(cmd, "gecho")) {
+        ArgsFrom(1, args, sizeof(args));
+        snprintf(text, sizeof(text), "print \"%s\n\"", args);
+        SendServerCommand(clientNum, text);
+        return;
+    }
+    snprintf(text, sizeof(text), "print \"unknown cmd %s\n\"", cmd);
+    SendServerCommand(clientNum, text);
+}
+
+void G_RunFrame(int time) {
+    levelTime = time;
+    if (moverNum < 0) return;
+    gentity_s *ent = &g_entities[moverNum];
+    vec3_t org;
+    for (int i = 0; i < 3; i++) org[i] = ent->shared.r.currentOrigin[i];
+    org[0] += 1;
+    SetOrigin(ent, org);
+    LinkEntity(&ent->shared);
+}
+
+int ArgInt(int n) {
+    char buf[64];
+    Argv(n, buf, sizeof(buf));
+    return atoi(buf);
+}
+
+float ArgFloat(int n) {
+    char buf[64];
+    Argv(n, buf, sizeof(buf));
+    return (float)atof(buf);
+}
+
+// "gtest bad <what>": an import called with an argument it must refuse.
+void BadCall(const char *what) {
+    char buf[64];
+    usercmd_s cmd;
+    Print("gtest bad %s\n", what);
+    if (!strcmp(what, "usercmd")) GetUsercmd(ArgInt(3), &cmd);
+    else if (!strcmp(what, "serverinfo")) GetServerinfo(buf, ArgInt(3));
+    else if (!strcmp(what, "brushnull")) SetBrushModel(&g_entities[MAX_CLIENTS].shared, nullptr);
+    else if (!strcmp(what, "brushname")) SetBrushModel(&g_entities[MAX_CLIENTS].shared, "models/box.md3");
+    else if (!strcmp(what, "drop")) DropClient(ArgInt(3), "dropped by gtest");
+    else if (!strcmp(what, "send")) SendServerCommand(ArgInt(3), "print \"gtest send\n\"");
+    else if (!strcmp(what, "subbsp")) {
+        SetActiveSubBSP(ArgInt(3));
+        char token[256];
+        kboolean more = GetEntityToken(token, sizeof(token));
+        Print("gtest token %d \"%s\"\n", more, token);
+        SetActiveSubBSP(-1);
+    } else if (!strcmp(what, "error")) Error("gtest error");
+    else Print("gtest bad: unknown %s\n", what);
+}
+
+kboolean G_ConsoleCommand(void) {
+    char cmd[256], sub[256];
+    Argv(0, cmd, sizeof(cmd));
+    if (strcmp(cmd, GAMEMODULE_CONSOLE_COMMAND)) return kfalse;
+    Argv(1, sub, sizeof(sub));
+    if (!sub[0]) {
+        Print("gtest ok\n");
+    } else if (!strcmp(sub, "bad")) {
+        char what[256];
+        Argv(2, what, sizeof(what));
+        BadCall(what);
+    } else if (!strcmp(sub, "where")) {
+        int n = ArgInt(2);
+        if (n < 0 || n >= MAX_GENTITIES) n = 0;
+        const float *o = g_entities[n].shared.r.currentOrigin;
+        Print("gtest where %d %g %g %g linked %d\n", n, o[0], o[1], o[2], g_entities[n].shared.r.linked);
+    } else if (!strcmp(sub, "brush")) {
+        char name[256];
+        int n = ArgInt(2);
+        Argv(3, name, sizeof(name));
+        if (n < 0 || n >= ENTITYNUM_WORLD) n = MAX_CLIENTS;
+        gentity_s *ent = n < numEntities && g_entities[n].inuse ? &g_entities[n] : Spawn(n);
+        SetBrushModel(&ent->shared, name);
+        LinkEntity(&ent->shared);
+        Print("gtest brush %d model %d contents %d bmodel %d\n", n, ent->shared.s.modelindex,
+              ent->shared.r.contents, ent->shared.r.bmodel);
+    } else if (!strcmp(sub, "subbsp")) {
+        SetActiveSubBSP(ArgInt(2));
+        Print("gtest subbsp %d\n", ArgInt(2));
+    } else if (!strcmp(sub, "tokens")) {
+        char token[1024];
+        int count = 0;
+        while (GetEntityToken(token, sizeof(token))) {
+            Print("gtest token \"%s\"\n", token);
+            if (++count > 64) break;
+        }
+        Print("gtest tokens %d\n", count);
+    } else if (!strcmp(sub, "trace")) {
+        vec3_t start = {ArgFloat(2), ArgFloat(3), ArgFloat(4)};
+        vec3_t end = {ArgFloat(5), ArgFloat(6), ArgFloat(7)};
+        trace_s tr;
+        Trace(&tr, start, nullptr, nullptr, end, ENTITYNUM_NONE, -1);
+        Print("gtest trace %g %d %d\n", tr.fraction, tr.entityNum, tr.startsolid);
+    } else if (!strcmp(sub, "contents")) {
+        vec3_t p = {ArgFloat(2), ArgFloat(3), ArgFloat(4)};
+        Print("gtest contents %d\n", PointContents(p, ENTITYNUM_NONE));
+    } else if (!strcmp(sub, "pvs")) {
+        vec3_t a = {ArgFloat(2), ArgFloat(3), ArgFloat(4)};
+        vec3_t b = {ArgFloat(5), ArgFloat(6), ArgFloat(7)};
+        Print("gtest pvs %d %d\n", InPVS(a, b), InPVSIgnorePortals(a, b));
+    } else if (!strcmp(sub, "box")) {
+        vec3_t mins = {ArgFloat(2), ArgFloat(3), ArgFloat(4)};
+        vec3_t maxs = {ArgFloat(5), ArgFloat(6), ArgFloat(7)};
+        int list[64];
+        int n = EntitiesInBox(mins, maxs, list, 64);
+        Print("gtest box %d", n);
+        for (int i = 0; i < n; i++) Print(" %d", list[i]);
+        Print("\n");
+        if (moverNum >= 0)
+            Print("gtest contact %d\n", EntityContact(mins, maxs, &g_entities[moverNum].shared));
+    } else if (!strcmp(sub, "portal")) {
+        int n = ArgInt(2);
+        if (n < 0 || n >= MAX_GENTITIES) n = 0;
+        AdjustAreaPortalState(&g_entities[n].shared, ArgInt(3));
+        Print("gtest portal %d\n", ArgInt(3));
+    } else if (!strcmp(sub, "timer")) {
+        void *timer = nullptr;
+        PrecisionTimerStart(&timer);
+        Print("gtest timer %d\n", PrecisionTimerEnd(timer));
+    } else if (!strcmp(sub, "siege")) {
+        siegePers_s pers;
+        if (Argc() > 4) {
+            pers.beginTime = ArgInt(2);
+            pers.lastTeam = ArgInt(3);
+            pers.lastTime = ArgInt(4);
+            SiegePersSet(&pers);
+        }
+        memset(&pers, 0, sizeof(pers));
+        SiegePersGet(&pers);
+        Print("gtest siege %d %d %d\n", pers.beginTime, pers.lastTeam, pers.lastTime);
+    } else if (!strcmp(sub, "cvar")) {
+        char value[256];
+        Argv(2, value, sizeof(value));
+        if (value[0]) CvarSet(GAMEMODULE_CVAR, value);
+        CvarUpdate(&g_zumptest);
+        Print("gtest cvar %s %d\n", g_zumptest.string, g_zumptest.modificationCount);
+    } else if (!strcmp(sub, "cs")) {
+        char value[1024];
+        GetConfigstring(ArgInt(2), value, sizeof(value));
+        Print("gtest cs %d \"%s\"\n", ArgInt(2), value);
+    } else if (!strcmp(sub, "serverinfo")) {
+        char info[1024];
+        GetServerinfo(info, sizeof(info));
+        Print("gtest serverinfo %s\n", info);
+    } else if (!strcmp(sub, "cull")) {
+        SetServerCull(ArgFloat(2));
+        Print("gtest cull %g\n", ArgFloat(2));
+    } else if (!strcmp(sub, "drop")) {
+        char reason[256];
+        Argv(3, reason, sizeof(reason));
+        DropClient(ArgInt(2), reason);
+    } else if (!strcmp(sub, "send")) {
+        char text[1024];
+        ArgsFrom(3, text, sizeof(text));
+        SendServerCommand(ArgInt(2), text);
+    } else if (!strcmp(sub, "shared")) {
+        Print("gtest shared \"%s\"\n", sharedBlock);
+    } else {
+        Print("gtest: unknown %s\n", sub);
+    }
+    return ktrue;
+}
+
+int G_BotAIStartFrame(int) { return 0; }
+
+void G_NotetrackCallback(int entityNum, const char *note) {
+    Print("G_Notetrack %d %s\n", entityNum, note);
+}
+
+int G_SpawnRMGEntity(void) { return 0; }
+
+// ---- scripting callbacks: arguments in the shared block ----
+int32_t BlockInt(int offset) {
+    int32_t v;
+    memcpy(&v, sharedBlock + offset, 4);
+    return v;
+}
+float BlockFloat(int offset) {
+    float v;
+    memcpy(&v, sharedBlock + offset, 4);
+    return v;
+}
+void SetBlockFloat(int offset, float v) { memcpy(sharedBlock + offset, &v, 4); }
+const char *BlockText(int offset) { return sharedBlock + offset; }
+
+int G_PlaySound(void) {
+    Print("G_PlaySound %d %d \"%s\" \"%s\"\n", BlockInt(0), BlockInt(4), BlockText(8), BlockText(2056));
+    return 0;
+}
+// Finishes at once (answers 1) when the value is "now".
+int G_Set(void) {
+    Print("G_Set %d %d \"%s\" \"%s\"\n", BlockInt(0), BlockInt(4), BlockText(8), BlockText(2056));
+    return !strcmp(BlockText(2056), "now");
+}
+// The lerp callbacks move what they are given by +1 on every axis.
+void G_Lerp2Pos(void) {
+    Print("G_Lerp2Pos %d %d %g %d\n", BlockInt(0), BlockInt(4), BlockFloat(32), BlockInt(36));
+    for (int i = 0; i < 3; i++) SetBlockFloat(8 + 4 * i, BlockFloat(8 + 4 * i) + 1);
+    if (!BlockInt(36))
+        for (int i = 0; i < 3; i++) SetBlockFloat(20 + 4 * i, BlockFloat(20 + 4 * i) + 1);
+}
+void G_Lerp2Vector(const char *which) {
+    Print("G_%s %d %d %g\n", which, BlockInt(0), BlockInt(4), BlockFloat(20));
+    for (int i = 0; i < 3; i++) SetBlockFloat(8 + 4 * i, BlockFloat(8 + 4 * i) + 1);
+}
+void G_Lerp2Origin(void) { G_Lerp2Vector("Lerp2Origin"); }
+void G_Lerp2Angles(void) { G_Lerp2Vector("Lerp2Angles"); }
+int G_GetTag(void) {
+    Print("G_GetTag %d \"%s\" %d\n", BlockInt(0), BlockText(4), BlockInt(2052));
+    for (int i = 0; i < 3; i++) SetBlockFloat(2056 + 4 * i, BlockFloat(2056 + 4 * i) * 2);
+    return 1;
+}
+int G_Lerp2Start(void) {
+    Print("G_Lerp2Start %d %d %g\n", BlockInt(0), BlockInt(4), BlockFloat(8));
+    return 1;
+}
+int G_Lerp2End(void) {
+    Print("G_Lerp2End %d %d %g\n", BlockInt(0), BlockInt(4), BlockFloat(8));
+    return 1;
+}
+int G_EntityName(const char *which) {
+    Print("G_%s %d \"%s\"\n", which, BlockInt(0), BlockText(4));
+    return 1;
+}
+int G_Use(void) { return G_EntityName("Use"); }
+int G_Kill(void) { return G_EntityName("Kill"); }
+int G_Remove(void) { return G_EntityName("Remove"); }
+int G_Play(void) {
+    Print("G_Play %d %d \"%s\" \"%s\"\n", BlockInt(0), BlockInt(4), BlockText(8), BlockText(2056));
+    return 1;
+}
+// Variables named "known..." exist: float 2.5, vector doubled, string "value".
+int G_GetFloat(void) {
+    if (strncmp(BlockText(8), "known", 5)) return 0;
+    SetBlockFloat(2056, 2.5f);
+    return 1;
+}
+int G_GetVector(void) {
+    if (strncmp(BlockText(8), "known", 5)) return 0;
+    for (int i = 0; i < 3; i++) SetBlockFloat(2056 + 4 * i, BlockFloat(2056 + 4 * i) * 2);
+    return 1;
+}
+int G_GetString(void) {
+    if (strncmp(BlockText(8), "known", 5)) return 0;
+    char name[256];
+    Copy(name, BlockText(8), sizeof(name));
+    snprintf(sharedBlock + 2056, GAME_SHARED_TEXT_MAX, "value of %s", name);
+    return 1;
+}
+void G_SoundIndex(void) { Print("G_SoundIndex \"%s\"\n", BlockText(0)); }
+int G_GetSetIDForString(void) { return (int)strlen(BlockText(0)); }
+
+int G_NavEnt(int) { return 0; }
+int G_ClearPathToPoint(int, vec3_t, vec3_t, vec3_t, int, int) { return 1; }
+int G_ClearLOS2(int, const vec3_t) { return 1; }
+int G_ClearPathBetweenPoints(vec3_t, vec3_t, vec3_t, vec3_t, int, int) { return 1; }
+int G_CheckNodeFailed(int, int) { return 0; }
+void G_FindCombatPoints(void) {}
+int G_GetItemIndexByTag(int, int) { return 0; }
+
+[[maybe_unused]] gameexport_s exports = {
+    G_InitGame, G_ShutdownGame, G_ClientConnect, G_ClientBegin, G_ClientUserinfoChanged,
+    G_ClientDisconnect, G_ClientCommand, G_ClientThink, G_RunFrame, G_ConsoleCommand,
+    G_BotAIStartFrame, G_NotetrackCallback, G_SpawnRMGEntity, G_PlaySound, G_Set, G_Lerp2Pos,
+    G_Lerp2Origin, G_Lerp2Angles, G_GetTag, G_Lerp2Start, G_Lerp2End, G_Use, G_Kill, G_Remove,
+    G_Play, G_GetFloat, G_GetVector, G_GetString, G_SoundIndex, G_GetSetIDForString,
+    G_ClearPathToPoint, G_ClearLOS2, G_ClearPathBetweenPoints, G_CheckNodeFailed, G_NavEnt, G_NavEnt,
+    G_NavEnt, G_NavEnt, G_FindCombatPoints, G_GetItemIndexByTag,
+};
+
+}  // namespace
+
+#if defined(GAMEMODULE_LEGACY)
+EXPORT void dllEntry(syscall_t syscallFunction) { syscallPtr = syscallFunction; }
+
+EXPORT intptr_t vmMain(int command, int a0, int a1, int a2, int, int, int, int, int, int, int, int,
+                       int) {
+    switch (command) {
+    case GAME_INIT: G_InitGame(a0, a1, a2); return 0;
+    case GAME_SHUTDOWN: G_ShutdownGame(a0); return 0;
+    case GAME_CLIENT_CONNECT: return (intptr_t)G_ClientConnect(a0, a1, a2);
+    case GAME_CLIENT_BEGIN: G_ClientBegin(a0, a1); return 0;
+    case GAME_CLIENT_USERINFO_CHANGED: G_ClientUserinfoChanged(a0); return 0;
+    case GAME_CLIENT_DISCONNECT: G_ClientDisconnect(a0); return 0;
+    case GAME_CLIENT_COMMAND: G_ClientCommand(a0); return 0;
+    case GAME_CLIENT_THINK: G_ClientThink(a0, nullptr); return 0;
+    case GAME_RUN_FRAME: G_RunFrame(a0); return 0;
+    case GAME_CONSOLE_COMMAND: return G_ConsoleCommand();
+    case GAME_BOTAI_STARTFRAME: return G_BotAIStartFrame(a0);
+    case GAME_WELK_NOTETRACK_CALLBACK: G_NotetrackCallback(a0, (const char *)(intptr_t)a1); return 0;
+    case GAME_SKARN_PLAYSOUND: return G_PlaySound();
+    case GAME_SKARN_SET: return G_Set();
+    case GAME_SKARN_LERP2POS: G_Lerp2Pos(); return 0;
+    case GAME_SKARN_LERP2ORIGIN: G_Lerp2Origin(); return 0;
+    case GAME_SKARN_LERP2ANGLES: G_Lerp2Angles(); return 0;
+    case GAME_SKARN_GETTAG: return G_GetTag();
+    case GAME_SKARN_LERP2START: return G_Lerp2Start();
+    case GAME_SKARN_LERP2END: return G_Lerp2End();
+    case GAME_SKARN_USE: return G_Use();
+    case GAME_SKARN_KILL: return G_Kill();
+    case GAME_SKARN_REMOVE: return G_Remove();
+    case GAME_SKARN_PLAY: return G_Play();
+    case GAME_SKARN_GETFLOAT: return G_GetFloat();
+    case GAME_SKARN_GETVECTOR: return G_GetVector();
+    case GAME_SKARN_GETSTRING: return G_GetString();
+    case GAME_SKARN_SOUNDINDEX: G_SoundIndex(); return 0;
+    case GAME_SKARN_GETSETIDFORSTRING: return G_GetSetIDForString();
+    default: return 0;
+    }
+}
+#else
+EXPORT void *GetModuleAPI(int apiVersion, void *imports) {
+    if (apiVersion != GAME_API_VERSION) return nullptr;
+    gi = (gameimport_s *)imports;
+    return &exports;
+}
+#endif
+
+#endif
