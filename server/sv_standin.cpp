@@ -8,14 +8,6 @@
 
 void SV_PacketEvent(netadr_s, msg_s *) {}
 
-// ---- game module ----
-void SV_InitGameProgs(void) {}
-void SV_ShutdownGameProgs(void) {}
-void GVM_RunFrame(int) {}
-char *GVM_ClientConnect(int, kboolean, kboolean) { return nullptr; }
-void GVM_ClientBegin(int) {}
-void GVM_ClientDisconnect(int) {}
-
 // ---- clients, reliable commands, heartbeats ----
 // Until the operator commands are built, only the level commands exist.
 void SV_AddOperatorCommands(void) {

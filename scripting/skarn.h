@@ -1,0 +1,69 @@
+// Entity scripting: compiled scripts run per entity by a sequencer and a
+// task manager, script variables, and the callbacks by which scripts reach
+// the game module (through the server's shared block).
+//
+// Threading: one thread. Entities are the game module's; scripting keeps
+// per-entity tables indexed by entity number (0..MAX_GENTITIES-1).
+#pragma once
+
+#include "common/k_shared.h"
+#include "server/g_public.h"
+
+class CSequencer;
+
+class CTaskManager {
+public:
+    // Per-frame step of the entity's tasks; 0 when nothing ran.
+    int Update(void);
+    // ktrue while the entity's task list is not empty.
+    kboolean IsRunning(void);
+};
+
+#define SKARN_TASK_SLOTS 10  // taskSlots of an entity
+
+// Sequencer and task manager of each entity number; null when it has none.
+extern CSequencer *gSequencers[MAX_GENTITIES];
+extern CTaskManager *gTaskManagers[MAX_GENTITIES];
+
+// ---- the script instance ----
+int SKARN_RunScript(sharedEntity_s *ent, const char *name);
+int SKARN_RegisterScript(const char *name, kboolean bCalledDuringInterrogate);
+void SKARN_Init(void);
+kboolean SKARN_ValidEnt(sharedEntity_s *ent);
+void SKARN_InitEnt(sharedEntity_s *ent);
+void SKARN_FreeEnt(sharedEntity_s *ent);
+void SKARN_AssociateEnt(sharedEntity_s *ent);
+int SKARN_Shutdown(void);
+
+// ---- task slots ----
+kboolean LX_TaskIDPending(sharedEntity_s *ent, int taskType);
+void LX_TaskIDSet(sharedEntity_s *ent, int taskType, int taskID);
+void LX_TaskIDComplete(sharedEntity_s *ent, int taskType);
+
+// ---- script variables ----
+// Kinds answered by LX_VariableDeclared.
+enum { VTYPE_NONE = 0, VTYPE_FLOAT = 1, VTYPE_STRING = 2, VTYPE_VECTOR = 3 };
+void LX_SetVar(int taskID, int entID, const char *typeName, const char *data);
+int LX_VariableDeclared(const char *name);
+int LX_GetFloatVariable(const char *name, float *value);
+int LX_GetStringVariable(const char *name, const char **value);
+int LX_GetVectorVariable(const char *name, vec3_t value);
+
+// ---- callbacks into the game module, through the shared block ----
+int LX_PlaySound(int taskID, int entID, const char *name, const char *channel);
+kboolean LX_Set(int taskID, int entID, const char *typeName, const char *data);
+int LX_Play(int taskID, int entID, const char *type, const char *name);
+void LX_Lerp2Pos(int taskID, int entID, vec3_t origin, vec3_t angles, float duration);
+void LX_Lerp2Origin(int taskID, int entID, vec3_t origin, float duration);
+void LX_Lerp2Angles(int taskID, int entID, vec3_t angles, float duration);
+int LX_GetTag(int entID, const char *name, int lookup, vec3_t info);
+void LX_Lerp2Start(int taskID, int entID, float duration);
+void LX_Lerp2End(int taskID, int entID, float duration);
+void LX_Use(int entID, const char *name);
+void LX_Kill(int entID, const char *name);
+void LX_Remove(int entID, const char *name);
+int LX_GetFloat(int entID, int type, const char *name, float *value);
+int LX_GetVector(int entID, int type, const char *name, vec3_t value);
+int LX_GetString(int entID, int type, const char *name, char **value);
+void SKARN_SoundPrecache(const char *name);
+int SKARN_GetIDForString(const char *name);
