@@ -1,15 +1,116 @@
-// Connectionless packets, reliable commands, heartbeats, challenges,
-// connection and dropping of clients, operator commands.
+// Client-facing server paths: connectionless packets, their rate limits, the
+// remote console and master heartbeats (sv_oob.cpp); challenges
+// (sv_challenge.cpp); connection, client states and drops (sv_client.cpp);
+// operator commands (sv_ccmds.cpp); the ban list and its file (sv_bans.cpp).
+//
+// Threading: one thread. Peers: nothing a packet holds reaches Com_Error; a
+// bad request is ignored, refused with an out-of-band "print" or drops its
+// client. Returned text (SV_ExpandNewlines, SV_GetTextorString) lives in a
+// static buffer valid until the same routine runs again.
+//
+// Choices:
+// - A challenge is created as 0 and never verifies while no challenge key is
+//   set (before SV_Startup, after SV_Shutdown).
+// - The challenge's time slot enters the keyed hash as its 4 bytes
+//   little-endian (the memory order of the i386 build, written explicitly).
+// - The remote-console and private passwords are compared in time that does
+//   not depend on where they differ, and never printed.
+// - "Going to CS_ZOMBIE for %s" names the client as it was before its user
+//   info is cleared.
+// - A master that was never resolved is resolved at its first heartbeat even
+//   when its cvar is not flagged modified.
+// - The translated-port fix-up takes the packet's port only after the
+//   netchan has accepted the packet, so a forged packet cannot move a
+//   client's stream to another port.
+// - The user-info change window is reset by clearing its end and count.
+// - "sv_rehashbans" loads the ban file also while no level runs, so saved
+//   bans are in force from the first level on (the start-up queues it before
+//   any "map" runs).
+// - A ban file that cannot be created is reported with
+//   "WARNING: couldn't write ban file %s\n".
 #pragma once
 
 #include "server/server.h"
 
-void SV_AddOperatorCommands(void);
-void SV_RemoveOperatorCommands(void);
-void SV_ChallengeInit(void);
-void SV_ChallengeShutdown(void);
-void SV_DropClient(client_s *drop, const char *reason);
-// Queues a reliable command for one client, or for every client when cl is null.
-void SV_SendServerCommand(client_s *cl, const char *fmt, ...) K_PRINTF(2, 3);
+struct msg_s;
+
+// ---- rate limits (sv_oob.cpp) ----
+struct leakyBucket_s {
+    int type;        // ADDRTYPE_* of the owner; 0 = free
+    byte ipv4[4];    // the owner's address
+    int lastTime;    // Sys_Milliseconds at the last drain
+    signed char burst;  // requests counted
+    int hash;        // chain index
+    leakyBucket_s *prev, *next;
+};
+#define MAX_BUCKETS 16384
+#define MAX_HASHES 1024
+extern leakyBucket_s buckets[MAX_BUCKETS];
+extern leakyBucket_s *bucketHashes[MAX_HASHES];
+extern leakyBucket_s outboundLeakyBucket;  // every status and info reply
+extern leakyBucket_s badRconLeakyBucket;   // every remote-console request with a wrong password
+
+// ktrue = refuse.
+kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period);
+kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period);
+
+// ---- connectionless packets, remote console, heartbeats (sv_oob.cpp) ----
+void SV_ConnectionlessPacket(netadr_s from, msg_s *msg);
+void SVC_Status(netadr_s from);
+void SVC_Info(netadr_s from);
+void SVC_RemoteCommand(netadr_s from, msg_s *msg);
+void SV_FlushRedirect(char *text);
+char *SV_ExpandNewlines(char *text);
+#define HEARTBEAT_GAME "Hollowmere-1"
+#define HEARTBEAT_MSEC 300000
+#define MASTER_PORT 29060
 void SV_MasterHeartbeat(void);
 void SV_MasterShutdown(void);
+void SV_Heartbeat_f(void);
+
+// Queues a reliable command for one client, or for every client when cl is null.
+void SV_SendServerCommand(client_s *cl, const char *fmt, ...) K_PRINTF(2, 3);
+
+// ---- challenges (sv_challenge.cpp) ----
+void SV_ChallengeInit(void);
+void SV_ChallengeShutdown(void);
+int SV_CreateChallenge(netadr_s from);
+kboolean SV_VerifyChallenge(int challenge, netadr_s from);
+void SV_GetChallenge(netadr_s from);
+
+// ---- connection and client states (sv_client.cpp) ----
+#define PROTOCOL_VERSION 26
+void SV_DirectConnect(netadr_s from);
+void SV_DropClient(client_s *drop, const char *reason);
+void SV_ClientEnterWorld(client_s *client, usercmd_s *cmd);
+const char *SV_GetTextorString(const char *section, const char *key);
+// Compares a secret in time that depends only on the length of `given`.
+kboolean SV_SecretMatches(const char *given, const char *secret);
+
+// ---- operator commands (sv_ccmds.cpp) ----
+void SV_AddOperatorCommands(void);
+void SV_RemoveOperatorCommands(void);
+// The client named by Cmd_Argv(1), or null with the refusal printed.
+client_s *SV_GetPlayerByHandle(void);
+client_s *SV_GetPlayerByNum(void);
+
+// ---- bans (sv_bans.cpp) ----
+#define SERVER_MAXBANS 1024
+struct serverBan_s {
+    netadr_s ip;
+    int subnet;       // prefix length 1..32
+    int isexception;  // 1 = exception, 0 = ban
+};
+extern serverBan_s serverBans[SERVER_MAXBANS];
+extern int serverBansCount;
+
+void SV_RehashBans_f(void);
+void SV_ListBans_f(void);
+void SV_BanAddr_f(void);
+void SV_ExceptAddr_f(void);
+void SV_BanDel_f(void);
+void SV_ExceptDel_f(void);
+void SV_FlushBans_f(void);
+void SV_WriteBans(void);
+int SV_DelBanEntryFromList(int index);
+kboolean SV_IsBanned(netadr_s *from, kboolean isexception);

@@ -16,3 +16,5 @@ void SV_SendClientGameState(client_s *client);
 void SV_BeginAutoRecordDemos(void);
 void SV_StopAutoRecordDemos(void);
 void SV_StopRecordDemo(client_s *cl);
+void SV_Record_f(void);      // "svrecord"
+void SV_StopRecord_f(void);  // "svstoprecord"

@@ -1,0 +1,388 @@
+// Every datagram the server receives: connectionless requests under the
+// leaky-bucket rate limits (status, info, the remote console; challenges and
+// connects are handed on), sequenced packets matched to their client slots,
+// and the heartbeats to the master servers.
+#include <cstdlib>
+#include <cstring>
+
+#include <arpa/inet.h>
+
+#include "network/huffman.h"
+#include "network/msg.h"
+#include "platform/sys_public.h"
+#include "server/server.h"
+#include "server/sv_clients.h"
+#include "server/sv_stream.h"
+
+leakyBucket_s buckets[MAX_BUCKETS];
+leakyBucket_s *bucketHashes[MAX_HASHES];
+leakyBucket_s outboundLeakyBucket;
+leakyBucket_s badRconLeakyBucket;
+
+// Per-address limit of every query, the shared limit of status and info
+// replies, and the shared limit of wrong remote-console passwords.
+#define ADDRESS_BURST 10
+#define ADDRESS_PERIOD 1000
+#define OUTBOUND_BURST 10
+#define OUTBOUND_PERIOD 100
+#define BAD_RCON_BURST 10
+#define BAD_RCON_PERIOD 1000
+
+#define MAX_QUERY_CHALLENGE 128        // longest challenge a query may carry
+#define STATUS_PLAYERS_LENGTH 49152    // player list of a status reply, NUL included
+#define SV_OUTPUTBUF_LENGTH (1024 - 16)  // remote-console output per "print" packet
+
+// ---- rate limits ----
+
+static int SVC_HashForAddress(netadr_s address) {
+    if (address.type != ADDRTYPE_IP) return 0;
+    const byte *ip = address.ip;
+    int h = ip[0] * 119 + ip[1] * 120 + ip[2] * 121 + ip[3] * 122;
+    return (h ^ (h >> 10)) & (MAX_HASHES - 1);
+}
+
+static void SVC_UnlinkBucket(leakyBucket_s *bucket) {
+    if (bucket->prev)
+        bucket->prev->next = bucket->next;
+    else if (bucketHashes[bucket->hash] == bucket)
+        bucketHashes[bucket->hash] = bucket->next;
+    if (bucket->next) bucket->next->prev = bucket->prev;
+    memset(bucket, 0, sizeof(*bucket));
+}
+
+static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int period) {
+    int hash = SVC_HashForAddress(address);
+    int now = Sys_Milliseconds();
+
+    if (address.type == ADDRTYPE_IP) {
+        for (leakyBucket_s *b = bucketHashes[hash]; b; b = b->next)
+            if (b->type == ADDRTYPE_IP && !memcmp(b->ipv4, address.ip, 4)) return b;
+    }
+
+    for (int i = 0; i < MAX_BUCKETS; i++) {
+        leakyBucket_s *b = &buckets[i];
+        int interval = now - b->lastTime;
+        // Buckets that have drained long ago (or come from a clock that went
+        // back) are reclaimed on the way.
+        if (b->lastTime > 0 && (interval > burst * period || interval < 0)) SVC_UnlinkBucket(b);
+        if (b->type != 0) continue;
+
+        b->type = address.type;
+        memcpy(b->ipv4, address.ip, 4);
+        b->lastTime = now;
+        b->burst = 0;
+        b->hash = hash;
+        b->prev = nullptr;
+        b->next = bucketHashes[hash];
+        if (b->next) b->next->prev = b;
+        bucketHashes[hash] = b;
+        return b;
+    }
+    return nullptr;
+}
+
+kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period) {
+    if (!bucket) return ktrue;
+    int now = Sys_Milliseconds();
+    int interval = now - bucket->lastTime;
+    int expired = interval / period;
+    int remainder = interval % period;
+    if (expired > bucket->burst || interval < 0) {
+        bucket->burst = 0;
+        bucket->lastTime = now;
+    } else {
+        bucket->burst -= expired;
+        bucket->lastTime = now - remainder;
+    }
+    if (bucket->burst < burst) {
+        bucket->burst++;
+        return kfalse;
+    }
+    return ktrue;
+}
+
+kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period) {
+    return SVC_RateLimit(SVC_BucketForAddress(from, burst, period), burst, period);
+}
+
+// ---- status and info ----
+
+// Both queries: the per-address and the shared reply limit, and the length
+// of the caller's challenge. ktrue when the query is answered.
+static kboolean SVC_QueryAllowed(netadr_s from, const char *name) {
+    if (SVC_RateLimitAddress(from, ADDRESS_BURST, ADDRESS_PERIOD)) {
+        Com_DPrintf("%s: rate limit from %s exceeded, dropping request\n", name,
+                    NET_AdrToString(from));
+        return kfalse;
+    }
+    if (SVC_RateLimit(&outboundLeakyBucket, OUTBOUND_BURST, OUTBOUND_PERIOD)) {
+        Com_DPrintf("%s: rate limit exceeded, dropping request\n", name);
+        return kfalse;
+    }
+    return strlen(Cmd_Argv(1)) <= MAX_QUERY_CHALLENGE;
+}
+
+static int SV_SlotCount(void) { return svs.clients ? sv_maxclients->integer : 0; }
+
+static int SV_ClientScore(int clientNum) {
+    return sv.gameClients ? SV_GameClientNum(clientNum)->persistant[0] : 0;
+}
+
+void SVC_Status(netadr_s from) {
+    if (!SVC_QueryAllowed(from, "SVC_Status")) return;
+
+    char infostring[MAX_INFO_STRING];
+    K_strncpyz(infostring, Cvar_InfoString(CVAR_SERVERINFO), sizeof(infostring));
+    Info_SetValueForKey(infostring, "challenge", Cmd_Argv(1));
+
+    static char status[STATUS_PLAYERS_LENGTH];
+    int statusLength = 0;
+    status[0] = 0;
+    for (int i = 0; i < SV_SlotCount(); i++) {
+        const client_s *cl = &svs.clients[i];
+        if (cl->state < CS_CONNECTED) continue;
+        char player[1024];
+        Com_sprintf(player, sizeof(player), "%i %i \"%s\"\n", SV_ClientScore(i), cl->ping, cl->name);
+        int playerLength = (int)strlen(player);
+        if (statusLength + playerLength >= (int)sizeof(status)) break;
+        memcpy(status + statusLength, player, playerLength + 1);
+        statusLength += playerLength;
+    }
+    NET_OutOfBandPrint(NS_SERVER, from, "statusResponse\n%s\n%s", infostring, status);
+}
+
+static void SV_InfoSetInt(char *info, const char *key, int value) {
+    Info_SetValueForKey(info, key, va("%i", value));
+}
+
+void SVC_Info(netadr_s from) {
+    if (Cvar_VariableIntegerValue("ui_singlePlayerActive")) return;
+    if (!SVC_QueryAllowed(from, "SVC_Info")) return;
+
+    int clients = 0, humans = 0;
+    for (int i = sv_privateClients->integer; i < SV_SlotCount(); i++) {
+        const client_s *cl = &svs.clients[i];
+        if (cl->state < CS_CONNECTED) continue;
+        clients++;
+        if (cl->netchan.peer.type != ADDRTYPE_BOT) humans++;
+    }
+
+    int gametype = sv_gametype->integer;
+    char info[MAX_INFO_STRING];
+    info[0] = 0;
+    Info_SetValueForKey(info, "challenge", Cmd_Argv(1));
+    SV_InfoSetInt(info, "protocol", PROTOCOL_VERSION);
+    Info_SetValueForKey(info, "hostname", sv_hostname->string);
+    Info_SetValueForKey(info, "mapname", sv_mapname->string);
+    SV_InfoSetInt(info, "clients", clients);
+    SV_InfoSetInt(info, "g_humanplayers", humans);
+    SV_InfoSetInt(info, "sv_maxclients", sv_maxclients->integer - sv_privateClients->integer);
+    SV_InfoSetInt(info, "gametype", gametype);
+    SV_InfoSetInt(info, "needpass", sv_needpass->integer);
+    SV_InfoSetInt(info, "truevessi", Cvar_VariableIntegerValue("g_vessiVmerc"));
+    SV_InfoSetInt(info, "wdisable",
+                  Cvar_VariableIntegerValue(gametype == 3 || gametype == 4 ? "g_duelWeaponDisable"
+                                                                           : "g_weaponDisable"));
+    SV_InfoSetInt(info, "fdisable", Cvar_VariableIntegerValue("g_forcePowerDisable"));
+    SV_InfoSetInt(info, "autodemo", sv_autoDemo->integer);
+    if (sv_minPing->integer) SV_InfoSetInt(info, "minPing", sv_minPing->integer);
+    if (sv_maxPing->integer) SV_InfoSetInt(info, "maxPing", sv_maxPing->integer);
+    const char *game = Cvar_VariableString("fs_game");
+    if (game[0]) Info_SetValueForKey(info, "game", game);
+
+    NET_OutOfBandPrint(NS_SERVER, from, "infoResponse\n%s", info);
+}
+
+// ---- the remote console ----
+
+void SV_FlushRedirect(char *text) {
+    NET_OutOfBandPrint(NS_SERVER, svs.redirectAddress, "print\n%s", text);
+}
+
+// The command text of a request line: what follows "rcon", the blanks after
+// it, the password word and the blanks after that, inner blanks kept.
+static const char *SV_RconCommandText(const char *line) {
+    size_t length = strlen(line);
+    const char *p = line + (length < 4 ? length : 4);
+    while (*p == ' ') p++;
+    while (*p && *p != ' ') p++;
+    while (*p == ' ') p++;
+    return p;
+}
+
+void SVC_RemoteCommand(netadr_s from, msg_s *) {
+    if (SVC_RateLimitAddress(from, ADDRESS_BURST, ADDRESS_PERIOD)) {
+        Com_DPrintf("SVC_RemoteCommand: rate limit from %s exceeded, dropping request\n",
+                    NET_AdrToString(from));
+        return;
+    }
+
+    const char *password = sv_rconPassword->string;
+    kboolean valid = password[0] && SV_SecretMatches(Cmd_Argv(1), password);
+    if (!valid) {
+        if (SVC_RateLimit(&badRconLeakyBucket, BAD_RCON_BURST, BAD_RCON_PERIOD)) {
+            Com_DPrintf("SVC_RemoteCommand: rate limit exceeded, dropping request\n");
+            return;
+        }
+        Com_Printf("Bad rcon from %s: %s\n", NET_AdrToString(from), Cmd_ArgsFrom(2));
+    } else {
+        Com_Printf("Rcon from %s: %s\n", NET_AdrToString(from), Cmd_ArgsFrom(2));
+    }
+
+    // The command runs after the tokenizer's state is read: copy the text.
+    char command[MAX_STRING_CHARS];
+    K_strncpyz(command, SV_RconCommandText(Cmd_Cmd()), sizeof(command));
+
+    static char outputbuf[SV_OUTPUTBUF_LENGTH];
+    svs.redirectAddress = from;
+    Com_BeginRedirect(outputbuf, sizeof(outputbuf), SV_FlushRedirect);
+    if (!password[0])
+        Com_Printf("No rconpassword set.\n");
+    else if (!valid)
+        Com_Printf("Bad rconpassword.\n");
+    else
+        Cmd_ExecuteString(command);
+    Com_EndRedirect();
+}
+
+// ---- dispatch ----
+
+void SV_ConnectionlessPacket(netadr_s from, msg_s *msg) {
+    MSG_BeginReadingOOB(msg);
+    MSG_ReadLong(msg);  // the -1 marker
+
+    // A connect's user info travels Huffman-coded behind "connect ".
+    if (msg->usedBytes >= 12 && !memcmp(msg->data + 4, "connect", 7)) Huff_Decompress(msg, 12);
+
+    const char *line = MSG_ReadStringLine(msg);
+    Cmd_TokenizeString(line);
+    const char *c = Cmd_Argv(0);
+    Com_DPrintf("SV packet %s : %s\n", NET_AdrToString(from), c);
+
+    if (!K_stricmp(c, "getstatus"))
+        SVC_Status(from);
+    else if (!K_stricmp(c, "getinfo"))
+        SVC_Info(from);
+    else if (!K_stricmp(c, "getchallenge"))
+        SV_GetChallenge(from);
+    else if (!K_stricmp(c, "connect"))
+        SV_DirectConnect(from);
+    else if (!K_stricmp(c, "rcon"))
+        SVC_RemoteCommand(from, msg);
+    else if (!K_stricmp(c, "disconnect"))
+        ;  // a client's goodbye to a server it no longer has
+    else
+        Com_DPrintf("bad connectionless packet from %s:\n%s\n", NET_AdrToString(from), line);
+}
+
+static kboolean SV_IsConnectionless(const msg_s *msg) {
+    return msg->usedBytes >= 4 && msg->data[0] == 0xFF && msg->data[1] == 0xFF &&
+           msg->data[2] == 0xFF && msg->data[3] == 0xFF;
+}
+
+void SV_PacketEvent(netadr_s from, msg_s *msg) {
+    if (SV_IsConnectionless(msg)) {
+        SV_ConnectionlessPacket(from, msg);
+        return;
+    }
+
+    MSG_BeginReadingOOB(msg);
+    MSG_ReadLong(msg);  // sequence number
+    int kport = MSG_ReadShort(msg) & 0xFFFF;
+
+    for (int i = 0; i < SV_SlotCount(); i++) {
+        client_s *cl = &svs.clients[i];
+        if (cl->state == CS_FREE) continue;
+        if (!NET_CompareBaseAdr(from, cl->netchan.peer)) continue;
+        if (cl->netchan.kport != kport) continue;
+
+        // A NAT may have changed the client's port; the new one is taken
+        // only from a packet the netchan accepts.
+        kboolean translated = cl->netchan.peer.port != from.port;
+        if (!SV_Netchan_Process(cl, msg)) return;
+        if (translated) {
+            Com_Printf("SV_ReadPackets: fixing up a translated port\n");
+            cl->netchan.peer.port = from.port;
+        }
+        // A zombie's packets only keep its netchan in step.
+        if (cl->state != CS_ZOMBIE) {
+            cl->lastPacketTime = svs.time;
+            SV_ExecuteClientMessage(cl, msg);
+        }
+        return;
+    }
+
+    NET_OutOfBandPrint(NS_SERVER, from, "disconnect");
+}
+
+// ---- text helpers ----
+
+char *SV_ExpandNewlines(char *text) {
+    static char buf[MAX_STRING_CHARS];
+    size_t l = 0;
+    for (; *text; text++) {
+        if (*text == '\n') {
+            buf[l++] = '\\';
+            buf[l++] = 'n';
+        } else {
+            buf[l++] = *text;
+        }
+        if (l > 1020) break;
+    }
+    buf[l] = 0;
+    return buf;
+}
+
+// ---- heartbeats ----
+
+struct masterServer_s {
+    netadr_s adr;
+    int lastResolve;  // Com_Milliseconds of the last resolution
+};
+static masterServer_s masters[MAX_MASTER_SERVERS];
+
+// ktrue when the master's address is usable for this heartbeat.
+static kboolean SV_ResolveMaster(int i) {
+    cvar_s *cv = sv_master[i];
+    masterServer_s *m = &masters[i];
+    int now = Com_Milliseconds();
+    int age = now - m->lastResolve;
+    if (!cv->modified && m->adr.type != ADDRTYPE_BAD && age <= 86400000 && age >= 0) return ktrue;
+
+    cv->modified = kfalse;
+    m->lastResolve = now;
+    Com_Printf("Resolving %s\n", cv->string);
+    if (!NET_StringToAdr(cv->string, &m->adr)) {
+        Com_Printf("Couldn't resolve address: %s\n", cv->string);
+        // Cleared even when read-only, so it is not tried again.
+        Cvar_Set2(cv->name, "", 0, ktrue);
+        cv->modified = kfalse;
+        memset(&m->adr, 0, sizeof(m->adr));
+        return kfalse;
+    }
+    if (!strchr(cv->string, ':')) m->adr.port = htons(MASTER_PORT);
+    Com_Printf("%s resolved to %s\n", cv->string, NET_AdrToString(m->adr));
+    return ktrue;
+}
+
+void SV_MasterHeartbeat(void) {
+    if (!com_dedicated || com_dedicated->integer != 2) return;
+    if (svs.time < svs.nextHeartbeatTime) return;
+    svs.nextHeartbeatTime = svs.time + HEARTBEAT_MSEC;
+
+    for (int i = 0; i < MAX_MASTER_SERVERS; i++) {
+        if (!sv_master[i] || !sv_master[i]->string[0]) continue;
+        if (!SV_ResolveMaster(i)) continue;
+        Com_Printf("Sending heartbeat to %s\n", sv_master[i]->string);
+        NET_OutOfBandPrint(NS_SERVER, masters[i].adr, "heartbeat %s\n", HEARTBEAT_GAME);
+    }
+}
+
+void SV_MasterShutdown(void) {
+    svs.nextHeartbeatTime = -9999;
+    SV_MasterHeartbeat();
+    svs.nextHeartbeatTime = -9999;
+    SV_MasterHeartbeat();
+}
+
+void SV_Heartbeat_f(void) { svs.nextHeartbeatTime = -9999999; }
