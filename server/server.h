@@ -23,6 +23,11 @@
 // - A bot client is one whose entity has server flag 0x8.
 // - The default master servers are "master1.corvane-mp.net" and
 //   "master2.corvane-mp.net".
+// - SV_Shutdown ends every demo recording and closes every download of the
+//   slots before freeing them (no demo without its end marker, no file
+//   handle leaked per level cycle).
+// - Slot loops of the level start and shutdown go by the slots really
+//   allocated, even if code forced sv_maxclients past its latch.
 // - Entity numbers handed in by the game module are accepted only in
 //   0..MAX_GENTITIES-1; anything else is refused with an ERROR_DROP.
 #pragma once
