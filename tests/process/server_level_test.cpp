@@ -119,10 +119,14 @@ TEST(ServerLevel, KillserverThenMapAgain) {
     std::string afterKill = server.errSoFar();
     EXPECT_NE(afterKill.find(CvarLine("sv_running", "0")), std::string::npos) << afterKill;
 
+    // The game module went down with the level.
+    EXPECT_NE(afterKill.find("G_Shutdown 0\n"), std::string::npos) << afterKill;
+
     server.writeStdin("map room\nsv_running\necho restarted\n");
     ASSERT_TRUE(server.waitForErr("restarted")) << server.errSoFar();
     std::string again = server.errSoFar().substr(afterKill.size());
     EXPECT_NE(again.find("Server: room\n"), std::string::npos) << again;
+    EXPECT_NE(again.find("G_InitGame 0 0\n"), std::string::npos) << again;
     EXPECT_NE(again.find(CvarLine("sv_running", "1")), std::string::npos) << again;
 
     server.writeStdin("quit\n");
