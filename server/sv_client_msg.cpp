@@ -1,6 +1,8 @@
 // Client messages: acknowledgements, reliable client commands (the server's
 // own and the game module's), user commands; reliable server commands.
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "filesystem/files.h"
@@ -126,7 +128,9 @@ static void SV_VerifyPaks_f(client_s *cl) {
     const int nWords = Cmd_Argc();
     const char *w1 = Cmd_Argv(1), *w2 = Cmd_Argv(2), *w3 = Cmd_Argv(3);
     const kboolean formOK = nWords > 5 && w1[0] != '@' && w2[0] != '@' && w3[0] == '@';
-    const int sum1 = atoi(w1), sum2 = atoi(w2), last = atoi(Cmd_Argv(nWords - 1));
+    const int sum1 = atoi(w1);
+    const int sum2 = atoi(w2);
+    const int last = atoi(Cmd_Argv(nWords - 1));
     const int n = formOK ? nWords - 5 : 0;
     for (int i = 0; i < n; i++) sums[i] = atoi(Cmd_Argv(4 + i));
 

@@ -2,6 +2,8 @@
 // sent, as records of (sequence, length, bytes), ended by two -1 words.
 // Automatic demos are filed by date, level and client and pruned by level.
 #include <cstdlib>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "filesystem/files.h"

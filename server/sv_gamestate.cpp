@@ -1,5 +1,7 @@
 // Gamestates, map-change notices, the message head of reliable server
 // commands, and downloads of referenced pk3 files in blocks.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "filesystem/files.h"

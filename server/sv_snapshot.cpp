@@ -29,6 +29,7 @@ static kboolean SV_ClusterVisible(const byte *pvs, int cluster) {
 
 void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, snapshotEntityNumbers_s *eNums,
                                     kboolean portal) {
+    (void)portal;  // a portal view adds to the same frame and numbers as the main view
     if (sv.state == SERVERSTATE_DEAD) return;
     const int leafnum = CM_PointLeafnum(origin);
     const int clientarea = CM_LeafArea(leafnum);
