@@ -1,0 +1,165 @@
+// The client stream on a spawned level: scrambling, the bounds on what a
+// client's message names (acknowledgements, counts), message pacing and the
+// end of a demo file.
+#include "network/msg.h"
+#include "server/sv_protocol.h"
+#include "server/sv_stream.h"
+#include "tests/collision/cm_rooms.h"
+#include "tests/server/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(Scramble, TwiceWithTheSameInputsRestoresTheBytes) {
+    std::vector<byte> data(300), orig;
+    for (size_t i = 0; i < data.size(); i++) data[i] = (byte)(i * 7 + 3);
+    orig = data;
+    SV_ScrambleBytes(data.data(), 4, (int)data.size(), 0x12345678, "cs 3 \"%a%\"");
+    EXPECT_NE(data, orig);
+    EXPECT_TRUE(std::equal(orig.begin(), orig.begin() + 4, data.begin()));  // the header stays
+    SV_ScrambleBytes(data.data(), 4, (int)data.size(), 0x12345678, "cs 3 \"%a%\"");
+    EXPECT_EQ(data, orig);
+}
+
+TEST(Scramble, EmptyKeyTextKeepsTheStartingKey) {
+    std::vector<byte> data(64, 0);
+    SV_ScrambleBytes(data.data(), 0, (int)data.size(), 0x5A00A5, "");
+    for (byte b : data) ASSERT_EQ(b, 0xA5);
+}
+
+class Stream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        svtest::StartServerRuntime();
+        cmtest::WriteGameFile(cmtest::MapPath("room"), bspw::WriteBsp(bspw::ParseMapDescription(cmtest::kRoom)));
+        Cvar_Set("sv_fps", "40");
+        Cvar_Set("timescale", "1");
+        char name[] = "room";
+        SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
+        cl = &svs.clients[0];
+        cl->state = CS_ACTIVE;
+        cl->netchan.peer.type = ADDRTYPE_BAD;  // nothing leaves the process
+        cl->netchan.outSequence = 40;
+        cl->reliableSequence = 200;
+        cl->reliableAcknowledge = 190;
+        cl->gentity = SV_GentityNum(0);
+    }
+    void TearDown() override {
+        memset(cl, 0, sizeof(*cl));
+        SV_Shutdown("test over");
+    }
+
+    // A client message after the netchan header: serverId, acknowledgements, then body.
+    msg_s Message(int serverId, int ack, int relAck, const std::vector<int> &bytes) {
+        MSG_Init(&msg, buf, sizeof(buf));
+        MSG_Bitstream(&msg);
+        MSG_WriteLong(&msg, serverId);
+        MSG_WriteLong(&msg, ack);
+        MSG_WriteLong(&msg, relAck);
+        for (int b : bytes) MSG_WriteByte(&msg, b);
+        MSG_BeginReading(&msg);
+        return msg;
+    }
+
+    client_s *cl = nullptr;
+    byte buf[4096];
+    msg_s msg;
+};
+
+// Acknowledgements outside the window of commands really sent are illegible:
+// ahead of the sequence, far behind it, or negative (which, used as a ring
+// index with a signed remainder, read before the ring).
+struct AckCase {
+    int relAck;
+    int expected;
+};
+class ReliableAck : public Stream, public ::testing::WithParamInterface<AckCase> {};
+
+TEST_P(ReliableAck, IsBoundedToTheSentWindow) {
+    msg_s m = Message(sv.serverId, 39, GetParam().relAck, {CLIENTOP_EOF});
+    SV_ExecuteClientMessage(cl, &m);
+    EXPECT_EQ(cl->reliableAcknowledge, GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, ReliableAck,
+                         ::testing::Values(AckCase{195, 195}, AckCase{200, 200}, AckCase{72, 72},
+                                           AckCase{201, 200}, AckCase{71, 200}, AckCase{-5, 200},
+                                           AckCase{INT_MIN, 200}, AckCase{INT_MAX, 200}));
+
+TEST_F(Stream, AcknowledgedCommandOfANegativeNumberStaysInTheRing) {
+    for (int v : {-1, -128, -129, INT_MIN, INT_MAX}) {
+        const char *s = SV_AcknowledgedCommand(cl, v);
+        ASSERT_GE(s, cl->reliableCommands[0]) << v;
+        ASSERT_LE(s, cl->reliableCommands[MAX_RELIABLE_COMMANDS - 1]) << v;
+    }
+}
+
+TEST_F(Stream, MoveBlockOf33CommandsRunsNothing) {
+    cl->lastUsercmd.cmdTime = 0;
+    msg_s m = Message(sv.serverId, 39, 195, {CLIENTOP_MOVE, 33});
+    SV_ExecuteClientMessage(cl, &m);
+    EXPECT_EQ(cl->lastUsercmd.cmdTime, 0);
+}
+
+TEST_F(Stream, MessageAcknowledgeAheadOfTheSequenceIsNoDeltaBase) {
+    msg_s m = Message(sv.serverId, 1000, 195, {CLIENTOP_MOVE, 0});
+    SV_ExecuteClientMessage(cl, &m);
+    EXPECT_EQ(cl->deltaMessage, 1000);
+    for (const clientSnapshot_s &f : cl->frames) EXPECT_NE(f.messageAcked, svs.time);
+}
+
+// rateMsec = (min(length, 1500) + 48) * 1000 / rate
+struct RateCase {
+    int rate, length, due;
+    bool delayed;
+};
+class Pacing : public Stream, public ::testing::WithParamInterface<RateCase> {};
+TEST_P(Pacing, NextMessageFollowsRateAndSnapshotRate) {
+    Cvar_Set("sv_maxRate", "0");
+    Cvar_Set("sv_lanForceRate", "0");
+    cl->rate = GetParam().rate;
+    cl->snapshotMsec = 50;
+    cl->netchan.peer.type = ADDRTYPE_IP;
+    cl->netchan.peer.ip[0] = 203;  // not a LAN address; nothing is listening
+    std::vector<byte> data(GetParam().length + 8, 0);
+    msg_s m;
+    MSG_InitOOB(&m, data.data(), (int)data.size());  // raw bytes: the length is exact
+    m.usedBytes = GetParam().length - 1;             // the end marker makes it whole
+    const int before = svs.time;
+    SV_SendMessageToClient(&m, cl);
+    EXPECT_EQ(cl->nextSnapshotTime - before, GetParam().due);
+    EXPECT_EQ(cl->rateDelayed != 0, GetParam().delayed);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, Pacing,
+                         ::testing::Values(RateCase{3000, 1400, 482, true}, RateCase{90000, 1400, 50, false}));
+
+TEST_F(Stream, StoppedDemoEndsWithTwoMinusOneWords) {
+    char name[] = "stream_test_demo";
+    SV_RecordDemo(cl, name);
+    ASSERT_TRUE(cl->demo.demorecording);
+    SV_SendClientSnapshot(cl);
+    SV_StopRecordDemo(cl);
+    EXPECT_FALSE(cl->demo.demorecording);
+
+    std::ifstream in(cmtest::BaseDir() + "/base/demos/stream_test_demo.dm_26", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 24u);
+    int32_t tail[2];
+    memcpy(tail, bytes.data() + bytes.size() - 8, 8);
+    EXPECT_EQ(tail[0], -1);
+    EXPECT_EQ(tail[1], -1);
+    // first record: the gamestate, numbered one before the next message
+    int32_t head[2];
+    memcpy(head, bytes.data(), 8);
+    EXPECT_EQ(head[0], 40 - 1);
+    EXPECT_GT(head[1], 0);
+}
+
+}  // namespace
