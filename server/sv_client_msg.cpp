@@ -61,33 +61,6 @@ void SV_SendServerCommand(client_s *cl, const char *fmt, ...) {
         if (svs.clients[i].state >= CS_PRIMED) SV_AddServerCommand(&svs.clients[i], message);
 }
 
-// ---- entering the world ----
-
-void SV_ClientEnterWorld(client_s *client, usercmd_s *cmd) {
-    Com_DPrintf("Going from CS_PRIMED to CS_ACTIVE for %s\n", client->name);
-    client->state = CS_ACTIVE;
-    SV_UpdateConfigstrings(client);
-
-    // Bound before anything reads it: after a level change the old pointer
-    // lies in the unloaded module's memory.
-    const int clientNum = (int)(client - svs.clients);
-    sharedEntity_s *ent = SV_GentityNum(clientNum);
-    ent->s.number = clientNum;
-    client->gentity = ent;
-
-    client->userinfoWindowEnd = 0;
-    client->userinfoChanges = 0;
-    client->deltaMessage = -1;
-    client->nextSnapshotTime = svs.time;
-    if (cmd)
-        client->lastUsercmd = *cmd;
-    else
-        memset(&client->lastUsercmd, 0, sizeof(client->lastUsercmd));
-
-    GVM_ClientBegin(clientNum);
-    SV_BeginAutoRecordDemos();
-}
-
 // ---- the server's own client commands ----
 
 static void SV_UpdateUserinfo_f(client_s *cl) {

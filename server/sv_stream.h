@@ -42,8 +42,6 @@ void SV_ExecuteClientMessage(client_s *cl, msg_s *msg);
 void SV_ExecuteClientCommand(client_s *cl, const char *s, kboolean clientOK);
 void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta);
 void SV_ClientThink(client_s *cl, usercmd_s *cmd);
-// CS_PRIMED to CS_ACTIVE; cmd may be null.
-void SV_ClientEnterWorld(client_s *client, usercmd_s *cmd);
 void SV_AddServerCommand(client_s *client, const char *cmd);
 // The user-command key of a message: checksum feed, acknowledged message and
 // a hash of the acknowledged reliable server command.
