@@ -180,6 +180,7 @@ TEST_F(Level, PingsFromAcknowledgedFrames) {
     sv.gentitySize = sizeof(sharedEntity_s);
     sv.gameClients = states;
     sv.gameClientSize = sizeof(playerState_s);
+    sv.num_entities = MAX_CLIENTS;  // the entity count matches the array handed over
     for (const PingCase &c : kPings) {
         SCOPED_TRACE(c.name);
         client_s *cl = &svs.clients[3];
