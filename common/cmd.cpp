@@ -1,6 +1,7 @@
 // Command buffer, line cutting, tokenizer, the command table and the built-in
 // commands "cmdlist", "help", "echo", "exec", "execq", "vstr" and "wait".
 #include "common/common.h"
+#include "server/sv_game.h"
 #include "common/vm.h"
 #include "filesystem/files.h"
 
@@ -373,9 +374,9 @@ void Cmd_ExecuteString(const char *text) {
     }
 
     if (Cvar_Command()) return;
-    // The game module's console commands are offered through the server once
-    // it runs; with no server and no client on this process, the line is
-    // silently ignored.
+    // While a server runs, the game module is offered the line; otherwise (no
+    // client on this process) it is silently ignored.
+    if (com_sv_running && com_sv_running->integer && SV_GameCommand()) return;
 }
 
 // ---- built-in commands ----

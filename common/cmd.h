@@ -2,9 +2,8 @@
 //
 // Threading: one thread. Console text from every source is queued in one
 // fixed 128 KiB buffer, cut into command lines by Cbuf_Execute and executed:
-// a registered command, else a cvar, else (not yet wired: the server has no
-// console-command entry for it) the game module's console command, else
-// nothing.
+// a registered command, else a cvar, else, while a server runs, the game
+// module's console command, else nothing.
 //
 // Command handlers read their arguments only through Cmd_Argc/Cmd_Argv, whose
 // state every tokenization overwrites (nested executions included): read them

@@ -37,6 +37,23 @@ TEST(GameProcess, BoundModuleRunsWithTheLevelAndShutsDownWithIt) {
     EXPECT_EQ(server.wait().exitCode, 0);
 }
 
+// A console line that names no engine command and no cvar is offered to the
+// game module while the level runs, and to nothing once the server is gone.
+TEST(GameProcess, UnknownConsoleCommandReachesTheModuleWhileTheLevelRuns) {
+    ServerDirs dirs;
+    WriteData(dirs, Variant::Bound);
+    ServerProcess server(dirs, LevelArgs());
+    ASSERT_TRUE(server.waitForErr("G_InitGame 0 0\n")) << server.errSoFar();
+    server.writeStdin("gtest\n");
+    ASSERT_TRUE(server.waitForErr("gtest ok\n")) << server.errSoFar();
+    server.writeStdin("killserver\ngtest\necho after-kill\n");
+    ASSERT_TRUE(server.waitForErr("after-kill")) << server.errSoFar();
+    const std::string &err = server.errSoFar();
+    EXPECT_EQ(err.find("gtest ok\n"), err.rfind("gtest ok\n"));  // only while the level ran
+    server.writeStdin("quit\n");
+    EXPECT_EQ(server.wait().exitCode, 0);
+}
+
 TEST(GameProcess, LegacyOnlyModuleIsBoundThroughItsNumberedEntry) {
     ServerDirs dirs;
     WriteData(dirs, Variant::Legacy);
