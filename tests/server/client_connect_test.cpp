@@ -1,0 +1,196 @@
+// Connecting, reconnecting and dropping clients on a spawned level with the
+// test game module, and the matching of sequenced packets to their slots.
+#include "filesystem/files.h"
+#include "network/msg.h"
+#include "server/sv_clients.h"
+#include "tests/gamemodule/gamemodule.h"
+#include "tests/server/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string captured;
+char redirectBuffer[8192];
+void FlushCapture(char *text) { captured += text; }
+
+class Clients : public ::testing::Test {
+protected:
+    void SetUp() override {
+        svtest::StartServerRuntime();
+        gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "clientlevel");
+        Cvar_Set("sv_reconnectlimit", "0");
+        Cvar_Set("developer", "1");
+        char name[] = "clientlevel";
+        SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
+        captured.clear();
+        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+    }
+    void TearDown() override {
+        Com_EndRedirect();
+        Cvar_Set("developer", "0");
+        SV_Shutdown("test over");
+    }
+    std::string Output() {
+        Com_EndRedirect();
+        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        std::string text = captured;
+        captured.clear();
+        return text;
+    }
+    // A connect request from `from` (the challenge is made for it).
+    void Connect(netadr_s from, const char *name, int kport) {
+        std::string info = std::string("\\name\\") + name + "\\protocol\\26\\kport\\" +
+                           std::to_string(kport) + "\\challenge\\" +
+                           std::to_string(SV_CreateChallenge(from));
+        Cmd_TokenizeString(("connect \"" + info + "\"").c_str());
+        SV_DirectConnect(from);
+    }
+    static netadr_s Address(const char *text) {
+        netadr_s a;
+        EXPECT_TRUE(NET_StringToAdr(text, &a));
+        return a;
+    }
+};
+
+TEST_F(Clients, ConnectTakesAFreeSlotAndTellsTheGame) {
+    Connect(Address("127.0.0.1:4000"), "alice", 7);
+    client_s *cl = &svs.clients[0];
+    EXPECT_EQ(cl->state, CS_CONNECTED);
+    EXPECT_STREQ(cl->name, "alice");
+    EXPECT_EQ(cl->netchan.kport, 7);
+    EXPECT_STREQ(Info_ValueForKey(cl->userinfo, "ip"), "127.0.0.1:4000");
+    EXPECT_EQ(cl->gamestateMessageNum, -1);
+    EXPECT_EQ(svs.nextHeartbeatTime, -9999999);
+    std::string out = Output();
+    EXPECT_NE(out.find("G_ClientConnect 0 1 0 alice\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Going from CS_FREE to CS_CONNECTED for alice\n"), std::string::npos) << out;
+}
+
+// A reconnect reuses its slot only after releasing what the old connection
+// held: without that, a client reconnecting during downloads used up the
+// file handles, and running out of them ends the process.
+TEST_F(Clients, ReconnectReleasesTheSlotsDownload) {
+    netadr_s from = Address("127.0.0.1:4001");
+    Connect(from, "bob", 8);
+    for (int i = 0; i < 80; i++) {
+        client_s *cl = &svs.clients[0];
+        ASSERT_EQ(cl->state, CS_CONNECTED) << i;
+        FS_FOpenFileRead("maps/clientlevel.bsp", &cl->download, kfalse);
+        ASSERT_NE(cl->download, 0) << i;
+        cl->downloadBlocks[0] = (unsigned char *)Z_Malloc(64, TAG_DOWNLOAD, kfalse);
+        K_strncpyz(cl->downloadName, "maps/clientlevel.bsp", sizeof(cl->downloadName));
+        Connect(from, "bob", 8);
+    }
+    std::string out = Output();
+    EXPECT_NE(out.find("127.0.0.1:4001:reconnect\n"), std::string::npos);
+    EXPECT_NE(out.find("G_ClientDisconnect 0\n"), std::string::npos);
+}
+
+TEST_F(Clients, DropMakesAZombieOnce) {
+    Connect(Address("127.0.0.1:4002"), "carol", 9);
+    Output();
+    client_s *cl = &svs.clients[0];
+    svs.nextHeartbeatTime = 0;
+    SV_DropClient(cl, "was kicked");
+    EXPECT_EQ(cl->state, CS_ZOMBIE);
+    EXPECT_STREQ(cl->name, "");
+    EXPECT_STREQ(cl->userinfo, "");
+    EXPECT_EQ(svs.nextHeartbeatTime, -9999999);
+    std::string out = Output();
+    EXPECT_NE(out.find("G_ClientDisconnect 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Going to CS_ZOMBIE for carol\n"), std::string::npos) << out;
+    SV_DropClient(cl, "again");
+    EXPECT_EQ(Output().find("G_ClientDisconnect"), std::string::npos);
+}
+
+TEST_F(Clients, PrivateSlotsNeedThePrivatePassword) {
+    Cvar_Set("sv_privateClients", "1");
+    Cvar_Set("sv_privatePassword", "");
+    Connect(Address("127.0.0.1:4003"), "public", 10);
+    EXPECT_EQ(svs.clients[0].state, CS_FREE);
+    EXPECT_EQ(svs.clients[1].state, CS_CONNECTED);
+
+    Cvar_Set("sv_privatePassword", "inner");
+    netadr_s from = Address("127.0.0.1:4004");
+    Cmd_TokenizeString(("connect \"\\name\\vip\\protocol\\26\\kport\\11\\password\\inner\\challenge\\" +
+                        std::to_string(SV_CreateChallenge(from)) + "\"")
+                           .c_str());
+    SV_DirectConnect(from);
+    EXPECT_EQ(svs.clients[0].state, CS_CONNECTED);
+    EXPECT_STREQ(svs.clients[0].name, "vip");
+    Cvar_Set("sv_privateClients", "0");
+    Cvar_Set("sv_privatePassword", "");
+}
+
+// A packet carrying the sequence number and kport of a client.
+std::string Sequenced(int sequence, int kport, const std::string &payload) {
+    std::string bytes;
+    for (int i = 0; i < 4; i++) bytes += (char)(sequence >> (8 * i));
+    bytes += (char)(kport & 0xFF);
+    bytes += (char)(kport >> 8);
+    return bytes + payload;
+}
+
+void Deliver(netadr_s from, const std::string &bytes) {
+    static byte buffer[MAX_MSGLEN];
+    msg_s msg;
+    MSG_InitOOB(&msg, buffer, sizeof(buffer));
+    memcpy(buffer, bytes.data(), bytes.size());
+    msg.usedBytes = (int)bytes.size();
+    SV_PacketEvent(from, &msg);
+}
+
+// The new port behind a NAT is taken only from a packet the netchan accepts,
+// so a forged packet with the client's address and kport cannot move its
+// stream.
+TEST_F(Clients, TranslatedPortTakenOnlyFromAcceptedPackets) {
+    netadr_s from = Address("127.0.0.1:4005");
+    Connect(from, "dave", 12);
+    client_s *cl = &svs.clients[0];
+    Output();
+
+    netadr_s moved = Address("127.0.0.1:4999");
+    Deliver(moved, Sequenced(1, 12, "").substr(0, 5));  // cut short: refused by the netchan
+    EXPECT_EQ(cl->netchan.peer.port, from.port);
+
+    Deliver(moved, Sequenced(1, 12, "data"));
+    EXPECT_EQ(cl->netchan.peer.port, moved.port);
+    EXPECT_NE(Output().find("SV_ReadPackets: fixing up a translated port\n"), std::string::npos);
+
+    // An old sequence from yet another port is refused: the port stays.
+    Deliver(Address("127.0.0.1:5999"), Sequenced(1, 12, "data"));
+    EXPECT_EQ(cl->netchan.peer.port, moved.port);
+}
+
+TEST_F(Clients, LoopbackQueriesGetTheirReplies) {
+    netadr_s loop;
+    memset(&loop, 0, sizeof(loop));
+    loop.type = ADDRTYPE_LOOPBACK;
+    memset(&outboundLeakyBucket, 0, sizeof(outboundLeakyBucket));
+
+    auto ask = [&](const std::string &text) {
+        Deliver(loop, std::string(4, '\xff') + text);
+        static byte buffer[MAX_MSGLEN];
+        msg_s reply;
+        MSG_InitOOB(&reply, buffer, sizeof(buffer));
+        netadr_s replyFrom;
+        if (!NET_GetLoopPacket(NETSRC_CLIENT, &replyFrom, &reply)) return std::string("<none>");
+        return std::string((const char *)buffer + 4, reply.usedBytes - 4);
+    };
+    Cvar_Set("ui_singlePlayerActive", "1");
+    EXPECT_EQ(ask("getinfo x"), "<none>");
+    EXPECT_EQ(ask("getchallenge 5"), "<none>");
+    EXPECT_EQ(ask("getstatus x").rfind("statusResponse\n", 0), 0u);
+    Cvar_Set("ui_singlePlayerActive", "0");
+    std::string info = ask("getinfo x");
+    EXPECT_EQ(info.rfind("infoResponse\n", 0), 0u) << info;
+    EXPECT_NE(info.find("\\challenge\\x"), std::string::npos) << info;
+    EXPECT_EQ(ask("nonsense"), "<none>");
+    EXPECT_NE(Output().find("bad connectionless packet from loopback:\nnonsense\n"), std::string::npos);
+}
+
+}  // namespace
