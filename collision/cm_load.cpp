@@ -134,7 +134,11 @@ void LoadLeafs(clipMap_s &cm, const Lump &l) {
         out.firstLeafBrush = l.Int(i, LEAF_SIZE, 40);
         out.numLeafBrushes = l.Int(i, LEAF_SIZE, 44);
         // -1 is "no cluster" / "no area"; other negatives index nothing.
-        if (out.cluster < -1) Com_Error(ERROR_DROP, "CMod_LoadLeafs: bad cluster %i", out.cluster);
+        // Clusters number groups of leaves, so a map has no more clusters
+        // than leaves; a larger number would size the unvised row (and the
+        // count itself could overflow) from one field.
+        if (out.cluster < -1 || out.cluster >= count)
+            Com_Error(ERROR_DROP, "CMod_LoadLeafs: bad cluster %i", out.cluster);
         if (out.area < -1) Com_Error(ERROR_DROP, "CMod_LoadLeafs: bad area %i", out.area);
         // Snapshots carry a MAX_MAP_AREAS-bit area mask.
         if (out.area >= MAX_MAP_AREAS)

@@ -1,0 +1,238 @@
+// Writes the seed corpus of every fuzz target, all made by our own writers:
+//   fuzz_seeds <dir>   ->  <dir>/<target>/<seed files>
+// The network seeds are encoded by the real message, Huffman and netchan
+// writers, so the fuzzer starts from well-formed traffic.
+#include "common/common.h"
+#include "network/huffman.h"
+#include "network/msg.h"
+#include "network/net_chan.h"
+#include "tests/support/bsp_writer.h"
+#include "tests/support/pk3_writer.h"
+#include "tests/support/str_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::string g_root;
+int g_count;
+
+void Seed(const std::string &target, const std::string &bytes) {
+    std::string dir = g_root + "/" + target;
+    mkdir(dir.c_str(), 0755);
+    char name[32];
+    snprintf(name, sizeof(name), "/seed-%03d", g_count++);
+    FILE *f = fopen((dir + name).c_str(), "wb");
+    if (!f) {
+        perror((dir + name).c_str());
+        exit(1);
+    }
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+}
+
+std::string Bytes(const std::vector<uint8_t> &v) { return std::string(v.begin(), v.end()); }
+std::string Bytes(const byte *p, int n) { return std::string((const char *)p, (size_t)n); }
+
+const char *kRoom = R"(
+shader textures/wall 0 1
+shader textures/water 0 32
+room 0 -256 -256 0 256 256 256 16
+brush 1 100 100 0 200 200 64
+brush 0 -200 -200 0 -100 -100 100
+side 0.6 0 0.8 -40
+brush 0 -64 150 0 -32 200 128 model 1
+patch 0 3 3 0 0 0 32 0 16 64 0 0 0 32 16 32 32 32 64 32 16 0 64 0 32 64 16 64 64 0
+entity { "classname" "worldspawn" }
+)";
+const char *kTwoRooms = R"(
+room 0 -256 -128 0 0 128 128 8
+room 0 0 -128 0 256 128 128 8
+region 0 0 -256 -128 0 0 128 128
+region 1 1 0 -128 0 128 128 128
+vis 2
+sees 0 1
+)";
+
+std::string StrFile() {
+    return corvane_test::StrPackageWriter()
+        .Reference("A")
+        .Flags("FLAG_CAPITALISE")
+        .Text("ENGLISH", "Hello")
+        .Text("GERMAN", "Hallo")
+        .Reference("B")
+        .Text("ENGLISH", "Two words")
+        .EndMarker()
+        .Str();
+}
+
+const char *kUserinfo =
+    "\\name\\Player\\rate\\25000\\snaps\\40\\model\\kyle/default\\protocol\\26"
+    "\\qport\\4660\\challenge\\-12345";
+
+void BspSeeds() {
+    for (const char *desc : {kRoom, kTwoRooms}) Seed("bsp_fuzz", Bytes(bspw::WriteBsp(bspw::ParseMapDescription(desc))));
+    std::vector<uint8_t> cut = bspw::WriteBsp(bspw::ParseMapDescription(kTwoRooms));
+    cut.resize(cut.size() / 2);
+    Seed("bsp_fuzz", Bytes(cut));
+}
+
+void Pk3Seeds(const std::string &tmp) {
+    using corvane_test::Pk3Member;
+    std::vector<std::vector<Pk3Member>> archives = {
+        {{"maps/room.bsp", Bytes(bspw::WriteBsp(bspw::ParseMapDescription(kTwoRooms))), true},
+         {"server.cfg", "set a 1\nexec other\n", false}},
+        {{"strings/english/menus.str", StrFile(), true}, {"Readme.TXT", std::string(3000, 'x'), true}},
+        {{"empty", "", false}},
+    };
+    for (const auto &members : archives) {
+        std::string path = tmp + "/seed.pk3";
+        corvane_test::WritePk3(path, members);
+        FILE *f = fopen(path.c_str(), "rb");
+        std::string bytes;
+        char buf[4096];
+        for (size_t n; f && (n = fread(buf, 1, sizeof(buf), f)) > 0;) bytes.append(buf, n);
+        if (f) fclose(f);
+        remove(path.c_str());
+        Seed("pk3_fuzz", bytes);
+    }
+}
+
+void TextSeeds() {
+    for (const char *cfg : {"set a 1\nseta b \"two words\"\nexec other\nwait 2\necho done // x\n",
+                            "/* block\n comment */ vstr fz_a; echo \"a;b\"\r\nexecq fuzz\n",
+                            "bind x \"say hi\"\ncvarAdd a 2; toggle a; reset a\n"}) {
+        Seed("config_fuzz", cfg);
+        Seed("cmd_fuzz", std::string(1, '\x02') + cfg);
+    }
+    Seed("cmd_fuzz", std::string("\x05") + "say \"hello there\" // rest\n" + "vstr fz_a\n");
+    Seed("cmd_fuzz", std::string("\x06") + "{ \"key\" \"value\" 1 2.5 ( 1 2 3 4 ) }\n");
+    Seed("strpack_fuzz", std::string("\x01") + StrFile());
+    Seed("strpack_fuzz", std::string("\x02") + StrFile());
+    Seed("strpack_fuzz", std::string("\x00", 1) + "VERSION 1\nREFERENCE X\nLANG_ENGLISH \"unterminated\n");
+    // info: op, key length, key, value length, value, info string
+    for (int op : {1, 2, 3, 15}) {
+        std::string key = "name", value = "New Name";
+        Seed("info_fuzz", std::string(1, (char)op) + (char)key.size() + key + (char)value.size() + value +
+                              kUserinfo);
+    }
+}
+
+void NetworkSeeds() {
+    // A "connect" with Huffman-coded user info.
+    {
+        byte buf[2048];
+        msg_s msg;
+        MSG_InitOOB(&msg, buf, sizeof(buf));
+        MSG_WriteData(&msg, "connect ", 8);
+        MSG_WriteString(&msg, (std::string("\"") + kUserinfo + "\"").c_str());
+        Huff_Compress(&msg, 8);
+        buf[0] = 8;  // the target's offset byte
+        Seed("huffman_fuzz", Bytes(buf, msg.usedBytes));
+    }
+    // Bit-packed values of every reader.
+    {
+        byte buf[1024];
+        msg_s msg;
+        MSG_Init(&msg, buf, sizeof(buf));
+        for (int i = 0; i < 16; i++) {
+            MSG_WriteBits(&msg, i, 4);
+            MSG_WriteLong(&msg, 0x01234567 * i);
+            MSG_WriteString(&msg, "text");
+        }
+        Seed("huffman_fuzz", Bytes(buf, msg.usedBytes));
+    }
+    // Delta user commands, entities and player states.
+    {
+        byte buf[4096];
+        msg_s msg;
+        MSG_Init(&msg, buf, sizeof(buf));
+        usercmd_s from{}, to{};
+        for (int i = 0; i < 4; i++) {
+            to.cmdTime = 1000 + 50 * i;
+            to.angles[1] = 4000 * i;
+            to.buttons = i;
+            to.moveForward = 127;
+            to.weapon = (uint8_t)i;
+            MSG_WriteDeltaUsercmdKey(&msg, 0x1f2e3d4c, &from, &to);
+            from = to;
+        }
+        Seed("delta_fuzz", std::string(1, '\0') + Bytes(buf, msg.usedBytes));
+
+        MSG_Init(&msg, buf, sizeof(buf));
+        entityState_s eFrom{}, eTo{};
+        eTo.number = 5;
+        eTo.pos.trBase[0] = 100;
+        eTo.modelindex = 3;
+        MSG_WriteBits(&msg, 5, GENTITYNUM_BITS);
+        MSG_WriteDeltaEntity(&msg, &eFrom, &eTo, kfalse);
+        Seed("delta_fuzz", std::string(1, '\1') + Bytes(buf, msg.usedBytes));
+
+        MSG_Init(&msg, buf, sizeof(buf));
+        playerState_s pFrom{}, pTo{};
+        pTo.origin[0] = 10;
+        pTo.stats[0] = 100;
+        pTo.commandTime = 5000;
+        MSG_WriteDeltaPlayerstate(&msg, &pFrom, &pTo, kfalse);
+        MSG_WriteDeltaPlayerstate(&msg, &pTo, &pFrom, kfalse);
+        Seed("delta_fuzz", std::string(1, '\2') + Bytes(buf, msg.usedBytes));
+    }
+    // Client packets through a client channel: one short message, then one
+    // long enough to travel as fragments.
+    {
+        Netchan_Init(0x1234);
+        static netchan_s client;
+        netadr_s to{};
+        to.type = ADDRTYPE_LOOPBACK;
+        Netchan_Setup(NETSRC_CLIENT, &client, to, 0x1234);
+        std::string run;
+        auto collect = [&] {
+            static byte packet[MAX_MSGLEN + 16];
+            msg_s in;
+            netadr_s from;
+            MSG_InitOOB(&in, packet, sizeof(packet));
+            while (NET_GetLoopPacket(NETSRC_SERVER, &from, &in)) {
+                run += (char)(in.usedBytes & 0xff);
+                run += (char)(in.usedBytes >> 8);
+                run += Bytes(packet, in.usedBytes);
+            }
+        };
+        std::vector<byte> body(3000);
+        for (size_t i = 0; i < body.size(); i++) body[i] = (byte)(i * 7);
+        Netchan_Transmit(&client, 40, body.data());
+        collect();
+        Seed("netchan_fuzz", run);
+        run.clear();
+        Netchan_Transmit(&client, (int)body.size(), body.data());
+        collect();
+        while (client.sendingFragments) {
+            Netchan_TransmitNextFragment(&client);
+            collect();
+        }
+        Seed("netchan_fuzz", run);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
+        return 2;
+    }
+    g_root = argv[1];
+    mkdir(g_root.c_str(), 0755);
+    Com_InitZoneMemory();
+    Cvar_Init();
+    Cbuf_Init();
+    Cmd_Init();
+    BspSeeds();
+    Pk3Seeds(g_root);
+    TextSeeds();
+    NetworkSeeds();
+    return 0;
+}
