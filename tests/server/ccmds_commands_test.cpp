@@ -113,6 +113,26 @@ TEST_F(Commands, ForceToggleFlipsOneBit) {
         << out;
 }
 
+TEST_F(Commands, MapRestartDelayedOnceThenImmediate) {
+    com_frameTime = sv.serverId + 1;
+    int now = sv.time;
+    Console("map_restart");
+    EXPECT_EQ(sv.restartTime, now + 5000);
+    EXPECT_STREQ(sv.configstrings[CS_RESTART_TIME], std::to_string(now + 5000).c_str());
+    Console("map_restart 2");  // a pending restart is not replaced
+    EXPECT_EQ(sv.restartTime, now + 5000);
+
+    sv.restartTime = 0;
+    Connect(5030, "erin", 31);
+    int before = sv.time;
+    Console("map_restart 0");
+    EXPECT_EQ(sv.time, before + 400);  // three settling frames and one more
+    EXPECT_EQ(sv.serverId, com_frameTime);
+    EXPECT_EQ(svs.clients[0].state, CS_ACTIVE);  // a connected client enters the world
+    Console("map_restart 0");  // once per frame
+    EXPECT_EQ(sv.time, before + 400);
+}
+
 TEST(CommandsWithoutLevel, SayTheServerIsNotRunning) {
     svtest::StartServerRuntime();
     ASSERT_EQ(com_sv_running->integer, 0);
