@@ -217,6 +217,38 @@ void NetworkSeeds() {
     }
 }
 
+// Packets for the packet-path target: an address byte, a 2-byte length, the
+// bytes.
+void PacketSeeds() {
+    auto packet = [](int who, const std::string &bytes) {
+        return std::string(1, (char)who) + (char)(bytes.size() & 0xff) + (char)(bytes.size() >> 8) + bytes;
+    };
+    const std::string oob = "\xff\xff\xff\xff";
+    std::string run;
+    for (const char *text : {"getinfo xyz", "getstatus 42", "getchallenge", "rcon secret status",
+                             "ipAuthorize 1 accept KEY"})
+        run += packet(1, oob + text);
+    Seed("packet_fuzz", run);
+    {
+        byte buf[2048];
+        msg_s msg;
+        MSG_InitOOB(&msg, buf, sizeof(buf));
+        MSG_WriteData(&msg, "\xff\xff\xff\xff" "connect ", 12);
+        MSG_WriteString(&msg, (std::string("\"") + kUserinfo + "\"").c_str());
+        Huff_Compress(&msg, 12);
+        Seed("packet_fuzz", packet(2, oob + "getchallenge") + packet(2, Bytes(buf, msg.usedBytes)));
+    }
+    // Sequenced packets whose kport matches nobody, whole and as fragments.
+    {
+        std::string seq;
+        const char body[] = "\x01\x00\x00\x00\x34\x12\x00\x00\x00\x00\x00\x00\x00\x00stuff";
+        seq += packet(3, std::string(body, sizeof(body) - 1));
+        std::string frag = std::string("\x02\x00\x00\x80\x34\x12\x00\x00\x14\x05", 10) + std::string(1300, 'f');
+        seq += packet(3, frag);
+        Seed("packet_fuzz", seq);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -234,5 +266,6 @@ int main(int argc, char **argv) {
     Pk3Seeds(g_root);
     TextSeeds();
     NetworkSeeds();
+    PacketSeeds();
     return 0;
 }
