@@ -1,0 +1,342 @@
+#include "tests/support/test_client.h"
+
+#include "common/k_shared.h"
+#include "network/huffman.h"
+#include "server/sv_protocol.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+
+namespace corvane_test {
+
+namespace {
+constexpr int kMaxPacket = 0x10000;
+constexpr int kCsSystemInfo = 1;
+}  // namespace
+
+TestClient::TestClient() {
+    memset(reliableCommands_, 0, sizeof(reliableCommands_));
+    memset(serverCommandRing_, 0, sizeof(serverCommandRing_));
+    chan = new netchan_s();
+    sock_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(sock_, (sockaddr *)&a, sizeof(a));
+    std::random_device rd;
+    challenge = (int)(rd() & 0x7FFFFFFF);
+    kport = (int)(rd() & 0xFFFF);
+}
+
+TestClient::~TestClient() {
+    if (sock_ >= 0) close(sock_);
+    delete chan;
+}
+
+void TestClient::SendRaw(const void *data, int length) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port_);
+    sendto(sock_, data, length, 0, (sockaddr *)&a, sizeof(a));
+}
+
+void TestClient::SendOOB(const std::string &text) {
+    std::string p = "\xff\xff\xff\xff" + text;
+    SendRaw(p.data(), (int)p.size());
+}
+
+bool TestClient::Connect(int serverPort, const std::string &name, const std::string &extraInfo, int timeoutMs) {
+    port_ = serverPort;
+    int serverChallenge = 0;
+    bool gotChallenge = false;
+    for (int waited = 0; waited < timeoutMs && !connected; waited += 200) {
+        if (!gotChallenge) {
+            SendOOB("getchallenge " + std::to_string(challenge));
+        } else {
+            std::string info = "\\name\\" + name + "\\protocol\\26\\challenge\\" + std::to_string(serverChallenge) +
+                               "\\kport\\" + std::to_string(kport) + "\\rate\\90000\\snaps\\40" + extraInfo;
+            std::string text = "connect \"" + info + "\"";
+            static byte buf[kMaxPacket];
+            memcpy(buf, "\xff\xff\xff\xff", 4);
+            memcpy(buf + 4, text.data(), text.size());
+            msg_s m;
+            MSG_InitOOB(&m, buf, sizeof(buf));
+            m.usedBytes = 4 + (int)text.size() + 1;
+            buf[m.usedBytes - 1] = 0;
+            Huff_Compress(&m, 12);
+            SendRaw(buf, m.usedBytes);
+        }
+        for (int w = 0; w < 200 && !connected; w += 20) {
+            pollfd pfd{sock_, POLLIN, 0};
+            if (poll(&pfd, 1, 20) <= 0) continue;
+            static byte in[kMaxPacket];
+            ssize_t n = recv(sock_, in, sizeof(in), 0);
+            if (n < 4 || memcmp(in, "\xff\xff\xff\xff", 4)) continue;
+            std::string s((char *)in + 4, (size_t)n - 4);
+            if (s.rfind("challengeResponse", 0) == 0) {
+                serverChallenge = atoi(s.c_str() + strlen("challengeResponse "));
+                gotChallenge = true;
+                break;
+            }
+            if (s.rfind("connectResponse", 0) == 0) {
+                netadr_s adr{};
+                adr.type = ADDRTYPE_IP;
+                adr.ip[0] = 127;
+                adr.ip[3] = 1;
+                adr.port = htons((uint16_t)port_);
+                Netchan_Setup(NETSRC_CLIENT, chan, adr, kport);
+                challenge = serverChallenge;
+                connected = true;
+            }
+            if (s.rfind("print", 0) == 0) lastPrint = s.substr(6);
+        }
+    }
+    return connected;
+}
+
+const char *TestClient::ServerCommandText(int seq) const { return serverCommandRing_[seq & 127]; }
+
+void TestClient::Poll(int timeoutMs) {
+    pollfd pfd{sock_, POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0) return;
+    static byte in[kMaxPacket];
+    for (;;) {
+        ssize_t n = recv(sock_, in, sizeof(in), MSG_DONTWAIT);
+        if (n <= 0) return;
+        HandlePacket(in, (int)n);
+    }
+}
+
+void TestClient::HandlePacket(byte *data, int length) {
+    if (length >= 4 && !memcmp(data, "\xff\xff\xff\xff", 4)) {
+        std::string s((char *)data + 4, (size_t)length - 4);
+        if (s.rfind("disconnect", 0) == 0) disconnected = true;
+        if (s.rfind("print", 0) == 0) lastPrint = s.substr(6);
+        return;
+    }
+    if (!connected) return;
+    if (dropPacketsIn > 0) {
+        dropPacketsIn--;
+        return;
+    }
+    static byte buf[MAX_MSGLEN + 16];
+    memcpy(buf, data, length);
+    msg_s msg;
+    MSG_InitOOB(&msg, buf, sizeof(buf));
+    msg.usedBytes = length;
+    if (!Netchan_Process(chan, &msg)) return;
+    // The channel does not advance its in-sequence for a reassembled message;
+    // the sequence heads the message it hands back.
+    const int sequence = (int)((uint32_t)buf[0] | (uint32_t)buf[1] << 8 | (uint32_t)buf[2] << 16 |
+                               (uint32_t)buf[3] << 24) & ~FRAGMENT_BIT;
+    if (sequence <= incomingSequence) return;  // a reassembled message seen before
+    incomingSequence = sequence;
+
+    // the first number is read before unscrambling: it names the key text
+    const int readPos = msg.readPos, bitPos = msg.bitPos;
+    MSG_Bitstream(&msg);
+    const int lastCmd = MSG_ReadLong(&msg);
+    msg.readPos = readPos;
+    msg.bitPos = bitPos;
+    SV_ScrambleBytes(msg.data, readPos + SV_SCRAMBLE_SERVER_HEADER, msg.usedBytes, challenge ^ incomingSequence,
+                     reliableCommands_[lastCmd & 127]);
+    ParseServerMessage(&msg);
+}
+
+void TestClient::ParseServerMessage(msg_s *msg) {
+    MSG_Bitstream(msg);
+    lastClientCommandAcked = MSG_ReadLong(msg);
+    if (lastClientCommandAcked > reliableAcknowledge && lastClientCommandAcked <= reliableSequence)
+        reliableAcknowledge = lastClientCommandAcked;
+    for (;;) {
+        const int op = MSG_ReadByte(msg);
+        if (op == SERVEROP_EOF || op < 0) return;
+        switch (op) {
+        case SERVEROP_NOP: break;
+        case SERVEROP_SERVERCOMMAND: {
+            const int seq = MSG_ReadLong(msg);
+            const char *s = MSG_ReadString(msg);
+            if (seq <= serverCommandSequence) break;
+            serverCommandSequence = seq;
+            K_strncpyz(serverCommandRing_[seq & 127], s, 1024);
+            serverCommands.emplace_back(s);
+            if (!strncmp(s, "disconnect", 10)) disconnected = true;
+            break;
+        }
+        case SERVEROP_GAMESTATE: ParseGamestate(msg); break;
+        case SERVEROP_SNAPSHOT: ParseSnapshot(msg); break;
+        case SERVEROP_DOWNLOAD: ParseDownload(msg); break;
+        case SERVEROP_SETGAME: {
+            gameDir.clear();
+            for (int c; (c = MSG_ReadByte(msg)) > 0;) gameDir += (char)c;
+            break;
+        }
+        case SERVEROP_MAPCHANGE: mapChanged = true; break;
+        default: return;  // not ours to guess
+        }
+    }
+}
+
+void TestClient::ParseGamestate(msg_s *msg) {
+    serverCommandSequence = MSG_ReadLong(msg);
+    configstrings.clear();
+    baselines.clear();
+    for (;;) {
+        const int op = MSG_ReadByte(msg);
+        if (op == SERVEROP_CONFIGSTRING) {
+            const int i = MSG_ReadShort(msg);
+            configstrings[i] = MSG_ReadBigString(msg);
+        } else if (op == SERVEROP_BASELINE) {
+            const int num = MSG_ReadBits(msg, GENTITYNUM_BITS);
+            entityState_s nullstate{};
+            MSG_ReadDeltaEntity(msg, &nullstate, &baselines[num], num);
+        } else {
+            break;  // SERVEROP_EOF
+        }
+    }
+    clientNum = MSG_ReadLong(msg);
+    checksumFeed = MSG_ReadLong(msg);
+    MSG_ReadShort(msg);
+    const char *id = Info_ValueForKey(configstrings[kCsSystemInfo].c_str(), "sv_serverid");
+    serverId = atoi(id);
+    for (ClientSnapshot &f : frames_) f.valid = false;
+    gotGamestate = true;
+}
+
+void TestClient::ParseSnapshot(msg_s *msg) {
+    ClientSnapshot s;
+    s.messageNum = incomingSequence;
+    s.serverTime = MSG_ReadLong(msg);
+    s.deltaNum = MSG_ReadByte(msg);
+    s.flags = MSG_ReadByte(msg);
+    const ClientSnapshot *old = nullptr;
+    if (s.deltaNum) {
+        old = &frames_[(s.messageNum - s.deltaNum) & 31];
+        if (!old->valid || old->messageNum != s.messageNum - s.deltaNum) old = nullptr;  // base lost
+    }
+    const int areabytes = MSG_ReadByte(msg);
+    s.areabits.resize(areabytes > 0 ? areabytes : 0);
+    if (areabytes > 0) MSG_ReadData(msg, s.areabits.data(), areabytes);
+    MSG_ReadDeltaPlayerstate(msg, old ? &old->ps : nullptr, &s.ps, kfalse);
+    if (s.ps.m_iVehicleNum) {
+        playerState_s vps{};
+        MSG_ReadDeltaPlayerstate(msg, nullptr, &vps, ktrue);
+    }
+    std::map<int, entityState_s> oldEnts;
+    if (old) oldEnts = old->entities;
+    for (;;) {
+        const int num = MSG_ReadBits(msg, GENTITYNUM_BITS);
+        if (num == ENTITYNUM_LIST_END || num < 0) break;
+        // entities of the base below this number are unchanged
+        for (auto it = oldEnts.begin(); it != oldEnts.end() && it->first < num;) {
+            s.entities[it->first] = it->second;
+            it = oldEnts.erase(it);
+        }
+        const entityState_s *from;
+        auto found = oldEnts.find(num);
+        if (found != oldEnts.end())
+            from = &found->second;
+        else
+            from = &baselines[num];
+        entityState_s to;
+        MSG_ReadDeltaEntity(msg, from, &to, num);
+        if (found != oldEnts.end()) oldEnts.erase(found);
+        if (to.number != MAX_GENTITIES - 1) s.entities[num] = to;
+    }
+    for (auto &e : oldEnts) s.entities[e.first] = e.second;
+    if (s.deltaNum && !old) return;  // cannot be decoded: wait for a full one
+    s.valid = true;
+    frames_[s.messageNum & 31] = s;
+    snap = s;
+    snapshotsRead++;
+}
+
+void TestClient::ParseDownload(msg_s *msg) {
+    const int block = (unsigned short)MSG_ReadShort(msg);
+    if (block == 0) {
+        downloadSize = MSG_ReadLong(msg);
+        if (downloadSize < 0) {
+            downloadError = MSG_ReadString(msg);
+            return;
+        }
+    }
+    const int len = (unsigned short)MSG_ReadShort(msg);
+    std::vector<unsigned char> data(len);
+    if (len) MSG_ReadData(msg, data.data(), len);
+    if (block != downloadBlock) return;  // a repeat or out of order: the window resends
+    download.insert(download.end(), data.begin(), data.end());
+    AddReliableCommand("nextdl " + std::to_string(block));
+    downloadBlock++;
+    if (len == 0) downloadDone = true;
+}
+
+void TestClient::AddReliableCommand(const std::string &text) {
+    reliableSequence++;
+    K_strncpyz(reliableCommands_[reliableSequence & 127], text.c_str(), 1024);
+}
+
+usercmd_s TestClient::MakeCmd(int forward, int right) {
+    usercmd_s c{};
+    cmdTime_ = snap.serverTime > cmdTime_ ? snap.serverTime : cmdTime_ + 1;
+    cmdTime_ += 25;
+    c.cmdTime = cmdTime_;
+    c.moveForward = (int8_t)forward;
+    c.moveRight = (int8_t)right;
+    return c;
+}
+
+void TestClient::SendMessage(const std::vector<usercmd_s> &cmds, bool delta) {
+    static byte buf[MAX_MSGLEN];
+    msg_s msg;
+    MSG_Init(&msg, buf, sizeof(buf));
+    MSG_Bitstream(&msg);
+    const int messageAcknowledge = incomingSequence;
+    MSG_WriteLong(&msg, serverId);
+    MSG_WriteLong(&msg, messageAcknowledge);
+    MSG_WriteLong(&msg, serverCommandSequence);
+    for (int i = reliableAcknowledge + 1; i <= reliableSequence; i++) {
+        MSG_WriteByte(&msg, CLIENTOP_CLIENTCOMMAND);
+        MSG_WriteLong(&msg, i);
+        MSG_WriteString(&msg, reliableCommands_[i & 127]);
+    }
+    if (!cmds.empty()) {
+        // a delta base is only the snapshot of the last message read
+        const bool canDelta = delta && snap.valid && snap.messageNum == messageAcknowledge;
+        MSG_WriteByte(&msg, canDelta ? CLIENTOP_MOVE : CLIENTOP_MOVENODELTA);
+        MSG_WriteByte(&msg, (int)cmds.size());
+        const int key = checksumFeed ^ messageAcknowledge ^
+                        Com_HashKey(ServerCommandText(serverCommandSequence), SV_USERCMD_KEY_CHARS);
+        usercmd_s from{};
+        for (const usercmd_s &c : cmds) {
+            MSG_WriteDeltaUsercmdKey(&msg, key, &from, &c);
+            from = c;
+        }
+        lastCmd_ = cmds.back();
+    }
+    MSG_WriteByte(&msg, CLIENTOP_EOF);
+    SV_ScrambleBytes(msg.data, SV_SCRAMBLE_CLIENT_HEADER, msg.usedBytes,
+                     challenge ^ serverId ^ messageAcknowledge, ServerCommandText(serverCommandSequence));
+    SendSequenced(msg.data, msg.usedBytes);
+}
+
+void TestClient::SendSequenced(const byte *data, int length) {
+    static byte pkt[MAX_MSGLEN + 8];
+    const uint32_t seq = (uint32_t)chan->outSequence++;
+    pkt[0] = (byte)seq;
+    pkt[1] = (byte)(seq >> 8);
+    pkt[2] = (byte)(seq >> 16);
+    pkt[3] = (byte)(seq >> 24);
+    pkt[4] = (byte)kport;
+    pkt[5] = (byte)(kport >> 8);
+    memcpy(pkt + 6, data, length);
+    SendRaw(pkt, length + 6);
+}
+
+}  // namespace corvane_test

@@ -1,0 +1,115 @@
+// A headless game client for tests and load benchmarks: it speaks the
+// protocol from the client's side over 127.0.0.1 UDP (getchallenge, connect
+// with Huffman-coded user info, the sequenced channel with fragments and
+// scrambling), reads the gamestate, sends user commands and reliable
+// commands, acknowledges and reads delta-coded snapshots, and follows
+// downloads. Built only from our own network code; one thread; many clients
+// may run side by side in one process (each has its own socket).
+#pragma once
+
+#include "network/msg.h"
+#include "network/net_chan.h"
+#include "network/net_records.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace corvane_test {
+
+struct ClientSnapshot {
+    bool valid = false;
+    int messageNum = 0;  // the channel sequence that carried it
+    int serverTime = 0;
+    int deltaNum = 0;
+    int flags = 0;
+    std::vector<unsigned char> areabits;
+    playerState_s ps{};
+    std::map<int, entityState_s> entities;  // by entity number
+};
+
+class TestClient {
+public:
+    TestClient();
+    ~TestClient();
+    TestClient(const TestClient &) = delete;
+    TestClient &operator=(const TestClient &) = delete;
+
+    // getchallenge, connect, connectResponse. extraInfo is "\key\value..." added to the user info.
+    bool Connect(int serverPort, const std::string &name = "tester", const std::string &extraInfo = "",
+                 int timeoutMs = 5000);
+    // Reads and handles every packet that arrives within timeoutMs (at least one wait).
+    void Poll(int timeoutMs);
+    // Polls until pred holds or the time is up; the result of pred.
+    template <class Pred> bool WaitFor(Pred pred, int timeoutMs = 5000);
+
+    // Queues a reliable client command; it travels in every message until acknowledged.
+    void AddReliableCommand(const std::string &text);
+    // Sends one message: acknowledgements, pending reliable commands and the given user commands.
+    void SendMessage(const std::vector<usercmd_s> &cmds, bool delta = true);
+    // A raw packet on this client's socket (for hostile-input tests).
+    void SendRaw(const void *data, int length);
+    // The user commands sent so far get ascending times from this clock.
+    usercmd_s MakeCmd(int forward = 0, int right = 0);
+
+    // ---- what the server told us ----
+    bool connected = false;
+    bool gotGamestate = false;
+    bool mapChanged = false;
+    bool disconnected = false;  // a "disconnect" command or out-of-band packet arrived
+    std::string gameDir;
+    std::string lastPrint;  // last out-of-band "print" text
+    int clientNum = -1;
+    int checksumFeed = 0;
+    int serverId = 0;
+    int challenge = 0;
+    int kport = 0;
+    std::map<int, std::string> configstrings;
+    std::map<int, entityState_s> baselines;
+    std::vector<std::string> serverCommands;  // in order of arrival, each once
+    ClientSnapshot snap;                      // the latest snapshot
+    int snapshotsRead = 0;
+    int lastClientCommandAcked = 0;  // the server's echo of the last client command it ran
+
+    // downloads
+    std::vector<unsigned char> download;
+    int downloadSize = -2;  // -2 none, -1 refused
+    int downloadBlock = 0;  // next block expected
+    bool downloadDone = false;
+    std::string downloadError;
+
+    netchan_s *chan = nullptr;  // heap: the channel holds two 48 KB buffers
+    int incomingSequence = 0;  // of the last whole message read
+    int serverCommandSequence = 0;
+    int reliableSequence = 0;
+    int reliableAcknowledge = 0;
+    int dropPacketsIn = 0;  // drop this many incoming sequenced packets (tests of loss)
+
+private:
+    void HandlePacket(byte *data, int length);
+    void ParseServerMessage(msg_s *msg);
+    void ParseGamestate(msg_s *msg);
+    void ParseSnapshot(msg_s *msg);
+    void ParseDownload(msg_s *msg);
+    void SendOOB(const std::string &text);
+    void SendSequenced(const byte *data, int length);
+    const char *ServerCommandText(int seq) const;
+
+    int sock_ = -1;
+    int port_ = 0;
+    int cmdTime_ = 0;
+    usercmd_s lastCmd_{};
+    char reliableCommands_[128][1024];
+    char serverCommandRing_[128][1024];
+    ClientSnapshot frames_[32];
+};
+
+template <class Pred> bool TestClient::WaitFor(Pred pred, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (pred()) return true;
+        Poll(20);
+    }
+    return pred();
+}
+
+}  // namespace corvane_test
