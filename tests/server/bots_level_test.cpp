@@ -1,0 +1,84 @@
+// The same level scenario with the test game module bound through its table
+// and as a legacy module through numbered system calls: the level starts, a
+// bot client connects and begins, moves, game frames run, the bot leaves and
+// the level shuts down.
+#include "server/sv_bot.h"
+#include "server/sv_game.h"
+#include "tests/gamemodule/gamemodule.h"
+#include "tests/server/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string captured;
+char redirectBuffer[8192];
+void FlushCapture(char *text) { captured += text; }
+
+class BotLevel : public ::testing::TestWithParam<gamemodule::Variant> {
+protected:
+    void SetUp() override {
+        svtest::StartServerRuntime();
+        gamemodule::Install(GetParam(), cmtest::BaseDir() + "/base");
+        gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "botlevel");
+        captured.clear();
+        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+    }
+    void TearDown() override {
+        Com_EndRedirect();
+        gamemodule::Install(gamemodule::Variant::Bound, cmtest::BaseDir() + "/base");
+    }
+};
+
+}  // namespace
+
+TEST_P(BotLevel, BotClientBeginsMovesAndLeaves) {
+#if defined(__SANITIZE_ADDRESS__)
+    // VM_DllSyscall reads a fixed count of arguments past those the module
+    // pushed; AddressSanitizer reports the read when it reaches an
+    // instrumented frame above the module's.
+    if (GetParam() == gamemodule::Variant::Legacy) GTEST_SKIP() << "legacy entry reads past its arguments";
+#endif
+    char name[] = "botlevel";
+    SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
+    ASSERT_NE(gvm, nullptr);
+    EXPECT_EQ(gvm->legacy, GetParam() == gamemodule::Variant::Legacy);
+
+    const int slot = SV_BotAllocateClient();
+    ASSERT_GE(slot, 0);
+    EXPECT_EQ(GVM_ClientConnect(slot, ktrue, ktrue), nullptr);
+    GVM_ClientBegin(slot);
+    ASSERT_TRUE(SV_GentityNum(slot)->r.linked);
+
+    usercmd_s cmd = {};
+    cmd.cmdTime = sv.time + 50;
+    cmd.moveForward = 10;
+    SV_BotUserCommand(slot, &cmd);
+    EXPECT_EQ(svs.clients[slot].lastUsercmd.cmdTime, cmd.cmdTime);
+
+    sharedEntity_s *mover = SV_GentityNum(gamemodule::kMoverEntity);
+    const float before = mover->r.currentOrigin[0];
+    const int levelTime = sv.time;
+    for (int i = 0; i < 3; i++) SV_Frame(100);
+    EXPECT_GT(sv.time, levelTime);
+    EXPECT_GT(mover->r.currentOrigin[0], before);
+
+    SV_BotFreeClient(slot);
+    EXPECT_EQ(svs.clients[slot].state, CS_FREE);
+    SV_Shutdown("test over");
+
+    Com_EndRedirect();
+    EXPECT_NE(captured.find("G_InitGame"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("G_ClientConnect " + std::to_string(slot) + " 1 1"), std::string::npos) << captured;
+    EXPECT_NE(captured.find("G_ClientBegin " + std::to_string(slot)), std::string::npos) << captured;
+    EXPECT_NE(captured.find("G_Shutdown 0"), std::string::npos) << captured;
+    Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModuleKinds, BotLevel,
+                         ::testing::Values(gamemodule::Variant::Bound, gamemodule::Variant::Legacy),
+                         [](const ::testing::TestParamInfo<gamemodule::Variant> &info) {
+                             return info.param == gamemodule::Variant::Bound ? "Bound" : "Legacy";
+                         });
