@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,120 @@ TEST(StreamGame, UnreferencedFileIsRefused) {
         return !c.downloadError.empty();
     })) << server.errSoFar();
     EXPECT_NE(c.downloadError.find("is not referenced and cannot be downloaded"), std::string::npos);
+}
+
+// Starts the server on the room map; the client has joined and is active.
+struct ActiveGame {
+    ServerDirs dirs;
+    std::unique_ptr<ServerProcess> server;
+    TestClient c;
+    explicit ActiveGame(std::vector<std::string> more = {}) {
+        InstallGame(dirs);
+        bspw::WriteFile(dirs.basePath() + "/base/maps/room.bsp",
+                        bspw::WriteBsp(bspw::ParseMapDescription(kRoom)));
+        more.push_back("+map");
+        more.push_back("room");
+        server = std::make_unique<ServerProcess>(dirs, Args(more));
+    }
+    bool Start() {
+        if (!server->waitForErr("Server: room\n")) return false;
+        if (!c.Connect(server->port())) return false;
+        if (!c.WaitFor([&] {
+                if (!c.gotGamestate) c.SendMessage({});
+                return c.gotGamestate;
+            }))
+            return false;
+        return c.WaitFor([&] {
+            c.SendMessage({c.MakeCmd()});
+            return ActiveSnapshot(c);
+        });
+    }
+};
+
+TEST(StreamGame, ReliableCommandOverflowDropsTheClient) {
+    ActiveGame g({"+set", "sv_floodProtect", "0"});
+    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
+    // The client stops acknowledging server commands and asks for 140 answers.
+    const int frozen = g.c.serverCommandSequence;
+    for (int batch = 0; batch < 7; batch++) {
+        for (int i = 0; i < 20; i++) g.c.AddReliableCommand(GAMEMODULE_ECHO_COMMAND " x");
+        const int keep = g.c.serverCommandSequence;
+        g.c.serverCommandSequence = frozen;
+        g.c.SendMessage({});
+        g.c.serverCommandSequence = keep;
+        g.c.Poll(30);
+        g.c.reliableAcknowledge = g.c.reliableSequence;  // send each batch once
+    }
+    EXPECT_TRUE(g.server->waitForErr("Server command overflow", 5000)) << g.server->errSoFar();
+    EXPECT_NE(g.server->errSoFar().find("===== pending server commands =====\n"), std::string::npos);
+    g.server->writeStdin("echo still-running\n");
+    EXPECT_TRUE(g.server->waitForErr("still-running"));
+}
+
+TEST(StreamGame, LostAndReorderedPacketsAreSurvived) {
+    ActiveGame g;
+    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
+    // lost server packets: the client acknowledges older messages and gets full or older-based deltas
+    g.c.dropPacketsIn = 3;
+    const float x0 = g.c.snap.ps.origin[0];
+    const int before = g.c.snapshotsRead;
+    ASSERT_TRUE(g.c.WaitFor([&] {
+        g.c.SendMessage({g.c.MakeCmd(5)});
+        return g.c.snapshotsRead > before + 3 && g.c.snap.ps.origin[0] > x0;
+    })) << g.server->errSoFar();
+    // a reordered client packet: the late one is refused by the channel, the game goes on
+    g.c.chan->outSequence += 1;
+    g.c.SendMessage({g.c.MakeCmd(5)});
+    g.c.chan->outSequence -= 2;
+    g.c.SendMessage({g.c.MakeCmd(5)});  // older than the one before: dropped
+    g.c.chan->outSequence += 1;
+    const int after = g.c.snapshotsRead;
+    const float x1 = g.c.snap.ps.origin[0];
+    ASSERT_TRUE(g.c.WaitFor([&] {
+        g.c.SendMessage({g.c.MakeCmd(5)});
+        return g.c.snapshotsRead > after + 2 && g.c.snap.ps.origin[0] > x1;
+    })) << g.server->errSoFar();
+}
+
+TEST(StreamGame, RecordedDemoStartsWithTheGamestateAndEndsAtShutdown) {
+    ActiveGame g;
+    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
+    g.server->writeStdin("svrecord streamdemo 0\n");
+    ASSERT_TRUE(g.server->waitForErr("recording to demos/streamdemo.dm_26.\n")) << g.server->errSoFar();
+    for (int i = 0; i < 20; i++) {
+        g.c.SendMessage({g.c.MakeCmd(3)});
+        g.c.Poll(20);
+    }
+    g.server->writeStdin("quit\n");
+    g.server->wait();
+
+    std::ifstream in(g.dirs.homePath() + "/base/demos/streamdemo.dm_26", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // records of (sequence, length, bytes) up to the two -1 words
+    auto word = [&](size_t at) {
+        return (int32_t)(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24);
+    };
+    size_t at = 0;
+    int records = 0, lastSeq = -1;
+    bool ended = false;
+    while (at + 8 <= bytes.size()) {
+        const int seq = word(at), len = word(at + 4);
+        if (seq == -1 && len == -1) {
+            ended = at + 8 == bytes.size();
+            break;
+        }
+        ASSERT_GE(len, 0);
+        ASSERT_LE(at + 8 + len, bytes.size());
+        if (records) {
+            EXPECT_GT(seq, lastSeq);
+        }
+        lastSeq = seq;
+        records++;
+        at += 8 + len;
+    }
+    EXPECT_TRUE(ended) << "records " << records;
+    EXPECT_GT(records, 2);
 }
 
 }  // namespace

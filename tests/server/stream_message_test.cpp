@@ -162,4 +162,23 @@ TEST_F(Stream, StoppedDemoEndsWithTwoMinusOneWords) {
     EXPECT_GT(head[1], 0);
 }
 
+TEST_F(Stream, GamestateThatOverflowsIsNotSentAndDropsTheClient) {
+    cl->state = CS_CONNECTED;
+    const std::string big(6000, 'x');
+    char *saved[12];
+    for (int i = 0; i < 12; i++) {
+        saved[i] = sv.configstrings[100 + i];
+        sv.configstrings[100 + i] = CopyString(big.c_str());
+    }
+    const int before = cl->netchan.outSequence;
+    SV_SendClientGameState(cl);
+    EXPECT_EQ(cl->state, CS_ZOMBIE);
+    for (const clientSnapshot_s &f : cl->frames) EXPECT_LT(f.messageSize, 1000);  // no 49 KB message went out
+    EXPECT_LE(cl->netchan.outSequence - before, 1);  // at most the drop's own final message
+    for (int i = 0; i < 12; i++) {
+        Z_Free(sv.configstrings[100 + i]);
+        sv.configstrings[100 + i] = saved[i];
+    }
+}
+
 }  // namespace
