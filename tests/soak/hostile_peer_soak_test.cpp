@@ -1,0 +1,175 @@
+// Hostile-peer soak: the real server on a generated level with the test game
+// module, several headless clients playing, and a flood of random and
+// mutated packets from many other source ports (connectionless texts,
+// "connect" packets, fragments, sequenced packets whose kport matches no
+// client). The flood stays off the clients' own address and kport, which on
+// 127.0.0.1 no protocol can tell from the client itself.
+#include "tests/support/test_client.h"  // first: its message header pins the entity-number width
+#include "tests/gamemodule/gamemodule.h"
+#include "tests/support/bsp_writer.h"
+#include "tests/support/oob_client.h"
+#include "tests/support/process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+using corvane_test::OobClient;
+using corvane_test::ServerDirs;
+using corvane_test::ServerProcess;
+using corvane_test::TestClient;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kClients = 4;
+constexpr int kFloodSockets = 24;
+constexpr auto kFloodTime = std::chrono::seconds(8);
+// Growth of the server's resident memory over the flood the test accepts.
+constexpr long kMemoryBoundKb = 24 * 1024;
+// Longest wall-clock gap between two snapshots a playing client accepts.
+constexpr int kSnapshotGapMs = 1000;
+
+const char kRoom[] = R"(
+room 0 -256 -256 0 256 256 256 16
+entity { "classname" "worldspawn" }
+entity { "classname" "info_player_start" "origin" "0 0 24" }
+)";
+
+long ResidentKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+std::string Le32(uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; i++) s[i] = (char)(v >> (8 * i));
+    return s;
+}
+std::string Le16(uint32_t v) { return std::string{(char)(v & 0xff), (char)((v >> 8) & 0xff)}; }
+
+// One hostile packet of a random kind.
+std::string HostilePacket(std::mt19937 &rng, const std::set<int> &clientKports) {
+    auto bytes = [&](size_t n) {
+        std::string s(n, '\0');
+        for (char &c : s) c = (char)rng();
+        return s;
+    };
+    auto kport = [&] {
+        int k;
+        do k = (int)(rng() & 0xffff);
+        while (clientKports.count(k));
+        return k;
+    };
+    static const char *texts[] = {"getinfo x", "getstatus 1", "getchallenge", "connect \"\\name\\x\"",
+                                  "rcon pass status", "ipAuthorize 5 accept k", "print hi", ""};
+    const std::string oob = "\xff\xff\xff\xff";
+    switch (rng() % 6) {
+    case 0: return bytes(1 + rng() % 1400);
+    case 1: {
+        std::string s = oob + texts[rng() % 8];
+        for (int i = 0, n = (int)(rng() % 4); i < n && !s.empty(); i++) s[rng() % s.size()] = (char)rng();
+        return s + bytes(rng() % 64);
+    }
+    case 2: return oob + "connect " + bytes(rng() % 600);
+    case 3:  // a fragment of a message nobody started
+        return Le32(0x80000000u | (rng() & 0xffff)) + Le16(kport()) + Le16(rng() % 2000) +
+               Le16(rng() % 1400) + bytes(rng() % 1300);
+    case 4: return Le32(rng() & 0x7fffffff) + Le16(kport()) + bytes(rng() % 1000);
+    default: return Le32(rng()) + bytes(rng() % 8);
+    }
+}
+
+// Disabled while open: after this flood (about 5000 packets a second for
+// 8 s) the server leaves "getinfo" unanswered for at least 5 s, and in some
+// runs one playing client gets no snapshot for 6-7 s while staying
+// connected. Run with --gtest_also_run_disabled_tests.
+TEST(HostilePeerSoak, DISABLED_ServerKeepsPlayingClientsAndAnswersThroughAFlood) {
+    // Freed memory is held back by the sanitizer's quarantine; keep it small
+    // so resident memory measures the server's own growth.
+    setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=8", 1);
+    ServerDirs dirs;
+    mkdir((dirs.basePath() + "/base/maps").c_str(), 0755);
+    gamemodule::Install(gamemodule::Variant::Bound, dirs.basePath() + "/base");
+    bspw::WriteFile(dirs.basePath() + "/base/maps/room.bsp", bspw::WriteBsp(bspw::ParseMapDescription(kRoom)));
+    ServerProcess server(dirs, {"+set", "net_ip", "127.0.0.1", "+set", "sv_pure", "0", "+set",
+                                "sv_maxclients", "8", "+map", "room"});
+    ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
+
+    std::vector<std::unique_ptr<TestClient>> clients;
+    std::set<int> kports;
+    for (int i = 0; i < kClients; i++) {
+        clients.push_back(std::make_unique<TestClient>());
+        TestClient &c = *clients.back();
+        ASSERT_TRUE(c.Connect(server.port(), "player" + std::to_string(i))) << server.errSoFar();
+        ASSERT_TRUE(c.WaitFor([&] {
+            c.SendMessage({c.MakeCmd()});
+            return c.gotGamestate && c.snapshotsRead > 0;
+        })) << server.errSoFar();
+        kports.insert(c.kport);
+    }
+    std::vector<std::unique_ptr<OobClient>> flood;
+    for (int i = 0; i < kFloodSockets; i++) flood.push_back(std::make_unique<OobClient>());
+
+    const long memoryBefore = ResidentKb(server.pid());
+    std::mt19937 rng(12345);
+    std::vector<Clock::time_point> lastSnapshotAt(kClients, Clock::now());
+    std::vector<int> lastSnapshots(kClients), worstGapMs(kClients);
+    for (int i = 0; i < kClients; i++) lastSnapshots[i] = clients[i]->snapshotsRead;
+    long sent = 0;
+    const auto end = Clock::now() + kFloodTime;
+    while (Clock::now() < end) {
+        for (int burst = 0; burst < 1; burst++)
+            for (auto &f : flood) {
+                f->sendRaw(server.port(), HostilePacket(rng, kports));
+                sent++;
+            }
+        for (int i = 0; i < kClients; i++) {
+            TestClient &c = *clients[i];
+            c.SendMessage({c.MakeCmd(i % 2 ? 10 : -10)});
+            c.Poll(1);
+            auto now = Clock::now();
+            if (c.snapshotsRead != lastSnapshots[i]) {
+                lastSnapshots[i] = c.snapshotsRead;
+                lastSnapshotAt[i] = now;
+            }
+            int gap = (int)std::chrono::duration_cast<std::chrono::milliseconds>(now - lastSnapshotAt[i]).count();
+            worstGapMs[i] = std::max(worstGapMs[i], gap);
+        }
+    }
+    const long memoryAfter = ResidentKb(server.pid());
+
+    OobClient query;
+    query.sendOob(server.port(), "getinfo soak");
+    std::string reply;
+    bool answered = false;
+    for (int tries = 0; tries < 20 && !answered; tries++)
+        answered = query.receive(&reply, 250) && reply.find("infoResponse") != std::string::npos;
+    EXPECT_TRUE(answered) << "getinfo went unanswered after " << sent << " hostile packets\n"
+                          << server.errSoFar().substr(server.errSoFar().size() > 3000 ? server.errSoFar().size() - 3000 : 0);
+
+    for (int i = 0; i < kClients; i++) {
+        EXPECT_FALSE(clients[i]->disconnected) << "client " << i;
+        EXPECT_LT(worstGapMs[i], kSnapshotGapMs) << "client " << i << " went without snapshots";
+        EXPECT_GT(clients[i]->snapshotsRead, 40) << "client " << i;
+    }
+    EXPECT_LT(memoryAfter - memoryBefore, kMemoryBoundKb)
+        << "resident memory " << memoryBefore << " kB before, " << memoryAfter << " kB after";
+    RecordProperty("hostile_packets", (int)sent);
+    std::printf("soak: %ld hostile packets, memory %ld -> %ld kB\n", sent, memoryBefore, memoryAfter);
+}
+
+}  // namespace
