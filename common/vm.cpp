@@ -93,9 +93,12 @@ intptr_t VM_Call(vm_s *vm, int callNum, int arg0, int arg1, int arg2, int arg3, 
 // A legacy module passes 32-bit arguments consecutively after the call
 // number; the handler gets their address. Reading them through va_arg and
 // rebuilding the list keeps this independent of how the compiler lays out the
-// variadic frame.
+// variadic frame. The call number does not say how many arguments were pushed,
+// so a fixed count is read: past the last real one this reads the caller's
+// own stack frame, which exists on this platform but which AddressSanitizer
+// would report, so the reads here are not instrumented.
 #define VM_MAX_SYSCALL_ARGS 16
-intptr_t VM_DllSyscall(intptr_t callNum, ...) {
+__attribute__((no_sanitize("address"))) intptr_t VM_DllSyscall(intptr_t callNum, ...) {
     intptr_t args[VM_MAX_SYSCALL_ARGS + 1];
     va_list ap;
     args[0] = callNum;

@@ -35,12 +35,6 @@ protected:
 }  // namespace
 
 TEST_P(BotLevel, BotClientBeginsMovesAndLeaves) {
-#if defined(__SANITIZE_ADDRESS__)
-    // VM_DllSyscall reads a fixed count of arguments past those the module
-    // pushed; AddressSanitizer reports the read when it reaches an
-    // instrumented frame above the module's.
-    if (GetParam() == gamemodule::Variant::Legacy) GTEST_SKIP() << "legacy entry reads past its arguments";
-#endif
     char name[] = "botlevel";
     SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
     ASSERT_NE(gvm, nullptr);
