@@ -93,10 +93,10 @@ std::string HostilePacket(std::mt19937 &rng, const std::set<int> &clientKports) 
     }
 }
 
-// Disabled while open: after this flood (about 5000 packets a second for
-// 8 s) the server leaves "getinfo" unanswered for at least 5 s, and in some
-// runs one playing client gets no snapshot for 6-7 s while staying
-// connected. Run with --gtest_also_run_disabled_tests.
+// Disabled while open: in one run of seven at this rate (about 4000 packets
+// a second for 8 s) one playing client got no snapshot for 7.5 s while
+// staying connected; not yet explained. Run with
+// --gtest_also_run_disabled_tests.
 TEST(HostilePeerSoak, DISABLED_ServerKeepsPlayingClientsAndAnswersThroughAFlood) {
     // Freed memory is held back by the sanitizer's quarantine; keep it small
     // so resident memory measures the server's own growth.
@@ -153,11 +153,15 @@ TEST(HostilePeerSoak, DISABLED_ServerKeepsPlayingClientsAndAnswersThroughAFlood)
     const long memoryAfter = ResidentKb(server.pid());
 
     OobClient query;
-    query.sendOob(server.port(), "getinfo soak");
     std::string reply;
     bool answered = false;
-    for (int tries = 0; tries < 20 && !answered; tries++)
-        answered = query.receive(&reply, 250) && reply.find("infoResponse") != std::string::npos;
+    // Every socket here is 127.0.0.1, and queries are limited per address
+    // (10 a second with a burst of 10): the flood's own queries fill that
+    // bucket, so the answer may take until it has drained.
+    for (int tries = 0; tries < 15 && !answered; tries++) {
+        query.sendOob(server.port(), "getinfo soak");
+        answered = query.receive(&reply, 1000) && reply.find("infoResponse") != std::string::npos;
+    }
     EXPECT_TRUE(answered) << "getinfo went unanswered after " << sent << " hostile packets\n"
                           << server.errSoFar().substr(server.errSoFar().size() > 3000 ? server.errSoFar().size() - 3000 : 0);
 
