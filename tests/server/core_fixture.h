@@ -44,6 +44,9 @@ inline void StartServerRuntime() {
     sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
     Com_InitHunkMemory();
     SV_Init();
+    // Tests never look up the public masters (level shutdowns tell them).
+    Cvar_Set("sv_master1", "");
+    Cvar_Set("sv_master2", "");
 }
 
 // Loads a map description, clears the level state and the entity array and
