@@ -7,6 +7,8 @@
 #include "tests/support/bsp_writer.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace gamemodule {
@@ -31,21 +33,19 @@ inline void Install(Variant v, const std::string &gameDir) {
                                std::filesystem::copy_options::overwrite_existing);
 }
 
-// A closed room (inside x, y in -256..256, z in 0..256), a player start at
-// 0 0 24 and a func_mover with inline model 1 (a 32-unit box at 100 0 0..32)
-// that the module moves +1 on x every game frame; its entity number is
-// kMoverEntity. Areas: one; clusters: one, unvised.
-inline const char *kLevelMap =
-    "room 0 -256 -256 0 256 256 256 16\n"
-    "brush 0 84 -16 0 116 16 32 model 1\n"
-    "entity { \"classname\" \"worldspawn\" }\n"
-    "entity { \"classname\" \"info_player_start\" \"origin\" \"0 0 24\" }\n"
-    "entity { \"classname\" \"func_mover\" \"model\" \"*1\" \"targetname\" \"mover\" }\n";
+// The level map the module plays best on (tests/gamemodule/level.map, also
+// the demo level of scripts/run-server); its func_mover is kMoverEntity.
+inline std::string LevelMap() {
+    std::ifstream in(CORVANE_GAMEMODULE_MAP);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 constexpr int kMoverEntity = MAX_CLIENTS;  // the first entity after the client slots
 
-// Writes <gameDir>/maps/<name>.bsp from a description (kLevelMap by default).
+// Writes <gameDir>/maps/<name>.bsp from a description (LevelMap() by default).
 inline void WriteLevel(const std::string &gameDir, const std::string &name,
-                       const char *description = kLevelMap) {
+                       const std::string &description = LevelMap()) {
     std::filesystem::create_directories(gameDir + "/maps");
     bspw::WriteFile(gameDir + "/maps/" + name + ".bsp",
                     bspw::WriteBsp(bspw::ParseMapDescription(description)));
