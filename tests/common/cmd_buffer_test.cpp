@@ -1,6 +1,7 @@
 // The command buffer, line cutting, the tokenizer, the command table and the
 // built-in commands.
 #include "common/common.h"
+#include "tests/common/console_env.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +10,7 @@
 
 namespace {
 
-class ConsoleEnv : public testing::Environment {
-public:
-    void SetUp() override {
-        Com_InitZoneMemory();
-        Cvar_Init();
-        Cbuf_Init();
-        Cmd_Init();
-    }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ConsoleEnv);
+testing::Environment *const env = testing::AddGlobalTestEnvironment(new corvane_test::ConsoleEnv);
 
 // Every executed "rec" line, as the tokenizer saw it.
 std::vector<std::string> recorded;

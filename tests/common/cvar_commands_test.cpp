@@ -1,5 +1,6 @@
 // The console commands on cvars.
 #include "common/common.h"
+#include "tests/common/console_env.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,7 @@
 
 namespace {
 
-class ConsoleEnv : public testing::Environment {
-public:
-    void SetUp() override {
-        Com_InitZoneMemory();
-        Cvar_Init();
-        Cbuf_Init();
-        Cmd_Init();
-    }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ConsoleEnv);
+testing::Environment *const env = testing::AddGlobalTestEnvironment(new corvane_test::ConsoleEnv);
 
 std::string RunLine(const std::string &line) {
     testing::internal::CaptureStderr();
