@@ -1,14 +1,8 @@
 // The client stream end to end: the real server on a generated map with the
 // test game module, and headless clients over 127.0.0.1.
-#include "tests/support/test_client.h"  // first: its message header pins the entity-number width
-#include "server/sv_protocol.h"
-#include "tests/gamemodule/gamemodule.h"
+#include "tests/process/stream_env.h"  // first: its message header pins the entity-number width
 #include "tests/gamemodule/gamemodule_protocol.h"
-#include "tests/support/bsp_writer.h"
 #include "tests/support/pk3_writer.h"
-#include "tests/support/process.h"
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <memory>
@@ -17,45 +11,14 @@
 
 #include <sys/stat.h>
 
-using corvane_test::ServerDirs;
-using corvane_test::ServerProcess;
-using corvane_test::TestClient;
+using namespace stream_env;
 
 namespace {
-
-const char kRoom[] = R"(
-room 0 -256 -256 0 256 256 256 16
-entity { "classname" "worldspawn" }
-)";
-
-void InstallGame(const ServerDirs &dirs) {
-    mkdir((dirs.basePath() + "/base/maps").c_str(), 0755);
-    gamemodule::Install(gamemodule::Variant::Bound, dirs.basePath() + "/base");
-}
-
-std::vector<std::string> Args(std::vector<std::string> more) {
-    std::vector<std::string> args = {"+set", "net_ip", "127.0.0.1", "+set", "sv_pure", "0"};
-    args.insert(args.end(), more.begin(), more.end());
-    return args;
-}
-
-// Connects, takes the gamestate and enters the world with a first move.
-void Join(TestClient &c, int port) {
-    ASSERT_TRUE(c.Connect(port));
-    ASSERT_TRUE(c.WaitFor([&] {
-        if (!c.gotGamestate) c.SendMessage({});
-        return c.gotGamestate;
-    }));
-}
-
-bool ActiveSnapshot(TestClient &c) {
-    return c.snap.valid && !(c.snap.flags & SNAPSHOTFLAG_NOT_ACTIVE) && c.snap.ps.clientNum == c.clientNum;
-}
 
 TEST(StreamGame, ClientGetsGamestateBecomesActiveAndSeesItsOwnMovement) {
     ServerDirs dirs;
     InstallGame(dirs);
-    bspw::WriteFile(dirs.basePath() + "/base/maps/room.bsp", bspw::WriteBsp(bspw::ParseMapDescription(kRoom)));
+    WriteMap(dirs, "room", kRoom);
     ServerProcess server(dirs, Args({"+map", "room"}));
     ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
 
@@ -80,7 +43,7 @@ TEST(StreamGame, ClientGetsGamestateBecomesActiveAndSeesItsOwnMovement) {
 TEST(StreamGame, ReliableCommandRunsOnceAndIsAnswered) {
     ServerDirs dirs;
     InstallGame(dirs);
-    bspw::WriteFile(dirs.basePath() + "/base/maps/room.bsp", bspw::WriteBsp(bspw::ParseMapDescription(kRoom)));
+    WriteMap(dirs, "room", kRoom);
     ServerProcess server(dirs, Args({"+map", "room"}));
     ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
     TestClient c;
@@ -148,7 +111,7 @@ TEST(StreamGame, ReferencedPakDownloadsWholeInBlocks) {
 TEST(StreamGame, UnreferencedFileIsRefused) {
     ServerDirs dirs;
     InstallGame(dirs);
-    bspw::WriteFile(dirs.basePath() + "/base/maps/room.bsp", bspw::WriteBsp(bspw::ParseMapDescription(kRoom)));
+    WriteMap(dirs, "room", kRoom);
     ServerProcess server(dirs, Args({"+set", "sv_allowDownload", "1", "+map", "room"}));
     ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
     TestClient c;
@@ -160,34 +123,6 @@ TEST(StreamGame, UnreferencedFileIsRefused) {
     })) << server.errSoFar();
     EXPECT_NE(c.downloadError.find("is not referenced and cannot be downloaded"), std::string::npos);
 }
-
-// Starts the server on the room map; the client has joined and is active.
-struct ActiveGame {
-    ServerDirs dirs;
-    std::unique_ptr<ServerProcess> server;
-    TestClient c;
-    explicit ActiveGame(std::vector<std::string> more = {}) {
-        InstallGame(dirs);
-        bspw::WriteFile(dirs.basePath() + "/base/maps/room.bsp",
-                        bspw::WriteBsp(bspw::ParseMapDescription(kRoom)));
-        more.push_back("+map");
-        more.push_back("room");
-        server = std::make_unique<ServerProcess>(dirs, Args(more));
-    }
-    bool Start() {
-        if (!server->waitForErr("Server: room\n")) return false;
-        if (!c.Connect(server->port())) return false;
-        if (!c.WaitFor([&] {
-                if (!c.gotGamestate) c.SendMessage({});
-                return c.gotGamestate;
-            }))
-            return false;
-        return c.WaitFor([&] {
-            c.SendMessage({c.MakeCmd()});
-            return ActiveSnapshot(c);
-        });
-    }
-};
 
 TEST(StreamGame, ReliableCommandOverflowDropsTheClient) {
     ActiveGame g({"+set", "sv_floodProtect", "0"});
