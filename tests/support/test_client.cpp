@@ -110,6 +110,7 @@ void TestClient::Poll(int timeoutMs) {
     for (;;) {
         ssize_t n = recv(sock_, in, sizeof(in), MSG_DONTWAIT);
         if (n <= 0) return;
+        bytesReceived += n;
         HandlePacket(in, (int)n);
     }
 }

@@ -84,6 +84,7 @@ public:
     int reliableSequence = 0;
     int reliableAcknowledge = 0;
     int dropPacketsIn = 0;  // drop this many incoming sequenced packets (tests of loss)
+    long long bytesReceived = 0;  // UDP payload bytes Poll has read (load figures)
 
 private:
     void HandlePacket(byte *data, int length);
