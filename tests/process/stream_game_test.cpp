@@ -169,45 +169,4 @@ TEST(StreamGame, LostAndReorderedPacketsAreSurvived) {
     })) << g.server->errSoFar();
 }
 
-TEST(StreamGame, RecordedDemoStartsWithTheGamestateAndEndsAtShutdown) {
-    ActiveGame g;
-    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
-    g.server->writeStdin("svrecord streamdemo 0\n");
-    ASSERT_TRUE(g.server->waitForErr("recording to demos/streamdemo.dm_26.\n")) << g.server->errSoFar();
-    for (int i = 0; i < 20; i++) {
-        g.c.SendMessage({g.c.MakeCmd(3)});
-        g.c.Poll(20);
-    }
-    g.server->writeStdin("quit\n");
-    g.server->wait();
-
-    std::ifstream in(g.dirs.homePath() + "/base/demos/streamdemo.dm_26", std::ios::binary);
-    ASSERT_TRUE(in.good());
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // records of (sequence, length, bytes) up to the two -1 words
-    auto word = [&](size_t at) {
-        return (int32_t)(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | (uint32_t)bytes[at + 3] << 24);
-    };
-    size_t at = 0;
-    int records = 0, lastSeq = -1;
-    bool ended = false;
-    while (at + 8 <= bytes.size()) {
-        const int seq = word(at), len = word(at + 4);
-        if (seq == -1 && len == -1) {
-            ended = at + 8 == bytes.size();
-            break;
-        }
-        ASSERT_GE(len, 0);
-        ASSERT_LE(at + 8 + len, bytes.size());
-        if (records) {
-            EXPECT_GT(seq, lastSeq);
-        }
-        lastSeq = seq;
-        records++;
-        at += 8 + len;
-    }
-    EXPECT_TRUE(ended) << "records " << records;
-    EXPECT_GT(records, 2);
-}
-
 }  // namespace

@@ -10,7 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 
 namespace corvane_test {
@@ -151,14 +154,15 @@ void TestClient::HandlePacket(byte *data, int length) {
     ParseServerMessage(&msg);
 }
 
-void TestClient::ParseServerMessage(msg_s *msg) {
+bool TestClient::ParseServerMessage(msg_s *msg) {
     MSG_Bitstream(msg);
     lastClientCommandAcked = MSG_ReadLong(msg);
     if (lastClientCommandAcked > reliableAcknowledge && lastClientCommandAcked <= reliableSequence)
         reliableAcknowledge = lastClientCommandAcked;
     for (;;) {
         const int op = MSG_ReadByte(msg);
-        if (op == SERVEROP_EOF || op < 0) return;
+        if (op == SERVEROP_EOF) return true;
+        if (op < 0) return false;  // ran past the message
         switch (op) {
         case SERVEROP_NOP: break;
         case SERVEROP_SERVERCOMMAND: {
@@ -180,7 +184,7 @@ void TestClient::ParseServerMessage(msg_s *msg) {
             break;
         }
         case SERVEROP_MAPCHANGE: mapChanged = true; break;
-        default: return;  // not ours to guess
+        default: return false;  // not ours to guess
         }
     }
 }
@@ -252,11 +256,15 @@ void TestClient::ParseSnapshot(msg_s *msg) {
         if (to.number != MAX_GENTITIES - 1) s.entities[num] = to;
     }
     for (auto &e : oldEnts) s.entities[e.first] = e.second;
-    if (s.deltaNum && !old) return;  // cannot be decoded: wait for a full one
+    if (s.deltaNum && !old) {  // cannot be decoded: wait for a full one
+        snapshotsUndecodable++;
+        return;
+    }
     s.valid = true;
     frames_[s.messageNum & 31] = s;
     snap = s;
     snapshotsRead++;
+    if (onSnapshot) onSnapshot(s);
 }
 
 void TestClient::ParseDownload(msg_s *msg) {
@@ -327,17 +335,101 @@ void TestClient::SendMessage(const std::vector<usercmd_s> &cmds, bool delta) {
     SendSequenced(msg.data, msg.usedBytes);
 }
 
+namespace {
+// Writes v little-endian at p; returns the byte behind it.
+byte *PutLE(byte *p, uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; i++) *p++ = (byte)(v >> (8 * i));
+    return p;
+}
+}  // namespace
+
+// Like the channel's own sending: a message shorter than FRAGMENT_SIZE is one
+// packet; a longer one goes at once as fragments of FRAGMENT_SIZE bytes under
+// one sequence, the last one shorter (empty when the length is a multiple).
 void TestClient::SendSequenced(const byte *data, int length) {
-    static byte pkt[MAX_MSGLEN + 8];
+    static byte pkt[MAX_MSGLEN + 16];
     const uint32_t seq = (uint32_t)chan->outSequence++;
-    pkt[0] = (byte)seq;
-    pkt[1] = (byte)(seq >> 8);
-    pkt[2] = (byte)(seq >> 16);
-    pkt[3] = (byte)(seq >> 24);
-    pkt[4] = (byte)kport;
-    pkt[5] = (byte)(kport >> 8);
-    memcpy(pkt + 6, data, length);
-    SendRaw(pkt, length + 6);
+    if (length < FRAGMENT_SIZE) {
+        byte *p = PutLE(PutLE(pkt, seq, 4), (uint32_t)kport, 2);
+        memcpy(p, data, length);
+        SendRaw(pkt, (int)(p - pkt) + length);
+        return;
+    }
+    for (int start = 0;; start += FRAGMENT_SIZE) {
+        const int n = length - start < FRAGMENT_SIZE ? length - start : FRAGMENT_SIZE;
+        byte *p = PutLE(PutLE(pkt, seq | (uint32_t)FRAGMENT_BIT, 4), (uint32_t)kport, 2);
+        p = PutLE(PutLE(p, (uint32_t)start, 2), (uint32_t)n, 2);
+        memcpy(p, data + start, n);
+        SendRaw(pkt, (int)(p - pkt) + n);
+        fragmentsSent++;
+        if (n < FRAGMENT_SIZE) return;
+    }
+}
+
+DemoPlayback TestClient::PlayDemo(const std::string &path) {
+    DemoPlayback out;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        out.error = "cannot open " + path;
+        return out;
+    }
+    out.opened = true;
+    const std::vector<byte> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto word = [&](size_t at) {
+        return (int)((uint32_t)file[at] | (uint32_t)file[at + 1] << 8 | (uint32_t)file[at + 2] << 16 |
+                     (uint32_t)file[at + 3] << 24);
+    };
+
+    const auto saved = onSnapshot;
+    onSnapshot = [&](const ClientSnapshot &s) {
+        out.snapshots.push_back(s);
+        if (saved) saved(s);
+    };
+    static byte buf[MAX_MSGLEN + 16];
+    size_t at = 0;
+    for (;;) {
+        const std::string where = "record " + std::to_string(out.records.size()) + " at byte " + std::to_string(at);
+        if (at + 8 > file.size()) {
+            out.error = where + ": the file ends without the end marker";
+            break;
+        }
+        DemoRecord r;
+        r.sequence = word(at);
+        r.length = word(at + 4);
+        if (r.sequence == -1 && r.length == -1) {
+            out.ended = at + 8 == file.size();
+            if (!out.ended) out.error = where + ": bytes follow the end marker";
+            break;
+        }
+        if (r.length < 0 || r.length > MAX_MSGLEN || at + 8 + (size_t)r.length > file.size()) {
+            out.error = where + ": length " + std::to_string(r.length) + " does not fit the file";
+            break;
+        }
+        if (!out.records.empty() && r.sequence <= out.records.back().sequence) {
+            out.error = where + ": sequence " + std::to_string(r.sequence) + " does not ascend";
+            break;
+        }
+        memcpy(buf, file.data() + at + 8, r.length);
+        msg_s msg;
+        MSG_Init(&msg, buf, sizeof(buf));
+        msg.usedBytes = r.length;
+        incomingSequence = r.sequence;
+        gotGamestate = false;
+        const int snapshotsBefore = snapshotsRead + snapshotsUndecodable;
+        const bool whole = ParseServerMessage(&msg);
+        r.gamestate = gotGamestate;
+        r.snapshot = snapshotsRead + snapshotsUndecodable != snapshotsBefore;
+        out.records.push_back(r);
+        if (!whole) {
+            out.error = where + ": the message does not end with its end marker";
+            break;
+        }
+        at += 8 + (size_t)r.length;
+    }
+    gotGamestate = gotGamestate || std::any_of(out.records.begin(), out.records.end(),
+                                               [](const DemoRecord &r) { return r.gamestate; });
+    onSnapshot = saved;
+    return out;
 }
 
 }  // namespace corvane_test

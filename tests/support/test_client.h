@@ -1,16 +1,18 @@
 // A headless game client for tests and load benchmarks: it speaks the
 // protocol from the client's side over 127.0.0.1 UDP (getchallenge, connect
-// with Huffman-coded user info, the sequenced channel with fragments and
-// scrambling), reads the gamestate, sends user commands and reliable
-// commands, acknowledges and reads delta-coded snapshots, and follows
-// downloads. Built only from our own network code; one thread; many clients
-// may run side by side in one process (each has its own socket).
+// with Huffman-coded user info, the sequenced channel with fragments in both
+// directions and scrambling), reads the gamestate, sends user commands and
+// reliable commands, acknowledges and reads delta-coded snapshots, and
+// follows downloads. It also plays back server-side demo files through the
+// same message parser. Built only from our own network code; one thread;
+// many clients may run side by side in one process (each has its own socket).
 #pragma once
 
 #include "network/msg.h"
 #include "network/net_chan.h"
 #include "network/net_records.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +28,27 @@ struct ClientSnapshot {
     std::vector<unsigned char> areabits;
     playerState_s ps{};
     std::map<int, entityState_s> entities;  // by entity number
+};
+
+// One record of a demo file as played back.
+struct DemoRecord {
+    int sequence = 0;        // the channel sequence the recorded client got it with
+    int length = 0;          // message bytes
+    bool gamestate = false;  // it held a gamestate
+    bool snapshot = false;   // it held a snapshot (decoded or not)
+};
+
+// A demo file read back: records of (int32 sequence, int32 length, bytes),
+// little-endian, ended by two -1 words. The bytes of a record are one whole
+// server message as the recorded client was sent it, before the channel
+// header and scrambling, so they are parsed as they stand, with the record's
+// sequence as the message number (delta bases are found by it).
+struct DemoPlayback {
+    bool opened = false;
+    bool ended = false;   // the end marker follows the last record and closes the file
+    std::string error;    // why playback stopped before the end marker; empty when none
+    std::vector<DemoRecord> records;
+    std::vector<ClientSnapshot> snapshots;  // every snapshot decoded, in file order
 };
 
 class TestClient {
@@ -51,6 +74,12 @@ public:
     void SendRaw(const void *data, int length);
     // The user commands sent so far get ascending times from this clock.
     usercmd_s MakeCmd(int forward = 0, int right = 0);
+    // Plays a demo file back into this (unconnected) client: its gamestate,
+    // configstrings and server commands fill in as if sent live.
+    DemoPlayback PlayDemo(const std::string &path);
+
+    // Called with every snapshot decoded, live or from a demo.
+    std::function<void(const ClientSnapshot &)> onSnapshot;
 
     // ---- what the server told us ----
     bool connected = false;
@@ -69,6 +98,7 @@ public:
     std::vector<std::string> serverCommands;  // in order of arrival, each once
     ClientSnapshot snap;                      // the latest snapshot
     int snapshotsRead = 0;
+    int snapshotsUndecodable = 0;  // delta-coded against a snapshot we do not hold
     int lastClientCommandAcked = 0;  // the server's echo of the last client command it ran
 
     // downloads
@@ -85,10 +115,12 @@ public:
     int reliableAcknowledge = 0;
     int dropPacketsIn = 0;  // drop this many incoming sequenced packets (tests of loss)
     long long bytesReceived = 0;  // UDP payload bytes Poll has read (load figures)
+    int fragmentsSent = 0;  // packets of our messages sent as fragments
 
 private:
     void HandlePacket(byte *data, int length);
-    void ParseServerMessage(msg_s *msg);
+    // true when the message ended with SERVEROP_EOF inside its bytes
+    bool ParseServerMessage(msg_s *msg);
     void ParseGamestate(msg_s *msg);
     void ParseSnapshot(msg_s *msg);
     void ParseDownload(msg_s *msg);

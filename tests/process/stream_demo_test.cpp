@@ -1,0 +1,171 @@
+// Server-side demos end to end: a demo of a playing client, read back through
+// the headless client's own message parser, holds exactly the snapshots the
+// client was sent live, from its gamestate to the end marker, however the
+// recording ends.
+#include "tests/process/stream_env.h"  // first: its message header pins the entity-number width
+#include "tests/gamemodule/gamemodule_protocol.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+
+using namespace stream_env;
+
+namespace {
+
+// The room with the test module's mover (it moves every game frame) and two
+// still entities, so snapshots carry entities that change and that stay.
+const char kDemoRoom[] = R"(
+room 0 -256 -256 0 256 256 256 16
+brush 0 84 -16 0 116 16 32 model 1
+entity { "classname" "worldspawn" }
+entity { "classname" "info_player_start" "origin" "0 0 24" }
+entity { "classname" "func_mover" "model" "*1" "targetname" "mover" }
+entity { "classname" "marker" "origin" "-120 80 24" }
+entity { "classname" "marker" "origin" "-120 -80 24" }
+)";
+
+const char kDemoFile[] = "/base/demos/streamdemo.dm_26";
+const char kStopped[] = "Stopped demo for client 0.\n";
+
+// Empty when the snapshot read back from the demo equals the one read live.
+std::string SnapshotDifference(const corvane_test::ClientSnapshot &live, const corvane_test::ClientSnapshot &demo) {
+    std::ostringstream d;
+    if (live.serverTime != demo.serverTime) d << " serverTime " << live.serverTime << "/" << demo.serverTime;
+    if (live.deltaNum != demo.deltaNum) d << " deltaNum " << live.deltaNum << "/" << demo.deltaNum;
+    if (live.flags != demo.flags) d << " flags " << live.flags << "/" << demo.flags;
+    if (live.areabits != demo.areabits) d << " areabits";
+    if (live.ps.commandTime != demo.ps.commandTime)
+        d << " commandTime " << live.ps.commandTime << "/" << demo.ps.commandTime;
+    for (int i = 0; i < 3; i++)
+        if (live.ps.origin[i] != demo.ps.origin[i])
+            d << " origin[" << i << "] " << live.ps.origin[i] << "/" << demo.ps.origin[i];
+    if (memcmp(&live.ps, &demo.ps, sizeof(live.ps))) d << " player state";
+    for (const auto &[num, ent] : live.entities) {
+        auto found = demo.entities.find(num);
+        if (found == demo.entities.end())
+            d << " entity " << num << " only live";
+        else if (memcmp(&ent, &found->second, sizeof(ent)))
+            d << " entity " << num << " differs";
+    }
+    for (const auto &[num, ent] : demo.entities)
+        if (!live.entities.count(num)) d << " entity " << num << " only in the demo";
+    return d.str();
+}
+
+struct DemoEnd {
+    const char *name;
+    // Ends the recording; the server may be gone afterwards.
+    std::function<void(ActiveGame &g)> end;
+};
+
+void PrintTo(const DemoEnd &e, std::ostream *os) { *os << e.name; }
+
+class StreamDemo : public ::testing::TestWithParam<DemoEnd> {};
+
+TEST_P(StreamDemo, RecordedDemoParsesBackToTheLiveSnapshotsAndEndsProperly) {
+    ActiveGame g({}, kDemoRoom);
+    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
+    std::map<int, corvane_test::ClientSnapshot> live;  // by message sequence
+    g.c.onSnapshot = [&](const corvane_test::ClientSnapshot &s) { live[s.messageNum] = s; };
+
+    g.server->writeStdin("svrecord streamdemo 0\n");
+    ASSERT_TRUE(g.server->waitForErr("recording to demos/streamdemo.dm_26.\n")) << g.server->errSoFar();
+    // moves both players until the live client has read n more snapshots and done holds
+    auto play = [&](int n, TestClient *other, const std::function<bool()> &done = [] { return true; }) {
+        const int target = g.c.snapshotsRead + n;
+        return g.c.WaitFor(
+            [&] {
+                g.c.SendMessage({g.c.MakeCmd(10)});
+                if (other) {
+                    other->SendMessage({other->MakeCmd(-10)});
+                    other->Poll(0);
+                }
+                return g.c.snapshotsRead >= target && done();
+            },
+            10000);
+    };
+    ASSERT_TRUE(play(8, nullptr)) << g.server->errSoFar();
+    // a second player comes into view and leaves again while recording
+    TestClient other;
+    ASSERT_TRUE(JoinActive(other, g.server->port())) << g.server->errSoFar();
+    auto otherInView = [&] { return g.c.snap.entities.count(other.clientNum) > 0; };
+    ASSERT_TRUE(play(8, &other, otherInView)) << g.server->errSoFar();
+    other.AddReliableCommand("disconnect");
+    ASSERT_TRUE(play(1, &other, [&] { return !otherInView(); })) << g.server->errSoFar();
+    ASSERT_TRUE(play(8, nullptr)) << g.server->errSoFar();
+    GetParam().end(g);
+    g.c.Poll(50);  // what the server sent last
+
+    TestClient viewer;
+    const corvane_test::DemoPlayback demo = viewer.PlayDemo(g.dirs.homePath() + kDemoFile);
+    ASSERT_TRUE(demo.opened) << demo.error;
+    EXPECT_EQ(demo.error, "");
+    EXPECT_TRUE(demo.ended);
+    EXPECT_EQ(viewer.snapshotsUndecodable, 0);
+
+    // the gamestate, then at once a full snapshot
+    ASSERT_GE(demo.records.size(), 2u);
+    EXPECT_TRUE(demo.records[0].gamestate);
+    EXPECT_FALSE(demo.records[0].snapshot);
+    EXPECT_TRUE(demo.records[1].snapshot);
+    EXPECT_EQ(demo.records[1].sequence, demo.records[0].sequence + 1);
+    EXPECT_EQ(viewer.clientNum, g.c.clientNum);
+    EXPECT_EQ(viewer.serverId, g.c.serverId);
+    EXPECT_EQ(viewer.checksumFeed, g.c.checksumFeed);
+    EXPECT_EQ(viewer.configstrings[GAMEMODULE_CONFIGSTRING], GAMEMODULE_CONFIGSTRING_TEXT);
+    ASSERT_GE(demo.snapshots.size(), 20u);
+    EXPECT_EQ(demo.snapshots.front().deltaNum, 0);
+
+    // every message the live client read while recording is in the demo, the same
+    std::map<int, corvane_test::ClientSnapshot> recorded;
+    for (const corvane_test::ClientSnapshot &s : demo.snapshots) recorded[s.messageNum] = s;
+    const int first = recorded.begin()->first, last = recorded.rbegin()->first;
+    int compared = 0;
+    for (const auto &[seq, s] : live) {
+        if (seq < first || seq > last) continue;
+        auto found = recorded.find(seq);
+        if (found == recorded.end()) {
+            ADD_FAILURE() << "message " << seq << " read live is not in the demo";
+            continue;
+        }
+        EXPECT_EQ(SnapshotDifference(s, found->second), "") << "message " << seq;
+        compared++;
+    }
+    EXPECT_GE(compared, 20);
+
+    // the demo shows the movement, the mover and the second player coming and going
+    EXPECT_GT(demo.snapshots.back().ps.origin[0], demo.snapshots.front().ps.origin[0] + 50);
+    int withOther = 0;
+    for (const corvane_test::ClientSnapshot &s : demo.snapshots) withOther += s.entities.count(other.clientNum);
+    EXPECT_GT(withOther, 0);
+    EXPECT_EQ(demo.snapshots.back().entities.count(other.clientNum), 0u);
+    EXPECT_GE(demo.snapshots.back().entities.size(), 3u);  // the mover and the markers
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, StreamDemo,
+    ::testing::Values(
+        DemoEnd{"StopCommand",
+                [](ActiveGame &g) {
+                    g.server->writeStdin("svstoprecord 0\n");
+                    ASSERT_TRUE(g.server->waitForErr(kStopped)) << g.server->errSoFar();
+                }},
+        DemoEnd{"ClientLeaves",
+                [](ActiveGame &g) {
+                    g.c.AddReliableCommand("disconnect");
+                    ASSERT_TRUE(g.c.WaitFor([&] {
+                        g.c.SendMessage({});
+                        return g.server->waitForErr(kStopped, 10);
+                    })) << g.server->errSoFar();
+                }},
+        DemoEnd{"Shutdown",
+                [](ActiveGame &g) {
+                    g.server->writeStdin("quit\n");
+                    g.server->wait();
+                }}),
+    [](const ::testing::TestParamInfo<DemoEnd> &info) { return std::string(info.param.name); });
+
+}  // namespace
