@@ -5,11 +5,13 @@
 #include "tests/process/stream_env.h"  // first: its message header pins the entity-number width
 #include "tests/gamemodule/gamemodule_protocol.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace stream_env;
 
@@ -66,7 +68,7 @@ void PrintTo(const DemoEnd &e, std::ostream *os) { *os << e.name; }
 class StreamDemo : public ::testing::TestWithParam<DemoEnd> {};
 
 TEST_P(StreamDemo, RecordedDemoParsesBackToTheLiveSnapshotsAndEndsProperly) {
-    ActiveGame g({}, kDemoRoom);
+    ActiveGame g({"+set", "sv_floodProtect", "0"}, kDemoRoom);
     ASSERT_TRUE(g.Start()) << g.server->errSoFar();
     std::map<int, corvane_test::ClientSnapshot> live;  // by message sequence
     g.c.onSnapshot = [&](const corvane_test::ClientSnapshot &s) { live[s.messageNum] = s; };
@@ -88,6 +90,15 @@ TEST_P(StreamDemo, RecordedDemoParsesBackToTheLiveSnapshotsAndEndsProperly) {
             10000);
     };
     ASSERT_TRUE(play(8, nullptr)) << g.server->errSoFar();
+    // long answers: the messages that carry them go out in fragments, the demo holds them whole
+    const std::vector<std::string> answers = {"print \"" + std::string(900, 'a') + "\n\"",
+                                              "print \"" + std::string(900, 'b') + "\n\""};
+    for (const std::string &a : answers) g.c.AddReliableCommand(GAMEMODULE_ECHO_COMMAND " " + a.substr(7, 900));
+    auto heard = [&](const TestClient &c, const std::string &text) {
+        return std::find(c.serverCommands.begin(), c.serverCommands.end(), text) != c.serverCommands.end();
+    };
+    ASSERT_TRUE(play(1, nullptr, [&] { return heard(g.c, answers[0]) && heard(g.c, answers[1]); }))
+        << g.server->errSoFar();
     // a second player comes into view and leaves again while recording
     TestClient other;
     ASSERT_TRUE(JoinActive(other, g.server->port())) << g.server->errSoFar();
@@ -118,6 +129,9 @@ TEST_P(StreamDemo, RecordedDemoParsesBackToTheLiveSnapshotsAndEndsProperly) {
     EXPECT_EQ(viewer.configstrings[GAMEMODULE_CONFIGSTRING], GAMEMODULE_CONFIGSTRING_TEXT);
     ASSERT_GE(demo.snapshots.size(), 20u);
     EXPECT_EQ(demo.snapshots.front().deltaNum, 0);
+    for (const std::string &a : answers) EXPECT_TRUE(heard(viewer, a));
+    EXPECT_TRUE(std::any_of(demo.records.begin(), demo.records.end(),
+                            [](const corvane_test::DemoRecord &r) { return r.length >= FRAGMENT_SIZE; }));
 
     // every message the live client read while recording is in the demo, the same
     std::map<int, corvane_test::ClientSnapshot> recorded;
