@@ -95,9 +95,18 @@ void SV_RecordDemo(client_s *cl, char *demoName) {
     msg_s msg;
     MSG_Init(&msg, buffer, sizeof(buffer));
     const int savedSent = cl->reliableSent;
-    SV_CreateClientGameStateMessage(cl, &msg);
+    const kboolean fits = SV_CreateClientGameStateMessage(cl, &msg);
     cl->reliableSent = savedSent;
     MSG_WriteByte(&msg, SERVEROP_EOF);
+    if (!fits || msg.overflowed) {
+        // cut short, it would play back as if whole
+        Com_Printf("WARNING: gamestate overflowed for %s; demo not recorded.\n", cl->name);
+        FS_FCloseFile(cl->demo.demofile);
+        cl->demo.demofile = 0;
+        cl->demo.demorecording = kfalse;
+        FS_HomeRemove(path);
+        return;
+    }
     SV_WriteDemoRecord(cl, cl->netchan.outSequence - 1, msg.data, msg.usedBytes);
 }
 

@@ -17,6 +17,7 @@
 // - A gamestate that does not fit its buffer is not sent; the client is
 //   dropped with "gamestate overflow".
 // - A demo write that fails stops the recording with a message.
+// - A demo whose opening gamestate does not fit its buffer is not recorded; its file is removed.
 // - A demo folder name shorter than 19 characters carries no time.
 #pragma once
 

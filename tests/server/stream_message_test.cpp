@@ -162,6 +162,26 @@ TEST_F(Stream, StoppedDemoEndsWithTwoMinusOneWords) {
     EXPECT_GT(head[1], 0);
 }
 
+// A demo opening with a gamestate cut short would play back as if whole.
+TEST_F(Stream, DemoWhoseGamestateOverflowsIsNotRecorded) {
+    const std::string big(6000, 'x');
+    char *saved[12];
+    for (int i = 0; i < 12; i++) {
+        saved[i] = sv.configstrings[100 + i];
+        sv.configstrings[100 + i] = CopyString(big.c_str());
+    }
+    char name[] = "stream_overflow_demo";
+    SV_RecordDemo(cl, name);
+    EXPECT_FALSE(cl->demo.demorecording);
+    EXPECT_EQ(cl->demo.demofile, 0);
+    std::ifstream in(cmtest::BaseDir() + "/base/demos/stream_overflow_demo.dm_26", std::ios::binary);
+    EXPECT_FALSE(in.good()) << "a demo file was left";
+    for (int i = 0; i < 12; i++) {
+        Z_Free(sv.configstrings[100 + i]);
+        sv.configstrings[100 + i] = saved[i];
+    }
+}
+
 TEST_F(Stream, GamestateThatOverflowsIsNotSentAndDropsTheClient) {
     cl->state = CS_CONNECTED;
     const std::string big(6000, 'x');
