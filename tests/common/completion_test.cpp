@@ -1,50 +1,30 @@
 // Console name completion of edit lines.
-#include "common/common.h"
-#include "filesystem/files.h"
+#include "tests/common/console_env.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include <sys/stat.h>
 
 namespace {
 
 void Nop_f(void) {}
 
-std::string tempRoot;
-
-class ConsoleEnv : public testing::Environment {
+// The names completion finds: files, commands and cvars of every kind.
+class CompletionEnv : public corvane_test::FilesystemConsoleEnv {
 public:
+    CompletionEnv() : FilesystemConsoleEnv({"mpdefault.cfg", "autoexec.cfg", "autumn.cfg", "notes.txt"}) {}
     void SetUp() override {
-        char pattern[] = "/tmp/corvane_completion_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tempRoot = pattern;
-        mkdir((tempRoot + "/base").c_str(), 0755);
-        for (const char *name : {"mpdefault.cfg", "autoexec.cfg", "autumn.cfg", "notes.txt"})
-            std::ofstream(tempRoot + "/base/" + name) << "// file\n";
-
-        Com_InitZoneMemory();
-        Cvar_Init();
-        Cbuf_Init();
-        Cmd_Init();
-        Cvar_User_Set("fs_basepath", tempRoot.c_str());
-        Cvar_User_Set("fs_homepath", tempRoot.c_str());
-        FS_InitFilesystem();
+        FilesystemConsoleEnv::SetUp();
         Cmd_AddCommand("abcDef", Nop_f);
         Cmd_AddCommand("ABCdxx", Nop_f, "Second of a pair");
         Cvar_Get("hiddenCompletion", "1", CVAR_HIDDEN);
         Cvar_Get("sv_completionOther", "1", 0);
         Cvar_Get(std::string(300, 'q').c_str(), "1", 0);
     }
-    void TearDown() override {
-        FS_Shutdown(ktrue);
-        EXPECT_EQ(system(("rm -rf '" + tempRoot + "'").c_str()), 0);
-    }
 };
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ConsoleEnv);
+testing::Environment *const env = testing::AddGlobalTestEnvironment(new CompletionEnv);
 
 struct Completed {
     std::string buffer;

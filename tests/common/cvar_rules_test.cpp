@@ -1,6 +1,6 @@
 // Creation and set rules of cvars: flags, latching, claiming user-created
 // cvars, range validation, info strings and module mirrors.
-#include "common/common.h"
+#include "tests/common/console_env.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +8,7 @@
 
 namespace {
 
-class ConsoleEnv : public testing::Environment {
-public:
-    void SetUp() override {
-        Com_InitZoneMemory();
-        Cvar_Init();
-        Cbuf_Init();
-        Cmd_Init();
-    }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ConsoleEnv);
+testing::Environment *const env = testing::AddGlobalTestEnvironment(new corvane_test::ConsoleEnv);
 
 // A name no other case has used.
 std::string Fresh(const char *base) {

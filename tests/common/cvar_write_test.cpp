@@ -1,46 +1,18 @@
 // The "seta" lines written for archived cvars, through the filesystem.
-#include "common/common.h"
-#include "filesystem/files.h"
+#include "tests/common/console_env.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-std::string tempRoot;
-
-class ConsoleEnv : public testing::Environment {
-public:
-    void SetUp() override {
-        char pattern[] = "/tmp/corvane_cvarwrite_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tempRoot = pattern;
-        mkdir((tempRoot + "/base").c_str(), 0755);
-        std::ofstream(tempRoot + "/base/mpdefault.cfg") << "// defaults\n";
-
-        Com_InitZoneMemory();
-        Cvar_Init();
-        Cbuf_Init();
-        Cmd_Init();
-        Cvar_User_Set("fs_basepath", tempRoot.c_str());
-        Cvar_User_Set("fs_homepath", tempRoot.c_str());
-        FS_InitFilesystem();
-    }
-    void TearDown() override {
-        FS_Shutdown(ktrue);
-        std::string cmd = "rm -rf '" + tempRoot + "'";
-        EXPECT_EQ(system(cmd.c_str()), 0);
-    }
-};
-testing::Environment *const env = testing::AddGlobalTestEnvironment(new ConsoleEnv);
+corvane_test::FilesystemConsoleEnv *const env = static_cast<corvane_test::FilesystemConsoleEnv *>(
+    testing::AddGlobalTestEnvironment(new corvane_test::FilesystemConsoleEnv({"mpdefault.cfg"})));
 
 std::string WriteVariables(std::string *printed) {
     fileHandle_t f = FS_FOpenFileWrite("vars.cfg");
@@ -49,7 +21,7 @@ std::string WriteVariables(std::string *printed) {
     Cvar_WriteVariables(f);
     *printed = testing::internal::GetCapturedStderr();
     FS_FCloseFile(f);
-    std::ifstream in(tempRoot + "/base/vars.cfg");
+    std::ifstream in(env->tree().Path("base/vars.cfg"));
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
