@@ -2,8 +2,9 @@
 // the server's tests. It registers its entities (with a stride larger than
 // the engine's record), player states and a shared block, spawns the map's
 // entities from the entity text, gives brush models to those that name one,
-// moves players from their user commands and one mover every frame, and
-// offers console commands that call chosen imports with bad arguments.
+// moves players from their user commands and one mover every frame (and the
+// point movers a console command asks for), and offers console commands that
+// call chosen imports with bad arguments.
 //
 // One source, four variants chosen at compile time:
 //   GAMEMODULE_BOUND    GetModuleAPI only (calls the engine through gi)
@@ -181,6 +182,10 @@ int numEntities;
 int levelTime;
 vec3_t spawnOrigin;
 int moverNum = -1;
+// The point movers of "gtest movers N" (load benchmarks): each slides on x,
+// one unit a frame, over a 32-unit span from its own phase.
+int pointMovers[MAX_GENTITIES];
+int numPointMovers;
 char sharedBlock[GAMEMODULE_SHARED_BLOCK_SIZE];
 vmCvar_s g_zumptest;
 vmCvar_s g_maxclients;
@@ -298,6 +303,7 @@ void G_InitGame(int time, int randomSeed, int restart) {
     memset(g_entities, 0, sizeof(g_entities));
     memset(g_clients, 0, sizeof(g_clients));
     moverNum = -1;
+    numPointMovers = 0;
     spawnOrigin[0] = spawnOrigin[1] = spawnOrigin[2] = 0;
     numEntities = MAX_CLIENTS;
     Locate();
@@ -390,8 +396,20 @@ void G_ClientCommand(int clientNum) {
     SendServerCommand(clientNum, text);
 }
 
+void MovePointMovers() {
+    for (int i = 0; i < numPointMovers; i++) {
+        gentity_s *ent = &g_entities[pointMovers[i]];
+        vec3_t org;
+        for (int k = 0; k < 3; k++) org[k] = ent->shared.r.currentOrigin[k];
+        org[0] += ((i + levelTime / 25) & 31) ? 1 : -31;
+        SetOrigin(ent, org);
+        LinkEntity(&ent->shared);
+    }
+}
+
 void G_RunFrame(int time) {
     levelTime = time;
+    MovePointMovers();
     if (moverNum < 0) return;
     gentity_s *ent = &g_entities[moverNum];
     vec3_t org;
@@ -399,6 +417,30 @@ void G_RunFrame(int time) {
     org[0] += 1;
     SetOrigin(ent, org);
     LinkEntity(&ent->shared);
+}
+
+// "gtest movers N": N small moving entities in free slots after the clients,
+// on a grid 24 units apart around the player start at mid height.
+void SpawnPointMovers(int count) {
+    int spawned = 0;
+    for (int num = MAX_CLIENTS; num < ENTITYNUM_WORLD && spawned < count; num++) {
+        if (g_entities[num].inuse) continue;
+        gentity_s *ent = Spawn(num);
+        Copy(ent->classname, "point_mover", sizeof(ent->classname));
+        ent->shared.className = ent->classname;
+        const int slot = numPointMovers;
+        vec3_t org = {spawnOrigin[0] - 192 + (float)(slot % 16) * 24,
+                      spawnOrigin[1] - 192 + (float)(slot / 16 % 16) * 24, spawnOrigin[2] + 64};
+        SetOrigin(ent, org);
+        for (int i = 0; i < 3; i++) {
+            ent->shared.r.mins[i] = -4;
+            ent->shared.r.maxs[i] = 4;
+        }
+        LinkEntity(&ent->shared);
+        pointMovers[numPointMovers++] = num;
+        spawned++;
+    }
+    Print("gtest movers %d\n", numPointMovers);
 }
 
 int ArgInt(int n) {
@@ -445,6 +487,8 @@ kboolean G_ConsoleCommand(void) {
         char what[256];
         Argv(2, what, sizeof(what));
         BadCall(what);
+    } else if (!strcmp(sub, "movers")) {
+        SpawnPointMovers(ArgInt(2));
     } else if (!strcmp(sub, "where")) {
         int n = ArgInt(2);
         if (n < 0 || n >= MAX_GENTITIES) n = 0;
