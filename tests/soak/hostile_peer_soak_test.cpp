@@ -61,18 +61,20 @@ std::string Le32(uint32_t v) {
 }
 std::string Le16(uint32_t v) { return std::string{(char)(v & 0xff), (char)((v >> 8) & 0xff)}; }
 
-// One hostile packet of a random kind.
-std::string HostilePacket(std::mt19937 &rng, const std::set<int> &clientKports) {
+bool IsConnectionless(const std::string &p) { return p.size() >= 4 && p.compare(0, 4, "\xff\xff\xff\xff") == 0; }
+
+// The kport the server reads from a sequenced packet: bytes 4 and 5, or
+// 0xffff when the packet ends before them (its reader yields -1 past the end).
+int KportAsRead(const std::string &p) {
+    return p.size() >= 6 ? (unsigned char)p[4] | (unsigned char)p[5] << 8 : 0xffff;
+}
+
+// One hostile packet of a random kind, kport unchecked.
+std::string AnyHostilePacket(std::mt19937 &rng) {
     auto bytes = [&](size_t n) {
         std::string s(n, '\0');
         for (char &c : s) c = (char)rng();
         return s;
-    };
-    auto kport = [&] {
-        int k;
-        do k = (int)(rng() & 0xffff);
-        while (clientKports.count(k));
-        return k;
     };
     static const char *texts[] = {"getinfo x", "getstatus 1", "getchallenge", "connect \"\\name\\x\"",
                                   "rcon pass status", "ipAuthorize 5 accept k", "print hi", ""};
@@ -86,18 +88,27 @@ std::string HostilePacket(std::mt19937 &rng, const std::set<int> &clientKports) 
     }
     case 2: return oob + "connect " + bytes(rng() % 600);
     case 3:  // a fragment of a message nobody started
-        return Le32(0x80000000u | (rng() & 0xffff)) + Le16(kport()) + Le16(rng() % 2000) +
+        return Le32(0x80000000u | (rng() & 0xffff)) + Le16(rng() & 0xffff) + Le16(rng() % 2000) +
                Le16(rng() % 1400) + bytes(rng() % 1300);
-    case 4: return Le32(rng() & 0x7fffffff) + Le16(kport()) + bytes(rng() % 1000);
+    case 4: return Le32(rng() & 0x7fffffff) + Le16(rng() & 0xffff) + bytes(rng() % 1000);
     default: return Le32(rng()) + bytes(rng() % 8);
     }
 }
 
-// Disabled while open: in one run of seven at this rate (about 4000 packets
-// a second for 8 s) one playing client got no snapshot for 7.5 s while
-// staying connected; not yet explained. Run with
-// --gtest_also_run_disabled_tests.
-TEST(HostilePeerSoak, DISABLED_ServerKeepsPlayingClientsAndAnswersThroughAFlood) {
+// One hostile packet that no client's channel takes: every packet that is
+// not connectionless, random bytes included, is redrawn while the server
+// would read a playing client's kport from it. Such a packet is the client
+// itself to the server; one with a higher sequence moves the client's
+// channel past every real packet and its port to the flood socket, and the
+// client hears nothing more while still connected.
+std::string HostilePacket(std::mt19937 &rng, const std::set<int> &clientKports) {
+    for (;;) {
+        std::string p = AnyHostilePacket(rng);
+        if (IsConnectionless(p) || !clientKports.count(KportAsRead(p))) return p;
+    }
+}
+
+TEST(HostilePeerSoak, ServerKeepsPlayingClientsAndAnswersThroughAFlood) {
     // Freed memory is held back by the sanitizer's quarantine; keep it small
     // so resident memory measures the server's own growth.
     setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=8", 1);
@@ -132,11 +143,10 @@ TEST(HostilePeerSoak, DISABLED_ServerKeepsPlayingClientsAndAnswersThroughAFlood)
     long sent = 0;
     const auto end = Clock::now() + kFloodTime;
     while (Clock::now() < end) {
-        for (int burst = 0; burst < 1; burst++)
-            for (auto &f : flood) {
-                f->sendRaw(server.port(), HostilePacket(rng, kports));
-                sent++;
-            }
+        for (auto &f : flood) {
+            f->sendRaw(server.port(), HostilePacket(rng, kports));
+            sent++;
+        }
         for (int i = 0; i < kClients; i++) {
             TestClient &c = *clients[i];
             c.SendMessage({c.MakeCmd(i % 2 ? 10 : -10)});
@@ -158,6 +168,7 @@ TEST(HostilePeerSoak, DISABLED_ServerKeepsPlayingClientsAndAnswersThroughAFlood)
     // Every socket here is 127.0.0.1, and queries are limited per address
     // (10 a second with a burst of 10): the flood's own queries fill that
     // bucket, so the answer may take until it has drained.
+    const auto queryStart = Clock::now();
     for (int tries = 0; tries < 15 && !answered; tries++) {
         query.sendOob(server.port(), "getinfo soak");
         answered = query.receive(&reply, 1000) && reply.find("infoResponse") != std::string::npos;
@@ -165,7 +176,22 @@ TEST(HostilePeerSoak, DISABLED_ServerKeepsPlayingClientsAndAnswersThroughAFlood)
     EXPECT_TRUE(answered) << "getinfo went unanswered after " << sent << " hostile packets\n"
                           << server.errSoFar().substr(server.errSoFar().size() > 3000 ? server.errSoFar().size() - 3000 : 0);
 
+    const int answerMs = (int)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - queryStart).count();
+
+    // A flood packet the server took for a client's own would have moved
+    // that client's port to a flood socket.
+    EXPECT_FALSE(server.waitForErr("fixing up a translated port", 300)) << "a flood packet reached a client's channel";
     for (int i = 0; i < kClients; i++) {
+        TestClient &c = *clients[i];
+        const int before = c.snapshotsRead;
+        EXPECT_TRUE(c.WaitFor([&] {
+            c.SendMessage({c.MakeCmd()});
+            return c.snapshotsRead > before;
+        }, 2000)) << "client " << i << " hears nothing after the flood";
+    }
+    int worstGap = 0;
+    for (int i = 0; i < kClients; i++) {
+        worstGap = std::max(worstGap, worstGapMs[i]);
         EXPECT_FALSE(clients[i]->disconnected) << "client " << i;
         EXPECT_LT(worstGapMs[i], kSnapshotGapMs) << "client " << i << " went without snapshots";
         EXPECT_GT(clients[i]->snapshotsRead, 40) << "client " << i;
@@ -173,7 +199,10 @@ TEST(HostilePeerSoak, DISABLED_ServerKeepsPlayingClientsAndAnswersThroughAFlood)
     EXPECT_LT(memoryAfter - memoryBefore, kMemoryBoundKb)
         << "resident memory " << memoryBefore << " kB before, " << memoryAfter << " kB after";
     RecordProperty("hostile_packets", (int)sent);
-    std::printf("soak: %ld hostile packets, memory %ld -> %ld kB\n", sent, memoryBefore, memoryAfter);
+    RecordProperty("worst_snapshot_gap_ms", worstGap);
+    RecordProperty("memory_growth_kb", (int)(memoryAfter - memoryBefore));
+    std::printf("soak: %ld hostile packets, worst snapshot gap %d ms, memory %ld -> %ld kB (+%ld), getinfo after %d ms\n",
+                sent, worstGap, memoryBefore, memoryAfter, memoryAfter - memoryBefore, answerMs);
 }
 
 }  // namespace
