@@ -11,6 +11,14 @@
 
 namespace delta_fixture {
 
+// A message over its own 16 KB buffer, rewound to read back what was written.
+struct Buf {
+    std::vector<byte> data = std::vector<byte>(16384);
+    msg_s m;
+    Buf() { MSG_Init(&m, data.data(), static_cast<int>(data.size())); }
+    void Rewind() { MSG_BeginReading(&m); }
+};
+
 inline int32_t Word(const void *rec, int off) {
     int32_t v;
     memcpy(&v, static_cast<const byte *>(rec) + off, 4);

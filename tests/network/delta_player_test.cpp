@@ -13,13 +13,6 @@ namespace {
 
 using namespace delta_fixture;
 
-struct Buf {
-    std::vector<byte> data = std::vector<byte>(16384);
-    msg_s m;
-    Buf() { MSG_Init(&m, data.data(), static_cast<int>(data.size())); }
-    void Rewind() { MSG_BeginReading(&m); }
-};
-
 TEST(DeltaPlayer, TableShapes) {
     EXPECT_EQ(numPlayerStateFields, 137);
     EXPECT_EQ(numPilotPlayerStateFields, 140);

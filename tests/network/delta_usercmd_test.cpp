@@ -6,16 +6,12 @@
 #include <random>
 #include <vector>
 
+#include "delta_fixture.h"
 #include "network/msg.h"
 
 namespace {
 
-struct Buf {
-    std::vector<byte> data = std::vector<byte>(8192);
-    msg_s m;
-    Buf() { MSG_Init(&m, data.data(), static_cast<int>(data.size())); }
-    void Rewind() { MSG_BeginReading(&m); }
-};
+using delta_fixture::Buf;
 
 usercmd_s RandomCmd(std::mt19937 &rng, const usercmd_s &prev) {
     usercmd_s c = prev;

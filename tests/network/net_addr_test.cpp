@@ -1,6 +1,7 @@
 // Address parsing, printing and comparison, and the local-network test.
 #include "common/common.h"
 #include "network/net_ip.h"
+#include "tests/network/addr_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,7 @@
 #include <cstring>
 #include <string>
 
-static netadr_s Ip(int a, int b, int c, int d, int port = 0) {
-    netadr_s n;
-    memset(&n, 0, sizeof(n));
-    n.type = ADDRTYPE_IP;
-    n.ip[0] = (byte)a, n.ip[1] = (byte)b, n.ip[2] = (byte)c, n.ip[3] = (byte)d;
-    n.port = htons((unsigned short)port);
-    return n;
-}
+using corvane_test::Ip;
 
 static netadr_s OfType(netadrtype_t t) {
     netadr_s n;

@@ -3,6 +3,7 @@
 #include "common/common.h"
 #include "network/msg.h"
 #include "network/net_ip.h"
+#include "tests/network/addr_fixture.h"
 #include "tests/support/socks5_relay.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,6 @@ using namespace corvane_test;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
-
-netadr_s Ip(int a, int b, int c, int d, int port) {
-    netadr_s n;
-    memset(&n, 0, sizeof(n));
-    n.type = ADDRTYPE_IP;
-    n.ip[0] = (byte)a, n.ip[1] = (byte)b, n.ip[2] = (byte)c, n.ip[3] = (byte)d;
-    n.port = htons((unsigned short)port);
-    return n;
-}
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
     Bytes out;
