@@ -32,18 +32,6 @@ static void SV_Refuse(netadr_s from, const char *text) {
     NET_OutOfBandPrint(NS_SERVER, from, "print\n%s", text);
 }
 
-// Ends a running or requested download: closes its file, clears its name,
-// frees its block buffers.
-static void SV_ReleaseDownload(client_s *cl) {
-    if (cl->download) FS_FCloseFile(cl->download);
-    cl->download = 0;
-    cl->downloadName[0] = 0;
-    for (int i = 0; i < MAX_DOWNLOAD_WINDOW; i++) {
-        if (cl->downloadBlocks[i]) Z_Free(cl->downloadBlocks[i]);
-        cl->downloadBlocks[i] = nullptr;
-    }
-}
-
 static void SV_ReleaseDemo(client_s *cl) {
     if (cl->demo.demorecording) SV_StopRecordDemo(cl);
 }
@@ -159,7 +147,7 @@ void SV_DirectConnect(netadr_s from) {
     if (!newcl) return;
 
     // A reused slot may still hold an open download and a running demo.
-    SV_ReleaseDownload(newcl);
+    SV_CloseDownload(newcl);
     SV_ReleaseDemo(newcl);
     memset(newcl, 0, sizeof(*newcl));
     int clientNum = (int)(newcl - svs.clients);
@@ -196,7 +184,7 @@ void SV_DropClient(client_s *drop, const char *reason) {
     if (drop->state == CS_ZOMBIE) return;
     int clientNum = (int)(drop - svs.clients);
 
-    SV_ReleaseDownload(drop);
+    SV_CloseDownload(drop);
 
     SV_SendServerCommand(nullptr, "print \"%s^7 %s\n\"", drop->name, reason);
     GVM_ClientDisconnect(clientNum);
