@@ -125,6 +125,8 @@ TEST(HostilePeerSoak, ServerKeepsPlayingClientsAndAnswersThroughAFlood) {
     for (int i = 0; i < kClients; i++) {
         clients.push_back(std::make_unique<TestClient>());
         TestClient &c = *clients.back();
+        // Two clients with one kport would be one to the server.
+        while (kports.count(c.kport)) c.kport = (c.kport + 1) & 0xffff;
         ASSERT_TRUE(c.Connect(server.port(), "player" + std::to_string(i))) << server.errSoFar();
         ASSERT_TRUE(c.WaitFor([&] {
             c.SendMessage({c.MakeCmd()});
