@@ -6,9 +6,11 @@
 #include "server/sv_stream.h"
 #include "tests/collision/cm_rooms.h"
 #include "tests/server/core_fixture.h"
+#include "tests/support/test_client.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <fstream>
@@ -160,6 +162,37 @@ TEST_F(Stream, StoppedDemoEndsWithTwoMinusOneWords) {
     memcpy(head, bytes.data(), 8);
     EXPECT_EQ(head[0], 40 - 1);
     EXPECT_GT(head[1], 0);
+}
+
+// A recorded bot acknowledges nothing: its demo starts with a full snapshot,
+// each later one deltas against the one before, and it plays back whole.
+TEST_F(Stream, RecordedBotDemoDeltasAgainstItsPreviousSnapshotAndPlaysBack) {
+    cl->netchan.peer.type = ADDRTYPE_BOT;
+    char name[] = "stream_bot_demo";
+    SV_RecordDemo(cl, name);
+    ASSERT_TRUE(cl->demo.demorecording);
+    ASSERT_TRUE(cl->demo.isBot);
+    const int first = cl->netchan.outSequence;
+    for (int i = 0; i < 5; i++) {
+        if (i == 2) SV_AddServerCommand(cl, "print \"to the bot\n\"");
+        SV_SendClientSnapshot(cl);
+    }
+    EXPECT_EQ(cl->netchan.outSequence, first + 5);  // counted though nothing is sent
+    SV_StopRecordDemo(cl);
+
+    corvane_test::TestClient viewer;
+    const corvane_test::DemoPlayback demo =
+        viewer.PlayDemo(cmtest::BaseDir() + "/base/demos/stream_bot_demo.dm_26");
+    EXPECT_EQ(demo.error, "");
+    EXPECT_TRUE(demo.ended);
+    EXPECT_EQ(viewer.snapshotsUndecodable, 0);
+    EXPECT_EQ(viewer.clientNum, 0);
+    ASSERT_EQ(demo.snapshots.size(), 5u);
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(demo.snapshots[i].messageNum, first + i);
+        EXPECT_EQ(demo.snapshots[i].deltaNum, i ? 1 : 0) << i;
+    }
+    EXPECT_EQ(std::count(viewer.serverCommands.begin(), viewer.serverCommands.end(), "print \"to the bot\n\""), 1);
 }
 
 // A demo opening with a gamestate cut short would play back as if whole.
