@@ -1,7 +1,8 @@
 // Server-side demos end to end: a demo of a playing client, read back through
 // the headless client's own message parser, holds exactly the snapshots the
 // client was sent live, from its gamestate to the end marker, however the
-// recording ends.
+// recording ends; automatic demos are filed by date, level and client, and
+// old levels' folders are pruned.
 #include "tests/process/stream_env.h"  // first: its message header pins the entity-number width
 #include "tests/gamemodule/gamemodule_protocol.h"
 
@@ -181,5 +182,52 @@ INSTANTIATE_TEST_SUITE_P(
                     g.server->wait();
                 }}),
     [](const ::testing::TestParamInfo<DemoEnd> &info) { return std::string(info.param.name); });
+
+// With sv_autoDemo set, an active client's demo is filed under the date and
+// the level start, named after the client with the path characters removed,
+// and plays back whole after shutdown. The level start prunes the older level
+// folders beyond sv_autoDemoMaxMaps, and the parents they leave empty.
+TEST(StreamAutoDemo, ActiveClientIsRecordedUnderItsLevelAndOldLevelsArePruned) {
+    ServerDirs dirs;
+    InstallGame(dirs);
+    WriteMap(dirs, "room", kDemoRoom);
+    const std::string autoDir = "demos/autorecord/";
+    for (const char *old : {"2020/01/01/room 2020-01-01_10-00-00", "2020/01/02/room 2020-01-02_10-00-00",
+                            "2021/05/05/other 2021-05-05_10-00-00"})
+        dirs.writeHomeFile(autoDir + old + "/0 someone room 2020-01-01_10-00-01.dm_26", "old");
+    ServerProcess server(dirs, Args({"+set", "sv_autoDemo", "1", "+set", "sv_autoDemoMaxMaps", "2", "+map", "room"}));
+    ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
+
+    TestClient c;
+    ASSERT_TRUE(c.Connect(server.port(), "de:mo/er.")) << server.errSoFar();
+    ASSERT_TRUE(c.WaitFor([&] {
+        c.SendMessage(c.gotGamestate ? std::vector<usercmd_s>{c.MakeCmd(10)} : std::vector<usercmd_s>{});
+        return ActiveSnapshot(c) && c.snapshotsRead > 10;
+    })) << server.errSoFar();
+    server.writeStdin("quit\n");
+    server.wait();
+
+    const std::string &log = server.errSoFar();
+    const size_t at = log.find("recording to demos/autorecord/");
+    ASSERT_NE(at, std::string::npos) << log;
+    const size_t from = at + strlen("recording to ");
+    const std::string path = log.substr(from, log.find(".\n", from + strlen(".dm_26")) - from);
+    // every digit as '#': the date folder, the level folder and the file of client 0 "demoer"
+    std::string shape = path;
+    for (char &ch : shape)
+        if (ch >= '0' && ch <= '9') ch = '#';
+    EXPECT_EQ(shape, "demos/autorecord/####/##/##/room ####-##-##_##-##-##/# demoer room ####-##-##_##-##-##.dm_##");
+
+    TestClient viewer;
+    const corvane_test::DemoPlayback demo = viewer.PlayDemo(dirs.homePath() + "/base/" + path);
+    EXPECT_EQ(demo.error, "");
+    EXPECT_TRUE(demo.ended);
+    EXPECT_EQ(viewer.snapshotsUndecodable, 0);
+    EXPECT_GT(demo.snapshots.size(), 5u);
+
+    EXPECT_FALSE(dirs.homeFileExists(autoDir + "2020/01/01")) << "the oldest level and its emptied parent were not removed";
+    EXPECT_TRUE(dirs.homeFileExists(autoDir + "2020/01/02/room 2020-01-02_10-00-00/0 someone room 2020-01-01_10-00-01.dm_26"));
+    EXPECT_TRUE(dirs.homeFileExists(autoDir + "2021/05/05/other 2021-05-05_10-00-00/0 someone room 2020-01-01_10-00-01.dm_26"));
+}
 
 }  // namespace
