@@ -58,6 +58,27 @@ std::string SnapshotDifference(const corvane_test::ClientSnapshot &live, const c
     return d.str();
 }
 
+// Every snapshot the live client read (by message sequence) within the span
+// of the demo's is in the demo, the same; the number compared.
+int ExpectLiveSnapshotsInDemo(const std::map<int, corvane_test::ClientSnapshot> &live,
+                              const corvane_test::DemoPlayback &demo) {
+    std::map<int, const corvane_test::ClientSnapshot *> recorded;
+    for (const corvane_test::ClientSnapshot &s : demo.snapshots) recorded[s.messageNum] = &s;
+    if (recorded.empty()) return 0;
+    int compared = 0;
+    for (const auto &[seq, s] : live) {
+        if (seq < recorded.begin()->first || seq > recorded.rbegin()->first) continue;
+        auto found = recorded.find(seq);
+        if (found == recorded.end()) {
+            ADD_FAILURE() << "message " << seq << " read live is not in the demo";
+            continue;
+        }
+        EXPECT_EQ(SnapshotDifference(s, *found->second), "") << "message " << seq;
+        compared++;
+    }
+    return compared;
+}
+
 struct DemoEnd {
     const char *name;
     // Ends the recording; the server may be gone afterwards.
@@ -134,22 +155,7 @@ TEST_P(StreamDemo, RecordedDemoParsesBackToTheLiveSnapshotsAndEndsProperly) {
     EXPECT_TRUE(std::any_of(demo.records.begin(), demo.records.end(),
                             [](const corvane_test::DemoRecord &r) { return r.length >= FRAGMENT_SIZE; }));
 
-    // every message the live client read while recording is in the demo, the same
-    std::map<int, corvane_test::ClientSnapshot> recorded;
-    for (const corvane_test::ClientSnapshot &s : demo.snapshots) recorded[s.messageNum] = s;
-    const int first = recorded.begin()->first, last = recorded.rbegin()->first;
-    int compared = 0;
-    for (const auto &[seq, s] : live) {
-        if (seq < first || seq > last) continue;
-        auto found = recorded.find(seq);
-        if (found == recorded.end()) {
-            ADD_FAILURE() << "message " << seq << " read live is not in the demo";
-            continue;
-        }
-        EXPECT_EQ(SnapshotDifference(s, found->second), "") << "message " << seq;
-        compared++;
-    }
-    EXPECT_GE(compared, 20);
+    EXPECT_GE(ExpectLiveSnapshotsInDemo(live, demo), 20);
 
     // the demo shows the movement, the mover and the second player coming and going
     EXPECT_GT(demo.snapshots.back().ps.origin[0], demo.snapshots.front().ps.origin[0] + 50);
@@ -182,6 +188,51 @@ INSTANTIATE_TEST_SUITE_P(
                     g.server->wait();
                 }}),
     [](const ::testing::TestParamInfo<DemoEnd> &info) { return std::string(info.param.name); });
+
+// A recording that spans a level change holds the map-change notice and the
+// new level's gamestate, and every snapshot of both levels decodes as the
+// client read it.
+TEST(StreamDemoLevels, DemoGoesOnAcrossALevelChange) {
+    ActiveGame g({}, kDemoRoom);
+    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
+    std::map<int, corvane_test::ClientSnapshot> live;
+    g.c.onSnapshot = [&](const corvane_test::ClientSnapshot &s) { live[s.messageNum] = s; };
+    g.server->writeStdin("svrecord streamdemo 0\n");
+    ASSERT_TRUE(g.server->waitForErr("recording to demos/streamdemo.dm_26.\n")) << g.server->errSoFar();
+    auto playUntil = [&](const std::function<bool()> &done) {
+        return g.c.WaitFor(
+            [&] {
+                g.c.SendMessage(g.c.gotGamestate ? std::vector<usercmd_s>{g.c.MakeCmd(10)} : std::vector<usercmd_s>{});
+                return done();
+            },
+            10000);
+    };
+    int target = g.c.snapshotsRead + 8;
+    ASSERT_TRUE(playUntil([&] { return g.c.snapshotsRead >= target; })) << g.server->errSoFar();
+    const int firstServerId = g.c.serverId;
+    g.c.mapChanged = false;
+    g.server->writeStdin("map room\n");
+    ASSERT_TRUE(playUntil([&] { return g.c.serverId != firstServerId && ActiveSnapshot(g.c); }))
+        << g.server->errSoFar();
+    target = g.c.snapshotsRead + 8;
+    ASSERT_TRUE(playUntil([&] { return g.c.snapshotsRead >= target; })) << g.server->errSoFar();
+    EXPECT_TRUE(g.c.mapChanged);
+    g.server->writeStdin("svstoprecord 0\n");
+    ASSERT_TRUE(g.server->waitForErr(kStopped)) << g.server->errSoFar();
+    g.c.Poll(50);
+
+    TestClient viewer;
+    const corvane_test::DemoPlayback demo = viewer.PlayDemo(g.dirs.homePath() + kDemoFile);
+    EXPECT_EQ(demo.error, "");
+    EXPECT_TRUE(demo.ended);
+    EXPECT_EQ(viewer.snapshotsUndecodable, 0);
+    EXPECT_TRUE(viewer.mapChanged);
+    EXPECT_EQ(viewer.serverId, g.c.serverId);  // the last gamestate is the new level's
+    EXPECT_GE(std::count_if(demo.records.begin(), demo.records.end(),
+                            [](const corvane_test::DemoRecord &r) { return r.gamestate; }),
+              2);
+    EXPECT_GE(ExpectLiveSnapshotsInDemo(live, demo), 16);
+}
 
 // With sv_autoDemo set, an active client's demo is filed under the date and
 // the level start, named after the client with the path characters removed,
