@@ -63,6 +63,28 @@ void SV_SendServerCommand(client_s *cl, const char *fmt, ...) {
 
 // ---- the server's own client commands ----
 
+// Removes every "ip" pair, whatever its case, from a client's user info. The
+// server sets "ip" itself; a planted one in another case is not replaced (the
+// info key removal is exact-case) and, with no room left for the server's pair,
+// would be what a look-up of "ip" finds.
+static void SV_RemoveClientIp(char *info) {
+    char *p = info;
+    while (*p) {
+        char *start = p;
+        if (*p == '\\') p++;
+        char *keyEnd = strchr(p, '\\');
+        if (!keyEnd) return;  // a trailing key without a value
+        char *valueEnd = strchr(keyEnd + 1, '\\');
+        if (!valueEnd) valueEnd = keyEnd + 1 + strlen(keyEnd + 1);
+        if (keyEnd - p == 2 && !K_stricmpn(p, "ip", 2)) {
+            memmove(start, valueEnd, strlen(valueEnd) + 1);
+            p = start;
+            continue;
+        }
+        p = valueEnd;
+    }
+}
+
 static void SV_UpdateUserinfo_f(client_s *cl) {
     const char *arg = Cmd_Argv(1);
     if (!arg[0]) return;
@@ -77,6 +99,7 @@ static void SV_UpdateUserinfo_f(client_s *cl) {
         cl->userinfoWindowEnd = svs.time + 6000;
     }
     K_strncpyz(cl->userinfo, arg, sizeof(cl->userinfo));
+    SV_RemoveClientIp(cl->userinfo);
     SV_UserinfoChanged(cl);
     if (cl->state < CS_CONNECTED) return;  // dropped for its user info
     GVM_ClientUserinfoChanged((int)(cl - svs.clients));
