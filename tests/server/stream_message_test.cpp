@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -193,6 +194,28 @@ TEST_F(Stream, RecordedBotDemoDeltasAgainstItsPreviousSnapshotAndPlaysBack) {
         EXPECT_EQ(demo.snapshots[i].deltaNum, i ? 1 : 0) << i;
     }
     EXPECT_EQ(std::count(viewer.serverCommands.begin(), viewer.serverCommands.end(), "print \"to the bot\n\""), 1);
+}
+
+// A full disk ends the recording with a warning; the client's stream goes on.
+// Disabled while open: FS_Write retries a short stdio write, which then lands
+// in the emptied buffer, so a full disk never gives the caller a short count.
+TEST_F(Stream, DISABLED_DemoWriteThatFailsStopsTheRecording) {
+    const std::string dir = cmtest::BaseDir() + "/base/demos";
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir + "/stream_full_demo.dm_26");
+    std::filesystem::create_symlink("/dev/full", dir + "/stream_full_demo.dm_26");
+    char name[] = "stream_full_demo";
+    SV_RecordDemo(cl, name);
+    ASSERT_TRUE(cl->demo.demorecording);
+    const int first = cl->netchan.outSequence;
+    for (int i = 0; i < 5000 && cl->demo.demorecording; i++) SV_SendClientSnapshot(cl);
+    EXPECT_FALSE(cl->demo.demorecording);
+    EXPECT_EQ(cl->demo.demofile, 0);
+    const int sent = cl->netchan.outSequence;
+    EXPECT_GT(sent, first);
+    SV_SendClientSnapshot(cl);
+    EXPECT_EQ(cl->netchan.outSequence, sent + 1);
+    std::filesystem::remove(dir + "/stream_full_demo.dm_26");
 }
 
 // A demo opening with a gamestate cut short would play back as if whole.
