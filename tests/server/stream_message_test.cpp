@@ -1,6 +1,6 @@
 // The client stream on a spawned level: scrambling, the bounds on what a
-// client's message names (acknowledgements, counts), message pacing and the
-// end of a demo file.
+// client's message names (acknowledgements, counts), message pacing, and
+// server-side demos (their end, bots, overflow, level folder order).
 #include "network/msg.h"
 #include "server/sv_protocol.h"
 #include "server/sv_stream.h"
@@ -36,6 +36,32 @@ TEST(Scramble, EmptyKeyTextKeepsTheStartingKey) {
     SV_ScrambleBytes(data.data(), 0, (int)data.size(), 0x5A00A5, "");
     for (byte b : data) ASSERT_EQ(b, 0xA5);
 }
+
+// Level folders sort newest first by the time that ends their last path
+// component; folders without one sort after, in reverse text order among
+// themselves. A component shorter than a time has none.
+struct FolderOrderCase {
+    const char *a, *b;
+    int sign;  // of the comparison of a with b
+};
+class DemoFolderOrder : public ::testing::TestWithParam<FolderOrderCase> {};
+TEST_P(DemoFolderOrder, NewestFirstThenUntimedInReverseTextOrder) {
+    char a[4096] = {}, b[4096] = {};
+    K_strncpyz(a, GetParam().a, sizeof(a));
+    K_strncpyz(b, GetParam().b, sizeof(b));
+    const int r = SV_DemoFolderTimeComparator(a, b);
+    EXPECT_EQ((r > 0) - (r < 0), GetParam().sign) << a << " vs " << b;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DemoFolderOrder,
+    ::testing::Values(FolderOrderCase{"d/room 2021-05-05_10-00-00", "d/room 2020-01-01_10-00-00", -1},
+                      FolderOrderCase{"d/room 2020-01-01_10-00-00", "d/room 2020-01-01_10-00-01", 1},
+                      FolderOrderCase{"d/room 2020-01-01_10-00-00", "d/room 2020-01-01_10-00-00", 0},
+                      FolderOrderCase{"d/room 2020-01-01_10-00-00", "d/no time here at all", -1},
+                      FolderOrderCase{"d/no time here at all", "d/room 2020-01-01_10-00-00", 1},
+                      FolderOrderCase{"d/bbb", "d/aaa", -1},
+                      FolderOrderCase{"2021-05-05_10-00-00/x", "d/room 2020-01-01_10-00-00", 1},
+                      FolderOrderCase{"x", "d/room 2020-01-01_10-00-00", 1}));
 
 class Stream : public ::testing::Test {
 protected:
