@@ -5,7 +5,9 @@
 // memory is outside the zone accounting.
 #include "filesystem/fs_local.h"
 
+#include <climits>
 #include <cstring>
+#include <sys/stat.h>
 
 int FS_HashFileName(const char *fname, int hashSize) {
     // Unsigned sum so overflow wraps; the final shifts are arithmetic.
@@ -30,6 +32,27 @@ static kboolean FS_ReadMemberInfo(unzFile uf, unz_file_info *info, char name[MAX
     return err == UNZ_OK;
 }
 
+// Deflate codes a run of 258 bytes in no fewer than 2 bits, so a member can
+// expand to at most about 1032 times its stored bytes; the constant covers a
+// block's own header and the first literal.
+#define DEFLATE_MAX_RATIO 1032
+#define DEFLATE_SLACK 1032
+
+// Why a member's declared sizes cannot be true of an archive of archiveSize
+// bytes, or null when they can. A member refused here is never read: the
+// lie would otherwise size the buffer a whole-file read allocates.
+static const char *FS_ImpossibleMember(const unz_file_info &info, long long archiveSize) {
+    const unsigned long long size = info.uncompressed_size, stored = info.compressed_size;
+    if (size >= (unsigned long long)INT_MAX) return "more bytes than a file can have";
+    if ((long long)stored > archiveSize) return "more stored bytes than the archive holds";
+    if (info.compression_method == 0) return size == stored ? nullptr : "sizes that differ for a stored member";
+    if (info.compression_method == Z_DEFLATED) {
+        if (size <= stored * DEFLATE_MAX_RATIO + DEFLATE_SLACK) return nullptr;
+        return "more bytes than deflate expands its stored bytes to";
+    }
+    return "a compression method that cannot be read";
+}
+
 static void FS_PutLittleLong(byte *out, uint32_t v) {
     out[0] = (byte)v;
     out[1] = (byte)(v >> 8);
@@ -38,6 +61,8 @@ static void FS_PutLittleLong(byte *out, uint32_t v) {
 }
 
 pack_s *FS_LoadZipFile(const char *zipfile, const char *basename) {
+    struct stat st;
+    const long long archiveSize = stat(zipfile, &st) == 0 ? (long long)st.st_size : LLONG_MAX;
     unzFile uf = unzOpen(zipfile);
     unz_global_info gi;
     if (unzGetGlobalInfo(uf, &gi) != UNZ_OK) {
@@ -80,11 +105,19 @@ pack_s *FS_LoadZipFile(const char *zipfile, const char *basename) {
     pack->memberCount = (int)gi.number_entry;
     pack->entries = entries;
 
+    // A member whose sizes cannot be true still counts in the checksums (they
+    // are of the central directory, as a client computes them) but gets no
+    // record, so no lookup finds it.
     unzGoToFirstFile(uf);
     int i = 0;
-    for (; i < readable; i++) {
+    for (int visited = 0; visited < readable; visited++, unzGoToNextFile(uf)) {
         if (!FS_ReadMemberInfo(uf, &info, name)) break;
         if (info.uncompressed_size > 0) FS_PutLittleLong(crcs + 4 * ++numCrcs, (uint32_t)info.crc);
+        if (const char *why = FS_ImpossibleMember(info, archiveSize)) {
+            Com_Printf("WARNING: %s in %s declares %s (%lu bytes from %lu stored); it cannot be read\n", name,
+                       zipfile, why, (unsigned long)info.uncompressed_size, (unsigned long)info.compressed_size);
+            continue;
+        }
         K_strlwr(name);
         int hash = FS_HashFileName(name, bucketCount);
         entries[i].name = namePtr;
@@ -94,7 +127,7 @@ pack_s *FS_LoadZipFile(const char *zipfile, const char *basename) {
         entries[i].len = (int)info.uncompressed_size;
         entries[i].next = pack->buckets[hash];
         pack->buckets[hash] = &entries[i];
-        unzGoToNextFile(uf);
+        i++;
     }
     pack->entryCount = i;
 

@@ -71,10 +71,22 @@ long FS_ReadFile(const char *qpath, void **buffer) {
 
     fs_loadCount++;
     byte *buf = (byte *)Z_Malloc(len + 1, TAG_FILESYS, kfalse);
-    *buffer = buf;
-    FS_Read(buf, len, h);
-    buf[len] = 0;
+    // A damaged pk3 member (or a file cut short meanwhile) gives fewer bytes
+    // than its length: it is refused rather than handed out part unread.
+    int got = FS_Read(buf, len, h);
     FS_FCloseFile(h);
+    if (got != len) {
+        Com_Printf("WARNING: %s could not be read whole (%d of %d bytes)\n", qpath, got < 0 ? 0 : got, len);
+        Z_Free(buf);
+        *buffer = nullptr;
+        if (recording) {
+            Com_Printf("Writing zero for %s to journal file.\n", qpath);
+            FS_JournalWriteLength(0);
+        }
+        return -1;
+    }
+    *buffer = buf;
+    buf[len] = 0;
 
     if (recording) {
         Com_Printf("Writing %s to journal file.\n", qpath);

@@ -1,22 +1,22 @@
 // pk3 archives and their members: the bytes as an archive, opened as the
 // search list opens one, put at the front of the search list, and every
 // member read back whole and in pieces. A refused archive (no pack) or a
-// clean Com_Error is a refusal.
-//
-// Open finding: a member is read into a buffer of its declared uncompressed
-// length, which a small archive can set to gigabytes (the read then comes up
-// short). Until the archive reader bounds it, members declared over 64 MB are
-// not read here.
+// clean Com_Error is a refusal. A member is read into a buffer of its
+// declared length, so no member the archive keeps may declare more than its
+// bytes can expand to: the harness aborts on one (the replay in the test run
+// has no allocation limit to catch it).
 #include "fuzz/fuzz_harness.h"
 #include "common/common.h"
 #include "filesystem/files.h"
 #include "filesystem/fs_local.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
 
-void ReadMembers(pack_s *pak) {
+void ReadMembers(pack_s *pak, size_t archiveSize) {
     searchEntry_s entry{};
     entry.pak = pak;
     entry.next = fs_searchpaths;
@@ -28,7 +28,12 @@ void ReadMembers(pack_s *pak) {
 
     for (int i = 0; i < pak->entryCount && i < 64; i++) {
         const char *name = pak->entries[i].name;
-        if (!name || !name[0] || pak->entries[i].len > (64 << 20)) continue;
+        if (!name || !name[0]) continue;
+        if ((long long)pak->entries[i].len > (long long)archiveSize * 1032 + 1032) {
+            fprintf(stderr, "==fuzz== member %s of a %zu-byte archive declares %d bytes\n", name, archiveSize,
+                    pak->entries[i].len);
+            abort();
+        }
         void *buffer = nullptr;
         long length = FS_ReadFile(name, &buffer);
         if (buffer) FS_FreeFile(buffer);
@@ -58,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pack_s *pak = nullptr;
     fuzz::DataFile([&] {
         pak = FS_LoadZipFile(path.c_str(), "zz_fuzz");
-        if (pak) ReadMembers(pak);
+        if (pak) ReadMembers(pak, size);
     });
     CloseLeftHandles();
     if (pak) FS_FreePak(pak);

@@ -44,7 +44,12 @@ bool WritePk3(const std::string &path, const std::vector<Pk3Member> &members) {
         std::string body = m.deflate ? Deflate(m.data) : m.data;
         uint32_t crc = Pk3Crc32(m.data);
         uint32_t offset = (uint32_t)out.size();
-        uint16_t method = m.deflate ? 8 : 0;
+        auto declared = [](int64_t lie, size_t real) {
+            return lie == Pk3Member::kTrue ? (uint32_t)real : (uint32_t)lie;
+        };
+        const uint32_t size = declared(m.declaredSize, m.data.size());
+        const uint32_t stored = declared(m.declaredStored, body.size());
+        const uint16_t method = m.method != (int)Pk3Member::kTrue ? (uint16_t)m.method : m.deflate ? 8 : 0;
 
         Put32(out, 0x04034b50);
         Put16(out, 20);  // version needed
@@ -53,8 +58,8 @@ bool WritePk3(const std::string &path, const std::vector<Pk3Member> &members) {
         Put16(out, 0);   // time
         Put16(out, 0x21);  // date 1980-01-01
         Put32(out, crc);
-        Put32(out, (uint32_t)body.size());
-        Put32(out, (uint32_t)m.data.size());
+        Put32(out, stored);
+        Put32(out, size);
         Put16(out, (uint32_t)m.name.size());
         Put16(out, 0);  // extra
         out += m.name;
@@ -68,8 +73,8 @@ bool WritePk3(const std::string &path, const std::vector<Pk3Member> &members) {
         Put16(central, 0);
         Put16(central, 0x21);
         Put32(central, crc);
-        Put32(central, (uint32_t)body.size());
-        Put32(central, (uint32_t)m.data.size());
+        Put32(central, stored);
+        Put32(central, size);
         Put16(central, (uint32_t)m.name.size());
         Put16(central, 0);  // extra
         Put16(central, 0);  // comment

@@ -13,6 +13,12 @@ struct Pk3Member {
     std::string name;  // as stored in the archive (case kept)
     std::string data;
     bool deflate = false;
+    // For archives that lie: what both headers declare instead of the true
+    // uncompressed and stored sizes and the method (kTrue: the real value).
+    static constexpr int64_t kTrue = -1;
+    int64_t declaredSize = kTrue;
+    int64_t declaredStored = kTrue;
+    int method = (int)kTrue;
 };
 
 // CRC-32 of the bytes, as zip records it.
