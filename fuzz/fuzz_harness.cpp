@@ -32,12 +32,13 @@ void StartRuntime() {
     Cvar_Init();
     Cbuf_Init();
     Cmd_Init();
-    // Console output would cost more than the parsing under test; it is
-    // dropped unless CORVANE_FUZZ_VERBOSE is set.
-    if (!getenv("CORVANE_FUZZ_VERBOSE")) {
-        static char sink[4096];
-        Com_BeginRedirect(sink, sizeof(sink), [](char *) {});
-    }
+    Quiet();
+}
+
+void Quiet() {
+    if (getenv("CORVANE_FUZZ_VERBOSE")) return;
+    static char sink[4096];
+    Com_BeginRedirect(sink, sizeof(sink), [](char *) {});
 }
 
 static void WriteFile(const std::string &path, const void *data, size_t size) {

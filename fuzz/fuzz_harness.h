@@ -21,6 +21,10 @@ namespace fuzz {
 
 // Zone, cvars, command buffer and commands; once per process.
 void StartRuntime();
+// Console output would cost more than the parsing under test: it is dropped
+// unless CORVANE_FUZZ_VERBOSE is set. StartRuntime begins that; a target
+// whose input can end a redirect (the remote console does) calls it again.
+void Quiet();
 // The runtime and a filesystem over a fresh temporary base directory
 // (base/ under it), once per process.
 void StartFilesystem();

@@ -6,6 +6,7 @@
 #include "network/huffman.h"
 #include "network/msg.h"
 #include "network/net_chan.h"
+#include "server/sv_protocol.h"
 #include "tests/support/bsp_writer.h"
 #include "tests/support/pk3_writer.h"
 #include "tests/support/str_writer.h"
@@ -72,7 +73,7 @@ std::string StrFile() {
 
 const char *kUserinfo =
     "\\name\\Player\\rate\\25000\\snaps\\40\\model\\kyle/default\\protocol\\26"
-    "\\qport\\4660\\challenge\\-12345";
+    "\\kport\\4660\\challenge\\-12345";
 
 void BspSeeds() {
     for (const char *desc : {kRoom, kTwoRooms}) Seed("bsp_fuzz", Bytes(bspw::WriteBsp(bspw::ParseMapDescription(desc))));
@@ -247,6 +248,37 @@ void PacketSeeds() {
         seq += packet(3, frag);
         Seed("packet_fuzz", seq);
     }
+    // A "connect" in the clear that the harness gives the live challenge.
+    Seed("packet_fuzz", packet(0xE2, "\"\\name\\Seed\\protocol\\26\\challenge\\$C\\kport\\77\\rate\\25000"
+                                     "\\snaps\\40\\model\\kyle/default\""));
+    // Messages of the harness clients in the clear: a header byte (live
+    // serverId and acknowledgements, or explicit ones), then the values the
+    // server reads, longs least significant byte first.
+    auto op = [](int c) { return std::string(1, (char)c); };
+    auto le32 = [](uint32_t v) {
+        return std::string{(char)v, (char)(v >> 8), (char)(v >> 16), (char)(v >> 24)};
+    };
+    auto command = [&](uint32_t seq, const std::string &text) {
+        return op(CLIENTOP_CLIENTCOMMAND) + le32(seq) + text + std::string(1, '\0');
+    };
+    const std::string live = op(7), eof = op(CLIENTOP_EOF);
+    const std::string move = op(CLIENTOP_MOVE) + op(2) + std::string(12, '\x5a');
+    Seed("packet_fuzz", packet(0xF0, live + command(1, "userinfo \"\\name\\Renamed\\rate\\5000\"") +
+                                         command(2, "say hello") + move + eof) +
+                            packet(0xF8, "") + packet(0xF0, live + op(CLIENTOP_NOP) + move + eof) + packet(0xF8, ""));
+    Seed("packet_fuzz", packet(0xF0, live + command(1, "download maps/fuzzlevel.bsp") + eof) +
+                            packet(0xF0, live + command(2, "nextdl 0") + command(3, "stopdl") + command(4, "donedl") +
+                                         command(5, "cp 1 2 3 @ 4") + command(6, "vdr") + eof) +
+                            packet(0xF8, "") + packet(0xF0, live + command(7, "disconnect") + eof));
+    // Client 1 asks for the gamestate with explicit acknowledgements, then
+    // enters the world with a move.
+    Seed("packet_fuzz", packet(0xF1, op(0) + le32(0) + le32(0) + eof) +
+                            packet(0xF1, op(8) + le32(7) + le32(1) + le32(0) + eof) +
+                            packet(0xF1, op(1) + le32(1) + le32(0) + op(CLIENTOP_MOVENODELTA) + op(1) + op(0) + eof) +
+                            packet(0xF8, ""));
+    // One long enough to travel as fragments, and commands out of order.
+    Seed("packet_fuzz", packet(0xF0, live + command(1, "say " + std::string(3000, 'w')) + command(5, "say lost") +
+                                         command(1, "say again") + eof));
 }
 
 }  // namespace

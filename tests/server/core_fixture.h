@@ -7,6 +7,7 @@
 #include "server/server.h"
 #include "tests/collision/cm_fixture.h"
 #include "tests/gamemodule/gamemodule.h"
+#include "tests/support/server_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -35,18 +36,7 @@ inline void StartServerRuntime() {
     // Level starts load the test game module.
     gamemodule::Install(gamemodule::Variant::Bound, cmtest::BaseDir() + "/base");
     Cbuf_Init();
-    com_dedicated = Cvar_Get("dedicated", "2", CVAR_INIT);
-    com_sv_running = Cvar_Get("sv_running", "0", CVAR_ROM);
-    com_timescale = Cvar_Get("timescale", "1", CVAR_CHEAT);
-    com_speeds = Cvar_Get("com_speeds", "0", 0);
-    com_optvehtrace = Cvar_Get("com_optvehtrace", "0", 0);
-    cl_paused = Cvar_Get("cl_paused", "0", CVAR_ROM);
-    sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
-    Com_InitHunkMemory();
-    SV_Init();
-    // Tests never look up the public masters (level shutdowns tell them).
-    Cvar_Set("sv_master1", "");
-    Cvar_Set("sv_master2", "");
+    corvane_test::StartServerCore();
 }
 
 // Loads a map description, clears the level state and the entity array and
