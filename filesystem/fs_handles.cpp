@@ -205,6 +205,12 @@ int FS_Write(const void *buffer, int len, fileHandle_t f) {
     bool retried = false;
     while (remaining > 0) {
         int written = (int)fwrite(buf, 1, remaining, fp);
+        // A stream in error has lost bytes (these or buffered earlier ones):
+        // that is a failed write, however much this call took.
+        if (ferror(fp)) {
+            Com_Printf("FS_Write: write error\n");
+            return 0;
+        }
         if (written == 0) {
             if (retried) {
                 Com_Printf("FS_Write: 0 bytes written\n");
@@ -215,7 +221,10 @@ int FS_Write(const void *buffer, int len, fileHandle_t f) {
         remaining -= written;
         buf += written;
     }
-    if (fsh[f].synchronous) fflush(fp);
+    if (fsh[f].synchronous && fflush(fp) != 0) {
+        Com_Printf("FS_Write: write error\n");
+        return 0;
+    }
     return len;
 }
 

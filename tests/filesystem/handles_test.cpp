@@ -146,6 +146,25 @@ TEST_F(FsTest, WritesAndAppendsLandUnderTheHomeGameDirectory) {
     EXPECT_FALSE(tree.Exists("install/banlist.txt"));
 }
 
+// A full disk is a failed write, not a success: buffered bytes that could
+// not be flushed fail the write that finds them lost.
+TEST_F(FsTest, WriteToAFullDiskReportsFailure) {
+    Start({});
+    tree.Mkdir("home/base");
+    ASSERT_EQ(symlink("/dev/full", tree.Path("home/base/full.log").c_str()), 0);
+    for (fsMode_t mode : {FS_WRITE, FS_APPEND_SYNC}) {
+        fileHandle_t f;
+        FS_FOpenFileByMode("full.log", &f, mode);
+        ASSERT_NE(f, 0);
+        const std::string chunk(1024, 'x');
+        int calls = 0, result = 0;
+        while (calls < 1024 && (result = FS_Write(chunk.data(), (int)chunk.size(), f)) == (int)chunk.size()) calls++;
+        EXPECT_EQ(result, 0) << "mode " << mode;
+        if (mode == FS_APPEND_SYNC) EXPECT_EQ(calls, 0);
+        FS_FCloseFile(f);
+    }
+}
+
 TEST_F(FsTest, ServerReadsTryHomeThenBaseThenCd) {
     tree.Write("cd/only-cd.txt", "cd");
     tree.Write("install/both.txt", "base");

@@ -223,9 +223,7 @@ TEST_F(Stream, RecordedBotDemoDeltasAgainstItsPreviousSnapshotAndPlaysBack) {
 }
 
 // A full disk ends the recording with a warning; the client's stream goes on.
-// Disabled while open: FS_Write retries a short stdio write, which then lands
-// in the emptied buffer, so a full disk never gives the caller a short count.
-TEST_F(Stream, DISABLED_DemoWriteThatFailsStopsTheRecording) {
+TEST_F(Stream, DemoWriteThatFailsStopsTheRecording) {
     const std::string dir = cmtest::BaseDir() + "/base/demos";
     std::filesystem::create_directories(dir);
     std::filesystem::remove(dir + "/stream_full_demo.dm_26");
