@@ -495,8 +495,7 @@
     X(userVec2[1], "userVec2[1]", 1544, 1) \
     X(userVec2[2], "userVec2[2]", 1548, 1)
 
-#define ENTITY_ROW(member, name, off, bits) {name, off, bits},
-#define PLAYER_ROW(member, name, off, bits) {name, off, bits},
+#define FIELD_ROW(member, name, off, bits) {name, off, bits},
 #define ENTITY_PIN(member, name, off, bits) \
     static_assert(offsetof(entityState_s, member) == off, "entityState_s field " name " moved");
 #define PLAYER_PIN(member, name, off, bits) \
@@ -507,10 +506,10 @@ PLAYER_STATE_FIELDS(PLAYER_PIN)
 PILOT_PLAYER_STATE_FIELDS(PLAYER_PIN)
 VEHICLE_PLAYER_STATE_FIELDS(PLAYER_PIN)
 
-deltaField_s entityStateFields[] = {ENTITY_STATE_FIELDS(ENTITY_ROW)};
-deltaField_s playerStateFields[] = {PLAYER_STATE_FIELDS(PLAYER_ROW)};
-deltaField_s pilotPlayerStateFields[] = {PILOT_PLAYER_STATE_FIELDS(PLAYER_ROW)};
-deltaField_s vehPlayerStateFields[] = {VEHICLE_PLAYER_STATE_FIELDS(PLAYER_ROW)};
+deltaField_s entityStateFields[] = {ENTITY_STATE_FIELDS(FIELD_ROW)};
+deltaField_s playerStateFields[] = {PLAYER_STATE_FIELDS(FIELD_ROW)};
+deltaField_s pilotPlayerStateFields[] = {PILOT_PLAYER_STATE_FIELDS(FIELD_ROW)};
+deltaField_s vehPlayerStateFields[] = {VEHICLE_PLAYER_STATE_FIELDS(FIELD_ROW)};
 
 const int numEntityStateFields = sizeof(entityStateFields) / sizeof(entityStateFields[0]);
 const int numPlayerStateFields = sizeof(playerStateFields) / sizeof(playerStateFields[0]);
@@ -587,6 +586,48 @@ static void MSG_TraceField(const deltaField_s *f, int32_t word) {
     else Com_Printf("%s:%i ", f->name, word);
 }
 
+// ---- rows of a field table ----
+
+// Rows [0, lc) of a table: one bit per row for "changed", then the new word
+// of each changed row. With kZeroBit (entity states) a changed row first
+// says whether the new word is zero (0.0 or -0.0 for a float), and a zero
+// costs no value bits; player states always send the value.
+template <bool kZeroBit>
+static void MSG_WriteRows(msg_s *msg, const deltaField_s *table, int lc, const void *from, const void *to) {
+    for (int i = 0; i < lc; i++) {
+        const deltaField_s &f = table[i];
+        const int32_t tw = MSG_WordAt(to, f.offset);
+        if (MSG_WordAt(from, f.offset) == tw) {
+            MSG_WriteBits(msg, 0, 1);
+            continue;
+        }
+        MSG_WriteBits(msg, 1, 1);
+        if (kZeroBit) {
+            const bool zero = f.bits == 0 ? MSG_IntBitsToFloat(tw) == 0.0f : tw == 0;
+            MSG_WriteBits(msg, zero ? 0 : 1, 1);
+            if (zero) continue;
+        }
+        if (f.bits == 0) MSG_WriteFloatForm(msg, tw);
+        else MSG_WriteBits(msg, tw, f.bits);
+    }
+}
+
+// The mirror of MSG_WriteRows. `to` already holds the base's words: a row
+// that did not change keeps it.
+template <bool kZeroBit>
+static void MSG_ReadRows(msg_s *msg, const deltaField_s *table, int lc, void *to, bool trace) {
+    for (int i = 0; i < lc; i++) {
+        const deltaField_s &f = table[i];
+        if (!MSG_ReadBits(msg, 1)) continue;
+        int32_t w;
+        if (kZeroBit && !MSG_ReadBits(msg, 1)) w = 0;
+        else if (f.bits == 0) w = MSG_ReadFloatForm(msg);
+        else w = MSG_ReadBits(msg, f.bits);
+        MSG_SetWordAt(to, f.offset, w);
+        if (trace) MSG_TraceField(&f, w);
+    }
+}
+
 // ---- entity states ----
 
 void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entityState_s *to, kboolean force) {
@@ -616,29 +657,7 @@ void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entitySta
     MSG_WriteBits(msg, 0, 1);
     MSG_WriteBits(msg, 1, 1);
     MSG_WriteBits(msg, lc, 8);
-
-    for (int i = 0; i < lc; i++) {
-        const deltaField_s &f = entityStateFields[i];
-        const int32_t tw = MSG_WordAt(to, f.offset);
-        if (MSG_WordAt(from, f.offset) == tw) {
-            MSG_WriteBits(msg, 0, 1);
-            continue;
-        }
-        MSG_WriteBits(msg, 1, 1);
-        if (f.bits == 0) {
-            if (MSG_IntBitsToFloat(tw) == 0.0f) {
-                MSG_WriteBits(msg, 0, 1);
-            } else {
-                MSG_WriteBits(msg, 1, 1);
-                MSG_WriteFloatForm(msg, tw);
-            }
-        } else if (tw == 0) {
-            MSG_WriteBits(msg, 0, 1);
-        } else {
-            MSG_WriteBits(msg, 1, 1);
-            MSG_WriteBits(msg, tw, f.bits);
-        }
-    }
+    MSG_WriteRows<true>(msg, entityStateFields, lc, from, to);
 }
 
 void MSG_ReadDeltaEntity(msg_s *msg, const entityState_s *from, entityState_s *to, int number) {
@@ -666,23 +685,8 @@ void MSG_ReadDeltaEntity(msg_s *msg, const entityState_s *from, entityState_s *t
     }
     if (MSG_Tracing(trace)) Com_Printf("%3i: #%-3i ", msg->readPos, number);
 
-    for (int i = 0; i < lc; i++) {
-        const deltaField_s &f = entityStateFields[i];
-        int32_t w;
-        if (!MSG_ReadBits(msg, 1)) {
-            w = MSG_WordAt(from, f.offset);
-        } else {
-            if (!MSG_ReadBits(msg, 1)) w = 0;
-            else if (f.bits == 0) w = MSG_ReadFloatForm(msg);
-            else w = MSG_ReadBits(msg, f.bits);
-            if (MSG_Tracing(trace)) MSG_TraceField(&f, w);
-        }
-        MSG_SetWordAt(to, f.offset, w);
-    }
-    for (int i = lc; i < numEntityStateFields; i++) {
-        const deltaField_s &f = entityStateFields[i];
-        MSG_SetWordAt(to, f.offset, MSG_WordAt(from, f.offset));
-    }
+    if (to != from) memcpy(to, from, sizeof(*to));
+    MSG_ReadRows<true>(msg, entityStateFields, lc, to, MSG_Tracing(trace));
     to->number = number;
     if (MSG_Tracing(trace)) Com_Printf(" (%i bits)\n", msg->bitPos - startBit);
 }
@@ -710,11 +714,13 @@ static inline int MSG_ArrayElementBits(const psArray_s &a, int i) {
                                                                                           : a.bits;
 }
 
-static void MSG_ChooseTable(const playerState_s *to, kboolean isVehicle, const deltaField_s **table, int *num) {
+// The vehicle table for a vehicle's own state, else the pilot table while
+// the player pilots one, else the plain table.
+static void MSG_ChooseTable(bool isVehicle, bool pilot, const deltaField_s **table, int *num) {
     if (isVehicle) {
         *table = vehPlayerStateFields;
         *num = numVehPlayerStateFields;
-    } else if (to->m_iVehicleNum && (to->eFlags & EF_PILOTING)) {
+    } else if (pilot) {
         *table = pilotPlayerStateFields;
         *num = numPilotPlayerStateFields;
     } else {
@@ -730,22 +736,13 @@ void MSG_WriteDeltaPlayerstate(msg_s *msg, const playerState_s *from, const play
 
     const deltaField_s *table;
     int numFields;
-    MSG_ChooseTable(to, isVehicle, &table, &numFields);
-    if (!isVehicle) MSG_WriteBits(msg, table == pilotPlayerStateFields ? 1 : 0, 1);
+    const bool pilot = to->m_iVehicleNum && (to->eFlags & EF_PILOTING);
+    MSG_ChooseTable(isVehicle, pilot, &table, &numFields);
+    if (!isVehicle) MSG_WriteBits(msg, pilot ? 1 : 0, 1);
 
     const int lc = MSG_LastChangedRow(table, numFields, from, to);
     MSG_WriteBits(msg, lc, 8);
-    for (int i = 0; i < lc; i++) {
-        const deltaField_s &f = table[i];
-        const int32_t tw = MSG_WordAt(to, f.offset);
-        if (MSG_WordAt(from, f.offset) == tw) {
-            MSG_WriteBits(msg, 0, 1);
-            continue;
-        }
-        MSG_WriteBits(msg, 1, 1);
-        if (f.bits == 0) MSG_WriteFloatForm(msg, tw);
-        else MSG_WriteBits(msg, tw, f.bits);
-    }
+    MSG_WriteRows<false>(msg, table, lc, from, to);
 
     int masks[4];
     int any = 0;
@@ -787,28 +784,14 @@ void MSG_ReadDeltaPlayerstate(msg_s *msg, const playerState_s *from, playerState
 
     const deltaField_s *table;
     int numFields;
-    if (isVehicle) {
-        table = vehPlayerStateFields;
-        numFields = numVehPlayerStateFields;
-    } else if (MSG_ReadBits(msg, 1)) {
-        table = pilotPlayerStateFields;
-        numFields = numPilotPlayerStateFields;
-    } else {
-        table = playerStateFields;
-        numFields = numPlayerStateFields;
-    }
+    const bool pilot = !isVehicle && MSG_ReadBits(msg, 1);
+    MSG_ChooseTable(isVehicle, pilot, &table, &numFields);
 
     const int lc = MSG_ReadBits(msg, 8);
     if (lc > numFields) {
         Com_Error(ERROR_DROP, "invalid playerState field count (got: %i, expecting: %i)", lc, numFields);
     }
-    for (int i = 0; i < lc; i++) {
-        const deltaField_s &f = table[i];
-        if (!MSG_ReadBits(msg, 1)) continue;  // keeps from's word
-        const int32_t w = f.bits == 0 ? MSG_ReadFloatForm(msg) : MSG_ReadBits(msg, f.bits);
-        MSG_SetWordAt(to, f.offset, w);
-        if (MSG_Tracing(trace)) MSG_TraceField(&f, w);
-    }
+    MSG_ReadRows<false>(msg, table, lc, to, MSG_Tracing(trace));
 
     if (MSG_ReadBits(msg, 1)) {
         for (int a = 0; a < 4; a++) {
