@@ -879,8 +879,8 @@ static kboolean SV_M2API_GetBoltMatrix_NoReconstruct(void *ghoul2, int modelInde
                                                      const vec3_t position, int frameNum, int *modelList,
                                                      vec3_t scale) {
     re->M2API_BoltMatrixReconstruction(kfalse);
-    return re->M2API_GetBoltMatrix(Instance(ghoul2), modelIndex, boltIndex, matrix, angles, position,
-                                   frameNum, modelList, scale);
+    return SV_M2API_GetBoltMatrix(ghoul2, modelIndex, boltIndex, matrix, angles, position, frameNum, modelList,
+                                  scale);
 }
 
 // 268
@@ -890,8 +890,8 @@ static kboolean SV_M2API_GetBoltMatrix_NoRecNoRot(void *ghoul2, int modelIndex, 
                                                   vec3_t scale) {
     re->M2API_BoltMatrixReconstruction(kfalse);
     re->M2API_BoltMatrixSPMethod(ktrue);
-    return re->M2API_GetBoltMatrix(Instance(ghoul2), modelIndex, boltIndex, matrix, angles, position,
-                                   frameNum, modelList, scale);
+    return SV_M2API_GetBoltMatrix(ghoul2, modelIndex, boltIndex, matrix, angles, position, frameNum, modelList,
+                                  scale);
 }
 
 // 269
@@ -983,23 +983,21 @@ static void SV_M2API_CleanMorrow2Models(void **ghoul2Ptr) {
     re->M2API_CleanMorrow2Models((CMorrow2Info_v **)ghoul2Ptr);
 }
 
-// 285
-static void SV_M2API_CollisionDetect(CollisionRecord_s *collRecMap, void *ghoul2, const vec3_t angles,
-                                     const vec3_t position, int frameNumber, int entNum, vec3_t rayStart,
-                                     vec3_t rayEnd, vec3_t scale, int traceFlags, int useLod, float fRadius) {
-    re->M2API_CollisionDetect(collRecMap, (CMorrow2Info_v *)ghoul2, angles, position, frameNumber, entNum,
-                              rayStart, rayEnd, scale, M2VertSpaceServer, traceFlags, useLod, fRadius);
+// The two skeletal collision slots: the module's twelve arguments, with the
+// server's vertex heap inserted after the ninth.
+template <decltype(refapi_s::M2API_CollisionDetect) refapi_s::*Collide>
+static void SV_M2API_CollideWith(CollisionRecord_s *collRecMap, void *ghoul2, const vec3_t angles,
+                                 const vec3_t position, int frameNumber, int entNum, vec3_t rayStart,
+                                 vec3_t rayEnd, vec3_t scale, int traceFlags, int useLod, float fRadius) {
+    (re->*Collide)(collRecMap, (CMorrow2Info_v *)ghoul2, angles, position, frameNumber, entNum, rayStart, rayEnd,
+                   scale, M2VertSpaceServer, traceFlags, useLod, fRadius);
 }
 
+// 285
+static constexpr auto SV_M2API_CollisionDetect = SV_M2API_CollideWith<&refapi_s::M2API_CollisionDetect>;
+
 // 286
-static void SV_M2API_CollisionDetectCache(CollisionRecord_s *collRecMap, void *ghoul2, const vec3_t angles,
-                                          const vec3_t position, int frameNumber, int entNum, vec3_t rayStart,
-                                          vec3_t rayEnd, vec3_t scale, int traceFlags, int useLod,
-                                          float fRadius) {
-    re->M2API_CollisionDetectCache(collRecMap, (CMorrow2Info_v *)ghoul2, angles, position, frameNumber,
-                                   entNum, rayStart, rayEnd, scale, M2VertSpaceServer, traceFlags, useLod,
-                                   fRadius);
-}
+static constexpr auto SV_M2API_CollisionDetectCache = SV_M2API_CollideWith<&refapi_s::M2API_CollisionDetectCache>;
 
 // 287
 static kboolean SV_M2API_SetRootSurface(void *ghoul2, int modelIndex, const char *surfaceName) {
