@@ -177,6 +177,19 @@ struct traceWork_s {
     kboolean startout, getout;
 };
 
+// A capsule sweep as the path of its end sphere that leads against a plane
+// of this normal: the lower sphere (centre less the offset) when the normal
+// points along the offset, else the upper one.
+inline void CM_LeadingSphereSweep(const traceWork_s *tw, const float *normal, vec3_t startp, vec3_t endp) {
+    if (DotProduct(normal, tw->sphere.offset) > 0) {
+        VectorSubtract(tw->start, tw->sphere.offset, startp);
+        VectorSubtract(tw->end, tw->sphere.offset, endp);
+    } else {
+        VectorAdd(tw->start, tw->sphere.offset, startp);
+        VectorAdd(tw->end, tw->sphere.offset, endp);
+    }
+}
+
 void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3_t mins,
               const vec3_t maxs, clipHandle_t model, const vec3_t origin, int brushmask,
               int capsule, const sphere_s *sphere);

@@ -78,13 +78,7 @@ void SideDistances(const traceWork_s *tw, const cplane_s *plane, float *d1, floa
     if (tw->sphere.use) {
         float dist = plane->dist + tw->sphere.radius;
         vec3_t startp, endp;
-        if (DotProduct(plane->normal, tw->sphere.offset) > 0) {
-            VectorSubtract(tw->start, tw->sphere.offset, startp);
-            VectorSubtract(tw->end, tw->sphere.offset, endp);
-        } else {
-            VectorAdd(tw->start, tw->sphere.offset, startp);
-            VectorAdd(tw->end, tw->sphere.offset, endp);
-        }
+        CM_LeadingSphereSweep(tw, plane->normal, startp, endp);
         *d1 = DotProduct(startp, plane->normal) - dist;
         *d2 = DotProduct(endp, plane->normal) - dist;
         return;
@@ -162,9 +156,8 @@ void CM_TestBoxInBrush(traceWork_s *tw, trace_s &trace, const cbrush_s *brush) {
         float d1;
         if (tw->sphere.use) {
             float dist = plane->dist + tw->sphere.radius;
-            vec3_t startp;
-            if (DotProduct(plane->normal, tw->sphere.offset) > 0) VectorSubtract(tw->start, tw->sphere.offset, startp);
-            else VectorAdd(tw->start, tw->sphere.offset, startp);
+            vec3_t startp, endp;
+            CM_LeadingSphereSweep(tw, plane->normal, startp, endp);
             d1 = DotProduct(startp, plane->normal) - dist;
         } else {
             float dist = plane->dist - DotProduct(tw->offsets[plane->signbits], plane->normal);
@@ -274,83 +267,87 @@ CapsuleShape TempCapsule(clipHandle_t model) {
     return c;
 }
 
-void CM_TraceThroughSphere(traceWork_s *tw, trace_s &trace, const vec3_t origin, float radius,
-                           const vec3_t start, const vec3_t end) {
-    if (DistanceSquared(start, origin) < radius * radius) {
-        trace.fraction = 0;
-        trace.startsolid = ktrue;
-        if (DistanceSquared(end, origin) < radius * radius) trace.allsolid = ktrue;
-        return;
-    }
+// Steps shared by the sphere and the cylinder sweeps: where the segment
+// start..end first comes within radius + SPHERE_RADIUS_EPSILON of origin, as
+// a fraction of the segment (0 when it starts there); false when it stays
+// outside. The cylinder passes its points flattened to z = 0.
+bool CM_SweepEntersSphere(const vec3_t origin, float radius, const vec3_t start, const vec3_t end,
+                          float *fraction) {
     vec3_t dir, v1;
     VectorSubtract(end, start, dir);
     float length = VectorNormalize(dir);
     float l1 = CM_DistanceFromLineSquared(origin, start, end, dir);
     float l2 = DistanceSquared(end, origin);
-    if (l1 >= radius * radius && l2 > (radius + CLIP_EPSILON) * (radius + CLIP_EPSILON)) return;
+    if (l1 >= radius * radius && l2 > (radius + CLIP_EPSILON) * (radius + CLIP_EPSILON)) return false;
 
     VectorSubtract(start, origin, v1);
     float b = 2.0f * DotProduct(dir, v1);
     float c = VectorLengthSquared(v1) - (radius + SPHERE_RADIUS_EPSILON) * (radius + SPHERE_RADIUS_EPSILON);
     float d = b * b - 4.0f * c;
-    if (d <= 0) return;
-    float fraction = (-b - sqrtf(d)) * 0.5f;
-    if (fraction < 0) fraction = 0;
-    else fraction /= length;
-    if (fraction >= trace.fraction) return;
+    if (d <= 0) return false;
+    float f = (-b - sqrtf(d)) * 0.5f;
+    if (f < 0) f = 0;
+    else f /= length;
+    *fraction = f;
+    return true;
+}
+
+// A hit on the temporary capsule at `fraction`, at `hit` (model space): the
+// plane normal is `away` (the hit less the centre it was found against) over
+// the grown radius, the plane distance is taken in world space.
+void CM_SetCapsuleHit(const traceWork_s *tw, trace_s &trace, float fraction, const vec3_t away, float radius,
+                      vec3_t hit) {
     trace.fraction = fraction;
-    vec3_t intersection, normal;
+    VectorScale(away, 1.0f / (radius + SPHERE_RADIUS_EPSILON), trace.plane.normal);
+    VectorAdd(tw->modelOrigin, hit, hit);
+    trace.plane.dist = DotProduct(trace.plane.normal, hit);
+    trace.contents = CONTENTFLAG_BODY;
+}
+
+// A sweep that starts inside a part of the temporary capsule is stopped at
+// once, and is all in solid when it ends inside too.
+void CM_StartInsideCapsule(trace_s &trace, bool endInside) {
+    trace.fraction = 0;
+    trace.startsolid = ktrue;
+    if (endInside) trace.allsolid = ktrue;
+}
+
+void CM_TraceThroughSphere(traceWork_s *tw, trace_s &trace, const vec3_t origin, float radius,
+                           const vec3_t start, const vec3_t end) {
+    if (DistanceSquared(start, origin) < radius * radius) {
+        CM_StartInsideCapsule(trace, DistanceSquared(end, origin) < radius * radius);
+        return;
+    }
+    float fraction;
+    if (!CM_SweepEntersSphere(origin, radius, start, end, &fraction) || fraction >= trace.fraction) return;
+    vec3_t dir, intersection, away;
     VectorSubtract(end, start, dir);
     VectorMA(start, fraction, dir, intersection);
-    VectorSubtract(intersection, origin, normal);
-    VectorScale(normal, 1.0f / (radius + SPHERE_RADIUS_EPSILON), normal);
-    VectorCopy(normal, trace.plane.normal);
-    VectorAdd(tw->modelOrigin, intersection, intersection);
-    trace.plane.dist = DotProduct(trace.plane.normal, intersection);
-    trace.contents = CONTENTFLAG_BODY;
+    VectorSubtract(intersection, origin, away);
+    CM_SetCapsuleHit(tw, trace, fraction, away, radius, intersection);
 }
 
 void CM_TraceThroughVerticalCylinder(traceWork_s *tw, trace_s &trace, const vec3_t origin,
                                      float radius, float halfheight, const vec3_t start,
                                      const vec3_t end) {
-    vec3_t start2d, end2d, org2d, dir, v1;
+    vec3_t start2d, end2d, org2d;
     VectorSet(start2d, start[0], start[1], 0);
     VectorSet(end2d, end[0], end[1], 0);
     VectorSet(org2d, origin[0], origin[1], 0);
     if (start[2] <= origin[2] + halfheight && start[2] >= origin[2] - halfheight &&
         DistanceSquared(start2d, org2d) < radius * radius) {
-        trace.fraction = 0;
-        trace.startsolid = ktrue;
-        if (DistanceSquared(end2d, org2d) < radius * radius) trace.allsolid = ktrue;
+        CM_StartInsideCapsule(trace, DistanceSquared(end2d, org2d) < radius * radius);
         return;
     }
-    VectorSubtract(end2d, start2d, dir);
-    float length = VectorNormalize(dir);
-    float l1 = CM_DistanceFromLineSquared(org2d, start2d, end2d, dir);
-    float l2 = DistanceSquared(end2d, org2d);
-    if (l1 >= radius * radius && l2 > (radius + CLIP_EPSILON) * (radius + CLIP_EPSILON)) return;
-
-    VectorSubtract(start2d, org2d, v1);
-    float b = 2.0f * DotProduct(dir, v1);
-    float c = VectorLengthSquared(v1) - (radius + SPHERE_RADIUS_EPSILON) * (radius + SPHERE_RADIUS_EPSILON);
-    float d = b * b - 4.0f * c;
-    if (d <= 0) return;
-    float fraction = (-b - sqrtf(d)) * 0.5f;
-    if (fraction < 0) fraction = 0;
-    else fraction /= length;
-    if (fraction >= trace.fraction) return;
-    vec3_t intersection;
+    float fraction;
+    if (!CM_SweepEntersSphere(org2d, radius, start2d, end2d, &fraction) || fraction >= trace.fraction) return;
+    vec3_t dir, intersection, away;
     VectorSubtract(end, start, dir);
     VectorMA(start, fraction, dir, intersection);
     if (intersection[2] > origin[2] + halfheight || intersection[2] < origin[2] - halfheight) return;
-    trace.fraction = fraction;
-    VectorSubtract(intersection, origin, dir);
-    dir[2] = 0;
-    VectorScale(dir, 1.0f / (radius + SPHERE_RADIUS_EPSILON), dir);
-    VectorCopy(dir, trace.plane.normal);
-    VectorAdd(tw->modelOrigin, intersection, intersection);
-    trace.plane.dist = DotProduct(trace.plane.normal, intersection);
-    trace.contents = CONTENTFLAG_BODY;
+    VectorSubtract(intersection, origin, away);
+    away[2] = 0;
+    CM_SetCapsuleHit(tw, trace, fraction, away, radius, intersection);
 }
 
 void CM_TraceCapsuleThroughCapsule(traceWork_s *tw, trace_s &trace, clipHandle_t model) {
