@@ -467,6 +467,33 @@ void FinishFacet(facet_s *facet) {
     numFacets++;
 }
 
+// One border of a cell: the plane of the neighbouring triangle across it
+// (-1 for none: the grid's edge without wrap, or a degenerate neighbour);
+// the cell's own edge plane `edge` where that is missing or is the cell's
+// own triangle on this side.
+int CellBorder(const cGrid_s &g, int i, int j, int neighbour, int own, int edge) {
+    if (neighbour == -1 || neighbour == own) return CM_EdgePlaneNum(g, i, j, edge);
+    return neighbour;
+}
+
+// One triangle of a cell that is split in two: its plane, its two cell
+// borders, and the diagonal (the other triangle's plane; failing that the
+// far cell border, failing that the diagonal edge plane `edge`).
+void FinishTriangleFacet(facet_s *facet, const cGrid_s &g, int i, int j, int which, int surface, int border0,
+                         int border1, int diagonal, int farBorder, int edge) {
+    facet->surfacePlane = surface;
+    facet->numBorders = 3;
+    facet->borderPlanes[0] = border0;
+    facet->borderPlanes[1] = border1;
+    facet->borderPlanes[2] = diagonal;
+    if (facet->borderPlanes[2] == -1) {
+        facet->borderPlanes[2] = farBorder;
+        if (facet->borderPlanes[2] == -1) facet->borderPlanes[2] = CM_EdgePlaneNum(g, i, j, edge);
+    }
+    CM_SetBorderInward(facet, g, i, j, which);
+    FinishFacet(facet);
+}
+
 void CM_PatchCollideFromGrid(const cGrid_s &g, patchCollide_s *pf) {
     numPlanes = 0;
     numFacets = 0;
@@ -482,26 +509,14 @@ void CM_PatchCollideFromGrid(const cGrid_s &g, patchCollide_s *pf) {
         for (int j = 0; j < g.height - 1; j++) {
             const int tri0 = gridPlanes[i][j][0], tri1 = gridPlanes[i][j][1];
             int borders[4];
-            borders[EN_TOP] = -1;
-            if (j > 0) borders[EN_TOP] = gridPlanes[i][j - 1][1];
-            else if (g.wrapHeight) borders[EN_TOP] = gridPlanes[i][g.height - 2][1];
-            if (borders[EN_TOP] == -1 || borders[EN_TOP] == tri0) borders[EN_TOP] = CM_EdgePlaneNum(g, i, j, 0);
-
-            borders[EN_BOTTOM] = -1;
-            if (j < g.height - 2) borders[EN_BOTTOM] = gridPlanes[i][j + 1][0];
-            else if (g.wrapHeight) borders[EN_BOTTOM] = gridPlanes[i][0][0];
-            if (borders[EN_BOTTOM] == -1 || borders[EN_BOTTOM] == tri1)
-                borders[EN_BOTTOM] = CM_EdgePlaneNum(g, i, j, 2);
-
-            borders[EN_LEFT] = -1;
-            if (i > 0) borders[EN_LEFT] = gridPlanes[i - 1][j][0];
-            else if (g.wrapWidth) borders[EN_LEFT] = gridPlanes[g.width - 2][j][0];
-            if (borders[EN_LEFT] == -1 || borders[EN_LEFT] == tri1) borders[EN_LEFT] = CM_EdgePlaneNum(g, i, j, 3);
-
-            borders[EN_RIGHT] = -1;
-            if (i < g.width - 2) borders[EN_RIGHT] = gridPlanes[i + 1][j][1];
-            else if (g.wrapWidth) borders[EN_RIGHT] = gridPlanes[0][j][1];
-            if (borders[EN_RIGHT] == -1 || borders[EN_RIGHT] == tri0) borders[EN_RIGHT] = CM_EdgePlaneNum(g, i, j, 1);
+            const int top = j > 0 ? gridPlanes[i][j - 1][1] : g.wrapHeight ? gridPlanes[i][g.height - 2][1] : -1;
+            borders[EN_TOP] = CellBorder(g, i, j, top, tri0, 0);
+            const int bottom = j < g.height - 2 ? gridPlanes[i][j + 1][0] : g.wrapHeight ? gridPlanes[i][0][0] : -1;
+            borders[EN_BOTTOM] = CellBorder(g, i, j, bottom, tri1, 2);
+            const int left = i > 0 ? gridPlanes[i - 1][j][0] : g.wrapWidth ? gridPlanes[g.width - 2][j][0] : -1;
+            borders[EN_LEFT] = CellBorder(g, i, j, left, tri1, 3);
+            const int right = i < g.width - 2 ? gridPlanes[i + 1][j][1] : g.wrapWidth ? gridPlanes[0][j][1] : -1;
+            borders[EN_RIGHT] = CellBorder(g, i, j, right, tri0, 1);
 
             facet_s *facet = NextFacet();
             if (tri0 == tri1) {
@@ -515,31 +530,10 @@ void CM_PatchCollideFromGrid(const cGrid_s &g, patchCollide_s *pf) {
                 CM_SetBorderInward(facet, g, i, j, -1);
                 FinishFacet(facet);
             } else {
-                // Two separate triangles.
-                facet->surfacePlane = tri0;
-                facet->numBorders = 3;
-                facet->borderPlanes[0] = borders[EN_TOP];
-                facet->borderPlanes[1] = borders[EN_RIGHT];
-                facet->borderPlanes[2] = tri1;
-                if (facet->borderPlanes[2] == -1) {
-                    facet->borderPlanes[2] = borders[EN_BOTTOM];
-                    if (facet->borderPlanes[2] == -1) facet->borderPlanes[2] = CM_EdgePlaneNum(g, i, j, 4);
-                }
-                CM_SetBorderInward(facet, g, i, j, 0);
-                FinishFacet(facet);
-
-                facet = NextFacet();
-                facet->surfacePlane = tri1;
-                facet->numBorders = 3;
-                facet->borderPlanes[0] = borders[EN_BOTTOM];
-                facet->borderPlanes[1] = borders[EN_LEFT];
-                facet->borderPlanes[2] = tri0;
-                if (facet->borderPlanes[2] == -1) {
-                    facet->borderPlanes[2] = borders[EN_TOP];
-                    if (facet->borderPlanes[2] == -1) facet->borderPlanes[2] = CM_EdgePlaneNum(g, i, j, 5);
-                }
-                CM_SetBorderInward(facet, g, i, j, 1);
-                FinishFacet(facet);
+                FinishTriangleFacet(facet, g, i, j, 0, tri0, borders[EN_TOP], borders[EN_RIGHT], tri1,
+                                    borders[EN_BOTTOM], 4);
+                FinishTriangleFacet(NextFacet(), g, i, j, 1, tri1, borders[EN_BOTTOM], borders[EN_LEFT], tri0,
+                                    borders[EN_TOP], 5);
             }
         }
     }
@@ -590,13 +584,7 @@ void ShapePlane(const traceWork_s *tw, const facetPlane_s &fp, float plane[4], b
                 vec3_t startp, vec3_t endp) {
     if (tw->sphere.use) {
         plane[3] += tw->sphere.radius;
-        if (DotProduct(plane, tw->sphere.offset) > 0) {
-            VectorSubtract(tw->start, tw->sphere.offset, startp);
-            VectorSubtract(tw->end, tw->sphere.offset, endp);
-        } else {
-            VectorAdd(tw->start, tw->sphere.offset, startp);
-            VectorAdd(tw->end, tw->sphere.offset, endp);
-        }
+        CM_LeadingSphereSweep(tw, plane, startp, endp);
         return;
     }
     float offset = DotProduct(tw->offsets[fp.signbits], plane);
@@ -604,6 +592,18 @@ void ShapePlane(const traceWork_s *tw, const facetPlane_s &fp, float plane[4], b
     else plane[3] -= offset;
     VectorCopy(tw->start, startp);
     VectorCopy(tw->end, endp);
+}
+
+// Slot `j` of a facet shaped for the sweep: -1 the surface plane, else
+// border j, turned around where the facet lies in front of it.
+void ShapedFacetPlane(const traceWork_s *tw, const patchCollide_s *pc, const facet_s *facet, int j,
+                      float plane[4], vec3_t startp, vec3_t endp) {
+    const bool border = j >= 0;
+    const facetPlane_s &fp = pc->planes[border ? facet->borderPlanes[j] : facet->surfacePlane];
+    memcpy(plane, fp.plane, sizeof(fp.plane));
+    if (border && facet->borderInward[j])
+        for (int n = 0; n < 4; n++) plane[n] = -plane[n];
+    ShapePlane(tw, fp, plane, border, startp, endp);
 }
 
 void CM_TracePointThroughPatchCollide(traceWork_s *tw, trace_s &trace, const patchCollide_s *pc) {
@@ -706,19 +706,13 @@ void CM_TraceThroughPatchCollide(traceWork_s *tw, trace_s &trace, const patchCol
         bool hit;
         vec3_t startp, endp;
 
-        const facetPlane_s &sp = pc->planes[facet->surfacePlane];
-        memcpy(plane, sp.plane, sizeof(plane));
-        ShapePlane(tw, sp, plane, false, startp, endp);
+        ShapedFacetPlane(tw, pc, facet, -1, plane, startp, endp);
         if (!CheckFacetPlane(plane, startp, endp, &enterFrac, &leaveFrac, &hit)) continue;
         if (hit) memcpy(bestplane, plane, sizeof(plane));
 
         int j;
         for (j = 0; j < facet->numBorders; j++) {
-            const facetPlane_s &bp = pc->planes[facet->borderPlanes[j]];
-            memcpy(plane, bp.plane, sizeof(plane));
-            if (facet->borderInward[j])
-                for (float &f : plane) f = -f;
-            ShapePlane(tw, bp, plane, true, startp, endp);
+            ShapedFacetPlane(tw, pc, facet, j, plane, startp, endp);
             if (!CheckFacetPlane(plane, startp, endp, &enterFrac, &leaveFrac, &hit)) break;
             if (hit) {
                 hitnum = j;
@@ -742,17 +736,11 @@ kboolean CM_PositionTestInPatchCollide(traceWork_s *tw, const patchCollide_s *pc
         const facet_s *facet = &pc->facets[i];
         float plane[4];
         vec3_t startp, endp;
-        const facetPlane_s &sp = pc->planes[facet->surfacePlane];
-        memcpy(plane, sp.plane, sizeof(plane));
-        ShapePlane(tw, sp, plane, false, startp, endp);
+        ShapedFacetPlane(tw, pc, facet, -1, plane, startp, endp);
         if (DotProduct(plane, startp) - plane[3] > 0) continue;
         int j;
         for (j = 0; j < facet->numBorders; j++) {
-            const facetPlane_s &bp = pc->planes[facet->borderPlanes[j]];
-            memcpy(plane, bp.plane, sizeof(plane));
-            if (facet->borderInward[j])
-                for (float &f : plane) f = -f;
-            ShapePlane(tw, bp, plane, true, startp, endp);
+            ShapedFacetPlane(tw, pc, facet, j, plane, startp, endp);
             if (DotProduct(plane, startp) - plane[3] > 0) break;
         }
         if (j == facet->numBorders) return ktrue;
