@@ -602,13 +602,22 @@ static void MSG_WriteRows(msg_s *msg, const deltaField_s *table, int lc, const v
             continue;
         }
         MSG_WriteBits(msg, 1, 1);
-        if (kZeroBit) {
-            const bool zero = f.bits == 0 ? MSG_IntBitsToFloat(tw) == 0.0f : tw == 0;
-            MSG_WriteBits(msg, zero ? 0 : 1, 1);
-            if (zero) continue;
+        // One test of the width per row: the snapshot writer runs this for
+        // every changed row of every entity.
+        if (f.bits == 0) {
+            if (kZeroBit) {
+                const bool zero = MSG_IntBitsToFloat(tw) == 0.0f;
+                MSG_WriteBits(msg, zero ? 0 : 1, 1);
+                if (zero) continue;
+            }
+            MSG_WriteFloatForm(msg, tw);
+        } else {
+            if (kZeroBit) {
+                MSG_WriteBits(msg, tw == 0 ? 0 : 1, 1);
+                if (tw == 0) continue;
+            }
+            MSG_WriteBits(msg, tw, f.bits);
         }
-        if (f.bits == 0) MSG_WriteFloatForm(msg, tw);
-        else MSG_WriteBits(msg, tw, f.bits);
     }
 }
 
