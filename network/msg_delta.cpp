@@ -606,15 +606,20 @@ static void MSG_WriteRows(msg_s *msg, const deltaField_s *table, int lc, const v
         // every changed row of every entity.
         if (f.bits == 0) {
             if (kZeroBit) {
-                const bool zero = MSG_IntBitsToFloat(tw) == 0.0f;
-                MSG_WriteBits(msg, zero ? 0 : 1, 1);
-                if (zero) continue;
+                if (MSG_IntBitsToFloat(tw) == 0.0f) {
+                    MSG_WriteBits(msg, 0, 1);
+                    continue;
+                }
+                MSG_WriteBits(msg, 1, 1);
             }
             MSG_WriteFloatForm(msg, tw);
         } else {
             if (kZeroBit) {
-                MSG_WriteBits(msg, tw == 0 ? 0 : 1, 1);
-                if (tw == 0) continue;
+                if (tw == 0) {
+                    MSG_WriteBits(msg, 0, 1);
+                    continue;
+                }
+                MSG_WriteBits(msg, 1, 1);
             }
             MSG_WriteBits(msg, tw, f.bits);
         }
