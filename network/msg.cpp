@@ -7,6 +7,7 @@
 
 #include "common/common.h"
 #include "network/huffman.h"
+#include "network/msg_coded.h"
 #include "network/msg_internal.h"
 
 const int kbitmask[32] = {
@@ -174,6 +175,35 @@ void MSG_WriteBits(msg_s *msg, int value, int bits) {
         MSG_PutStreamBits(msg, Huff_FixedEncodeBits[b], Huff_FixedEncodeLen[b]);
     }
     msg->usedBytes = (msg->bitPos >> 3) + 1;
+}
+
+bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) {
+    if (msg->rawMode) return false;
+    if (nbits <= 0) return true;
+    const int pos = msg->bitPos;
+    const int end = pos + nbits;
+    // every write of the string then finds 4 bytes free and ends below maxsize
+    const int used = msg->usedBytes > (end >> 3) + 1 ? msg->usedBytes : (end >> 3) + 1;
+    if (used > msg->maxsize - 4) return false;
+
+    byte *p = msg->data + (pos >> 3);
+    const int shift = pos & 7;
+    const int srcBytes = (nbits + 7) >> 3;
+    if (shift == 0) {
+        memcpy(p, data, srcBytes);
+    } else {
+        // a write ORs into the byte it starts in and sets the bytes after it
+        const int touched = ((end - 1) >> 3) - (pos >> 3) + 1;
+        p[0] |= static_cast<byte>(data[0] << shift);
+        for (int k = 1; k < touched; k++) {
+            const uint32_t lo = data[k - 1] >> (8 - shift);
+            const uint32_t hi = k < srcBytes ? static_cast<uint32_t>(data[k]) << shift : 0u;
+            p[k] = static_cast<byte>(lo | hi);
+        }
+    }
+    msg->bitPos = end;
+    msg->usedBytes = (end >> 3) + 1;
+    return true;
 }
 
 int MSG_ReadBits(msg_s *msg, int bits) {

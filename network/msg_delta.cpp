@@ -2,10 +2,13 @@
 // user-command delta. Every table row is one 32-bit word of the record; the
 // tables below are the wire order and fix the offsets of the transmitted
 // fields (each offset is pinned against the record by a static_assert).
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "common/common.h"
 #include "network/msg.h"
+#include "network/msg_coded.h"
 #include "network/msg_internal.h"
 
 // Row lists: X(member, "name", offset, bits); bits 0 = float.
@@ -543,15 +546,21 @@ static inline bool MSG_SmallIntegralFloat(float f, int *out) {
     return true;
 }
 
-static void MSG_WriteFloatForm(msg_s *msg, int32_t word) {
+// The writers code either straight into a message or into a detached
+// string (msg_coded.h); both give the same bits.
+static inline void MSG_Put(msg_s *msg, int value, int bits) { MSG_WriteBits(msg, value, bits); }
+static inline void MSG_Put(msgCoded_s *c, int value, int bits) { MSG_CodedWriteBits(c, value, bits); }
+
+template <class Sink>
+static void MSG_WriteFloatForm(Sink *out, int32_t word) {
     float f = MSG_IntBitsToFloat(word);
     int t;
     if (MSG_SmallIntegralFloat(f, &t)) {
-        MSG_WriteBits(msg, 0, 1);
-        MSG_WriteBits(msg, t + FLOAT_INT_BIAS, FLOAT_INT_BITS);
+        MSG_Put(out, 0, 1);
+        MSG_Put(out, t + FLOAT_INT_BIAS, FLOAT_INT_BITS);
     } else {
-        MSG_WriteBits(msg, 1, 1);
-        MSG_WriteBits(msg, word, 32);
+        MSG_Put(out, 1, 1);
+        MSG_Put(out, word, 32);
     }
 }
 
@@ -563,12 +572,58 @@ static int32_t MSG_ReadFloatForm(msg_s *msg) {
     return MSG_ReadBits(msg, 32);
 }
 
-// 1-based index of the last row whose word differs (0 when none).
-static int MSG_LastChangedRow(const deltaField_s *table, int numFields, const void *from, const void *to) {
-    for (int i = numFields - 1; i >= 0; i--) {
-        if (MSG_WordAt(from, table[i].offset) != MSG_WordAt(to, table[i].offset)) return i + 1;
+// ---- last changed row ----
+
+// Word w of a record -> 1 + the highest row of a table that sends it (0 for
+// a word no row sends). The override files set widths only, never offsets,
+// so each map is built once.
+struct rowMap_s {
+    int numWords;  // words up to the last one a row sends
+    int16_t rowOfWord[sizeof(playerState_s) / 4];
+};
+static_assert(sizeof(entityState_s) <= sizeof(playerState_s), "row maps cover the larger record");
+
+static rowMap_s MSG_BuildRowMap(const deltaField_s *table, int numFields) {
+    rowMap_s map{};
+    for (int i = 0; i < numFields; i++) {
+        const int w = table[i].offset / 4;
+        if (i + 1 > map.rowOfWord[w]) map.rowOfWord[w] = static_cast<int16_t>(i + 1);
+        if (w + 1 > map.numWords) map.numWords = w + 1;
     }
-    return 0;
+    return map;
+}
+
+static const rowMap_s kEntityRows = MSG_BuildRowMap(entityStateFields, numEntityStateFields);
+static const rowMap_s kPlayerRows = MSG_BuildRowMap(playerStateFields, numPlayerStateFields);
+static const rowMap_s kPilotRows = MSG_BuildRowMap(pilotPlayerStateFields, numPilotPlayerStateFields);
+static const rowMap_s kVehicleRows = MSG_BuildRowMap(vehPlayerStateFields, numVehPlayerStateFields);
+
+static const rowMap_s &MSG_RowMapOf(const deltaField_s *table) {
+    if (table == vehPlayerStateFields) return kVehicleRows;
+    if (table == pilotPlayerStateFields) return kPilotRows;
+    return kPlayerRows;
+}
+
+// 1-based index of the last row whose word differs (0 when none): the words
+// are compared four at a time, and only a differing word looks up its row.
+static int MSG_LastChangedRow(const rowMap_s &map, const void *from, const void *to) {
+    const byte *a = static_cast<const byte *>(from);
+    const byte *b = static_cast<const byte *>(to);
+    int lc = 0;
+    int w = 0;
+    for (; w + 4 <= map.numWords; w += 4) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 4 * w));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 4 * w));
+        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
+        if (same == 0xF) continue;
+        for (int k = 0; k < 4; k++) {
+            if (!(same & (1 << k)) && map.rowOfWord[w + k] > lc) lc = map.rowOfWord[w + k];
+        }
+    }
+    for (; w < map.numWords; w++) {
+        if (MSG_WordAt(from, 4 * w) != MSG_WordAt(to, 4 * w) && map.rowOfWord[w] > lc) lc = map.rowOfWord[w];
+    }
+    return lc;
 }
 
 // The readers trace what they read while the client's cl_shownet asks for it
@@ -592,36 +647,36 @@ static void MSG_TraceField(const deltaField_s *f, int32_t word) {
 // of each changed row. With kZeroBit (entity states) a changed row first
 // says whether the new word is zero (0.0 or -0.0 for a float), and a zero
 // costs no value bits; player states always send the value.
-template <bool kZeroBit>
-static void MSG_WriteRows(msg_s *msg, const deltaField_s *table, int lc, const void *from, const void *to) {
+template <bool kZeroBit, class Sink>
+static void MSG_WriteRows(Sink *out, const deltaField_s *table, int lc, const void *from, const void *to) {
     for (int i = 0; i < lc; i++) {
         const deltaField_s &f = table[i];
         const int32_t tw = MSG_WordAt(to, f.offset);
         if (MSG_WordAt(from, f.offset) == tw) {
-            MSG_WriteBits(msg, 0, 1);
+            MSG_Put(out, 0, 1);
             continue;
         }
-        MSG_WriteBits(msg, 1, 1);
+        MSG_Put(out, 1, 1);
         // One test of the width per row: the snapshot writer runs this for
         // every changed row of every entity.
         if (f.bits == 0) {
             if (kZeroBit) {
                 if (MSG_IntBitsToFloat(tw) == 0.0f) {
-                    MSG_WriteBits(msg, 0, 1);
+                    MSG_Put(out, 0, 1);
                     continue;
                 }
-                MSG_WriteBits(msg, 1, 1);
+                MSG_Put(out, 1, 1);
             }
-            MSG_WriteFloatForm(msg, tw);
+            MSG_WriteFloatForm(out, tw);
         } else {
             if (kZeroBit) {
                 if (tw == 0) {
-                    MSG_WriteBits(msg, 0, 1);
+                    MSG_Put(out, 0, 1);
                     continue;
                 }
-                MSG_WriteBits(msg, 1, 1);
+                MSG_Put(out, 1, 1);
             }
-            MSG_WriteBits(msg, tw, f.bits);
+            MSG_Put(out, tw, f.bits);
         }
     }
 }
@@ -644,6 +699,24 @@ static void MSG_ReadRows(msg_s *msg, const deltaField_s *table, int lc, void *to
 
 // ---- entity states ----
 
+// The delta of a present entity (to is not null), lc its last changed row.
+template <class Sink>
+static void MSG_WriteEntityBits(Sink *out, const entityState_s *from, const entityState_s *to, int lc,
+                                kboolean force) {
+    if (lc == 0) {
+        if (!force) return;
+        MSG_Put(out, to->number, GENTITYNUM_BITS);
+        MSG_Put(out, 0, 1);  // not removed
+        MSG_Put(out, 0, 1);  // no change
+        return;
+    }
+    MSG_Put(out, to->number, GENTITYNUM_BITS);
+    MSG_Put(out, 0, 1);
+    MSG_Put(out, 1, 1);
+    MSG_Put(out, lc, 8);
+    MSG_WriteRows<true>(out, entityStateFields, lc, from, to);
+}
+
 void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entityState_s *to, kboolean force) {
     if (!to) {
         if (from) {
@@ -659,19 +732,16 @@ void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entitySta
     static const entityState_s zero{};
     if (!from) from = &zero;
 
-    const int lc = MSG_LastChangedRow(entityStateFields, numEntityStateFields, from, to);
-    if (lc == 0) {
-        if (!force) return;
-        MSG_WriteBits(msg, to->number, GENTITYNUM_BITS);
-        MSG_WriteBits(msg, 0, 1);  // not removed
-        MSG_WriteBits(msg, 0, 1);  // no change
-        return;
-    }
-    MSG_WriteBits(msg, to->number, GENTITYNUM_BITS);
-    MSG_WriteBits(msg, 0, 1);
-    MSG_WriteBits(msg, 1, 1);
-    MSG_WriteBits(msg, lc, 8);
-    MSG_WriteRows<true>(msg, entityStateFields, lc, from, to);
+    const int lc = MSG_LastChangedRow(kEntityRows, from, to);
+    if (lc == 0 && !force) return;
+    msgCoded_s coded;
+    MSG_CodedReset(&coded);
+    MSG_WriteEntityBits(&coded, from, to, lc, force);
+    const int nbits = MSG_CodedFinish(&coded);
+    if (!coded.full && MSG_WriteCoded(msg, coded.data, nbits)) return;
+    // near the end of the message: the writes themselves, so it overflows
+    // exactly where it would
+    MSG_WriteEntityBits(msg, from, to, lc, force);
 }
 
 void MSG_ReadDeltaEntity(msg_s *msg, const entityState_s *from, entityState_s *to, int number) {
@@ -754,7 +824,7 @@ void MSG_WriteDeltaPlayerstate(msg_s *msg, const playerState_s *from, const play
     MSG_ChooseTable(isVehicle, pilot, &table, &numFields);
     if (!isVehicle) MSG_WriteBits(msg, pilot ? 1 : 0, 1);
 
-    const int lc = MSG_LastChangedRow(table, numFields, from, to);
+    const int lc = MSG_LastChangedRow(MSG_RowMapOf(table), from, to);
     MSG_WriteBits(msg, lc, 8);
     MSG_WriteRows<false>(msg, table, lc, from, to);
 

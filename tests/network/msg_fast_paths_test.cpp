@@ -1,0 +1,90 @@
+// The writers' fast paths give the bytes of the plain writes: entity deltas
+// coded apart from the message and appended, at every starting bit and near
+// the end of a message.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "delta_fixture.h"
+#include "network/msg.h"
+
+namespace {
+
+using namespace delta_fixture;
+
+struct Written {
+    std::vector<byte> bytes;  // the used bytes
+    int bitPos = 0;
+    bool overflowed = false;
+    bool operator==(const Written &o) const {
+        return bytes == o.bytes && bitPos == o.bitPos && overflowed == o.overflowed;
+    }
+};
+
+// A few prefix bits (so the delta starts at bit `lead`), then the delta, in
+// a message of maxsize bytes.
+Written Write(const entityState_s *from, const entityState_s *to, kboolean force, int lead = 0,
+              int maxsize = 16384) {
+    std::vector<byte> data(maxsize, 0xA5);  // stale bytes, as a reused buffer holds
+    msg_s m;
+    MSG_Init(&m, data.data(), maxsize);
+    for (int i = 0; i < lead; i++) MSG_WriteBits(&m, i & 1, 1);
+    MSG_WriteDeltaEntity(&m, from, to, force);
+    Written w;
+    w.bytes.assign(data.begin(), data.begin() + m.usedBytes);
+    w.bitPos = m.bitPos;
+    w.overflowed = m.overflowed != 0;
+    return w;
+}
+
+entityState_s RandomEntity(std::mt19937 &rng, int number) {
+    entityState_s s{};
+    Scramble(rng, &s, entityStateFields, numEntityStateFields);
+    s.number = number;
+    return s;
+}
+
+// The bits of a delta do not depend on where it starts, and a message too
+// short for the appended bits gets the writes one by one: same bytes as long
+// as it fits, overflow where the writes overflow.
+TEST(MsgFastPaths, SameBytesAtEveryStartBitAndNearTheEnd) {
+    std::mt19937 rng(23);
+    for (int round = 0; round < 60; round++) {
+        entityState_s from = RandomEntity(rng, round);
+        entityState_s to = from;
+        Scramble(rng, &to, entityStateFields, numEntityStateFields);
+        const Written roomy0 = Write(&from, &to, kfalse);
+        for (int lead = 0; lead < 8; lead++) {
+            const Written roomy = Write(&from, &to, kfalse, lead);
+            ASSERT_FALSE(roomy.overflowed);
+            EXPECT_EQ(roomy.bitPos - lead, roomy0.bitPos) << round << " " << lead;
+            // decodes back at this start
+            std::vector<byte> copy = roomy.bytes;
+            copy.resize(roomy.bytes.size() + 8);
+            msg_s r;
+            MSG_Init(&r, copy.data(), static_cast<int>(copy.size()));
+            r.usedBytes = static_cast<int>(roomy.bytes.size());
+            MSG_BeginReading(&r);
+            for (int i = 0; i < lead; i++) MSG_ReadBits(&r, 1);
+            ASSERT_EQ(MSG_ReadBits(&r, GENTITYNUM_BITS), round);
+            entityState_s back{};
+            MSG_ReadDeltaEntity(&r, &from, &back, round);
+            EXPECT_EQ(memcmp(&back, &to, sizeof(to)), 0) << round << " " << lead;
+
+            // shrink the message down to where the delta no longer fits
+            bool overflowSeen = false;
+            for (int size = static_cast<int>(roomy.bytes.size()) + 6; size > 4 && !overflowSeen; size--) {
+                const Written tight = Write(&from, &to, kfalse, lead, size);
+                if (tight.overflowed) {
+                    overflowSeen = true;
+                    continue;
+                }
+                EXPECT_EQ(tight, roomy) << round << " " << lead << " size " << size;
+            }
+            EXPECT_TRUE(overflowSeen);
+        }
+    }
+}
+
+}  // namespace
