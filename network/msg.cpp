@@ -268,7 +268,16 @@ void MSG_WriteFloat(msg_s *msg, float f) { MSG_WriteBits(msg, MSG_FloatBits(f), 
 void MSG_WriteData(msg_s *msg, const void *data, int length) {
     const byte *src = static_cast<const byte *>(data);
     if (msg->rawMode) {
-        for (int i = 0; i < length; i++) MSG_WriteBits(msg, src[i], 8);
+        // the byte writes of MSG_WriteBits: each is made while 4 bytes are
+        // free, the rest are dropped
+        if (length <= 0) return;
+        int fit = msg->maxsize - 3 - msg->usedBytes;
+        if (fit < 0) fit = 0;
+        if (fit > length) fit = length;
+        memcpy(msg->data + msg->usedBytes, src, fit);
+        msg->usedBytes += fit;
+        msg->bitPos += 8 * fit;
+        if (fit < length) msg->overflowed = 1;
         return;
     }
     // the bit-packed loop of MSG_WriteBits for whole bytes, kept tight

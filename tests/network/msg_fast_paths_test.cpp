@@ -1,6 +1,6 @@
 // The writers' fast paths give the bytes of the plain writes: entity deltas
-// coded apart from the message and appended, at every starting bit and near
-// the end of a message.
+// coded apart from the message and appended (at every starting bit and near
+// the end of a message), and raw-mode data written in one piece.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -84,6 +84,58 @@ TEST(MsgFastPaths, SameBytesAtEveryStartBitAndNearTheEnd) {
             }
             EXPECT_TRUE(overflowSeen);
         }
+    }
+}
+
+// A write is dropped when fewer than 4 bytes are free before it or its bits
+// would reach maxsize. A delta whose last changed row becomes zero ends with
+// the 1-bit "zero" flag right after the 1-bit "changed" flag, so the writes
+// fit exactly when maxsize >= ((end - 1) >> 3) + 5, end being the bit
+// position after the delta.
+TEST(MsgFastPaths, NearTheEndOverflowsWhereTheWritesWould) {
+    std::mt19937 rng(43);
+    for (int round = 0; round < 80; round++) {
+        entityState_s from = RandomEntity(rng, round);
+        entityState_s to = from;
+        Scramble(rng, &to, entityStateFields, numEntityStateFields);
+        const int last = 20 + static_cast<int>(rng() % (numEntityStateFields - 20));
+        for (int i = last + 1; i < numEntityStateFields; i++)
+            SetWord(&to, entityStateFields[i].offset, Word(&from, entityStateFields[i].offset));
+        SetWord(&from, entityStateFields[last].offset, 1);
+        SetWord(&to, entityStateFields[last].offset, 0);
+        for (int lead = 0; lead < 8; lead++) {
+            const Written roomy = Write(&from, &to, kfalse, lead);
+            const int fits = ((roomy.bitPos - 1) >> 3) + 5;
+            EXPECT_FALSE(Write(&from, &to, kfalse, lead, fits).overflowed) << round << " " << lead;
+            EXPECT_EQ(Write(&from, &to, kfalse, lead, fits), roomy) << round << " " << lead;
+            EXPECT_TRUE(Write(&from, &to, kfalse, lead, fits - 1).overflowed) << round << " " << lead;
+        }
+    }
+}
+
+// Raw-mode data equals one byte write per byte, up to and past the point
+// where fewer than 4 bytes are free.
+TEST(MsgFastPaths, RawDataMatchesByteWrites) {
+    std::mt19937 rng(41);
+    for (int round = 0; round < 300; round++) {
+        const int size = 1 + static_cast<int>(rng() % 40);
+        std::vector<byte> src(rng() % 50);
+        for (auto &x : src) x = static_cast<byte>(rng());
+        std::vector<byte> ba(size, 0xEE), bb(size, 0xEE);
+        msg_s a, b;
+        MSG_InitOOB(&a, ba.data(), size);
+        MSG_InitOOB(&b, bb.data(), size);
+        const int lead = static_cast<int>(rng() % 6);
+        for (int i = 0; i < lead; i++) {
+            MSG_WriteByte(&a, i);
+            MSG_WriteByte(&b, i);
+        }
+        MSG_WriteData(&a, src.data(), static_cast<int>(src.size()));
+        for (byte x : src) MSG_WriteByte(&b, x);
+        ASSERT_EQ(ba, bb) << round;
+        ASSERT_EQ(a.bitPos, b.bitPos) << round;
+        ASSERT_EQ(a.usedBytes, b.usedBytes) << round;
+        ASSERT_EQ(a.overflowed, b.overflowed) << round;
     }
 }
 
