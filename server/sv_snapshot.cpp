@@ -96,6 +96,16 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, sn
     }
 }
 
+static bool SV_StrictlyAscending(const int *numbers, int count) {
+    for (int i = 1; i < count; i++)
+        if (numbers[i - 1] >= numbers[i]) return false;
+    return true;
+}
+
+// Slot of ring index i (never negative) and the slot after a slot.
+static inline int SV_RingSlot(int i) { return i % svs.numSnapshotEntities; }
+static inline int SV_NextRingSlot(int slot) { return slot + 1 == svs.numSnapshotEntities ? 0 : slot + 1; }
+
 static void SV_BuildClientSnapshot(client_s *client) {
     sv.snapshotCounter++;
     clientSnapshot_s *frame = &client->frames[client->netchan.outSequence & PACKET_MASK];
@@ -125,14 +135,20 @@ static void SV_BuildClientSnapshot(client_s *client) {
     snapshotEntityNumbers_s entityNumbers;
     entityNumbers.numSnapshotEntities = 0;
     SV_AddEntitiesVisibleFromPoint(org, frame, &entityNumbers, kfalse);
-    qsort(entityNumbers.snapshotEntities, entityNumbers.numSnapshotEntities, sizeof(int), SV_QsortEntityNumbers);
+    // the walk finds numbers in ascending order unless a portal view added
+    // some; strictly ascending numbers are sorted and hold no duplicate
+    if (!SV_StrictlyAscending(entityNumbers.snapshotEntities, entityNumbers.numSnapshotEntities))
+        qsort(entityNumbers.snapshotEntities, entityNumbers.numSnapshotEntities, sizeof(int), SV_QsortEntityNumbers);
     for (int i = 0; i < MAX_MAP_AREA_BYTES; i++) frame->areabits[i] ^= 0xFF;
 
     frame->num_entities = 0;
     frame->first_entity = svs.nextSnapshotEntities;
+    int slot = SV_RingSlot(svs.nextSnapshotEntities);
     for (int i = 0; i < entityNumbers.numSnapshotEntities; i++) {
         const sharedEntity_s *ent = SV_GentityNum(entityNumbers.snapshotEntities[i]);
-        svs.snapshotEntities[svs.nextSnapshotEntities++ % svs.numSnapshotEntities] = ent->s;
+        svs.snapshotEntities[slot] = ent->s;
+        slot = SV_NextRingSlot(slot);
+        svs.nextSnapshotEntities++;
         if (svs.nextSnapshotEntities >= 0x7FFFFFFE) Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
         frame->num_entities++;
     }
@@ -141,27 +157,38 @@ static void SV_BuildClientSnapshot(client_s *client) {
 static void SV_EmitPacketEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg) {
     const int fromNum = from ? from->num_entities : 0;
     int oldIndex = 0, newIndex = 0;
+    // ring slots of entities newIndex and oldIndex
+    int newSlot = SV_RingSlot(to->first_entity);
+    int oldSlot = from ? SV_RingSlot(from->first_entity) : 0;
     while (newIndex < to->num_entities || oldIndex < fromNum) {
         const entityState_s *newent = nullptr, *oldent = nullptr;
         int newnum = 9999, oldnum = 9999;
         if (newIndex < to->num_entities) {
-            newent = &svs.snapshotEntities[(to->first_entity + newIndex) % svs.numSnapshotEntities];
+            newent = &svs.snapshotEntities[newSlot];
             newnum = newent->number;
         }
         if (oldIndex < fromNum) {
-            oldent = &svs.snapshotEntities[(from->first_entity + oldIndex) % svs.numSnapshotEntities];
+            oldent = &svs.snapshotEntities[oldSlot];
             oldnum = oldent->number;
         }
+        const auto stepNew = [&] {
+            newIndex++;
+            newSlot = SV_NextRingSlot(newSlot);
+        };
+        const auto stepOld = [&] {
+            oldIndex++;
+            oldSlot = SV_NextRingSlot(oldSlot);
+        };
         if (newnum == oldnum) {
             MSG_WriteDeltaEntity(msg, oldent, newent, kfalse);
-            oldIndex++;
-            newIndex++;
+            stepOld();
+            stepNew();
         } else if (newnum < oldnum) {
             MSG_WriteDeltaEntity(msg, &sv.svEntities[newnum].baseline, newent, ktrue);
-            newIndex++;
+            stepNew();
         } else {
             MSG_WriteDeltaEntity(msg, oldent, nullptr, ktrue);
-            oldIndex++;
+            stepOld();
         }
     }
     MSG_WriteBits(msg, ENTITYNUM_LIST_END, GENTITYNUM_BITS);
