@@ -54,47 +54,37 @@ void BM_FixedDecode(benchmark::State &state) {
 BENCHMARK(BM_FixedDecode);
 
 // 256 moving entities: position, angles, animation and an event changed.
-struct MovingEntities {
-    std::vector<entityState_s> from = std::vector<entityState_s>(256), to = std::vector<entityState_s>(256);
-    // an older base: the frame before `from`
-    std::vector<entityState_s> older = std::vector<entityState_s>(256);
-    MovingEntities() {
-        std::mt19937 rng(11);
-        for (int i = 0; i < 256; i++) {
-            entityState_s &f = from[i];
-            f = entityState_s{};
-            f.number = i;
-            f.eType = 1;
-            f.pos.trType = 2;
-            f.pos.trBase[0] = static_cast<float>(rng() % 4000);
-            f.pos.trBase[1] = static_cast<float>(rng() % 4000);
-            f.pos.trBase[2] = 24.0f;
-            f.modelindex = 30 + i % 5;
-            f.legsAnim = 100;
-            f.torsoAnim = 200;
-            to[i] = f;
-            entityState_s &t = to[i];
-            t.pos.trTime = 50000 + i;
-            t.pos.trBase[0] += 3.5f;
-            t.pos.trBase[1] -= 7.0f;
-            t.pos.trDelta[0] = 320.0f;
-            t.apos.trBase[1] = static_cast<float>(rng() % 360) + 0.25f;
-            t.legsAnim = 101;
-            t.event = 12;
-            older[i] = f;
-            older[i].pos.trBase[0] -= 3.5f;
-        }
-    }
-};
-
 void BM_EntityDelta256(benchmark::State &state) {
-    const MovingEntities ents;
+    std::mt19937 rng(11);
+    std::vector<entityState_s> from(256), to(256);
+    for (int i = 0; i < 256; i++) {
+        entityState_s &f = from[i];
+        f = entityState_s{};
+        f.number = i;
+        f.eType = 1;
+        f.pos.trType = 2;
+        f.pos.trBase[0] = static_cast<float>(rng() % 4000);
+        f.pos.trBase[1] = static_cast<float>(rng() % 4000);
+        f.pos.trBase[2] = 24.0f;
+        f.modelindex = 30 + i % 5;
+        f.legsAnim = 100;
+        f.torsoAnim = 200;
+        to[i] = f;
+        entityState_s &t = to[i];
+        t.pos.trTime = 50000 + i;
+        t.pos.trBase[0] += 3.5f;
+        t.pos.trBase[1] -= 7.0f;
+        t.pos.trDelta[0] = 320.0f;
+        t.apos.trBase[1] = static_cast<float>(rng() % 360) + 0.25f;
+        t.legsAnim = 101;
+        t.event = 12;
+    }
     std::vector<byte> buf(65536);
     msg_s m;
     MSG_Init(&m, buf.data(), static_cast<int>(buf.size()));
     for (auto _ : state) {
         MSG_Clear(&m);
-        for (int i = 0; i < 256; i++) MSG_WriteDeltaEntity(&m, &ents.from[i], &ents.to[i], kfalse);
+        for (int i = 0; i < 256; i++) MSG_WriteDeltaEntity(&m, &from[i], &to[i], kfalse);
         benchmark::DoNotOptimize(buf.data());
     }
     state.SetItemsProcessed(state.iterations() * 256);
