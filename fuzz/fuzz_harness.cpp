@@ -2,6 +2,7 @@
 
 #include "common/common.h"
 #include "filesystem/files.h"
+#include "network/msg.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,3 +129,12 @@ void PeerError(int code) {
 }
 
 }  // namespace fuzz
+
+// libFuzzer calls this once before the first input. The fixed Huffman trees
+// take seconds to build under the fuzzer's instrumentation; built on the
+// first input, that time would count against it as a slow unit.
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    fuzz::StartRuntime();
+    MSG_initHuffman();
+    return 0;
+}
