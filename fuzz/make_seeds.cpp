@@ -276,6 +276,19 @@ void PacketSeeds() {
                             packet(0xF1, op(8) + le32(7) + le32(1) + le32(0) + eof) +
                             packet(0xF1, op(1) + le32(1) + le32(0) + op(CLIENTOP_MOVENODELTA) + op(1) + op(0) + eof) +
                             packet(0xF8, ""));
+    // Moves in the clear (the harness codes them): a header with bit 4 (and
+    // bit 5 for delta-coded ones), the length of the bytes before them, a
+    // count less one, then per command a time step, three angles, the moves,
+    // buttons and weapon.
+    auto cmd = [](int step, int yaw, int forward, int buttons) {
+        return std::string{(char)step, 0, 0, (char)yaw, (char)(yaw >> 8), 0, 0, (char)forward, 0, 0,
+                           (char)buttons, 0, 2};
+    };
+    const std::string say = command(1, "say moving");
+    Seed("packet_fuzz", packet(0xF0, op(7 | 16) + op(0) + op(1) + cmd(25, 1000, 127, 1) + cmd(25, 2000, 127, 0)) +
+                            packet(0xF8, "") +
+                            packet(0xF0, op(7 | 16 | 32) + op((int)say.size()) + say + op(0) + cmd(50, 0, -127, 4)) +
+                            packet(0xF8, "") + packet(0xF1, op(7 | 16) + op(0) + op(0) + cmd(10, 0, 0, 0)));
     // One long enough to travel as fragments, and commands out of order.
     Seed("packet_fuzz", packet(0xF0, live + command(1, "say " + std::string(3000, 'w')) + command(5, "say lost") +
                                          command(1, "say again") + eof));

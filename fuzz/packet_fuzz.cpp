@@ -18,10 +18,12 @@
 //   serverId, else with bit 3 4 bytes follow, else another level's; bit 1:
 //   acknowledge the last message the server sent, else 4 bytes follow; bit
 //   2: acknowledge every reliable command, else 4 bytes follow; explicit
-//   values in that order), the rest are the values the server reads byte by byte
-//   (CLIENTOP_* opcodes and their operands). The harness codes and scrambles
-//   it as the client would and sends it through a client channel, as
-//   fragments when it is long;
+//   values in that order; bit 4: moves follow, bit 5: delta-coded ones),
+//   then the values the server reads byte by byte (CLIENTOP_* opcodes and
+//   their operands: with moves, a byte counts them first) and the moves in
+//   the clear (see FuzzedMoves). The harness codes and scrambles it as the
+//   client would and sends it through a client channel, as fragments when it
+//   is long;
 // - kind 0xF8-0xFF: one server frame of 50 ms (snapshots go out); the bytes
 //   are unused.
 #include "fuzz/fuzz_harness.h"
@@ -41,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -102,9 +105,16 @@ void DeliverQueued(const HarnessClient &c) {
     while (NET_GetLoopPacket(NETSRC_SERVER, &ignored, &in)) Deliver(c.address, packet, in.usedBytes);
 }
 
-// A client message from its header values and the byte values after them.
+// User commands the harness codes into a message, as the client does.
+struct Moves {
+    bool delta = false;
+    std::vector<usercmd_s> cmds;
+};
+
+// A client message from its header values and the byte values after them,
+// then the moves (when there are any) and the end marker.
 void SendClientMessage(HarnessClient &c, int serverId, int messageAcknowledge, int reliableAcknowledge,
-                       const std::string &body) {
+                       const std::string &body, const Moves &moves = Moves()) {
     static byte buf[MAX_MSGLEN];
     msg_s msg;
     MSG_Init(&msg, buf, sizeof(buf));
@@ -114,6 +124,18 @@ void SendClientMessage(HarnessClient &c, int serverId, int messageAcknowledge, i
     MSG_WriteLong(&msg, reliableAcknowledge);
     for (char b : body) MSG_WriteByte(&msg, (byte)b);
     const client_s *cl = &svs.clients[c.slot];
+    if (!moves.cmds.empty()) {
+        MSG_WriteByte(&msg, moves.delta ? CLIENTOP_MOVE : CLIENTOP_MOVENODELTA);
+        MSG_WriteByte(&msg, (int)moves.cmds.size());
+        const int key = SV_UsercmdKey(sv.checksumFeed, messageAcknowledge,
+                                      SV_AcknowledgedCommand(cl, reliableAcknowledge));
+        usercmd_s from{};
+        for (const usercmd_s &cmd : moves.cmds) {
+            MSG_WriteDeltaUsercmdKey(&msg, key, &from, &cmd);
+            from = cmd;
+        }
+        MSG_WriteByte(&msg, CLIENTOP_EOF);
+    }
     SV_ScrambleBytes(msg.data, SV_SCRAMBLE_CLIENT_HEADER, msg.usedBytes, cl->challenge ^ serverId ^ messageAcknowledge,
                      SV_AcknowledgedCommand(cl, reliableAcknowledge));
     // A client channel writes the process's kport; here each client has its own.
@@ -129,13 +151,42 @@ void SendClientMessage(HarnessClient &c, int serverId, int messageAcknowledge, i
     net_kport = processKport;
 }
 
+// The moves of a fuzzed message: a count, then per command 13 bytes - the
+// step of its time past the previous one (the first past the client's last
+// run command), three 16-bit angles, forward, right and up moves, 16 bits of
+// buttons, the weapon.
+Moves FuzzedMoves(const client_s *cl, bool delta, fuzz::Bytes &in) {
+    Moves moves;
+    moves.delta = delta;
+    const int count = 1 + in.Byte() % MAX_PACKET_USERCMDS;
+    int time = cl->lastUsercmd.cmdTime;
+    for (int i = 0; i < count && !in.Empty(); i++) {
+        usercmd_s cmd{};
+        cmd.cmdTime = time += in.Byte();
+        for (int &angle : cmd.angles) angle = (int16_t)(in.Byte() | in.Byte() << 8);
+        cmd.moveForward = (int8_t)in.Byte();
+        cmd.moveRight = (int8_t)in.Byte();
+        cmd.moveUp = (int8_t)in.Byte();
+        cmd.buttons = in.Byte() | in.Byte() << 8;
+        cmd.weapon = in.Byte();
+        moves.cmds.push_back(cmd);
+    }
+    return moves;
+}
+
 void SendFuzzedClientMessage(HarnessClient &c, fuzz::Bytes &in) {
     const client_s *cl = &svs.clients[c.slot];
     const int header = in.Byte();
     const int serverId = header & 1 ? sv.serverId : header & 8 ? (int)in.U32() : sv.serverId + 1;
     const int messageAcknowledge = header & 2 ? cl->netchan.outSequence - 1 : (int)in.U32();
     const int reliableAcknowledge = header & 4 ? cl->reliableSequence : (int)in.U32();
-    SendClientMessage(c, serverId, messageAcknowledge, reliableAcknowledge, in.Rest());
+    if (!(header & 16)) {
+        SendClientMessage(c, serverId, messageAcknowledge, reliableAcknowledge, in.Rest());
+        return;
+    }
+    const std::string body = in.Take(in.Byte());
+    SendClientMessage(c, serverId, messageAcknowledge, reliableAcknowledge, body,
+                      FuzzedMoves(cl, header & 32, in));
 }
 
 void Fail(const char *what) {
@@ -182,8 +233,10 @@ void ResetClients() {
     HarnessClient &c = g_clients[0];
     SendClientMessage(c, sv.serverId + 1, 0, 0, std::string(1, (char)CLIENTOP_EOF));
     client_s *cl = &svs.clients[c.slot];
-    const std::string move = {(char)CLIENTOP_MOVENODELTA, 1, 0, 0, (char)CLIENTOP_EOF};
-    SendClientMessage(c, sv.serverId, cl->gamestateMessageNum, cl->reliableSequence, move);
+    Moves first;
+    first.cmds.push_back(usercmd_s{});
+    first.cmds[0].cmdTime = 1;
+    SendClientMessage(c, sv.serverId, cl->gamestateMessageNum, cl->reliableSequence, "", first);
     if (cl->state != CS_ACTIVE) Fail("harness client 0 did not enter the world");
 }
 
