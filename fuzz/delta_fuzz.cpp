@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return fuzz::StartMessages(); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::StartRuntime();
     if (size < 1 || size > 8192) return 0;

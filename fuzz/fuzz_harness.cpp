@@ -116,6 +116,12 @@ void WriteGameFile(const std::string &qpath, const void *data, size_t size) {
     WriteFile(g_baseDir + "/base/" + qpath, data, size);
 }
 
+int StartMessages() {
+    StartRuntime();
+    MSG_initHuffman();
+    return 0;
+}
+
 void ClearCaughtError() {
     com_errorEntered = 0;
     // Wrapping back to 0 counts as one burst step, which the next error resets.
@@ -129,12 +135,3 @@ void PeerError(int code) {
 }
 
 }  // namespace fuzz
-
-// libFuzzer calls this once before the first input. The fixed Huffman trees
-// take seconds to build under the fuzzer's instrumentation; built on the
-// first input, that time would count against it as a slow unit.
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    fuzz::StartRuntime();
-    MSG_initHuffman();
-    return 0;
-}

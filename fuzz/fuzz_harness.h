@@ -21,6 +21,12 @@ namespace fuzz {
 
 // Zone, cvars, command buffer and commands; once per process.
 void StartRuntime();
+// For the targets whose inputs go through the message layer, from their
+// LLVMFuzzerInitialize (libFuzzer calls it once before the first input): the
+// runtime and the fixed Huffman trees, which take seconds to build under the
+// fuzzer's instrumentation and would otherwise count against the first input
+// as a slow unit. Returns 0.
+int StartMessages();
 // Console output would cost more than the parsing under test: it is dropped
 // unless CORVANE_FUZZ_VERBOSE is set. StartRuntime begins that; a target
 // whose input can end a redirect (the remote console does) calls it again.

@@ -40,6 +40,8 @@ void ReadMix(msg_s &msg) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return fuzz::StartMessages(); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::StartRuntime();
     if (size > 8192) return 0;

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return fuzz::StartMessages(); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static netchan_s chan;
     static bool started = false;

@@ -252,6 +252,8 @@ void StartLevel() {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***) { return fuzz::StartMessages(); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static bool started = false;
     fuzz::PeerInput([&] {
