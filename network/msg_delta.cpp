@@ -509,6 +509,24 @@ PLAYER_STATE_FIELDS(PLAYER_PIN)
 PILOT_PLAYER_STATE_FIELDS(PLAYER_PIN)
 VEHICLE_PLAYER_STATE_FIELDS(PLAYER_PIN)
 
+// Each word is sent by one row at most, so a changed word names its row.
+#define FIELD_OFFSET(member, name, off, bits) off,
+constexpr bool MSG_OffsetsUnique(const int *offsets, int n) {
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++)
+            if (offsets[i] == offsets[j]) return false;
+    return true;
+}
+constexpr int kEntityOffsets[] = {ENTITY_STATE_FIELDS(FIELD_OFFSET)};
+constexpr int kPlayerOffsets[] = {PLAYER_STATE_FIELDS(FIELD_OFFSET)};
+constexpr int kPilotOffsets[] = {PILOT_PLAYER_STATE_FIELDS(FIELD_OFFSET)};
+constexpr int kVehicleOffsets[] = {VEHICLE_PLAYER_STATE_FIELDS(FIELD_OFFSET)};
+static_assert(MSG_OffsetsUnique(kEntityOffsets, sizeof(kEntityOffsets) / sizeof(int)), "entity rows share a word");
+static_assert(MSG_OffsetsUnique(kPlayerOffsets, sizeof(kPlayerOffsets) / sizeof(int)), "player rows share a word");
+static_assert(MSG_OffsetsUnique(kPilotOffsets, sizeof(kPilotOffsets) / sizeof(int)), "pilot rows share a word");
+static_assert(MSG_OffsetsUnique(kVehicleOffsets, sizeof(kVehicleOffsets) / sizeof(int)),
+              "vehicle rows share a word");
+
 deltaField_s entityStateFields[] = {ENTITY_STATE_FIELDS(FIELD_ROW)};
 deltaField_s playerStateFields[] = {PLAYER_STATE_FIELDS(FIELD_ROW)};
 deltaField_s pilotPlayerStateFields[] = {PILOT_PLAYER_STATE_FIELDS(FIELD_ROW)};
@@ -550,6 +568,14 @@ static inline bool MSG_SmallIntegralFloat(float f, int *out) {
 // string (msg_coded.h); both give the same bits.
 static inline void MSG_Put(msg_s *msg, int value, int bits) { MSG_WriteBits(msg, value, bits); }
 static inline void MSG_Put(msgCoded_s *c, int value, int bits) { MSG_CodedWriteBits(c, value, bits); }
+// n 1-bit zero fields
+static inline void MSG_PutZeros(msg_s *msg, int n) {
+    for (; n > 0; n--) MSG_WriteBits(msg, 0, 1);
+}
+static inline void MSG_PutZeros(msgCoded_s *c, int n) {
+    for (; n > 16; n -= 16) MSG_CodedPut(c, 0, 16);
+    if (n > 0) MSG_CodedPut(c, 0, n);
+}
 
 template <class Sink>
 static void MSG_WriteFloatForm(Sink *out, int32_t word) {
@@ -572,11 +598,11 @@ static int32_t MSG_ReadFloatForm(msg_s *msg) {
     return MSG_ReadBits(msg, 32);
 }
 
-// ---- last changed row ----
+// ---- changed rows ----
 
-// Word w of a record -> 1 + the highest row of a table that sends it (0 for
-// a word no row sends). The override files set widths only, never offsets,
-// so each map is built once.
+// Word w of a record -> 1 + the row of a table that sends it (0 for a word
+// no row sends). The override files set widths only, never offsets, so each
+// map is built once.
 struct rowMap_s {
     int numWords;  // words up to the last one a row sends
     int16_t rowOfWord[sizeof(playerState_s) / 4];
@@ -587,7 +613,7 @@ static rowMap_s MSG_BuildRowMap(const deltaField_s *table, int numFields) {
     rowMap_s map{};
     for (int i = 0; i < numFields; i++) {
         const int w = table[i].offset / 4;
-        if (i + 1 > map.rowOfWord[w]) map.rowOfWord[w] = static_cast<int16_t>(i + 1);
+        map.rowOfWord[w] = static_cast<int16_t>(i + 1);
         if (w + 1 > map.numWords) map.numWords = w + 1;
     }
     return map;
@@ -604,11 +630,25 @@ static const rowMap_s &MSG_RowMapOf(const deltaField_s *table) {
     return kPlayerRows;
 }
 
-// 1-based index of the last row whose word differs (0 when none): the words
-// are compared four at a time, and only a differing word looks up its row.
-static int MSG_LastChangedRow(const rowMap_s &map, const void *from, const void *to) {
+// Bit i set: row i (0-based) of the table changed.
+struct changedRows_s {
+    uint32_t bits[(sizeof(pilotPlayerStateFields) / sizeof(pilotPlayerStateFields[0]) + 31) / 32];
+};
+
+static inline void MSG_MarkChangedWord(const rowMap_s &map, int w, changedRows_s *changed, int *lc) {
+    const int row = map.rowOfWord[w];
+    if (!row) return;
+    changed->bits[(row - 1) >> 5] |= 1u << ((row - 1) & 31);
+    if (row > *lc) *lc = row;
+}
+
+// The rows whose words differ, and the 1-based index of the last of them (0
+// when none): the words are compared four at a time, and only a differing
+// word looks up its row.
+static int MSG_ChangedRows(const rowMap_s &map, const void *from, const void *to, changedRows_s *changed) {
     const byte *a = static_cast<const byte *>(from);
     const byte *b = static_cast<const byte *>(to);
+    *changed = changedRows_s{};
     int lc = 0;
     int w = 0;
     for (; w + 4 <= map.numWords; w += 4) {
@@ -617,11 +657,11 @@ static int MSG_LastChangedRow(const rowMap_s &map, const void *from, const void 
         const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
         if (same == 0xF) continue;
         for (int k = 0; k < 4; k++) {
-            if (!(same & (1 << k)) && map.rowOfWord[w + k] > lc) lc = map.rowOfWord[w + k];
+            if (!(same & (1 << k))) MSG_MarkChangedWord(map, w + k, changed, &lc);
         }
     }
     for (; w < map.numWords; w++) {
-        if (MSG_WordAt(from, 4 * w) != MSG_WordAt(to, 4 * w) && map.rowOfWord[w] > lc) lc = map.rowOfWord[w];
+        if (MSG_WordAt(from, 4 * w) != MSG_WordAt(to, 4 * w)) MSG_MarkChangedWord(map, w, changed, &lc);
     }
     return lc;
 }
@@ -646,37 +686,41 @@ static void MSG_TraceField(const deltaField_s *f, int32_t word) {
 // Rows [0, lc) of a table: one bit per row for "changed", then the new word
 // of each changed row. With kZeroBit (entity states) a changed row first
 // says whether the new word is zero (0.0 or -0.0 for a float), and a zero
-// costs no value bits; player states always send the value.
+// costs no value bits; player states always send the value. The "changed"
+// bits of unchanged rows are raw zero bits, written a run at a time.
 template <bool kZeroBit, class Sink>
-static void MSG_WriteRows(Sink *out, const deltaField_s *table, int lc, const void *from, const void *to) {
-    for (int i = 0; i < lc; i++) {
-        const deltaField_s &f = table[i];
-        const int32_t tw = MSG_WordAt(to, f.offset);
-        if (MSG_WordAt(from, f.offset) == tw) {
-            MSG_Put(out, 0, 1);
-            continue;
-        }
-        MSG_Put(out, 1, 1);
-        // One test of the width per row: the snapshot writer runs this for
-        // every changed row of every entity.
-        if (f.bits == 0) {
-            if (kZeroBit) {
-                if (MSG_IntBitsToFloat(tw) == 0.0f) {
-                    MSG_Put(out, 0, 1);
-                    continue;
+static void MSG_WriteRows(Sink *out, const deltaField_s *table, int lc, const changedRows_s &changed,
+                          const void *to) {
+    int next = 0;  // the first row not yet written
+    for (int k = 0; next < lc; k++) {
+        for (uint32_t rows = changed.bits[k]; rows; rows &= rows - 1) {
+            const int i = 32 * k + __builtin_ctz(rows);
+            MSG_PutZeros(out, i - next);
+            next = i + 1;
+            const deltaField_s &f = table[i];
+            const int32_t tw = MSG_WordAt(to, f.offset);
+            MSG_Put(out, 1, 1);
+            // One test of the width per row: the snapshot writer runs this for
+            // every changed row of every entity.
+            if (f.bits == 0) {
+                if (kZeroBit) {
+                    if (MSG_IntBitsToFloat(tw) == 0.0f) {
+                        MSG_Put(out, 0, 1);
+                        continue;
+                    }
+                    MSG_Put(out, 1, 1);
                 }
-                MSG_Put(out, 1, 1);
-            }
-            MSG_WriteFloatForm(out, tw);
-        } else {
-            if (kZeroBit) {
-                if (tw == 0) {
-                    MSG_Put(out, 0, 1);
-                    continue;
+                MSG_WriteFloatForm(out, tw);
+            } else {
+                if (kZeroBit) {
+                    if (tw == 0) {
+                        MSG_Put(out, 0, 1);
+                        continue;
+                    }
+                    MSG_Put(out, 1, 1);
                 }
-                MSG_Put(out, 1, 1);
+                MSG_Put(out, tw, f.bits);
             }
-            MSG_Put(out, tw, f.bits);
         }
     }
 }
@@ -701,7 +745,7 @@ static void MSG_ReadRows(msg_s *msg, const deltaField_s *table, int lc, void *to
 
 // The delta of a present entity (to is not null), lc its last changed row.
 template <class Sink>
-static void MSG_WriteEntityBits(Sink *out, const entityState_s *from, const entityState_s *to, int lc,
+static void MSG_WriteEntityBits(Sink *out, const entityState_s *to, int lc, const changedRows_s &changed,
                                 kboolean force) {
     if (lc == 0) {
         if (!force) return;
@@ -714,7 +758,7 @@ static void MSG_WriteEntityBits(Sink *out, const entityState_s *from, const enti
     MSG_Put(out, 0, 1);
     MSG_Put(out, 1, 1);
     MSG_Put(out, lc, 8);
-    MSG_WriteRows<true>(out, entityStateFields, lc, from, to);
+    MSG_WriteRows<true>(out, entityStateFields, lc, changed, to);
 }
 
 void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entityState_s *to, kboolean force) {
@@ -732,16 +776,17 @@ void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entitySta
     static const entityState_s zero{};
     if (!from) from = &zero;
 
-    const int lc = MSG_LastChangedRow(kEntityRows, from, to);
+    changedRows_s changed;
+    const int lc = MSG_ChangedRows(kEntityRows, from, to, &changed);
     if (lc == 0 && !force) return;
     msgCoded_s coded;
     MSG_CodedReset(&coded);
-    MSG_WriteEntityBits(&coded, from, to, lc, force);
+    MSG_WriteEntityBits(&coded, to, lc, changed, force);
     const int nbits = MSG_CodedFinish(&coded);
     if (!coded.full && MSG_WriteCoded(msg, coded.data, nbits)) return;
     // near the end of the message: the writes themselves, so it overflows
     // exactly where it would
-    MSG_WriteEntityBits(msg, from, to, lc, force);
+    MSG_WriteEntityBits(msg, to, lc, changed, force);
 }
 
 void MSG_ReadDeltaEntity(msg_s *msg, const entityState_s *from, entityState_s *to, int number) {
@@ -824,9 +869,10 @@ void MSG_WriteDeltaPlayerstate(msg_s *msg, const playerState_s *from, const play
     MSG_ChooseTable(isVehicle, pilot, &table, &numFields);
     if (!isVehicle) MSG_WriteBits(msg, pilot ? 1 : 0, 1);
 
-    const int lc = MSG_LastChangedRow(MSG_RowMapOf(table), from, to);
+    changedRows_s changed;
+    const int lc = MSG_ChangedRows(MSG_RowMapOf(table), from, to, &changed);
     MSG_WriteBits(msg, lc, 8);
-    MSG_WriteRows<false>(msg, table, lc, from, to);
+    MSG_WriteRows<false>(msg, table, lc, changed, to);
 
     int masks[4];
     int any = 0;
