@@ -37,14 +37,6 @@ constexpr int kServerFps = 40;
 constexpr int kSendMsec = 1000 / kServerFps;  // one user-command message per server frame
 constexpr int kWarmupMsec = 3000;
 
-// The room of the stream tests with a player start above the floor, so every
-// client and mover shares its one cluster.
-constexpr char kLevel[] = R"(
-room 0 -256 -256 0 256 256 256 16
-entity { "classname" "worldspawn" }
-entity { "classname" "info_player_start" "origin" "0 0 24" }
-)";
-
 struct CpuTime {
     double statSeconds = 0;   // utime + stime, in clock ticks
     double schedSeconds = 0;  // run time in ns, 0 when the kernel does not keep it
@@ -148,7 +140,7 @@ void BM_ServerLoad(benchmark::State &state) {
     const int numClients = (int)state.range(0);
     ServerDirs dirs;
     stream_env::InstallGame(dirs);
-    stream_env::WriteMap(dirs, "room", kLevel);
+    stream_env::WriteMap(dirs, "room", stream_env::kRoomWithStart);
     ServerProcess server(dirs, stream_env::Args({"+set", "sv_maxclients", "32", "+set", "sv_fps",
                                                  std::to_string(kServerFps), "+map", "room"}));
     if (!server.waitForErr("Server: room\n")) {

@@ -28,6 +28,13 @@ room 0 -256 -256 0 256 256 256 16
 entity { "classname" "worldspawn" }
 )";
 
+// The same room with a player start above the floor.
+inline const char kRoomWithStart[] = R"(
+room 0 -256 -256 0 256 256 256 16
+entity { "classname" "worldspawn" }
+entity { "classname" "info_player_start" "origin" "0 0 24" }
+)";
+
 inline void InstallGame(const ServerDirs &dirs) {
     mkdir((dirs.basePath() + "/base/maps").c_str(), 0755);
     gamemodule::Install(gamemodule::Variant::Bound, dirs.basePath() + "/base");

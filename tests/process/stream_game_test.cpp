@@ -41,17 +41,10 @@ TEST(StreamGame, ClientGetsGamestateBecomesActiveAndSeesItsOwnMovement) {
 }
 
 TEST(StreamGame, ReliableCommandRunsOnceAndIsAnswered) {
-    ServerDirs dirs;
-    InstallGame(dirs);
-    WriteMap(dirs, "room", kRoom);
-    ServerProcess server(dirs, Args({"+map", "room"}));
-    ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
-    TestClient c;
-    Join(c, server.port());
-    ASSERT_TRUE(c.WaitFor([&] {
-        c.SendMessage({c.MakeCmd()});
-        return ActiveSnapshot(c);
-    }));
+    ActiveGame g;
+    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
+    TestClient &c = g.c;
+    ServerProcess &server = *g.server;
     c.AddReliableCommand(GAMEMODULE_ECHO_COMMAND " hello");
     int answers = 0;
     ASSERT_TRUE(c.WaitFor([&] {

@@ -6,6 +6,8 @@
 
 #include "server/server.h"
 #include "tests/collision/cm_fixture.h"
+#include "tests/collision/cm_rooms.h"
+#include "tests/support/bsp_writer.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/support/server_runtime.h"
 
@@ -68,6 +70,30 @@ inline sharedEntity_s *LinkBox(int num, const vec3_t origin, const vec3_t mins, 
     ent->r.contents = contents;
     SV_LinkEntity(ent);
     return ent;
+}
+
+// Starts a level on the one-room map at sv_fps 40 in real time; cvars a test
+// sets before it hold for the level.
+inline void SpawnRoom() {
+    StartServerRuntime();
+    cmtest::WriteGameFile(cmtest::MapPath("room"), bspw::WriteBsp(bspw::ParseMapDescription(cmtest::kRoom)));
+    Cvar_Set("sv_fps", "40");
+    Cvar_Set("timescale", "1");
+    char name[] = "room";
+    SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
+}
+
+// Client 0 in the world with its messages kept in the process, 40 messages
+// and a window of ten reliable commands (191..200) sent.
+inline client_s *ActiveClient0() {
+    client_s *cl = &svs.clients[0];
+    cl->state = CS_ACTIVE;
+    cl->netchan.peer.type = ADDRTYPE_BAD;  // nothing leaves the process
+    cl->netchan.outSequence = 40;
+    cl->reliableSequence = 200;
+    cl->reliableAcknowledge = 190;
+    cl->gentity = SV_GentityNum(0);
+    return cl;
 }
 
 }  // namespace svtest

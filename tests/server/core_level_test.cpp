@@ -14,14 +14,9 @@ class Level : public ::testing::Test {
 protected:
     void SetUp() override {
         svtest::StartServerRuntime();
-        cmtest::WriteGameFile(cmtest::MapPath("room"),
-                              bspw::WriteBsp(bspw::ParseMapDescription(cmtest::kRoom)));
-        Cvar_Set("sv_fps", "40");
-        Cvar_Set("timescale", "1");
         Cvar_Set("sv_snapsMin", "10");
         Cvar_Set("sv_snapsMax", "40");
-        char name[] = "room";
-        SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
+        svtest::SpawnRoom();
     }
     void TearDown() override { SV_Shutdown("test over"); }
 };

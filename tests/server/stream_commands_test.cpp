@@ -25,31 +25,31 @@ namespace {
 
 using corvane_test::PrintCapture;
 
+// The client's address becomes 192.0.2.7:27960, the "ip" the server gives its user info.
+void GiveAddress(client_s *cl) {
+    cl->netchan.peer.type = ADDRTYPE_IP;
+    cl->netchan.peer.ip[0] = 192;
+    cl->netchan.peer.ip[1] = 0;
+    cl->netchan.peer.ip[2] = 2;
+    cl->netchan.peer.ip[3] = 7;
+    cl->netchan.peer.port = htons(27960);
+}
+
 constexpr int kLastCommand = 10;  // the client's last reliable command run before each test
 
 class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
         svtest::StartServerRuntime();
-        cmtest::WriteGameFile(cmtest::MapPath("room"), bspw::WriteBsp(bspw::ParseMapDescription(cmtest::kRoom)));
         // the paks "cp" names: one with the client modules, one more
         ASSERT_TRUE(corvane_test::WritePk3(cmtest::BaseDir() + "/base/zz_client.pk3",
                                            {{"cgamex86.dll", "cgame"}, {"uix86.dll", "ui"}}));
         ASSERT_TRUE(corvane_test::WritePk3(cmtest::BaseDir() + "/base/zz_extra.pk3", {{"extra.txt", "extra"}}));
-        Cvar_Set("sv_fps", "40");
-        Cvar_Set("timescale", "1");
         Cvar_Set("sv_pure", "0");
         Cvar_Set("sv_floodProtect", "1");
-        char name[] = "room";
-        SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
-        cl = &svs.clients[0];
-        cl->state = CS_ACTIVE;
-        cl->netchan.peer.type = ADDRTYPE_BAD;  // nothing leaves the process
-        cl->netchan.outSequence = 40;
-        cl->reliableSequence = 200;
-        cl->reliableAcknowledge = 190;
+        svtest::SpawnRoom();
+        cl = svtest::ActiveClient0();
         cl->lastClientCommand = kLastCommand;
-        cl->gentity = SV_GentityNum(0);
         K_strncpyz(cl->name, "peer", sizeof(cl->name));
         svs.time = 100000;
     }
@@ -207,12 +207,7 @@ TEST_F(Commands, ServerCommandsRunInsideTheFloodWindow) {
 // client planted (its own "ip") never replaces the server's. An empty change
 // counts for nothing; after the window the count starts again.
 TEST_F(Commands, UserinfoChangeWindowKeepsThePreviousInfoWhenRefusing) {
-    cl->netchan.peer.type = ADDRTYPE_IP;
-    cl->netchan.peer.ip[0] = 192;
-    cl->netchan.peer.ip[1] = 0;
-    cl->netchan.peer.ip[2] = 2;
-    cl->netchan.peer.ip[3] = 7;
-    cl->netchan.peer.port = htons(27960);
+    GiveAddress(cl);
     const char *serverIp = "192.0.2.7:27960";
     struct Step {
         int atMs;
@@ -249,12 +244,7 @@ TEST_F(Commands, UserinfoChangeWindowKeepsThePreviousInfoWhenRefusing) {
 // The "ip" the game reads is always the server's: a client's own "ip", in any
 // case and even where the user info leaves no room for the server's pair.
 TEST_F(Commands, PlantedIpNeverStands) {
-    cl->netchan.peer.type = ADDRTYPE_IP;
-    cl->netchan.peer.ip[0] = 192;
-    cl->netchan.peer.ip[1] = 0;
-    cl->netchan.peer.ip[2] = 2;
-    cl->netchan.peer.ip[3] = 7;
-    cl->netchan.peer.port = htons(27960);
+    GiveAddress(cl);
     const std::string full = "\\pad\\" + std::string(990, 'p');  // with a planted pair, no room for the server's
     const std::string infos[] = {"\\name\\x\\ip\\6.6.6.6",    "\\IP\\6.6.6.6\\name\\x",
                                  "ip\\6.6.6.6\\iP\\7.7.7.7",      "\\Ip\\6.6.6.6" + full,

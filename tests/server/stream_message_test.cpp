@@ -66,19 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
 class Stream : public ::testing::Test {
 protected:
     void SetUp() override {
-        svtest::StartServerRuntime();
-        cmtest::WriteGameFile(cmtest::MapPath("room"), bspw::WriteBsp(bspw::ParseMapDescription(cmtest::kRoom)));
-        Cvar_Set("sv_fps", "40");
-        Cvar_Set("timescale", "1");
-        char name[] = "room";
-        SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
-        cl = &svs.clients[0];
-        cl->state = CS_ACTIVE;
-        cl->netchan.peer.type = ADDRTYPE_BAD;  // nothing leaves the process
-        cl->netchan.outSequence = 40;
-        cl->reliableSequence = 200;
-        cl->reliableAcknowledge = 190;
-        cl->gentity = SV_GentityNum(0);
+        svtest::SpawnRoom();
+        cl = svtest::ActiveClient0();
     }
     void TearDown() override {
         memset(cl, 0, sizeof(*cl));

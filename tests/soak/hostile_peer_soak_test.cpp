@@ -4,11 +4,8 @@
 // "connect" packets, fragments, sequenced packets whose kport matches no
 // client). The flood stays off the clients' own address and kport, which on
 // 127.0.0.1 no protocol can tell from the client itself.
-#include "tests/support/test_client.h"  // first: its message header pins the entity-number width
-#include "tests/gamemodule/gamemodule.h"
-#include "tests/support/bsp_writer.h"
+#include "tests/process/stream_env.h"  // first: the test client pins the entity-number width
 #include "tests/support/oob_client.h"
-#include "tests/support/process.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 
 using corvane_test::OobClient;
 using corvane_test::ServerDirs;
@@ -39,12 +35,6 @@ constexpr auto kFloodTime = std::chrono::seconds(8);
 constexpr long kMemoryBoundKb = 24 * 1024;
 // Longest wall-clock gap between two snapshots a playing client accepts.
 constexpr int kSnapshotGapMs = 1000;
-
-const char kRoom[] = R"(
-room 0 -256 -256 0 256 256 256 16
-entity { "classname" "worldspawn" }
-entity { "classname" "info_player_start" "origin" "0 0 24" }
-)";
 
 long ResidentKb(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -113,11 +103,9 @@ TEST(HostilePeerSoak, ServerKeepsPlayingClientsAndAnswersThroughAFlood) {
     // so resident memory measures the server's own growth.
     setenv("ASAN_OPTIONS", "detect_leaks=0:quarantine_size_mb=8", 1);
     ServerDirs dirs;
-    mkdir((dirs.basePath() + "/base/maps").c_str(), 0755);
-    gamemodule::Install(gamemodule::Variant::Bound, dirs.basePath() + "/base");
-    bspw::WriteFile(dirs.basePath() + "/base/maps/room.bsp", bspw::WriteBsp(bspw::ParseMapDescription(kRoom)));
-    ServerProcess server(dirs, {"+set", "net_ip", "127.0.0.1", "+set", "sv_pure", "0", "+set",
-                                "sv_maxclients", "8", "+map", "room"});
+    stream_env::InstallGame(dirs);
+    stream_env::WriteMap(dirs, "room", stream_env::kRoomWithStart);
+    ServerProcess server(dirs, stream_env::Args({"+set", "sv_maxclients", "8", "+map", "room"}));
     ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
 
     std::vector<std::unique_ptr<TestClient>> clients;
