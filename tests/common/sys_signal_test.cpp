@@ -20,8 +20,13 @@ TEST(SysSignals, HangupIsDeferredToTheFrameLoop) {
 }
 
 TEST(SysSignals, NothingPendingReturns) {
-    Sys_HandlePendingSignal();
-    SUCCEED();
+    EXPECT_EXIT(
+        {
+            Sys_HandlePendingSignal();
+            fprintf(stderr, "check returned\n");
+            exit(0);
+        },
+        ::testing::ExitedWithCode(0), "check returned");
 }
 
 TEST(SysSignals, SynchronousSignalExitsAtOnce) {
