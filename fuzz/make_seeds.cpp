@@ -8,6 +8,7 @@
 #include "network/net_chan.h"
 #include "server/sv_protocol.h"
 #include "tests/support/bsp_writer.h"
+#include "tests/support/ksb_writer.h"
 #include "tests/support/pk3_writer.h"
 #include "tests/support/str_writer.h"
 
@@ -121,6 +122,18 @@ void TextSeeds() {
         Seed("info_fuzz", std::string(1, (char)op) + (char)key.size() + key + (char)value.size() + value +
                               kUserinfo);
     }
+}
+
+void ScriptSeeds() {
+    const char *scripts[] = {
+        "set \"count\" \"+1\"\nloop 2\nprint \"A\"\nend\nwait random 100 200\n",
+        "if flags=1 get 4 \"name\" == \"door\"\nmove <1 2 3> <0 90 0> 500\nend\nelse\nuse \"x\"\nend\n",
+        "task \"g\"\nsound \"CHAN_AUTO\" \"s.wav\"\nend\ndo \"g\"\nwait \"g\"\n"
+        "affect \"other\" 55\nrotate tag \"t\" 1 100\nend\n",
+        "wait raw:37:100:01020304 5\nprint raw:4:3:414243\n",
+    };
+    for (const char *desc : scripts) Seed("ksb_fuzz", ksbw::Image(desc));
+    Seed("ksb_fuzz", ksbw::Header());
 }
 
 void NetworkSeeds() {
@@ -310,6 +323,7 @@ int main(int argc, char **argv) {
     BspSeeds();
     Pk3Seeds(g_root);
     TextSeeds();
+    ScriptSeeds();
     NetworkSeeds();
     PacketSeeds();
     return 0;

@@ -41,13 +41,33 @@ void LX_TaskIDSet(sharedEntity_s *ent, int taskType, int taskID);
 void LX_TaskIDComplete(sharedEntity_s *ent, int taskType);
 
 // ---- script variables ----
+// One store for the whole server, not per entity: names (case-sensitive) of
+// floats, strings and vectors (kept as text "x y z"), at most
+// SKARN_MAX_VARIABLES at a time. The store lives for the whole process:
+// variables outlive SKARN_Shutdown and level changes until a script frees
+// them. Messages go through skarn_debugPrint.
+#define SKARN_MAX_VARIABLES 32
 // Kinds answered by LX_VariableDeclared.
 enum { VTYPE_NONE = 0, VTYPE_FLOAT = 1, VTYPE_STRING = 2, VTYPE_VECTOR = 3 };
+// kind: MEMBER_FLOAT, MEMBER_STRING or MEMBER_VECTOR.
+void LX_DeclareVariable(int kind, const char *name);
+void LX_FreeVariable(const char *name);
 void LX_SetVar(int taskID, int entID, const char *typeName, const char *data);
 int LX_VariableDeclared(const char *name);
 int LX_GetFloatVariable(const char *name, float *value);
+// The pointer stays valid until the variable is set again or freed.
 int LX_GetStringVariable(const char *name, const char **value);
+// Components that do not parse keep the values passed in.
 int LX_GetVectorVariable(const char *name, vec3_t value);
+int LX_SetFloatVariable(const char *name, float value);
+int LX_SetStringVariable(const char *name, const char *value);
+int LX_SetVectorVariable(const char *name, const char *value);
+// Empty the store (nothing in the server calls them).
+void LX_InitVariables(void);
+int LX_VariableLoad(void);
+int LX_VariableSave(void);
+// Declared variables of all kinds, counted across levels.
+extern int numVariables;
 
 // ---- callbacks into the game module, through the shared block ----
 int LX_PlaySound(int taskID, int entID, const char *name, const char *channel);

@@ -1,7 +1,7 @@
-// Stand-ins for entity scripting until the script system is built: no
-// entity ever gets a sequencer or task manager and no variable is declared,
-// so every query answers "none"; task slots and the callbacks into the game
-// module behave as they will.
+// Stand-ins for entity scripting until the script engine is built: no
+// entity ever gets a sequencer or task manager, so every query answers
+// "none"; task slots and the callbacks into the game module behave as they
+// will.
 #include "scripting/skarn.h"
 
 #include "common/common.h"
@@ -66,15 +66,6 @@ void LX_TaskIDSet(sharedEntity_s *ent, int taskType, int taskID) {
     LX_TaskIDComplete(ent, taskType);
     ent->taskSlots[taskType] = taskID;
 }
-
-void LX_SetVar(int, int, const char *typeName, const char *) {
-    Com_Printf("%s variable or field not found!\n", typeName ? typeName : "");
-}
-
-int LX_VariableDeclared(const char *) { return VTYPE_NONE; }
-int LX_GetFloatVariable(const char *, float *) { return 0; }
-int LX_GetStringVariable(const char *, const char **) { return 0; }
-int LX_GetVectorVariable(const char *, vec3_t) { return 0; }
 
 int LX_PlaySound(int taskID, int entID, const char *name, const char *channel) {
     return SV_GameScriptTexts(GAME_SKARN_PLAYSOUND, taskID, entID, name, channel);
