@@ -128,8 +128,8 @@ void ScriptSeeds() {
     const char *scripts[] = {
         "set \"count\" \"+1\"\nloop 2\nprint \"A\"\nend\nwait random 100 200\n",
         "if flags=1 get 4 \"name\" == \"door\"\nmove <1 2 3> <0 90 0> 500\nend\nelse\nuse \"x\"\nend\n",
-        "task \"g\"\nsound \"CHAN_AUTO\" \"s.wav\"\nend\ndo \"g\"\nwait \"g\"\n"
-        "affect \"other\" 55\nrotate tag \"t\" 1 100\nend\n",
+        ("task \"g\"\nsound \"CHAN_AUTO\" \"s.wav\"\nend\ndo \"g\"\nwait \"g\"\n"
+         "affect \"other\" 55\nrotate tag \"t\" 1 100\nend\n"),
         "wait raw:37:100:01020304 5\nprint raw:4:3:414243\n",
     };
     for (const char *desc : scripts) Seed("ksb_fuzz", ksbw::Image(desc));
