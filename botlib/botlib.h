@@ -253,8 +253,8 @@ struct botlib_export_s {
     int (*PC_FreeSourceHandle)(int handle);                                                   // 129
     int (*PC_ReadTokenHandle)(int handle, pc_token_s *pc_token);                              // 130
     int (*PC_SourceFileAndLine)(int handle, char *filename, int *line);                       // 131
-    void (*Reserved132)(void);                                                                // 132
-    void (*Reserved133)(void);                                                                // 133
+    int (*PC_LoadGlobalDefines)(const char *filename);                                        // 132
+    void (*PC_RemoveAllGlobalDefines)(void);                                                  // 133
     int (*BotLibStartFrame)(float time);                                                      // 134
     int (*BotLibLoadMap)(const char *mapname);                                                // 135
     int (*BotLibUpdateEntity)(int ent, bot_entitystate_s *state);                             // 136
