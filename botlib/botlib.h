@@ -6,10 +6,18 @@
 // Threading: one thread. The library keeps its own copy of the import table;
 // the export table is one static record that lives for the process.
 // Choices:
-// - Until the library itself is built, GetBotLibAPI fills every export slot
-//   with a stand-in that answers the slot's "nothing" value (0, or an output
-//   left untouched); BotLibVarSet and BotLibVarGet keep real library variables.
-// - Export slots 132 and 133 are offered to nobody and stay empty.
+// - GetBotLibAPI fills all 138 slots; the parts of the library not built yet
+//   answer through stand-ins (botlib_standin.h) with the slot's "nothing"
+//   value (0, or an output left untouched).
+// - Export slots 132 and 133 (global defines) are filled but the server
+//   hands them to nobody.
+// - BotLibVarGet with a size below 1 writes nothing.
+// - "saveroutingcache" is acted on only while the area world is initialised;
+//   until then the request stays pending.
+// - A log stream whose close fails is forgotten all the same (the stream is
+//   gone either way).
+// - An entity array that cannot be allocated leaves maxentities 0 in the
+//   area world.
 #pragma once
 
 #include <cstddef>

@@ -128,3 +128,11 @@ int PC_SourceFileAndLine(int handle, char *filename, int *line);
 int PC_LoadGlobalDefines(const char *filename);
 void PC_RemoveAllGlobalDefines(void);
 void PC_CheckOpenSourceHandles(void);  // warns about every handle still open
+
+// ---- set-up ---------------------------------------------------------------
+
+// The library's set-up steps in the order Export_BotLibSetup runs them (the
+// area world, elementary actions, weapons, goals, movement, chat); the first
+// non-zero code ends set-up. A table so that tests can replace one step.
+#define BOTLIB_SETUP_STEPS 6
+extern int (*botlibSetupSteps[BOTLIB_SETUP_STEPS])(void);

@@ -189,6 +189,7 @@ int numPointMovers;
 char sharedBlock[GAMEMODULE_SHARED_BLOCK_SIZE];
 vmCvar_s g_zumptest;
 vmCvar_s g_maxclients;
+vmCvar_s g_zumpbots;  // at 1 the module drives the bot library
 
 void Locate() {
     LocateGameData(&g_entities[0].shared, numEntities, sizeof(gentity_s), &g_clients[0].ps,
@@ -295,6 +296,70 @@ bool SpawnFromText() {
     return true;
 }
 
+// ---- the bot library (bound variant only) ----
+#if defined(GAMEMODULE_LEGACY)
+bool BotsEnabled() { return false; }
+void BotStart() {}
+void BotFrame(int) {}
+void BotStop() {}
+void BotCommand(const char *) { Print("gtest botlib: bound variant only\n"); }
+#else
+bool BotsEnabled() { return g_zumpbots.integer == 1; }
+
+// A library variable from a cvar's text.
+void BotVarFromCvar(const char *var, const char *cvar) {
+    char value[256];
+    gi->Cvar_VariableStringBuffer(cvar, value, sizeof(value));
+    gi->BotLibVarSet((char *)var, value);
+}
+
+// Set-up and map load, before the level's hunk mark is made.
+void BotStart() {
+    BotVarFromCvar("sv_mapChecksum", "sv_mapChecksum");
+    BotVarFromCvar("homedir", "fs_homepath");
+    BotVarFromCvar("gamedir", "fs_game");
+    gi->BotLibVarSet((char *)"com_basegame", (char *)"base");
+    BotVarFromCvar("maxclients", "sv_maxclients");
+    char maxentities[16];
+    snprintf(maxentities, sizeof(maxentities), "%d", MAX_GENTITIES);
+    gi->BotLibVarSet((char *)"maxentities", maxentities);
+    BotVarFromCvar("bot_developer", "bot_developer");
+    BotVarFromCvar("log", GAMEMODULE_BOTLOG_CVAR);
+    Print("G_BotSetup %d\n", gi->BotLibSetup());
+    char mapname[64];
+    gi->Cvar_VariableStringBuffer("mapname", mapname, sizeof(mapname));
+    Print("G_BotLoadMap %d\n", gi->BotLibLoadMap(mapname));
+}
+
+void BotFrame(int time) { gi->BotLibStartFrame((float)time / 1000.0f); }
+
+void BotStop() { Print("G_BotShutdown %d\n", gi->BotLibShutdown()); }
+
+// "gtest botlib setup|shutdown|frame|loadmap NAME|var NAME [VALUE]"
+void BotCommand(const char *op) {
+    char name[256], value[256];
+    Argv(3, name, sizeof(name));
+    if (!strcmp(op, "setup")) {
+        Print("gtest botlib setup %d\n", gi->BotLibSetup());
+    } else if (!strcmp(op, "shutdown")) {
+        Print("gtest botlib shutdown %d\n", gi->BotLibShutdown());
+    } else if (!strcmp(op, "frame")) {
+        Print("gtest botlib frame %d\n", gi->BotLibStartFrame((float)levelTime / 1000.0f));
+    } else if (!strcmp(op, "loadmap")) {
+        Print("gtest botlib loadmap %d\n", gi->BotLibLoadMap(name));
+    } else if (!strcmp(op, "var")) {
+        if (Argc() > 4) {
+            Argv(4, value, sizeof(value));
+            gi->BotLibVarSet(name, value);
+        }
+        gi->BotLibVarGet(name, value, sizeof(value));
+        Print("gtest botlib var %s \"%s\"\n", name, value);
+    } else {
+        Print("gtest botlib: unknown %s\n", op);
+    }
+}
+#endif
+
 // ---- exports ----
 void G_InitGame(int time, int randomSeed, int restart) {
     (void)randomSeed;
@@ -310,6 +375,7 @@ void G_InitGame(int time, int randomSeed, int restart) {
     RegisterSharedMemory(sharedBlock);
     CvarRegister(&g_zumptest, GAMEMODULE_CVAR, GAMEMODULE_CVAR_DEFAULT, CVAR_SERVERINFO);
     CvarRegister(&g_maxclients, "sv_maxclients", "8", 0);
+    CvarRegister(&g_zumpbots, GAMEMODULE_BOTS_CVAR, "0", 0);
     SetConfigstring(GAMEMODULE_CONFIGSTRING, GAMEMODULE_CONFIGSTRING_TEXT);
     while (SpawnFromText()) {
     }
@@ -318,9 +384,13 @@ void G_InitGame(int time, int randomSeed, int restart) {
     numEntities = numEntities > ENTITYNUM_WORLD ? numEntities : ENTITYNUM_WORLD;
     Locate();
     Print("G_InitGame: %d entities, mover %d\n", numEntities, moverNum);
+    if (BotsEnabled()) BotStart();
 }
 
-void G_ShutdownGame(int restart) { Print("G_Shutdown %d\n", restart); }
+void G_ShutdownGame(int restart) {
+    Print("G_Shutdown %d\n", restart);
+    if (BotsEnabled()) BotStop();
+}
 
 char *G_ClientConnect(int clientNum, kboolean firstTime, kboolean isBot) {
     static char refusal[] = GAMEMODULE_REFUSAL;
@@ -583,6 +653,10 @@ kboolean G_ConsoleCommand(void) {
         char text[1024];
         ArgsFrom(3, text, sizeof(text));
         SendServerCommand(ArgInt(2), text);
+    } else if (!strcmp(sub, "botlib")) {
+        char op[256];
+        Argv(2, op, sizeof(op));
+        BotCommand(op);
     } else if (!strcmp(sub, "shared")) {
         Print("gtest shared \"%s\"\n", sharedBlock);
     } else {
@@ -591,7 +665,10 @@ kboolean G_ConsoleCommand(void) {
     return ktrue;
 }
 
-int G_BotAIStartFrame(int) { return 0; }
+int G_BotAIStartFrame(int time) {
+    if (BotsEnabled()) BotFrame(time);
+    return 0;
+}
 
 void G_NotetrackCallback(int entityNum, const char *note) {
     Print("G_Notetrack %d %s\n", entityNum, note);

@@ -19,3 +19,9 @@
 #define GAMEMODULE_CVAR_DEFAULT "7"
 // The shared block the module registers: exactly the size the engine may fill.
 #define GAMEMODULE_SHARED_BLOCK_SIZE GAME_SHARED_MEMORY_MIN
+// At 1 the bound module sets up the bot library at InitGame (its variables
+// from cvars, then set-up and map load), starts a library frame at every bot
+// frame and shuts the library down at ShutdownGame.
+#define GAMEMODULE_BOTS_CVAR "g_zumpbots"
+// The cvar the library variable "log" is taken from.
+#define GAMEMODULE_BOTLOG_CVAR "g_zumpbotlog"

@@ -1,6 +1,7 @@
 // The bot glue on a spawned level: bot cvars, bot client slots, the bot view
 // of reliable commands and snapshots, debug polygons, the waypoint linker
 // and the bot library's version handshake.
+#include "botlib/lib_local.h"
 #include "server/sv_bot.h"
 #include "tests/collision/cm_rooms.h"
 #include "tests/server/core_fixture.h"
@@ -220,9 +221,14 @@ static void CapturePrint(int type, const char *fmt, ...) {
     printed = std::to_string(type) + ":" + buf;
 }
 
+static void *ZoneBlock(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
+
 TEST(BotLibrary, OtherVersionsAreRefusedWithTheirMessage) {
+    cmtest::StartFilesystem();
     botlib_import_s imports = {};
     imports.Print = CapturePrint;
+    imports.GetMemory = ZoneBlock;
+    imports.FreeMemory = Z_Free;
     EXPECT_EQ(GetBotLibAPI(1, &imports), nullptr);
     EXPECT_EQ(printed, "3:Mismatched BOTLIB_API_VERSION: expected 2, got 1\n");
     botlib_export_s *exports = GetBotLibAPI(BOTLIB_API_VERSION, &imports);
@@ -233,4 +239,5 @@ TEST(BotLibrary, OtherVersionsAreRefusedWithTheirMessage) {
     EXPECT_STREQ(value, "12");
     exports->BotLibVarGet((char *)"unknown", value, sizeof(value));
     EXPECT_STREQ(value, "");
+    LibVarDeAllocAll();
 }

@@ -1,0 +1,242 @@
+// The area world: the map seen as convex areas a player can occupy, their
+// faces, reachabilities, clusters and the node tree that finds them, loaded
+// from "maps/%s.aas" and extended after loading; plus the area life cycle.
+//
+// Threading: one thread; `aasworld` is the one global every area part reads.
+// Byte order: the file records are little-endian and the in-memory records
+// have the file's layout exactly (pinned below); only little-endian hosts.
+// Memory: lumps as loaded live in the hunk; arrays that replace them later
+// are zone blocks. Everything is released through FreeMemory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "botlib/bot_records.h"
+#include "botlib/lib_local.h"
+
+// ---- the area file's records ---------------------------------------------
+
+// Travel types: the low 24 bits of a reachability's travel type.
+enum {
+    TRAVEL_INVALID = 1,
+    TRAVEL_WALK = 2,
+    TRAVEL_CROUCH = 3,
+    TRAVEL_BARRIERJUMP = 4,
+    TRAVEL_JUMP = 5,
+    TRAVEL_LADDER = 6,
+    TRAVEL_WALKOFFLEDGE = 7,
+    TRAVEL_SWIM = 8,
+    TRAVEL_WATERJUMP = 9,
+    TRAVEL_TELEPORT = 10,
+    TRAVEL_ELEVATOR = 11,
+    TRAVEL_ROCKETJUMP = 12,
+    TRAVEL_KRXJUMP = 13,
+    TRAVEL_GRAPPLEHOOK = 14,
+    TRAVEL_DOUBLEJUMP = 15,
+    TRAVEL_RAMPJUMP = 16,
+    TRAVEL_STRAFEJUMP = 17,
+    TRAVEL_JUMPPAD = 18,
+    TRAVEL_FUNCBOB = 19,
+};
+#define TRAVELTYPE_MASK 0xFFFFFF
+#define TRAVELTYPE_NOTTEAM1 0x1000000
+#define TRAVELTYPE_NOTTEAM2 0x2000000
+
+#define AREACONTENTS_WATER 0x1
+#define AREACONTENTS_LAVA 0x2
+#define AREACONTENTS_SLIME 0x4
+#define AREACONTENTS_CLUSTERPORTAL 0x8
+#define AREACONTENTS_ROUTEPORTAL 0x20
+#define AREACONTENTS_TELEPORTER 0x40
+#define AREACONTENTS_JUMPPAD 0x80
+#define AREACONTENTS_DONOTENTER 0x100
+#define AREACONTENTS_VIEWPORTAL 0x200
+#define AREACONTENTS_NOTTEAM1 0x800
+#define AREACONTENTS_NOTTEAM2 0x1000
+
+#define AREA_GROUNDED 0x1
+#define AREA_LADDER 0x2
+#define AREA_LIQUID 0x4
+#define AREA_DISABLED 0x8
+#define AREA_BRIDGE 0x10
+#define AREA_WEAPONJUMP 0x2000
+
+#define FACE_SOLID 0x1
+#define FACE_LADDER 0x2
+#define FACE_GROUND 0x4
+
+#define PRESENCE_NONE 0x1
+#define PRESENCE_NORMAL 0x2
+#define PRESENCE_CROUCH 0x4
+
+struct aas_bbox_s {
+    int32_t presencetype;
+    int32_t flags;
+    vec3_t mins, maxs;
+};
+struct aas_plane_s {
+    vec3_t normal;
+    float dist;
+    int32_t type;
+};
+struct aas_edge_s {
+    int32_t v[2];  // vertex numbers
+};
+struct aas_face_s {
+    int32_t planenum;
+    int32_t faceflags;
+    int32_t numedges;
+    int32_t firstedge;  // position in the edge index
+    int32_t frontarea;
+    int32_t backarea;
+};
+struct aas_area_s {
+    int32_t areanum;
+    int32_t numfaces;
+    int32_t firstface;  // position in the face index
+    vec3_t mins, maxs, center;
+};
+struct aas_areasettings_s {
+    int32_t contents;      // AREACONTENTS_*
+    int32_t areaflags;     // AREA_*
+    int32_t presencetype;  // PRESENCE_* bits
+    int32_t cluster;       // cluster number, or minus the portal number
+    int32_t clusterareanum;
+    int32_t numreachableareas;
+    int32_t firstreachablearea;  // position in the reachability lump
+};
+struct aas_reachability_s {
+    int32_t areanum;  // target area
+    int32_t facenum;  // meaning by travel type
+    int32_t edgenum;  // meaning by travel type
+    vec3_t start, end;
+    int32_t traveltype;
+    uint16_t traveltime;
+    uint16_t pad;  // written as held, normally 0
+};
+struct aas_node_s {
+    int32_t planenum;
+    int32_t children[2];  // > 0 node, < 0 minus an area number, 0 solid
+};
+struct aas_portal_s {
+    int32_t areanum;
+    int32_t frontcluster, backcluster;
+    int32_t clusterareanum[2];
+};
+struct aas_cluster_s {
+    int32_t numareas;
+    int32_t numreachabilityareas;
+    int32_t numportals;
+    int32_t firstportal;  // position in the portal index
+};
+// File layouts.
+static_assert(sizeof(aas_bbox_s) == 32 && sizeof(aas_plane_s) == 20 && sizeof(aas_edge_s) == 8 &&
+                  sizeof(aas_face_s) == 24 && sizeof(aas_area_s) == 48 && sizeof(aas_areasettings_s) == 28,
+              "area file records");
+static_assert(sizeof(aas_reachability_s) == 44 && offsetof(aas_reachability_s, traveltime) == 40 &&
+                  sizeof(aas_node_s) == 12 && sizeof(aas_portal_s) == 20 && sizeof(aas_cluster_s) == 16,
+              "area file records");
+
+// Lumps in directory and file order.
+enum {
+    AREALUMP_BBOXES,
+    AREALUMP_VERTEXES,
+    AREALUMP_PLANES,
+    AREALUMP_EDGES,
+    AREALUMP_EDGEINDEX,
+    AREALUMP_FACES,
+    AREALUMP_FACEINDEX,
+    AREALUMP_AREAS,
+    AREALUMP_AREASETTINGS,
+    AREALUMP_REACHABILITY,
+    AREALUMP_NODES,
+    AREALUMP_PORTALS,
+    AREALUMP_PORTALINDEX,
+    AREALUMP_CLUSTERS,
+    AAS_LUMPS
+};
+
+#define AASID (('S' << 24) + ('A' << 16) + ('A' << 8) + 'E')  // "EAAS"
+#define AASVERSION_OLD 4
+#define AASVERSION 5
+#define AAS_HEADER_SIZE 124
+
+// ---- the world -----------------------------------------------------------
+
+struct aas_link_s;
+
+// One mirrored entity: the shared record and its area links.
+struct aas_entity_s {
+    aas_entityinfo_s i;
+    aas_link_s *areas;  // the areas it is linked into
+    void *leaves;       // BSP leaf links: always empty
+};
+
+struct aas_world_s {
+    int loaded;
+    int initialized;
+    int savefile;  // data was computed that the file does not hold
+    int bspchecksum;
+    float time;     // the last frame time
+    int numframes;  // frames since area set-up
+    char filename[64];
+    char mapname[64];
+    int numbboxes;
+    aas_bbox_s *bboxes;
+    int numvertexes;
+    vec3_t *vertexes;
+    int numplanes;
+    aas_plane_s *planes;
+    int numedges;
+    aas_edge_s *edges;
+    int edgeindexsize;
+    int32_t *edgeindex;
+    int numfaces;
+    aas_face_s *faces;
+    int faceindexsize;
+    int32_t *faceindex;
+    int numareas;
+    aas_area_s *areas;
+    int numareasettings;
+    aas_areasettings_s *areasettings;
+    int reachabilitysize;
+    aas_reachability_s *reachability;
+    int numnodes;
+    aas_node_s *nodes;
+    int numportals;
+    aas_portal_s *portals;
+    int portalindexsize;
+    int32_t *portalindex;
+    int numclusters;
+    aas_cluster_s *clusters;
+    int reachabilityprogress;  // step counter of the reachability calculation
+    // area links
+    aas_link_s *linkheap;
+    int linkheapsize;
+    aas_link_s *freelinks;
+    aas_link_s **arealinkedentities;  // per area
+    // the entity mirror
+    int maxentities;
+    int maxclients;
+    aas_entity_s *entities;
+    // routing
+    int frameroutingupdates;  // routing cache updates this frame
+};
+
+extern aas_world_s aasworld;
+
+// ---- life cycle ------------------------------------------------------------
+
+int AAS_Setup(void);
+void AAS_Shutdown(void);
+int AAS_LoadMap(const char *mapname);
+int AAS_LoadFiles(const char *mapname);
+int AAS_StartFrame(float time);
+int AAS_ContinueInit(float time);
+void AAS_SetInitialized(void);
+int AAS_Loaded(void);
+int AAS_Initialized(void);
+float AAS_Time(void);
+// Prints at the fatal level and returns; the caller goes on.
+void AAS_Error(const char *fmt, ...) K_PRINTF(1, 2);

@@ -1,0 +1,64 @@
+// Records the bot library shares with the game module, which
+// server/g_public.h only declares. The game module is built separately, so
+// each layout is pinned: ints and floats only, the same on every target.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/k_shared.h"
+
+// The library's view of one entity, copied out by AAS_EntityInfo.
+struct aas_entityinfo_s {
+    int32_t valid;         // 1 when updated during the current frame
+    int32_t type;
+    int32_t flags;
+    float ltime;           // library time of the last update
+    float update_time;     // time between the last two updates
+    int32_t number;
+    vec3_t origin;
+    vec3_t angles;         // kept for box and inline-model entities only
+    vec3_t old_origin;
+    vec3_t lastvisorigin;  // the origin before the last update
+    vec3_t mins;
+    vec3_t maxs;
+    int32_t groundent;
+    int32_t solid;
+    int32_t modelindex;
+    int32_t modelindex2;
+    int32_t frame;
+    int32_t event;
+    int32_t eventParm;
+    int32_t powerups;
+    int32_t weapon;
+    int32_t legsAnim;
+    int32_t torsoAnim;
+};
+static_assert(sizeof(aas_entityinfo_s) == 140 && offsetof(aas_entityinfo_s, origin) == 24 &&
+                  offsetof(aas_entityinfo_s, groundent) == 96 && offsetof(aas_entityinfo_s, torsoAnim) == 136,
+              "aas_entityinfo_s is copied to the game module");
+
+// The state of one entity as the game module hands it in each frame.
+struct bot_entitystate_s {
+    int32_t type;
+    int32_t flags;
+    vec3_t origin;
+    vec3_t angles;
+    vec3_t old_origin;
+    vec3_t mins;
+    vec3_t maxs;
+    int32_t groundent;
+    int32_t solid;  // SOLID_BBOX or SOLID_BSP
+    int32_t modelindex;
+    int32_t modelindex2;
+    int32_t frame;
+    int32_t event;
+    int32_t eventParm;
+    int32_t powerups;
+    int32_t weapon;
+    int32_t legsAnim;
+    int32_t torsoAnim;
+};
+static_assert(sizeof(bot_entitystate_s) == 112 && offsetof(bot_entitystate_s, origin) == 8 &&
+                  offsetof(bot_entitystate_s, groundent) == 68 && offsetof(bot_entitystate_s, torsoAnim) == 108,
+              "bot_entitystate_s is read from the game module");

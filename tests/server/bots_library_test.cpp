@@ -1,0 +1,92 @@
+// The bot library driven by the test game module over two levels: library
+// variables from the module's cvars, set-up and map load at InitGame, frames,
+// shutdown at ShutdownGame, the log, and the guard before set-up.
+#include "server/sv_game.h"
+#include "tests/gamemodule/gamemodule.h"
+#include "tests/server/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string captured;
+char redirectBuffer[8192];
+void FlushCapture(char *text) { captured += text; }
+
+class BotLibraryLevel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        svtest::StartServerRuntime();
+        gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "botlib1");
+        gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "botlib2");
+        captured.clear();
+        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+    }
+    void TearDown() override {
+        SV_Shutdown("test over");
+        Com_EndRedirect();
+        Cvar_Set(GAMEMODULE_BOTS_CVAR, "0");
+        Cvar_Set(GAMEMODULE_BOTLOG_CVAR, "0");
+        unlink(LogPath().c_str());
+    }
+    std::string Output() {
+        Com_EndRedirect();
+        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        std::string text = captured;
+        captured.clear();
+        return text;
+    }
+    static void Spawn(const char *level) {
+        std::string name = level;
+        SV_SpawnServer(name.data(), kfalse, eForceReload_NOTHING);
+    }
+    static bool GameCommand(const char *line) {
+        Cmd_TokenizeString(line);
+        return SV_GameCommand();
+    }
+    static std::string LogPath() { return cmtest::BaseDir() + "/base/botlib.log"; }
+};
+
+}  // namespace
+
+TEST_F(BotLibraryLevel, FrameBeforeSetupIsRefusedWithTheGuardMessage) {
+    Spawn("botlib1");
+    Output();
+    ASSERT_TRUE(GameCommand("gtest botlib frame"));
+    const std::string out = Output();
+    EXPECT_NE(out.find("^1Error: BotStartFrame: bot library used before being setup"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("gtest botlib frame 1\n"), std::string::npos) << out;
+    ASSERT_TRUE(GameCommand("gtest botlib var Anything 2.5"));
+    ASSERT_TRUE(GameCommand("gtest botlib var anything"));
+    EXPECT_NE(Output().find("gtest botlib var anything \"2.5\"\n"), std::string::npos);
+}
+
+TEST_F(BotLibraryLevel, TwoLevelsSetUpLoadRunAndShutDownWithTheLog) {
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    Cvar_Set(GAMEMODULE_BOTLOG_CVAR, "1");
+    Cvar_Set2("bot_developer", "1", 0, ktrue);
+    Spawn("botlib1");
+    std::string out = Output();
+    EXPECT_NE(out.find("G_BotSetup 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Opened log " + LogPath() + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("------------ Map Loading ------------\n"), std::string::npos) << out;
+    EXPECT_EQ(access(LogPath().c_str(), F_OK), 0);
+    for (int i = 0; i < 3; i++) SV_Frame(100);
+    ASSERT_TRUE(GameCommand("gtest botlib frame"));
+    EXPECT_NE(Output().find("gtest botlib frame 0\n"), std::string::npos);
+
+    Spawn("botlib2");
+    out = Output();
+    const size_t closed = out.find("Closed log " + LogPath() + "\n");
+    EXPECT_NE(out.find("G_BotShutdown 0\n"), std::string::npos) << out;
+    ASSERT_NE(closed, std::string::npos) << out;
+    EXPECT_NE(out.find("G_BotSetup 0\n", closed), std::string::npos) << out;
+    EXPECT_NE(out.find("Opened log " + LogPath() + "\n", closed), std::string::npos) << out;
+    SV_Shutdown("test over");
+    EXPECT_NE(Output().find("G_BotShutdown 0\n"), std::string::npos);
+    Cvar_Set2("bot_developer", "0", 0, ktrue);
+}
