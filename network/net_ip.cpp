@@ -306,7 +306,8 @@ void NET_Sleep(int msec) {
     timeout.tv_usec = (msec % 1000) * 1000;
     int ret = select(highestfd + 1, &fdr, nullptr, nullptr, &timeout);
     if (ret == -1) {
-        Com_Printf("Warning: select() syscall failed: %s\n", NET_ErrorString());
+        // A signal (a stop request among them) ends the wait early: no failure.
+        if (errno != EINTR) Com_Printf("Warning: select() syscall failed: %s\n", NET_ErrorString());
         return;
     }
     if (ret > 0) NET_Event(&fdr);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ static bool TTY_haveSettings;  // TTY_tc holds the settings found at the first s
 static int ttycon_on;           // the raw terminal console is active
 static int ttycon_hide;         // hiding nesting; the prompt shows only at 0
 static int ttycon_show_overdue; // prints without a final line feed since hiding
+
+static int stdin_active = 1;    // piped input is read (cleared at its end, or for a socket)
 
 static field_s ttyEditLines[TTY_HISTORY];  // newest at 0
 static int hist_count;
@@ -96,11 +99,28 @@ static void CON_ShowField(const field_s *field) {
 
 void CON_SigCont(int) { CON_Init(); }
 
+// Console lines come from a terminal, a pipe or a file, never from a socket:
+// whatever its peers sent would run as operator commands, without a password.
+// True (after one warning) when standard input is one.
+static bool CON_RefuseSocketInput(void) {
+    static bool warned;
+    struct stat st;
+    if (fstat(STDIN_FILENO, &st) || !S_ISSOCK(st.st_mode)) return false;
+    stdin_active = 0;
+    if (!warned) Com_Printf("WARNING: standard input is a socket; console input is not read\n");
+    warned = true;
+    return true;
+}
+
 void CON_Init(void) {
     signal(SIGTTIN, SIG_IGN);
     signal(SIGTTOU, SIG_IGN);
     signal(SIGCONT, CON_SigCont);
 
+    if (CON_RefuseSocketInput()) {
+        ttycon_on = 0;
+        return;
+    }
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL, 0) | O_NONBLOCK);
 
     if (!stdinIsATTY) {
@@ -220,7 +240,6 @@ static char *CON_TTYInput(void) {
 // warning rather than executed in pieces. End of input stops reading for
 // good, and a last line without a line feed is still delivered.
 #define STDIN_LINE_MAX MAX_STRING_CHARS
-static int stdin_active = 1;
 static char stdinBuf[STDIN_LINE_MAX];
 static int stdinLen;
 static bool stdinDiscarding;  // inside an over-long line, up to its line feed

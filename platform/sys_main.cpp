@@ -29,6 +29,7 @@ static int Sys_JoinArguments(int argc, char **argv, char *commandLine) {
 }
 
 int main(int argc, char **argv) {
+    Sys_OpenStandardDescriptors();
     Sys_PlatformInit();
     CON_Init();
     Sys_Milliseconds(false);

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 static volatile sig_atomic_t signalcaught;    // a signal shutdown has begun or is due
-static volatile sig_atomic_t pendingSignal;   // SIGHUP or SIGQUIT waiting for the frame loop
+static volatile sig_atomic_t pendingSignal;   // a stop signal waiting for the frame loop
 
 // Async-signal-safe message for the double-fault exit.
 static void Sys_WriteSignalFault(int signal) {
@@ -36,7 +38,7 @@ void Sys_SigHandler(int signal) {
         _exit(2);
     }
     signalcaught = 1;
-    if (signal == SIGHUP || signal == SIGQUIT) {
+    if (signal == SIGHUP || signal == SIGQUIT || signal == SIGTERM || signal == SIGINT) {
         pendingSignal = signal;
         return;
     }
@@ -50,6 +52,15 @@ void Sys_HandlePendingSignal(void) {
     if (signal) Sys_SignalShutdown(signal);
 }
 
+void Sys_OpenStandardDescriptors(void) {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // open() returns the lowest free descriptor, which is this one.
+        int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened != -1 && opened != fd) close(opened);
+    }
+}
+
 void Sys_PlatformInit(void) {
     const char *term = getenv("TERM");
     signal(SIGHUP, Sys_SigHandler);
@@ -57,6 +68,12 @@ void Sys_PlatformInit(void) {
     signal(SIGTRAP, Sys_SigHandler);
     signal(SIGABRT, Sys_SigHandler);
     signal(SIGBUS, Sys_SigHandler);
+    // A service manager's stop and Ctrl-C get the same orderly shutdown.
+    signal(SIGTERM, Sys_SigHandler);
+    signal(SIGINT, Sys_SigHandler);
+    // Output into a pipe whose reader went away fails instead of killing
+    // the process; the failed write is dropped.
+    signal(SIGPIPE, SIG_IGN);
     stdinIsATTY = (isatty(STDIN_FILENO) && !(term && (!strcmp(term, "raw") || !strcmp(term, "dumb"))))
                       ? ktrue
                       : kfalse;

@@ -197,7 +197,7 @@ typedef client_s client_t;
 struct serverPersistent_s {
     kboolean initialized;      // set by SV_Startup
     int time;                  // server clock (ms); runs on across level changes
-    time_t startTime;          // wall-clock time of SV_Init
+    time_t startTime;          // wall-clock time of SV_Init; kept by SV_Shutdown ("status" uptime)
     int snapFlagServerBit;     // 0 or 4; toggled at every level start
     client_s *clients;         // sv_maxclients slots
     int numSnapshotEntities;   // size of the snapshot-entity ring

@@ -497,7 +497,11 @@ static void SV_CloseClientFiles(void) {
 void SV_Shutdown(const char *finalmsg) {
     if (!com_sv_running || !com_sv_running->integer) return;
 
-    if (svs.clients && !com_errorEntered) SV_FinalMessage(const_cast<char *>(finalmsg));
+    // Clients are told on a fatal error's shutdown too ("Server fatal
+    // crashed: ..."): the server goes down either way, and untold clients
+    // would only time out. A second error while telling them ends the
+    // process at once (the recursive-error rule), still with status 3.
+    if (svs.clients) SV_FinalMessage(const_cast<char *>(finalmsg));
 
     SV_RemoveOperatorCommands();
     SV_MasterShutdown();
@@ -510,7 +514,9 @@ void SV_Shutdown(const char *finalmsg) {
     CM_ClearMap();
     SV_CloseClientFiles();
     if (svs.clients) Z_Free(svs.clients);
+    time_t startTime = svs.startTime;  // the uptime counts from SV_Init, across level cycles
     memset(&svs, 0, sizeof(svs));
+    svs.startTime = startTime;
     sv_allocatedSlots = 0;
 
     Cvar_Set("sv_running", "0");

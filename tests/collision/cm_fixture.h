@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +18,24 @@
 namespace cmtest {
 
 // Contents bits the fixtures give their shaders.
-constexpr int WATER = 0x20;
+constexpr int MONSTERCLIP = 0x20;
 constexpr int SOLID = CONTENTFLAG_SOLID;
 
 inline std::string &BaseDir() {
     static std::string dir;
     return dir;
 }
+
+// Removes the temporary base directory when the process that made it ends.
+// Death tests' children end through exit() too, while the parent still uses
+// the directory: only its creator removes it.
+struct BaseDirRemover {
+    pid_t creator = getpid();
+    ~BaseDirRemover() {
+        std::error_code ec;
+        if (getpid() == creator && !BaseDir().empty()) std::filesystem::remove_all(BaseDir(), ec);
+    }
+};
 
 // Starts the common runtime and a filesystem whose base path is a fresh
 // temporary directory holding base/ and base/maps/. Once per process.
@@ -33,6 +45,7 @@ inline void StartFilesystem() {
     const char *dir = mkdtemp(tmpl);
     ASSERT_NE(dir, nullptr);
     BaseDir() = dir;
+    static BaseDirRemover remover;
     mkdir((BaseDir() + "/base").c_str(), 0755);
     mkdir((BaseDir() + "/base/maps").c_str(), 0755);
     bspw::WriteFile(BaseDir() + "/base/mpdefault.cfg", {'/', '/', '\n'});

@@ -146,7 +146,7 @@ TEST_F(RoomContents, PointContentsOfTheRoom) {
         vec3_t p;
         int contents;
     } cases[] = {
-        {"in the water", {150, 150, 32}, WATER},
+        {"in the monster clip", {150, 150, 32}, MONSTERCLIP},
         {"in the air", {0, 100, 100}, 0},
         {"inside the box", {0, 0, 32}, SOLID},
         {"on a side of the box", {32, 0, 32}, SOLID},

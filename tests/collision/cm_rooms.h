@@ -4,11 +4,11 @@
 namespace cmtest {
 
 // A room of six walls (inside x, y in -256..256, z in 0..256, 16 thick), a
-// box on the floor (surface flags 4), a water brush, a ramp whose slope is an
+// box on the floor (surface flags 4), a monster-clip brush, a ramp whose slope is an
 // extra side, and a door as inline model 1.
 inline const char *kRoom = R"(
 shader textures/wall 0 1
-shader textures/water 0 32
+shader textures/monsterclip 0 32
 shader textures/slick 4 1
 room 0 -256 -256 0 256 256 256 16
 brush 2 -32 -32 0 32 32 64

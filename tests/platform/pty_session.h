@@ -37,6 +37,7 @@ public:
     }
 
     pid_t pid() const { return pid_; }
+    int master() const { return master_; }  // tcgetattr on it reads the terminal's settings
     const std::string &output() const { return output_; }
 
     bool Type(const std::string &keys) {

@@ -14,7 +14,7 @@ using svtest::LinkBox;
 constexpr int kSolid = CONTENTFLAG_SOLID;
 constexpr int kBody = CONTENTFLAG_BODY;
 constexpr int kMaskPlayer = 0x1301;
-constexpr int kWater = 0x20;
+constexpr int kMonsterClip = 0x20;
 // Entity boxes are traced as the collision model's temporary box, whose
 // brush has body contents: a mask must hold the body bit to hit one.
 constexpr int kMaskShot = kSolid | kBody;
@@ -109,9 +109,9 @@ TEST_F(World, PassEntityItselfIsIgnored) {
 }
 
 TEST_F(World, EntityWhoseContentsMissTheMaskIsIgnored) {
-    LinkBox(5, kBoxOrigin, kBoxMins, kBoxMaxs, kWater);
+    LinkBox(5, kBoxOrigin, kBoxMins, kBoxMaxs, kMonsterClip);
     EXPECT_EQ(TraceAcross(ENTITYNUM_NONE, kMaskShot).entityNum, ENTITYNUM_NONE);
-    EXPECT_EQ(TraceAcross(ENTITYNUM_NONE, kMaskShot | kWater).entityNum, 5);
+    EXPECT_EQ(TraceAcross(ENTITYNUM_NONE, kMaskShot | kMonsterClip).entityNum, 5);
 }
 
 TEST_F(World, PlayerMaskSkipsContentsBit0x200000) {
@@ -147,7 +147,7 @@ TEST_F(World, ClipToEntityTracesOnlyThatEntity) {
     SV_ClipToEntity(&tr, start, nullptr, nullptr, end, 5, kMaskShot, 0);
     EXPECT_EQ(tr.entityNum, 5);
     EXPECT_NEAR(tr.endpos[1], -166.0f, 0.5f);
-    SV_ClipToEntity(&tr, start, nullptr, nullptr, end, 5, kWater, 0);
+    SV_ClipToEntity(&tr, start, nullptr, nullptr, end, 5, kMonsterClip, 0);
     EXPECT_EQ(tr.fraction, 1.0f);
 }
 

@@ -77,7 +77,7 @@ std::string ServerDirs::readHomeFile(const std::string &name) const {
     return ss.str();
 }
 
-ServerProcess::ServerProcess(const ServerDirs &dirs, const std::vector<std::string> &args) {
+ServerProcess::ServerProcess(const ServerDirs &dirs, const std::vector<std::string> &args, StdinMode stdinMode) {
     port_ = FreeUdpPort();
     std::vector<std::string> argv = {CORVANE_SERVER_BINARY, "+set", "fs_basepath", dirs.basePath(),
                                      "+set", "fs_homepath", dirs.homePath(),
@@ -85,7 +85,9 @@ ServerProcess::ServerProcess(const ServerDirs &dirs, const std::vector<std::stri
     argv.insert(argv.end(), args.begin(), args.end());
 
     int inPipe[2], outPipe[2], errPipe[2];
-    if (pipe(inPipe) || pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
+    if (stdinMode == StdinMode::Socket ? socketpair(AF_UNIX, SOCK_STREAM, 0, inPipe) : pipe(inPipe))
+        throw std::runtime_error("pipe failed");
+    if (pipe(outPipe) || pipe(errPipe)) throw std::runtime_error("pipe failed");
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
@@ -93,6 +95,8 @@ ServerProcess::ServerProcess(const ServerDirs &dirs, const std::vector<std::stri
         dup2(outPipe[1], STDOUT_FILENO);
         dup2(errPipe[1], STDERR_FILENO);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+        if (stdinMode == StdinMode::Closed) close(STDIN_FILENO);
+        signal(SIGPIPE, SIG_DFL);  // the test's own setting is not the server's
         std::vector<char *> cargv;
         for (std::string &a : argv) cargv.push_back(a.data());
         cargv.push_back(nullptr);
@@ -134,6 +138,13 @@ void ServerProcess::writeStdin(const std::string &text) {
 void ServerProcess::closeStdin() {
     if (in_ >= 0) close(in_);
     in_ = -1;
+}
+
+void ServerProcess::closeOutput() {
+    for (int *fd : {&out_, &err_}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
 }
 
 void ServerProcess::sendSignal(int sig) {

@@ -44,12 +44,19 @@ struct ProcessResult {
     std::string err;  // standard error (the console text)
 };
 
+// How the server's standard input is given: a pipe the test writes into,
+// closed (as some supervisors start a service), or a connected stream socket
+// (writeStdin writes into its other end).
+enum class StdinMode { Pipe, Closed, Socket };
+
 // The server binary, started with "+set fs_basepath <data> +set fs_homepath
 // <home> +set net_port <free port>" in front of the given arguments and its
-// standard input on a pipe. Arguments that set net_port themselves win.
+// standard input on a pipe. Arguments that set net_port themselves win. The
+// server starts with every signal at its default action, as from a shell.
 class ServerProcess {
 public:
-    ServerProcess(const ServerDirs &dirs, const std::vector<std::string> &args);
+    ServerProcess(const ServerDirs &dirs, const std::vector<std::string> &args,
+                  StdinMode stdinMode = StdinMode::Pipe);
     int port() const { return port_; }  // the net_port passed on
     ~ServerProcess();  // kills the process when it still runs
     ServerProcess(const ServerProcess &) = delete;
@@ -58,6 +65,9 @@ public:
     pid_t pid() const { return pid_; }
     void writeStdin(const std::string &text);
     void closeStdin();
+    // Closes the reading ends of standard output and error, as a reader that
+    // went away does; the server's later prints fail.
+    void closeOutput();
     void sendSignal(int signal);
     // Reads output until standard error contains the text; false on timeout
     // or when the process ended first.
