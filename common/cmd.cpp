@@ -1,9 +1,7 @@
 // Command buffer, line cutting, tokenizer, the command table and the built-in
 // commands "cmdlist", "help", "echo", "exec", "execq", "vstr" and "wait".
 #include "common/common.h"
-#include "server/sv_game.h"
 #include "common/vm.h"
-#include "filesystem/files.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -355,6 +353,10 @@ void Cmd_CompleteCfgName(char *, int argNum) {
     if (argNum == 2) Field_CompleteFilename("", "cfg", kfalse, ktrue);
 }
 
+static cmdFallback_t cmd_fallback;
+
+void Cmd_SetFallback(cmdFallback_t fallback) { cmd_fallback = fallback; }
+
 void Cmd_ExecuteString(const char *text) {
     Cmd_TokenizeString(text);
     if (!cmd_argc) return;
@@ -374,9 +376,10 @@ void Cmd_ExecuteString(const char *text) {
     }
 
     if (Cvar_Command()) return;
-    // While a server runs, the game module is offered the line; otherwise (no
-    // client on this process) it is silently ignored.
-    if (com_sv_running && com_sv_running->integer && SV_GameCommand()) return;
+    // While a server runs, the game module is offered the line (through the
+    // fallback the server registers); otherwise (no client on this process)
+    // it is silently ignored.
+    if (com_sv_running && com_sv_running->integer && cmd_fallback && cmd_fallback()) return;
 }
 
 // ---- built-in commands ----
@@ -437,7 +440,7 @@ static void Cmd_Exec_f(void) {
     COM_DefaultExtension(filename, sizeof(filename), ".cfg");
 
     void *text = nullptr;
-    FS_ReadFile(filename, &text);
+    if (com_fileServices.ReadFile) com_fileServices.ReadFile(filename, &text);
     if (!text) {
         Com_Printf("couldn't exec %s\n", filename);
         return;
@@ -445,7 +448,7 @@ static void Cmd_Exec_f(void) {
     if (!quiet) Com_Printf("execing %s\n", filename);
 
     Cbuf_InsertText((const char *)text);
-    FS_FreeFile(text);
+    com_fileServices.FreeFile(text);
 }
 
 static void Cmd_Vstr_f(void) {

@@ -73,6 +73,12 @@ void Cmd_Args_Sanitize(size_t length, const char *strip, const char *repl);
 void Cmd_TokenizeString(const char *text);
 void Cmd_TokenizeStringIgnoreQuotes(const char *text);
 
+// The last taker of a line that names no command and no cvar, while a server
+// runs: the server registers the game module's console commands
+// (SV_GameCommand) in SV_Init. ktrue when it took the line.
+typedef kboolean (*cmdFallback_t)(void);
+void Cmd_SetFallback(cmdFallback_t fallback);
+
 void Cmd_AddCommand(const char *cmd_name, xcommand_t function, const char *cmd_desc = nullptr);
 void Cmd_AddCommandList(const cmdList_s *cmdList);
 void Cmd_RemoveCommandList(const cmdList_s *cmdList);

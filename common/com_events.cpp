@@ -1,16 +1,12 @@
-// System events: the platform queue, the pushed-event queue, the event loop
-// that turns typed lines into command text, the journal that records every
-// platform event (and, through the filesystem, every configuration read) and
-// replays them, and the journal-aware clock.
+// System events: the platform queue, the pushed-event queue, the journal that
+// records every platform event (and, through the filesystem, every
+// configuration read) and replays them, and the journal-aware clock. The
+// frame's event loop is the spine's (com_eventloop.cpp).
 //
 // Queues are rings indexed by ever-growing unsigned counters (slot = counter
 // modulo the size), so the counters may wrap.
 #include "common/common.h"
-#include "filesystem/files.h"
-#include "network/msg.h"
-#include "network/net_ip.h"
 #include "platform/sys_public.h"
-#include "server/server.h"
 
 #include <cstring>
 
@@ -122,7 +118,7 @@ static int Journal_GetInt(const byte *p) {
 
 static sysEvent_s Journal_ReadEvent(void) {
     byte rec[JOURNAL_RECORD_SIZE];
-    if (FS_Read(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
+    if (com_fileServices.Read(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
         Com_Error(ERROR_FATAL, "Error reading from journal file");
     sysEvent_s ev;
     ev.time = Journal_GetInt(rec + 0);
@@ -137,7 +133,7 @@ static sysEvent_s Journal_ReadEvent(void) {
         // One byte more than stored, zeroed: the text is terminated even when
         // the stored payload is not.
         ev.ptr = Z_Malloc(ev.ptrLength + 1, TAG_EVENT, ktrue);
-        if (FS_Read(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)
+        if (com_fileServices.Read(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)
             Com_Error(ERROR_FATAL, "Error reading from journal file");
     }
     return ev;
@@ -151,9 +147,9 @@ static void Journal_WriteEvent(const sysEvent_s &ev) {
     Journal_PutInt(rec + 12, ev.value2);
     Journal_PutInt(rec + 16, ev.ptrLength);
     Journal_PutInt(rec + 20, 0);
-    if (FS_Write(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
+    if (com_fileServices.Write(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
         Com_Error(ERROR_FATAL, "Error writing to journal file");
-    if (ev.ptrLength && FS_Write(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)
+    if (ev.ptrLength && com_fileServices.Write(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)
         Com_Error(ERROR_FATAL, "Error writing to journal file");
 }
 
@@ -175,20 +171,25 @@ void Com_InitJournaling(void) {
     com_journal = Cvar_Get("journal", "0", CVAR_INIT);
     if (!com_journal->integer) return;
 
+    const comFileServices_s &fs = com_fileServices;
     if (com_journal->integer == 1) {
         Com_Printf("Journaling events\n");
-        com_journalFile = FS_FOpenFileWrite("journal.dat");
-        com_journalDataFile = FS_FOpenFileWrite("journaldata.dat");
+        if (fs.FOpenFileWrite) {
+            com_journalFile = fs.FOpenFileWrite("journal.dat", ktrue);
+            com_journalDataFile = fs.FOpenFileWrite("journaldata.dat", ktrue);
+        }
     } else if (com_journal->integer == 2) {
         Com_Printf("Replaying journaled events\n");
-        FS_FOpenFileRead("journal.dat", &com_journalFile, ktrue);
-        FS_FOpenFileRead("journaldata.dat", &com_journalDataFile, ktrue);
+        if (fs.FOpenFileRead) {
+            fs.FOpenFileRead("journal.dat", &com_journalFile, ktrue);
+            fs.FOpenFileRead("journaldata.dat", &com_journalDataFile, ktrue);
+        }
     }
 
     if (!com_journalFile || !com_journalDataFile) {
         Cvar_Set2("journal", "0", 0, ktrue);
-        if (com_journalFile) FS_FCloseFile(com_journalFile);
-        if (com_journalDataFile) FS_FCloseFile(com_journalDataFile);
+        if (com_journalFile) fs.FCloseFile(com_journalFile);
+        if (com_journalDataFile) fs.FCloseFile(com_journalDataFile);
         com_journalFile = 0;
         com_journalDataFile = 0;
         Com_Printf("Couldn't open journal files\n");
@@ -206,64 +207,4 @@ int Com_Milliseconds(void) {
         Com_PushEvent(&ev);
     }
     return ev.time;
-}
-
-static void Com_TimedServerPacket(netadr_s *from, msg_s *buf) {
-    int speeds = Cvar_VariableIntegerValue("com_speeds");
-    int t1 = speeds ? Sys_Milliseconds() : 0;
-    SV_PacketEvent(*from, buf);
-    if (speeds) {
-        int t2 = Sys_Milliseconds();
-        if (speeds == 3) Com_Printf("SV_PacketEvent time: %i\n", t2 - t1);
-    }
-}
-
-void Com_RunAndTimeServerPacket(netadr_s *evFrom, msg_s *buf) { Com_TimedServerPacket(evFrom, buf); }
-
-// Hands every packet waiting in the loopback queues to its side: the empty
-// client, and the server while one runs (dropped otherwise).
-static void Com_DrainLoopback(msg_s *buf) {
-    netadr_s from;
-    while (NET_GetLoopPacket(NS_CLIENT, &from, buf)) CL_PacketEvent(from, buf);
-    while (NET_GetLoopPacket(NS_SERVER, &from, buf)) {
-        if (Cvar_VariableIntegerValue("sv_running")) Com_RunAndTimeServerPacket(&from, buf);
-    }
-}
-
-int Com_EventLoop(void) {
-    byte bufData[0xC000];
-    msg_s buf;
-    MSG_Init(&buf, bufData, sizeof(bufData));
-    for (;;) {
-        sysEvent_s ev = Com_GetEvent();
-        switch (ev.type) {
-        case SEV_NONE:
-            Com_DrainLoopback(&buf);
-            return ev.time;
-        case SEV_KEY:
-            CL_KeyEvent(ev.value, ev.value2, (unsigned)ev.time);
-            break;
-        case SEV_CHAR:
-            CL_CharEvent(ev.value);
-            break;
-        case SEV_MOUSE:
-            CL_MouseEvent(ev.value, ev.value2, ev.time);
-            break;
-        case SEV_JOYSTICK_AXIS:
-            CL_JoystickEvent(ev.value, ev.value2, ev.time);
-            break;
-        case SEV_CONSOLE: {
-            const char *text = (const char *)ev.ptr;
-            if (text) {
-                if (text[0] == '/' || text[0] == '\\') text++;
-                Cbuf_AddText(text);
-            }
-            Cbuf_AddText("\n");
-            break;
-        }
-        default:
-            Com_Error(ERROR_FATAL, "Com_EventLoop: bad event type %i", ev.type);
-        }
-        if (ev.ptr) Z_Free(ev.ptr);
-    }
 }

@@ -5,9 +5,7 @@
 // on every error ends the process with status 3, so no exception ever
 // crosses a game module's frames.
 #include "common/common.h"
-#include "filesystem/files.h"
 #include "platform/sys_public.h"
-#include "server/server.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +16,21 @@ int com_errorEntered;
 char com_errorMessage[4096];
 
 fileHandle_t com_logfileHandle;  // the console log, 0 while closed
+comFileServices_s com_fileServices;
+
+static comServerShutdown_t com_serverShutdown;
+static comShutdown_t com_commonShutdown;
+
+void Com_SetServerShutdown(comServerShutdown_t shutdown) { com_serverShutdown = shutdown; }
+void Com_SetCommonShutdown(comShutdown_t shutdown) { com_commonShutdown = shutdown; }
+
+void Com_ShutdownServer(const char *finalMessage) {
+    if (com_serverShutdown) com_serverShutdown(finalMessage);
+}
+
+static kboolean Com_FilesystemUp(void) {
+    return com_fileServices.Initialized && com_fileServices.Initialized() ? ktrue : kfalse;
+}
 
 static char *rd_buffer;
 static int rd_buffersize;
@@ -65,22 +78,23 @@ static void Com_LogPrint(const char *msg) {
     // start-up takes its pointer; logging starts with the filesystem either way.
     cvar_s *logfileVar = com_logfile ? com_logfile : Cvar_FindVar("logfile");
     if (!logfileVar || !logfileVar->integer) return;
-    if (!com_logfileHandle && FS_Initialized() && !opening_kconsole) {
+    if (!com_logfileHandle && Com_FilesystemUp() && !opening_kconsole) {
         opening_kconsole = true;
         time_t aclock;
         time(&aclock);
         struct tm *newtime = localtime(&aclock);
-        com_logfileHandle = FS_FOpenFileWrite("kconsole.log");
+        com_logfileHandle = com_fileServices.FOpenFileWrite("kconsole.log", ktrue);
         if (com_logfileHandle) {
             Com_Printf("logfile opened on %s\n", newtime ? asctime(newtime) : "?\n");
-            if (logfileVar->integer > 1) FS_ForceFlush(com_logfileHandle);
+            if (logfileVar->integer > 1) com_fileServices.ForceFlush(com_logfileHandle);
         } else {
             Com_Printf("Opening kconsole.log failed!\n");
             Cvar_Set("logfile", "0");
         }
     }
     opening_kconsole = false;
-    if (com_logfileHandle && FS_Initialized()) FS_Write(msg, (int)strlen(msg), com_logfileHandle);
+    if (com_logfileHandle && Com_FilesystemUp())
+        com_fileServices.Write(msg, (int)strlen(msg), com_logfileHandle);
 }
 
 void Com_Printf(const char *fmt, ...) {
@@ -127,10 +141,23 @@ const char *Com_ErrorCodeName(int code) {
     }
 }
 
-void Com_Error(int code, const char *fmt, ...) {
-    static int lastErrorTime;
-    static int errorCount;
+static int lastErrorTime;
+static int errorCount;
 
+kboolean Com_ErrorQuickRepeat(int now) {
+    kboolean fatal = kfalse;
+    if (now - lastErrorTime < 100) {
+        if (++errorCount > 3) fatal = ktrue;
+    } else {
+        errorCount = 0;
+    }
+    lastErrorTime = now;
+    return fatal;
+}
+
+void Com_ResetErrorRepeats(void) { errorCount = 0; }
+
+void Com_Error(int code, const char *fmt, ...) {
     if (com_errorEntered) Sys_Error("recursive error after: %s", com_errorMessage);
     com_errorEntered = 1;
 
@@ -140,13 +167,7 @@ void Com_Error(int code, const char *fmt, ...) {
     if (dedicated && dedicated->integer) code = ERROR_FATAL;
 
     // A burst of errors, each within 100 ms of the last: the fifth is fatal.
-    int now = Sys_Milliseconds(false);
-    if (now - lastErrorTime < 100) {
-        if (++errorCount > 3) code = ERROR_FATAL;
-    } else {
-        errorCount = 0;
-    }
-    lastErrorTime = now;
+    if (Com_ErrorQuickRepeat(Sys_Milliseconds(false))) code = ERROR_FATAL;
 
     va_list ap;
     va_start(ap, fmt);
@@ -161,29 +182,29 @@ void Com_Error(int code, const char *fmt, ...) {
     if (code == ERROR_DROP || code == ERROR_SERVERDISCONNECT || code == ERROR_DISCONNECT) throw code;
 
     CL_Shutdown();
-    SV_Shutdown(va("Server fatal crashed: %s\n", com_errorMessage));
-    Com_Shutdown();
+    Com_ShutdownServer(va("Server fatal crashed: %s\n", com_errorMessage));
+    if (com_commonShutdown) com_commonShutdown();
     Sys_Error("%s", com_errorMessage);
 }
 
 void Com_CatchError(int code) {
     if (code == ERROR_SERVERDISCONNECT || code == ERROR_DISCONNECT) {
-        SV_Shutdown("Server disconnected");
+        Com_ShutdownServer("Server disconnected");
     } else if (code == ERROR_DROP) {
         Com_Printf("********************\nERROR: %s\n********************\n", com_errorMessage);
-        SV_Shutdown(va("Server crashed: %s\n", com_errorMessage));
+        Com_ShutdownServer(va("Server crashed: %s\n", com_errorMessage));
     } else {
         return;  // the error state stays set, so the next error ends the process
     }
     CL_Disconnect(ktrue);
     CL_FlushMemory();
-    FS_PureServerSetLoadedPaks("", "");
+    if (com_fileServices.PureServerSetLoadedPaks) com_fileServices.PureServerSetLoadedPaks("", "");
     com_errorEntered = 0;
 }
 
 void Com_ShutdownLogFile(void) {
     if (!com_logfileHandle) return;
-    FS_FCloseFile(com_logfileHandle);
+    com_fileServices.FCloseFile(com_logfileHandle);
     com_logfileHandle = 0;
     if (com_logfile) com_logfile->integer = 0;
 }

@@ -1,5 +1,7 @@
 // The spine of the process: start-up in a fixed order (Com_Init), the frame
 // (Com_Frame), the generated configuration, "quit" and the common shutdown.
+// It sits above every library and calls their entry points; the libraries
+// reach back only through the hooks it and the server register.
 #include "common/common.h"
 #include "collision/cm_public.h"
 #include "common/k_math.h"
@@ -8,6 +10,7 @@
 #include "filesystem/textor_interface.h"
 #include "navigation/navigator.h"
 #include "network/net_chan.h"
+#include "network/net_ip.h"
 #include "platform/sys_public.h"
 #include "server/server.h"
 
@@ -16,89 +19,7 @@
 #include <cstring>
 #include <ctime>
 
-char *com_consoleLines[MAX_CONSOLE_LINES];
-int com_numConsoleLines;
-
-int com_frameTime;
-int com_frameNumber;
-int com_fullyInitialized;
-int time_game, time_frontend, time_backend;
-int c_traces, c_brush_traces, c_patch_traces, c_pointcontents;
-
-cvar_s *com_developer;
-cvar_s *com_dedicated;
-cvar_s *com_homepath;
-cvar_s *com_logfile;
-cvar_s *com_timescale;
-cvar_s *com_fixedtime;
-cvar_s *com_showtrace;
-cvar_s *com_speeds;
-cvar_s *com_timedemo;
-cvar_s *com_cameraMode;
-cvar_s *com_optvehtrace;
-cvar_s *cl_paused;
-cvar_s *sv_paused;
-cvar_s *com_sv_running;
-cvar_s *com_cl_running;
-cvar_s *com_buildScript;
-cvar_s *com_ansiColor;
-cvar_s *com_affinity;
-cvar_s *com_busyWait;
-cvar_s *com_bootlogo;
-cvar_s *com_version;
-
 static const char CONFIG_NAME[] = "corvane_server.cfg";
-
-// ---- command line ----
-
-void Com_ParseCommandLine(char *commandLine) {
-    bool inQuotes = false;
-    com_consoleLines[0] = commandLine;
-    com_numConsoleLines = 1;
-    for (; *commandLine; commandLine++) {
-        char c = *commandLine;
-        if (c == '"') inQuotes = !inQuotes;
-        if ((c == '+' && !inQuotes) || c == '\n' || c == '\r') {
-            // Past the last line the rest of the text, "+" included, stays in it.
-            if (com_numConsoleLines == MAX_CONSOLE_LINES) break;
-            com_consoleLines[com_numConsoleLines++] = commandLine + 1;
-            *commandLine = 0;
-        }
-    }
-}
-
-kboolean Com_SafeMode(void) {
-    for (int i = 0; i < com_numConsoleLines; i++) {
-        Cmd_TokenizeString(com_consoleLines[i]);
-        if (!K_stricmp(Cmd_Argv(0), "safe") || !K_stricmp(Cmd_Argv(0), "cvar_restart")) {
-            com_consoleLines[i][0] = 0;
-            return ktrue;
-        }
-    }
-    return kfalse;
-}
-
-void Com_StartupVariable(const char *match) {
-    for (int i = 0; i < com_numConsoleLines; i++) {
-        Cmd_TokenizeString(com_consoleLines[i]);
-        if (strcmp(Cmd_Argv(0), "set")) continue;
-        char name[MAX_STRING_CHARS], value[MAX_STRING_CHARS];
-        K_strncpyz(name, Cmd_Argv(1), sizeof(name));
-        K_strncpyz(value, Cmd_Argv(2), sizeof(value));
-        if (!match || !strcmp(name, match)) Cvar_User_Set(name, value);
-    }
-}
-
-kboolean Com_AddStartupCommands(void) {
-    kboolean added = kfalse;
-    for (int i = 0; i < com_numConsoleLines; i++) {
-        if (!com_consoleLines[i] || !com_consoleLines[i][0]) continue;
-        if (K_stricmpn(com_consoleLines[i], "set", 3)) added = ktrue;
-        Cbuf_AddText(com_consoleLines[i]);
-        Cbuf_AddText("\n");
-    }
-    return added;
-}
 
 // ---- configuration ----
 
@@ -168,30 +89,6 @@ int Com_ModifyMsec(int msec) {
 int Com_TimeVal(int minMsec) {
     int timeVal = Sys_Milliseconds(false) - com_frameTime;
     return timeVal >= minMsec ? 0 : minMsec - timeVal;
-}
-
-int Com_RealTime(ktime_t *qtime) {
-    time_t t = time(nullptr);
-    if (!qtime) return (int)t;
-    struct tm *tms = localtime(&t);
-    if (tms) {
-        qtime->tm_sec = tms->tm_sec;
-        qtime->tm_min = tms->tm_min;
-        qtime->tm_hour = tms->tm_hour;
-        qtime->tm_mday = tms->tm_mday;
-        qtime->tm_mon = tms->tm_mon;
-        qtime->tm_year = tms->tm_year;
-        qtime->tm_wday = tms->tm_wday;
-        qtime->tm_yday = tms->tm_yday;
-        qtime->tm_isdst = tms->tm_isdst;
-    }
-    return (int)t;
-}
-
-void Com_RandomBytes(byte *string, int len) {
-    if (Sys_RandomBytes(string, len)) return;
-    Com_Printf("Com_RandomBytes: using weak randomization\n");
-    for (int i = 0; i < len; i++) string[i] = (byte)(rand() % 256);
 }
 
 // ---- developer commands ----
@@ -284,6 +181,8 @@ static int Com_RandomQport(void) {
 
 void Com_Init(char *commandLine) {
     Com_Printf("%s %s %s\n", "Corvane-MP: v1.0.1.0", "linux-i386", __DATE__);
+    Com_SetCommonShutdown(Com_Shutdown);
+    NET_SetPacketHandler(Com_RunAndTimeServerPacket);
 
     try {
         Com_SeedSystemRandom();

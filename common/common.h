@@ -4,6 +4,13 @@
 // Threading: one thread; the only asynchronous entry is a POSIX signal.
 // Errors: once `dedicated` exists every Com_Error ends the process (status 3),
 // so nothing a peer sends may reach one.
+//
+// Layers: this library (with the platform primitives) is the bottom of the
+// process and calls nothing above it. What it needs from above is registered
+// here by its owner: the filesystem's services (comFileServices_s), the
+// server's shutdown, the zone's release hooks and the hunk-clear hooks.
+// Start-up, the frame and shutdown (Com_Init, Com_Frame, Com_Shutdown,
+// Com_EventLoop) are the spine, a target of their own above every library.
 #pragma once
 
 #include "common/k_shared.h"
@@ -23,6 +30,26 @@ void Com_DPrintf(const char *fmt, ...) K_PRINTF(1, 2);
 void Com_OPrintf(const char *fmt, ...) K_PRINTF(1, 2);
 K_NORETURN void Com_Error(int code, const char *fmt, ...) K_PRINTF(2, 3);
 void Com_CatchError(int code);
+// The quick-repeat rule of Com_Error, which calls it with Sys_Milliseconds:
+// an error less than 100 ms after the one before (by `now`) is a quick
+// repeat, anything later ends the burst; the fourth quick repeat in a row,
+// the fifth error of the burst, is fatal (ktrue).
+kboolean Com_ErrorQuickRepeat(int now);
+// Forgets the burst, as after a long pause (the fuzz harness, after each
+// refusal it caught).
+void Com_ResetErrorRepeats(void);
+
+// Shutdown hooks of the error and signal paths, registered from above (unset:
+// the step is skipped). The server shutdown (SV_Shutdown, registered by
+// SV_Init) runs in Com_Error's fatal path, in Com_CatchError and in the
+// signal shutdown; the common shutdown (Com_Shutdown, registered by Com_Init)
+// follows it in the fatal path.
+typedef void (*comServerShutdown_t)(const char *finalMessage);
+typedef void (*comShutdown_t)(void);
+void Com_SetServerShutdown(comServerShutdown_t shutdown);
+void Com_SetCommonShutdown(comShutdown_t shutdown);
+// The server shutdown of the error and signal paths; nothing when unset.
+void Com_ShutdownServer(const char *finalMessage);
 // Redirects every print into buffer (size bytes with its NUL) until
 // Com_EndRedirect; flush receives the buffer whenever it fills.
 void Com_BeginRedirect(char *buffer, int buffersize, void (*flush)(char *));
@@ -33,19 +60,22 @@ const char *Com_ErrorCodeName(int code);
 void Com_ShutdownLogFile(void);
 extern char com_errorMessage[4096];
 
-// ---- start-up, frame and shutdown ----
+// ---- start-up, frame and shutdown (the spine, above every library) ----
 void Com_Init(char *commandLine);
 void Com_Frame(void);
 void Com_Shutdown(void);
 void Com_Quit_f(void);
-kboolean Com_SafeMode(void);
-void Com_StartupVariable(const char *match);
-kboolean Com_AddStartupCommands(void);
-void Com_ParseCommandLine(char *commandLine);
 void Com_WriteConfiguration(void);
 void Com_WriteConfigToFile(const char *filename);
 int Com_ModifyMsec(int msec);
 int Com_TimeVal(int minMsec);
+
+// ---- the command line's console lines (com_cmdline.cpp) ----
+kboolean Com_SafeMode(void);
+void Com_StartupVariable(const char *match);
+kboolean Com_AddStartupCommands(void);
+void Com_ParseCommandLine(char *commandLine);
+
 void Com_RandomBytes(byte *string, int len);
 
 // Broken-down local time, filled field by field from the system's record.
@@ -138,6 +168,21 @@ void Hunk_ClearTempMemory(void);
 void Com_InitHunkMemory(void);
 void Com_ShutdownHunkMemory(void);
 
+// Memory hooks, registered once per process by the owners of what they free;
+// registering the same function twice is a no-op.
+// Out of memory, Z_Malloc calls the release hooks in registration order,
+// stopping at the first that freed something, waits a second and tries again;
+// when none freed anything the allocation fails (fatal). The collision
+// model's cached map is the first (SV_Init registers it).
+typedef kboolean (*zoneReleaseHook_t)(void);  // ktrue when it freed something
+void Z_AddReleaseHook(zoneReleaseHook_t hook);
+// Hunk_Clear: the BEFORE_FREE hooks (the game-module shutdown), the hunk tag
+// reset, both hunk tags freed, the AFTER_FREE hooks, then VM_Clear; each
+// phase in registration order.
+enum hunkClearPhase_t { HUNK_CLEAR_BEFORE_FREE, HUNK_CLEAR_AFTER_FREE };
+typedef void (*hunkClearHook_t)(void);
+void Hunk_AddClearHook(hunkClearPhase_t phase, hunkClearHook_t hook);
+
 // ---- system events and the journal ----
 typedef enum {
     SEV_NONE = 0, SEV_KEY, SEV_CHAR, SEV_MOUSE, SEV_JOYSTICK_AXIS, SEV_CONSOLE
@@ -172,4 +217,31 @@ const char *Com_MD5File(const char *filename, int length, const char *prefix, in
 
 struct netadr_s;
 struct msg_s;
+// The spine's packet entry: the server's packet handling, timed under
+// `com_speeds` 3 (the network layer's packet handler, NET_SetPacketHandler).
 void Com_RunAndTimeServerPacket(netadr_s *evFrom, msg_s *buf);
+
+// ---- the filesystem, as the runtime below it sees it ----
+// "exec", the console log, the journal, Com_MD5File, file-name completion,
+// the pure-list reset after an error and the module loader's paths reach the
+// filesystem through this table, which the filesystem fills when it starts
+// (FS_Startup). Until then every slot is null: "exec" finds no file, nothing
+// is logged or journaled, completion lists nothing, Com_MD5File reads
+// nothing, and module paths are joined as "base/game/file".
+struct comFileServices_s {
+    kboolean (*Initialized)(void);
+    long (*ReadFile)(const char *qpath, void **buffer);
+    void (*FreeFile)(void *buffer);
+    int (*FOpenFileRead)(const char *qpath, fileHandle_t *file, kboolean uniqueFILE);
+    fileHandle_t (*FOpenFileWrite)(const char *qpath, kboolean safe);
+    int (*SV_FOpenFileRead)(const char *filename, fileHandle_t *fp);
+    int (*Read)(void *buffer, int len, fileHandle_t f);
+    int (*Write)(const void *buffer, int len, fileHandle_t f);
+    int (*FCloseFile)(fileHandle_t f);
+    void (*ForceFlush)(fileHandle_t f);
+    void (*FilenameCompletion)(const char *dir, const char *ext, kboolean stripExt,
+                               void (*callback)(const char *s), kboolean allowNonPureFilesOnDisk);
+    void (*PureServerSetLoadedPaks)(const char *pakSums, const char *pakNames);
+    char *(*BuildOSPath)(const char *base, const char *game, const char *qpath);
+};
+extern comFileServices_s com_fileServices;

@@ -3,7 +3,6 @@
 // configuration lines and the console commands on cvars.
 #include "common/common.h"
 #include "common/vm.h"
-#include "filesystem/files.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -517,7 +516,7 @@ void Cvar_WriteVariables(fileHandle_t f) {
         }
         char buffer[MAX_STRING_CHARS];
         Com_sprintf(buffer, sizeof(buffer), "seta %s \"%s\"\n", var->name, value);
-        FS_Write(buffer, (int)strlen(buffer), f);
+        if (com_fileServices.Write) com_fileServices.Write(buffer, (int)strlen(buffer), f);
     }
 }
 

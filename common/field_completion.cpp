@@ -2,7 +2,6 @@
 // command names, cvar names or file names. One match completes the word and
 // adds a blank; several complete their longest common prefix and are listed.
 #include "common/common.h"
-#include "filesystem/files.h"
 
 #include <cstring>
 
@@ -140,9 +139,11 @@ void Field_CompleteFilename(const char *dir, const char *ext, kboolean stripExt,
     matchCount = 0;
     shortestMatch[0] = 0;
 
-    FS_FilenameCompletion(dir, ext, stripExt, FindMatches, allowNonPureFilesOnDisk);
-    if (!Field_Complete())
-        FS_FilenameCompletion(dir, ext, stripExt, PrintFileMatches, allowNonPureFilesOnDisk);
+    void (*completion)(const char *, const char *, kboolean, void (*)(const char *), kboolean) =
+        com_fileServices.FilenameCompletion;
+    if (completion) completion(dir, ext, stripExt, FindMatches, allowNonPureFilesOnDisk);
+    if (!Field_Complete() && completion)
+        completion(dir, ext, stripExt, PrintFileMatches, allowNonPureFilesOnDisk);
 }
 
 void Field_AutoComplete(field_s *field) {

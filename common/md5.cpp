@@ -2,7 +2,6 @@
 // decoded byte by byte.
 #include "common/md5.h"
 #include "common/common.h"
-#include "filesystem/files.h"
 
 #include <cstring>
 
@@ -118,10 +117,11 @@ const char *Com_MD5File(const char *filename, int length, const char *prefix, in
     finalsum[0] = 0;
 
     fileHandle_t f = 0;
-    int filelen = FS_SV_FOpenFileRead(filename, &f);
+    if (!com_fileServices.SV_FOpenFileRead) return finalsum;
+    int filelen = com_fileServices.SV_FOpenFileRead(filename, &f);
     if (!f) return finalsum;
     if (filelen < 1) {
-        FS_FCloseFile(f);
+        com_fileServices.FCloseFile(f);
         return finalsum;
     }
 
@@ -133,13 +133,13 @@ const char *Com_MD5File(const char *filename, int length, const char *prefix, in
     unsigned char buffer[2048];
     while (total > 0) {
         int want = total < (int)sizeof(buffer) ? total : (int)sizeof(buffer);
-        int r = FS_Read(buffer, want, f);
+        int r = com_fileServices.Read(buffer, want, f);
         if (r < 1) break;
         MD5Update(&md5, buffer, (unsigned)r);
         total -= r;
         if (r < want) break;
     }
-    FS_FCloseFile(f);
+    com_fileServices.FCloseFile(f);
 
     unsigned char digest[16];
     MD5Final(&md5, digest);

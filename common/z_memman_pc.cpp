@@ -3,10 +3,8 @@
 // the data. Blocks are linked newest first and accounted per tag; the hunk is
 // the zone under TAG_HUNK_MARK1 (before the level mark) and TAG_HUNK_MARK2.
 #include "common/common.h"
-#include "collision/cm_public.h"
 #include "common/vm.h"
 #include "platform/sys_public.h"
-#include "server/sv_game.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -159,6 +157,45 @@ const cmdList_s zoneCommands[] = {
 
 }  // namespace
 
+// ---- hooks of the owners above ----
+
+namespace {
+// A hook list filled once per process by a handful of registrants.
+template <class Hook> struct memHooks_s {
+    static const int MAX_HOOKS = 8;
+    Hook hooks[MAX_HOOKS];
+    int count;
+
+    void Add(Hook hook, const char *kind) {
+        for (int i = 0; i < count; i++)
+            if (hooks[i] == hook) return;
+        if (count == MAX_HOOKS) Com_Error(ERROR_FATAL, "%s: too many hooks", kind);
+        hooks[count++] = hook;
+    }
+};
+}  // namespace
+
+static memHooks_s<zoneReleaseHook_t> zoneReleaseHooks;
+static memHooks_s<hunkClearHook_t> hunkClearHooks[2];
+
+void Z_AddReleaseHook(zoneReleaseHook_t hook) { zoneReleaseHooks.Add(hook, "Z_AddReleaseHook"); }
+
+void Hunk_AddClearHook(hunkClearPhase_t phase, hunkClearHook_t hook) {
+    if ((unsigned)phase > HUNK_CLEAR_AFTER_FREE) Com_Error(ERROR_FATAL, "Hunk_AddClearHook: bad phase %d", (int)phase);
+    hunkClearHooks[phase].Add(hook, "Hunk_AddClearHook");
+}
+
+// Out of memory: the first release hook that frees something ends the round.
+static kboolean Z_ReleaseForRetry(void) {
+    for (int i = 0; i < zoneReleaseHooks.count; i++)
+        if (zoneReleaseHooks.hooks[i]()) return ktrue;
+    return kfalse;
+}
+
+static void Hunk_RunClearHooks(hunkClearPhase_t phase) {
+    for (int i = 0; i < hunkClearHooks[phase].count; i++) hunkClearHooks[phase].hooks[i]();
+}
+
 void *Z_Malloc(int iSize, zoneTag_t eTag, kboolean bZeroit, int) {
     if (iSize < 0) Com_Error(ERROR_FATAL, "Z_Malloc(): Negative size %d (TAG_%s) !!!!!\n", iSize, TagName(eTag));
     if ((uint32_t)eTag >= TAG_COUNT) Com_Error(ERROR_FATAL, "Z_Malloc(): Bad tag %d !!!!!\n", (int)eTag);
@@ -168,10 +205,9 @@ void *Z_Malloc(int iSize, zoneTag_t eTag, kboolean bZeroit, int) {
     zoneHeader_s *h;
     for (;;) {
         h = (zoneHeader_s *)(bZeroit ? calloc(1, total) : malloc(total));
-        // Out of memory: drop the collision model's cached map image and try
-        // again after a pause. (The model system's release of unused models
-        // joins here when it lands.)
-        if (h || !CM_DeleteCachedMap(kfalse)) break;
+        // Out of memory: the release hooks (the collision model's cached map
+        // image first) free what they can; try again after a pause.
+        if (h || !Z_ReleaseForRetry()) break;
         Sys_Sleep(1000);
     }
     if (!h) {
@@ -281,13 +317,14 @@ kboolean Hunk_CheckMark(void) { return hunk_tag == TAG_HUNK_MARK2 ? ktrue : kfal
 kboolean Com_TheHunkMarkHasBeenMade(void) { return Hunk_CheckMark(); }
 void Hunk_ClearToMark(void) { Z_FreeTag(TAG_HUNK_MARK2); }
 
-// The game module's memory is hunk memory, so it is shut down first. (The
-// model system's hunk-cleared hook joins here when it lands.)
+// The game module's memory is hunk memory, so it is shut down first (a
+// BEFORE_FREE hook).
 void Hunk_Clear(void) {
-    SV_ShutdownGameProgs();
+    Hunk_RunClearHooks(HUNK_CLEAR_BEFORE_FREE);
     hunk_tag = TAG_HUNK_MARK1;
     Z_FreeTag(TAG_HUNK_MARK1);
     Z_FreeTag(TAG_HUNK_MARK2);
+    Hunk_RunClearHooks(HUNK_CLEAR_AFTER_FREE);
     VM_Clear();
 }
 

@@ -125,7 +125,26 @@ static void FS_ReorderPurePaks(void) {
     }
 }
 
+// What the runtime below reaches of the filesystem (common.h).
+static void FS_RegisterServices(void) {
+    comFileServices_s &s = com_fileServices;
+    s.Initialized = FS_Initialized;
+    s.ReadFile = FS_ReadFile;
+    s.FreeFile = FS_FreeFile;
+    s.FOpenFileRead = FS_FOpenFileRead;
+    s.FOpenFileWrite = FS_FOpenFileWrite;
+    s.SV_FOpenFileRead = FS_SV_FOpenFileRead;
+    s.Read = FS_Read;
+    s.Write = FS_Write;
+    s.FCloseFile = FS_FCloseFile;
+    s.ForceFlush = FS_ForceFlush;
+    s.FilenameCompletion = FS_FilenameCompletion;
+    s.PureServerSetLoadedPaks = FS_PureServerSetLoadedPaks;
+    s.BuildOSPath = FS_BuildOSPath;
+}
+
 void FS_Startup(const char *gameName) {
+    FS_RegisterServices();
     Com_Printf("----- FS_Startup -----\n");
     fs_packFiles = 0;
 

@@ -11,17 +11,8 @@
 #include <unistd.h>
 
 namespace {
-int g_clockSkew;  // added to the real clock; see ClearCaughtError
 std::string g_baseDir;
 }  // namespace
-
-// The harness links with --wrap for Sys_Milliseconds: Com_Error makes the
-// fifth error within 100 ms fatal, which a fuzzer refusing thousands of files
-// a second would hit at once.
-extern "C" int __real__Z16Sys_Millisecondsb(bool baseTime);
-extern "C" int __wrap__Z16Sys_Millisecondsb(bool baseTime) {
-    return __real__Z16Sys_Millisecondsb(baseTime) + g_clockSkew;
-}
 
 namespace fuzz {
 
@@ -122,10 +113,12 @@ int StartMessages() {
     return 0;
 }
 
+// Com_Error makes the fifth error within 100 ms fatal, which a fuzzer
+// refusing thousands of files a second would hit at once: each caught
+// refusal ends the burst.
 void ClearCaughtError() {
     com_errorEntered = 0;
-    // Wrapping back to 0 counts as one burst step, which the next error resets.
-    g_clockSkew = g_clockSkew > 1000000000 ? 0 : g_clockSkew + 1000;
+    Com_ResetErrorRepeats();
 }
 
 void PeerError(int code) {

@@ -47,9 +47,8 @@ void WriteGameFile(const std::string &qpath, const void *data, size_t size);
 void BoundCommandLoops();
 void NewCommandBudget();
 
-// Clears the error state after a caught Com_Error, and moves the clock the
-// error-burst rule reads past its window so a run of refusals stays a run
-// of clean errors.
+// Clears the error state after a caught Com_Error, and ends the error burst
+// (Com_ResetErrorRepeats) so a run of refusals stays a run of clean errors.
 void ClearCaughtError();
 [[noreturn]] void PeerError(int code);
 

@@ -4,6 +4,7 @@
 #include "network/net_ip.h"
 
 #include "common/common.h"
+#include "platform/sys_public.h"
 #include "network/msg.h"
 
 #include <arpa/inet.h>
@@ -208,6 +209,7 @@ static kboolean NET_GetCvars(void) {
 }
 
 void NET_Config(kboolean enableNetworking) {
+    Sys_SetNetworkShutdown(NET_Shutdown);
     kboolean modified = NET_GetCvars();
     if (!net_enabled->integer) enableNetworking = kfalse;
     if (enableNetworking == networkingEnabled && !modified) return;
@@ -279,6 +281,10 @@ static kboolean NET_DropSimulated(void) {
     return rand() < (int)(net_dropsim->value * 21474836.47);
 }
 
+static netPacketHandler_t net_packetHandler;
+
+void NET_SetPacketHandler(netPacketHandler_t handler) { net_packetHandler = handler; }
+
 void NET_Event(fd_set *fdr) {
     static byte bufData[NET_RECV_BUFFER];
     for (;;) {
@@ -288,7 +294,7 @@ void NET_Event(fd_set *fdr) {
         if (NET_ReadDatagram(&from, &netmsg, fdr) != READ_PACKET) return;
         if (NET_DropSimulated()) continue;
         // Without a running server the inert client would take it: dropped.
-        if (com_sv_running && com_sv_running->integer) Com_RunAndTimeServerPacket(&from, &netmsg);
+        if (com_sv_running && com_sv_running->integer && net_packetHandler) net_packetHandler(&from, &netmsg);
     }
 }
 

@@ -62,6 +62,10 @@ void NET_Sleep(int msec);
 // Without a running server a datagram is read and dropped (the inert client
 // has no packet handler).
 void NET_Event(fd_set *fdr);
+// Where NET_Event hands each datagram while a server runs; the spine
+// registers Com_RunAndTimeServerPacket at start-up (unset: dropped).
+typedef void (*netPacketHandler_t)(netadr_s *from, msg_s *msg);
+void NET_SetPacketHandler(netPacketHandler_t handler);
 // Reads one datagram into msg, readPos 0; 1 when one was read. A relayed
 // datagram's header is removed (its payload moved to the front) rather than
 // skipped, so readers that reset their read position start at the payload

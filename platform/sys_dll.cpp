@@ -1,7 +1,6 @@
 // Finding and opening shared-library modules on the search paths.
 #include "common/common.h"
 #include "common/vm.h"
-#include "filesystem/files.h"
 #include "platform/sys_public.h"
 
 #include <dlfcn.h>
@@ -21,6 +20,12 @@ static void *Sys_TryLibrary(const char *path, const char *callerName) {
         Com_Printf("%s(%s) failed: \"%s\"\n", callerName, path, err ? err : "");
     }
     return handle;
+}
+
+// The filesystem's OS path when it has started, else the parts joined as they are.
+static const char *Sys_ModulePath(const char *base, const char *game, const char *filename) {
+    if (com_fileServices.BuildOSPath) return com_fileServices.BuildOSPath(base, game, filename);
+    return va("%s/%s/%s", base, game ? game : "", filename);
 }
 
 void *Sys_LoadDllFromPaths(const char *filename, const char *gamedir, const char **searchPaths,
@@ -43,7 +48,7 @@ void *Sys_LoadDllFromPaths(const char *filename, const char *gamedir, const char
             if (group.dir && !group.dir[0])
                 path = va("%s/%s", base, filename);
             else
-                path = FS_BuildOSPath(base, group.dir ? group.dir : gamedir, filename);
+                path = Sys_ModulePath(base, group.dir ? group.dir : gamedir, filename);
             void *handle = Sys_TryLibrary(path, callerName);
             if (handle) return handle;
         }

@@ -1,9 +1,7 @@
 // Signals, the platform printer and the exit path.
 #include "platform/sys_process.h"
 #include "common/common.h"
-#include "network/net_ip.h"
 #include "platform/sys_public.h"
-#include "server/server.h"
 
 #include <csignal>
 #include <cstdio>
@@ -25,7 +23,7 @@ static void Sys_WriteSignalFault(int signal) {
 }
 
 [[noreturn]] static void Sys_SignalShutdown(int signal) {
-    SV_Shutdown(va("Received signal %d", signal));
+    Com_ShutdownServer(va("Received signal %d", signal));
     Sys_Exit(2);
 }
 
@@ -104,9 +102,13 @@ void Sys_Error(const char *error, ...) {
     Sys_Exit(3);
 }
 
+static void (*sys_networkShutdown)(void);
+
+void Sys_SetNetworkShutdown(void (*shutdown)(void)) { sys_networkShutdown = shutdown; }
+
 void Sys_Exit(int exitCode) {
     IN_Shutdown();
-    NET_Shutdown();
+    if (sys_networkShutdown) sys_networkShutdown();
     Sys_PlatformExit();
     Com_ShutdownHunkMemory();
     Com_ShutdownZoneMemory();

@@ -56,6 +56,9 @@ void Sys_Print(const char *msg);
 K_NORETURN void Sys_Error(const char *error, ...) K_PRINTF(1, 2);
 K_NORETURN void Sys_Quit(void);
 K_NORETURN void Sys_Exit(int exitCode);
+// The network's shutdown, which Sys_Exit runs first (the network registers
+// NET_Shutdown when it configures its socket; unset: skipped).
+void Sys_SetNetworkShutdown(void (*shutdown)(void));
 void Sys_SigHandler(int signal);
 void Sys_SnapVector(float *v);
 

@@ -447,7 +447,21 @@ static void SV_RegisterCvars(void) {
     sv_banFile = Cvar_Get("sv_banFile", "serverbans.dat", CVAR_ARCHIVE);
 }
 
+// Out of memory, the collision model's cached map image goes first.
+static kboolean SV_ReleaseCachedMap(void) { return CM_DeleteCachedMap(kfalse); }
+
+// What the libraries below call back into: the console's last taker of a
+// line, the error and signal paths' shutdown, the zone's release of the
+// cached map and the hunk clear's game-module shutdown.
+static void SV_RegisterHooks(void) {
+    Cmd_SetFallback(SV_GameCommand);
+    Com_SetServerShutdown(SV_Shutdown);
+    Z_AddReleaseHook(SV_ReleaseCachedMap);
+    Hunk_AddClearHook(HUNK_CLEAR_BEFORE_FREE, SV_ShutdownGameProgs);
+}
+
 void SV_Init(void) {
+    SV_RegisterHooks();
     svs.startTime = time(nullptr);
     SV_AddOperatorCommands();
     SV_RegisterCvars();

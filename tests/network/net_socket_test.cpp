@@ -175,12 +175,14 @@ TEST_F(NetSocket, SocksPasswordIsNotArchived) {
 
 namespace {
 
-// The server's packet handler is reached through Com_RunAndTimeServerPacket,
-// which reports each call while com_speeds is 3.
+// The server's packet handler is reached through Com_RunAndTimeServerPacket
+// (registered as start-up registers it), which reports each call while
+// com_speeds is 3.
 class NetEvent : public NetSocket {
 protected:
     void SetUp() override {
         NetSocket::SetUp();
+        NET_SetPacketHandler(Com_RunAndTimeServerPacket);
         Cvar_Set("com_speeds", "3");
         com_sv_running = Cvar_Get("sv_running", "1", CVAR_ROM);
         Cvar_Set("sv_running", "1");
