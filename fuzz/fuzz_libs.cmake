@@ -3,3 +3,4 @@
 # libFuzzer build (fuzz/) and the regression replay (tests/fuzzreplay/).
 set(CORVANE_FUZZ_LIBS_bsp_fuzz corvane_collision)
 set(CORVANE_FUZZ_LIBS_packet_fuzz corvane_server)
+set(CORVANE_FUZZ_LIBS_ksb_fuzz corvane_scripting)
