@@ -84,7 +84,7 @@ void Deliver(netadr_s from, const byte *data, int length) {
 }
 
 void SendConnect(netadr_s from, std::string text) {
-    const std::string challenge = std::to_string(SV_CreateChallenge(from));
+    const std::string challenge = std::to_string(SV_CreateChallenge(svs.time, from));
     for (size_t at; (at = text.find("$C")) != std::string::npos;) text.replace(at, 2, challenge);
     static byte buf[MAX_MSGLEN];
     msg_s msg;
@@ -215,7 +215,7 @@ void ResetClients() {
         // The connect as SV_ConnectionlessPacket hands it on; the Huffman
         // coding of a connect costs most of an input and is fuzzed anyway.
         const std::string userinfo = "\\name\\fuzz" + std::to_string(k) + "\\protocol\\26\\challenge\\" +
-                                     std::to_string(SV_CreateChallenge(c.address)) + "\\kport\\" +
+                                     std::to_string(SV_CreateChallenge(svs.time, c.address)) + "\\kport\\" +
                                      std::to_string(c.kport) + "\\rate\\90000\\snaps\\40";
         Cmd_TokenizeString(("connect \"" + userinfo + "\"").c_str());
         SV_DirectConnect(c.address);

@@ -10,7 +10,7 @@
 #include "server/sv_clients.h"
 
 #define CHALLENGE_KEY_LENGTH 16
-#define CHALLENGE_SLOT_SHIFT 14  // a time slot is 16384 ms of svs.time
+#define CHALLENGE_SLOT_SHIFT 14  // a time slot is 16384 ms of the caller's svs.time
 
 static hmacMD5Context_t challengeKey;
 static kboolean challengeKeySet;
@@ -46,14 +46,14 @@ static int SV_ChallengeForSlot(netadr_s from, int slot) {
     return (int)((word & 0x7FFFFFFFu) | (s << 31));
 }
 
-int SV_CreateChallenge(netadr_s from) {
+int SV_CreateChallenge(int time, netadr_s from) {
     if (!challengeKeySet) return 0;
-    return SV_ChallengeForSlot(from, svs.time >> CHALLENGE_SLOT_SHIFT);
+    return SV_ChallengeForSlot(from, time >> CHALLENGE_SLOT_SHIFT);
 }
 
-kboolean SV_VerifyChallenge(int challenge, netadr_s from) {
+kboolean SV_VerifyChallenge(int time, int challenge, netadr_s from) {
     if (!challengeKeySet) return kfalse;
-    int slot = svs.time >> CHALLENGE_SLOT_SHIFT;
+    int slot = time >> CHALLENGE_SLOT_SHIFT;
     // Bit 31 tells the slot the challenge was made in: this one or the one before.
     if ((int)(((uint32_t)challenge >> 31) & 1) != (slot & 1)) slot--;
     return SV_ChallengeForSlot(from, slot) == challenge ? ktrue : kfalse;
@@ -61,11 +61,11 @@ kboolean SV_VerifyChallenge(int challenge, netadr_s from) {
 
 void SV_GetChallenge(netadr_s from) {
     if (Cvar_VariableIntegerValue("ui_singlePlayerActive")) return;
-    if (SVC_RateLimitAddress(from, 10, 1000)) {
+    if (SVC_RateLimitAddress(from, 10, 1000, Sys_Milliseconds())) {
         Com_DPrintf("SV_GetChallenge: rate limit from %s exceeded, dropping request\n",
                     NET_AdrToString(from));
         return;
     }
-    NET_OutOfBandPrint(NS_SERVER, from, "challengeResponse %i %i", SV_CreateChallenge(from),
+    NET_OutOfBandPrint(NS_SERVER, from, "challengeResponse %i %i", SV_CreateChallenge(svs.time, from),
                        atoi(Cmd_Argv(1)));
 }

@@ -138,7 +138,7 @@ void SV_DirectConnect(netadr_s from) {
     }
     Info_SetValueForKey(userinfo, "ip", ip);
 
-    if (from.type != ADDRTYPE_LOOPBACK && !SV_VerifyChallenge(challenge, from)) {
+    if (from.type != ADDRTYPE_LOOPBACK && !SV_VerifyChallenge(svs.time, challenge, from)) {
         SV_Refuse(from, "Incorrect challenge for your address.\n");
         return;
     }

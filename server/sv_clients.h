@@ -50,9 +50,10 @@ extern leakyBucket_s *bucketHashes[MAX_HASHES];
 extern leakyBucket_s outboundLeakyBucket;  // every status and info reply
 extern leakyBucket_s badRconLeakyBucket;   // every remote-console request with a wrong password
 
-// ktrue = refuse.
-kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period);
-kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period);
+// ktrue = refuse. now is the caller's Sys_Milliseconds: a bucket drains one
+// request per whole period since its last drain, and holds at most burst.
+kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period, int now);
+kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period, int now);
 
 // ---- connectionless packets, remote console, heartbeats (sv_oob.cpp) ----
 void SV_ConnectionlessPacket(netadr_s from, msg_s *msg);
@@ -74,8 +75,10 @@ void SV_SendServerCommand(client_s *cl, const char *fmt, ...) K_PRINTF(2, 3);
 // ---- challenges (sv_challenge.cpp) ----
 void SV_ChallengeInit(void);
 void SV_ChallengeShutdown(void);
-int SV_CreateChallenge(netadr_s from);
-kboolean SV_VerifyChallenge(int challenge, netadr_s from);
+// time is the caller's svs.time: a challenge made in one 16384-ms slot is
+// accepted in that slot and the next.
+int SV_CreateChallenge(int time, netadr_s from);
+kboolean SV_VerifyChallenge(int time, int challenge, netadr_s from);
 void SV_GetChallenge(netadr_s from);
 
 // ---- connection and client states (sv_client.cpp) ----

@@ -50,9 +50,8 @@ static void SVC_UnlinkBucket(leakyBucket_s *bucket) {
     memset(bucket, 0, sizeof(*bucket));
 }
 
-static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int period) {
+static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int period, int now) {
     int hash = SVC_HashForAddress(address);
-    int now = Sys_Milliseconds();
 
     if (address.type == ADDRTYPE_IP) {
         for (leakyBucket_s *b = bucketHashes[hash]; b; b = b->next)
@@ -81,9 +80,8 @@ static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int peri
     return nullptr;
 }
 
-kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period) {
+kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period, int now) {
     if (!bucket) return ktrue;
-    int now = Sys_Milliseconds();
     int interval = now - bucket->lastTime;
     int expired = interval / period;
     int remainder = interval % period;
@@ -101,8 +99,8 @@ kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period) {
     return ktrue;
 }
 
-kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period) {
-    return SVC_RateLimit(SVC_BucketForAddress(from, burst, period), burst, period);
+kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period, int now) {
+    return SVC_RateLimit(SVC_BucketForAddress(from, burst, period, now), burst, period, now);
 }
 
 // ---- status and info ----
@@ -110,12 +108,12 @@ kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period) {
 // Both queries: the per-address and the shared reply limit, and the length
 // of the caller's challenge. ktrue when the query is answered.
 static kboolean SVC_QueryAllowed(netadr_s from, const char *name) {
-    if (SVC_RateLimitAddress(from, ADDRESS_BURST, ADDRESS_PERIOD)) {
+    if (SVC_RateLimitAddress(from, ADDRESS_BURST, ADDRESS_PERIOD, Sys_Milliseconds())) {
         Com_DPrintf("%s: rate limit from %s exceeded, dropping request\n", name,
                     NET_AdrToString(from));
         return kfalse;
     }
-    if (SVC_RateLimit(&outboundLeakyBucket, OUTBOUND_BURST, OUTBOUND_PERIOD)) {
+    if (SVC_RateLimit(&outboundLeakyBucket, OUTBOUND_BURST, OUTBOUND_PERIOD, Sys_Milliseconds())) {
         Com_DPrintf("%s: rate limit exceeded, dropping request\n", name);
         return kfalse;
     }
@@ -211,7 +209,7 @@ static const char *SV_RconCommandText(const char *line) {
 }
 
 void SVC_RemoteCommand(netadr_s from, msg_s *) {
-    if (SVC_RateLimitAddress(from, ADDRESS_BURST, ADDRESS_PERIOD)) {
+    if (SVC_RateLimitAddress(from, ADDRESS_BURST, ADDRESS_PERIOD, Sys_Milliseconds())) {
         Com_DPrintf("SVC_RemoteCommand: rate limit from %s exceeded, dropping request\n",
                     NET_AdrToString(from));
         return;
@@ -220,7 +218,7 @@ void SVC_RemoteCommand(netadr_s from, msg_s *) {
     const char *password = sv_rconPassword->string;
     kboolean valid = password[0] && SV_SecretMatches(Cmd_Argv(1), password);
     if (!valid) {
-        if (SVC_RateLimit(&badRconLeakyBucket, BAD_RCON_BURST, BAD_RCON_PERIOD)) {
+        if (SVC_RateLimit(&badRconLeakyBucket, BAD_RCON_BURST, BAD_RCON_PERIOD, Sys_Milliseconds())) {
             Com_DPrintf("SVC_RemoteCommand: rate limit exceeded, dropping request\n");
             return;
         }

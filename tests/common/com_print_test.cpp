@@ -125,6 +125,25 @@ TEST(ComError, FifthQuickRepeatIsFatal) {
         ::testing::ExitedWithCode(3), "handled 3\n(.|\n)*burst 4");
 }
 
+// The rule itself on a clock the test sets: 99 ms after the last error is a
+// quick repeat, 100 and 101 end the burst.
+TEST(ComError, QuickRepeatBoundary) {
+    struct Case {
+        int gap;
+        bool counts;
+    } cases[] = {{99, true}, {100, false}, {101, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.gap);
+        int t = 1000000;
+        Com_ErrorQuickRepeat(t);
+        Com_ErrorQuickRepeat(t += 1000);  // a fresh burst
+        // Three quick repeats, then the gap under test: a fourth quick repeat
+        // is fatal, a gap of 100 ms or more starts afresh.
+        for (int i = 0; i < 3; i++) EXPECT_FALSE(Com_ErrorQuickRepeat(t += 10));
+        EXPECT_EQ(bool(Com_ErrorQuickRepeat(t += c.gap)), c.counts);
+    }
+}
+
 TEST(ComError, DropIsFatalOnceDedicatedExists) {
     EXPECT_EXIT(
         {

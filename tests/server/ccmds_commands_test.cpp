@@ -35,7 +35,7 @@ protected:
         ASSERT_TRUE(NET_StringToAdr(("127.0.0.1:" + std::to_string(port)).c_str(), &from));
         std::string info = std::string("\\name\\") + name + "\\protocol\\26\\kport\\" +
                            std::to_string(kport) + "\\challenge\\" +
-                           std::to_string(SV_CreateChallenge(from));
+                           std::to_string(SV_CreateChallenge(svs.time, from));
         Cmd_TokenizeString(("connect \"" + info + "\"").c_str());
         SV_DirectConnect(from);
     }

@@ -47,7 +47,7 @@ protected:
     void Connect(netadr_s from, const char *name, int kport) {
         std::string info = std::string("\\name\\") + name + "\\protocol\\26\\kport\\" +
                            std::to_string(kport) + "\\challenge\\" +
-                           std::to_string(SV_CreateChallenge(from));
+                           std::to_string(SV_CreateChallenge(svs.time, from));
         Cmd_TokenizeString(("connect \"" + info + "\"").c_str());
         SV_DirectConnect(from);
     }
@@ -119,7 +119,7 @@ TEST_F(Clients, PrivateSlotsNeedThePrivatePassword) {
     Cvar_Set("sv_privatePassword", "inner");
     netadr_s from = Address("127.0.0.1:4004");
     Cmd_TokenizeString(("connect \"\\name\\vip\\protocol\\26\\kport\\11\\password\\inner\\challenge\\" +
-                        std::to_string(SV_CreateChallenge(from)) + "\"")
+                        std::to_string(SV_CreateChallenge(svs.time, from)) + "\"")
                            .c_str());
     SV_DirectConnect(from);
     EXPECT_EQ(svs.clients[0].state, CS_CONNECTED);
