@@ -9,15 +9,19 @@
 #include "common/k_shared.h"
 #include "server/g_public.h"
 
+#include "scripting/TaskManager.h"
+
 class CSequencer;
 
-class CTaskManager {
-public:
-    // Per-frame step of the entity's tasks; 0 when nothing ran.
-    int Update(void);
-    // ktrue while the entity's task list is not empty.
-    kboolean IsRunning(void);
+// What scripting needs of the server, filled by the server at start-up
+// (scripting sits below the server and never calls it directly). A slot
+// left null answers "none".
+struct skarnServices_s {
+    // The game's entity record of a number 0..MAX_GENTITIES-1 (callers
+    // check the range).
+    sharedEntity_s *(*GentityNum)(int number);
 };
+extern skarnServices_s skarn_services;
 
 #define SKARN_TASK_SLOTS 10  // taskSlots of an entity
 

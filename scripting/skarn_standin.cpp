@@ -10,12 +10,6 @@
 
 #include <cstring>
 
-CSequencer *gSequencers[MAX_GENTITIES];
-CTaskManager *gTaskManagers[MAX_GENTITIES];
-
-int CTaskManager::Update(void) { return 0; }
-kboolean CTaskManager::IsRunning(void) { return kfalse; }
-
 int SKARN_RunScript(sharedEntity_s *, const char *) { return 0; }
 
 // Nothing is ever cached: a script that exists answers 1 outside a

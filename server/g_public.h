@@ -44,6 +44,7 @@ enum : int32_t {
     SERVERFLAG_CAPSULE = 0x400,          // collides as the temporary capsule
     SERVERFLAG_NOTSINGLECLIENT = 0x800,  // sent to everyone but singleClient
     SERVERFLAG_OWNERCLIP = 0x1000,       // the owner relation does not exempt it from clipping
+    SERVERFLAG_SCRIPTFREEZE = 0x8000,    // the entity's scripting runs nothing
 };
 
 // The part of a game entity that the server reads and writes.

@@ -467,6 +467,7 @@ void SV_Init(void) {
     SV_RegisterCvars();
     SV_BotInitCvars();
     SV_BotInitBotLib();
+    SV_InitSkarnServices();
     Cbuf_AddText("sv_rehashbans\n");
     SV_InitRef();
 }
