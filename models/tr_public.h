@@ -21,6 +21,9 @@
 
 #define REF_API_VERSION 8
 
+// Levels of the import table's Printf.
+enum { PRINT_ALL = 0, PRINT_DEVELOPER = 1, PRINT_WARNING = 2 };
+
 typedef enum {
     eForceReload_NOTHING = 0,  // map, devmap
     eForceReload_BSP = 1,      // devmapmdl

@@ -327,10 +327,7 @@ void SV_WELK_Play(int entNum, int motionID, kboolean relative) {
 void SV_WELK_Purge_Ent(int entNum) { theWELKSystem.PurgeEnt(entNum, kfalse); }
 
 // Model-system export 5 registers a server skin.
-int SV_RE_RegisterSkin(const char *name) {
-    typedef int (*registerServerSkin_t)(const char *name);
-    return ((registerServerSkin_t)re->slots0to55[5])(name);
-}
+int SV_RE_RegisterSkin(const char *name) { return re->RegisterServerSkin(name); }
 
 int SV_CM_RegisterTerrain(const char *) { return 0; }
 void SV_RMG_Init(void) {}

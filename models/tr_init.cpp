@@ -1,0 +1,93 @@
+// The model system's tables: GetRefAPI with its version handshake, the
+// shutdown entry, the two bolt-matrix switches and the display-mode table.
+#include <cstring>
+
+#include "models/tr_local.h"
+
+refimport_s *ri;
+trGlobals_s tr;
+int gM2_GBMNoReconstruct;
+int gM2_GBMUseSPMethod;
+
+namespace {
+
+struct vidmode_s {
+    const char *description;
+    int width, height;
+};
+
+const vidmode_s r_vidModes[] = {
+    {"Mode  0: 320x240", 320, 240},         {"Mode  1: 400x300", 400, 300},
+    {"Mode  2: 512x384", 512, 384},         {"Mode  3: 640x480", 640, 480},
+    {"Mode  4: 800x600", 800, 600},         {"Mode  5: 960x720", 960, 720},
+    {"Mode  6: 1024x768", 1024, 768},       {"Mode  7: 1152x864", 1152, 864},
+    {"Mode  8: 1280x1024", 1280, 1024},     {"Mode  9: 1600x1200", 1600, 1200},
+    {"Mode 10: 2048x1536", 2048, 1536},     {"Mode 11: 856x480 (wide)", 856, 480},
+    {"Mode 12: 2400x600(surround)", 2400, 600},
+};
+const int s_numVidModes = (int)(sizeof(r_vidModes) / sizeof(r_vidModes[0]));
+
+#define R_CUSTOM_WIDTH 1600   // r_customwidth's registration default
+#define R_CUSTOM_HEIGHT 1024  // r_customheight's registration default
+
+struct modelCommand_s {
+    const char *name;
+    void (*func)(void);
+};
+const modelCommand_s commands[] = {
+    {"modellist", R_Modellist_f},
+    {"modelist", R_ModeList_f},
+    {"modelcacheinfo", RE_RegisterModels_Info_f},
+};
+
+void M2API_BoltMatrixReconstruction(kboolean reconstruct) { gM2_GBMNoReconstruct = reconstruct ? 0 : 1; }
+void M2API_BoltMatrixSPMethod(kboolean spMethod) { gM2_GBMUseSPMethod = spMethod; }
+
+}  // namespace
+
+void RE_Shutdown(kboolean, kboolean) {
+    for (const modelCommand_s &c : commands) ri->Cmd_RemoveCommand(c.name);
+    tr.registered = kfalse;
+}
+
+int R_GetModeInfo(int *width, int *height, int mode) {
+    if (mode == -1) {
+        *width = R_CUSTOM_WIDTH;
+        *height = R_CUSTOM_HEIGHT;
+        return 1;
+    }
+    if (mode < 0 || mode >= s_numVidModes) return 0;
+    *width = r_vidModes[mode].width;
+    *height = r_vidModes[mode].height;
+    return 1;
+}
+
+void R_ModeList_f(void) {
+    ri->Printf(PRINT_ALL, "\n");
+    for (const vidmode_s &m : r_vidModes) ri->Printf(PRINT_ALL, "%s\n", m.description);
+    ri->Printf(PRINT_ALL, "\n");
+}
+
+refapi_s *GetRefAPI(int apiVersion, refimport_s *rimp) {
+    static refapi_s re;
+    ri = rimp;
+    memset(&re, 0, sizeof(re));
+    if (apiVersion != REF_API_VERSION) {
+        ri->Printf(PRINT_ALL, "Mismatched REF_API_VERSION: expected %i, got %i\n", REF_API_VERSION, apiVersion);
+        return nullptr;
+    }
+    re.Shutdown = RE_Shutdown;
+    re.RegisterServerSkin = RE_RegisterServerSkin;
+    re.RegisterMedia_LevelLoadBegin = RE_RegisterMedia_LevelLoadBegin;
+    re.RegisterMedia_LevelLoadEnd = RE_RegisterMedia_LevelLoadEnd;
+    re.RegisterMedia_GetLevel = RE_RegisterMedia_GetLevel;
+    re.RegisterModels_LevelLoadEnd = RE_RegisterModels_LevelLoadEnd;
+    re.InitSkins = R_InitSkins;
+    re.InitShaders = R_InitShaders;
+    re.SVModelInit = R_SVModelInit;
+    re.HunkClearCrap = RE_HunkClearCrap;
+    M2API_FillStandIns(re);
+    re.M2API_BoltMatrixReconstruction = M2API_BoltMatrixReconstruction;
+    re.M2API_BoltMatrixSPMethod = M2API_BoltMatrixSPMethod;
+    return &re;
+}

@@ -1,0 +1,193 @@
+// The model system's own state: the registry of models, shaders and skins in
+// `tr`, and the import table `ri` through which every engine service is
+// reached (the model system calls nothing of the server directly).
+//
+// Threading: one thread. Model, skin and shader records live on the hunk
+// for one level (RE_HunkClearCrap forgets them when the hunk is cleared);
+// the model file cache lives for the whole process (tr_model_cache.cpp).
+//
+// Choice: settings that only the model system's full start-up would create
+// (never run on this server) are fixed at their registration defaults:
+// r_modelpoolmegs 20, r_lodbias 0, r_verbose 0, r_nocull 0.
+#pragma once
+
+#include "models/tr_public.h"
+
+extern refimport_s *ri;
+
+#define MAX_MOD_KNOWN 1024   // models per level
+#define MAX_SHADERS 16384    // shaders per level
+#define MAX_SKINS 1024       // skins per level
+#define MAX_SKIN_SURFACES 128
+#define MAX_MD3_LODS 3
+
+#define R_MODEL_POOL_MEGS 20  // r_modelpoolmegs' registration default
+#define R_LOD_BIAS 0          // r_lodbias' registration default
+
+// Content bits of shaders (beside CONTENTFLAG_SOLID of the collision model).
+#define CONTENTFLAG_FOG 0x8
+#define CONTENTFLAG_OPAQUE 0x8000
+
+enum modtype_t { MOD_BAD = 0, MOD_BRUSH = 1, MOD_MESH = 2, MOD_MDXM = 3, MOD_MDXA = 4 };
+
+// One registered model. The image pointers point into images held by the
+// model file cache; images of type 3 and 4 have passed the checks of
+// tr_mdx_check.cpp.
+struct model_s {
+    char name[MAX_KPATH];
+    int type;        // modtype_t
+    int index;       // equal to the handle
+    int dataSize;    // bytes of all images it uses
+    void *bmodel;    // not used on this server
+    byte *md3[MAX_MD3_LODS];
+    byte *mdxm;      // MRM image (type 3)
+    byte *mdxa;      // MRA image (type 4)
+    int numLods;
+    int numFrames;   // unused on the server path
+};
+
+struct shaderStage_s {
+    kboolean active;  // the script path (shader scripts) fills the rest
+};
+
+struct shaderRecord_s {
+    char name[MAX_KPATH];  // without extension
+    int lightmapIndex[4];
+    byte styles[4];
+    int index;        // position in the shader table (the handle)
+    int sortedIndex;  // position in the sorted table
+    float sort;
+    int surfaceFlags;
+    int contentFlags;
+    byte defaultShader;      // stands for a name without script
+    byte explicitlyDefined;  // built from script text
+    byte entityMergable;
+    void *sky;
+    void *fogParms;
+    float portalRange;
+    int polygonOffset;
+    int cullType;
+    int noMipMaps;
+    int noPicMip;
+    int noTC;
+    int fogPass;
+    void *deforms[3];
+    int numDeforms;
+    short numUnfoggedPasses;  // number of stages
+    shaderStage_s *stages;
+    float clampTime;
+    float timeOffset;
+    byte hasGlow;
+    shaderRecord_s *remappedShader;
+    shaderRecord_s *next;  // hash chain
+};
+
+struct skinSurface_s {
+    char name[MAX_KPATH];  // lower case
+    shaderRecord_s *shader;  // null: no shader
+};
+
+struct skin_s {
+    char name[MAX_KPATH];
+    int numSurfaces;
+    skinSurface_s *surfaces[MAX_SKIN_SURFACES];
+};
+
+struct trGlobals_s {
+    kboolean registered;
+    model_s *models[MAX_MOD_KNOWN];
+    int numModels;
+    int numShaders;
+    shaderRecord_s *shaders[MAX_SHADERS];
+    shaderRecord_s *sortedShaders[MAX_SHADERS];
+    // Choice: the default shader is never created (null for the process):
+    // through FinishShader it would take handle 0 and shift every handle.
+    // Readers of a skin surface's or an instance's shader treat null as
+    // "no shader".
+    shaderRecord_s *defaultShader;
+    int numSkins;
+    skin_s *skins[MAX_SKINS];
+};
+extern trGlobals_s tr;
+
+extern const int lightmapsNone[4];
+extern const int lightmapsFullBright[4];
+extern const int lightmapsVertex[4];
+extern const int lightmaps2d[4];
+extern const byte stylesDefault[4];
+
+// ---- model registry (tr_model.cpp) ----
+int RE_RegisterServerModel(const char *name);
+// As RE_RegisterServerModel, for a mesh's skeleton: only an MRA image loads.
+int RE_RegisterServerSkeleton(const char *name);
+int RE_RegisterModel(const char *name);
+model_s *R_GetModelByHandle(int index);
+model_s *R_AllocModel(void);
+void R_SVModelInit(void);
+void R_ModelInit(void);
+void RE_HunkClearCrap(void);
+int RE_ModelNameHash(const char *name);  // 0..1023
+// The handle of name in the level's name hash, or 0.
+int RE_LookupModelName(const char *name);
+void RE_InsertModelIntoHash(const char *name, model_s *mod);
+kboolean ServerLoadMDXM(model_s *mod, void *buffer, int length, const char *name,
+                        kboolean &bAdopted);
+kboolean ServerLoadMDXA(model_s *mod, void *buffer, int length, const char *name,
+                        kboolean &bAdopted);
+void R_Modellist_f(void);
+
+// ---- model file cache (tr_model_cache.cpp) ----
+// The image of name (from the cache or the disk) and its length in bytes;
+// from-cache tells which. The built-in "*default.mra" is served for that
+// exact spelling.
+kboolean RE_RegisterModels_GetDiskFile(const char *name, void **ppvBuffer, int *length,
+                                       kboolean *pbAlreadyCached);
+void *RE_RegisterServerModels_Malloc(int size, void *pvDiskBufferIfJustLoaded, const char *psModelFileName,
+                                     kboolean *pqbAlreadyFound, zoneTag_t eTag);
+void *RE_RegisterModels_Malloc(int size, void *pvDiskBufferIfJustLoaded, const char *psModelFileName,
+                               kboolean *pqbAlreadyFound, zoneTag_t eTag);
+// Frees the cached image of name and forgets the entry (a file that failed
+// its checks is read again next time).
+void RE_RegisterModels_Evict(const char *psModelFileName);
+void RE_RegisterModels_StoreShaderRequest(const char *psModelFileName, const char *psShaderName,
+                                          const int *piShaderIndexPoke);
+void RE_RegisterMedia_LevelLoadBegin(const char *psMapName, ForceReload_e eForceReload);
+kboolean RE_RegisterModels_LevelLoadEnd(kboolean bDeleteEverythingNotUsedThisLevel);
+void RE_RegisterMedia_LevelLoadEnd(void);
+int RE_RegisterMedia_GetLevel(void);
+void R_ModelFree(void);
+void RE_RegisterModels_Info_f(void);
+// The cache's entry count, and whether name has an image (tests, listings).
+int RE_RegisterModels_CacheSize(void);
+kboolean RE_RegisterModels_IsCached(const char *psModelFileName);
+
+// ---- shaders (tr_shader.cpp) ----
+void R_InitShaders(kboolean server);
+shaderRecord_s *R_FindServerShader(const char *name, const int *lightmapIndex, const byte *styles,
+                                   kboolean mipRawImage);
+shaderRecord_s *R_FindShader(const char *name, const int *lightmapIndex, const byte *styles,
+                             kboolean mipRawImage);
+shaderRecord_s *R_GetShaderByHandle(int hShader);
+shaderRecord_s *R_FindShaderByName(const char *name);
+const char *RE_ShaderNameFromIndex(int index);
+void KillTheShaderHashTable(void);
+kboolean ShaderHashTableExists(void);
+int R_ShaderNameHash(const char *name, int size);  // size: a power of two
+
+// ---- skins (tr_skin.cpp) ----
+void R_InitSkins(void);
+int RE_RegisterServerSkin(const char *name);
+int RE_RegisterSkin(const char *name);
+kboolean RE_SplitSkins(const char *INname, char *skinhead, char *skintorso, char *skinlower);
+skin_s *R_GetSkinByHandle(int hSkin);
+// One token of skin text; the cursor moves past it. A static buffer valid
+// until the next call.
+char *CommaParse(char **data_p);
+
+// ---- tables (tr_init.cpp) and stand-ins (tr_m2_standins.cpp) ----
+extern int gM2_GBMNoReconstruct;
+extern int gM2_GBMUseSPMethod;
+void RE_Shutdown(kboolean destroyWindow, kboolean restarting);
+int R_GetModeInfo(int *width, int *height, int mode);
+void R_ModeList_f(void);
+void M2API_FillStandIns(refapi_s &re);

@@ -1,0 +1,78 @@
+// Fixture writer for skeletal model files: MRM meshes ("2RMM"), MRA
+// skeletons ("2RMA") and skin texts, from a short description, with the
+// malformed variants the loaders must refuse. Little-endian, field by field.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace mdxw {
+
+// One defect written into an otherwise sound file.
+enum class Fault {
+    None,
+    EndPastFile,        // ofsEnd larger than the bytes written
+    Truncated,          // the last bytes are missing (ofsEnd unchanged)
+    CornerOutOfRange,   // a triangle corner equal to numVerts
+    BoneRefOutOfRange,  // a vertex weight uses a bone-reference slot past numBoneReferences
+    BoneNumberPastSkeleton,  // a bone reference names bone 200
+    ParentCycle,        // surface (or bone) 0's parent is 1 and 1's is 0
+    ChildTwice,         // one child listed under two parents
+    FrameEntryPastPool, // a frame entry indexes past the pool
+    NameWithoutNul,     // the skeleton name field (mesh) or a bone name (skeleton) has no NUL
+    HierarchyPastEnd,   // a hierarchy (or skeleton) offset points past ofsEnd
+};
+
+struct Surface {
+    std::string name = "body";
+    std::string shader = "";
+    int parent = -1;
+    std::vector<int> children;
+    uint32_t flags = 0;
+    int numVerts = 3;
+    int numTriangles = 1;
+    std::vector<int> boneRefs = {0};
+};
+
+struct Mesh {
+    std::string name = "mesh";
+    std::string animName = "models/skel";  // the skeleton file without ".mra"
+    int version = 6;
+    int numBones = 1;
+    int numLODs = 1;
+    std::vector<Surface> surfaces = {Surface()};
+};
+
+struct Bone {
+    std::string name = "root";
+    int parent = -1;
+    std::vector<int> children;
+    uint32_t flags = 0;
+};
+
+struct Skeleton {
+    std::string name = "skel";
+    int version = 6;
+    int numFrames = 1;
+    std::vector<Bone> bones = {Bone()};
+    // Pool of compressed bones (seven words each); by default one identity.
+    std::vector<std::array<uint16_t, 7>> pool = {{49149, 32766, 32766, 32766, 32768, 32768, 32768}};
+    // Pool index per (frame, bone), frame-major; empty means all 0.
+    std::vector<int> frameEntries;
+};
+
+std::string WriteMrm(const Mesh &mesh, Fault fault = Fault::None);
+std::string WriteMra(const Skeleton &skel, Fault fault = Fault::None);
+
+// Skin text: one "surface,shader" line per pair.
+std::string WriteSkin(const std::vector<std::pair<std::string, std::string>> &lines);
+
+// A mesh of one surface per name, all on bone 0, each a child of the first.
+Mesh SimpleMesh(const std::string &animName, const std::vector<std::string> &surfaceNames = {"body"});
+// A skeleton of a root and n - 1 children of it.
+Skeleton SimpleSkeleton(int numBones = 1);
+
+}  // namespace mdxw
