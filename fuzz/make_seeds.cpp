@@ -9,6 +9,7 @@
 #include "server/sv_protocol.h"
 #include "tests/support/bsp_writer.h"
 #include "tests/support/ksb_writer.h"
+#include "tests/support/mdx_writer.h"
 #include "tests/support/pk3_writer.h"
 #include "tests/support/str_writer.h"
 
@@ -307,6 +308,30 @@ void PacketSeeds() {
                                          command(1, "say again") + eof));
 }
 
+// Model files: a byte choosing mesh-on-skeleton, skeleton or skin, then the
+// files as models_fuzz reads them.
+void ModelSeeds() {
+    auto meshOn = [](const std::string &mesh, const std::string &skel) {
+        uint32_t n = (uint32_t)mesh.size();
+        return std::string(1, '\0') + std::string{(char)n, (char)(n >> 8), (char)(n >> 16), (char)(n >> 24)} +
+               mesh + skel;
+    };
+    mdxw::Mesh three = mdxw::SimpleMesh("skel", {"body", "head", "arm"});
+    three.numLODs = 2;
+    three.surfaces[1].boneRefs = {0, 2};
+    three.surfaces[1].shader = "models/fuzz/head";
+    Seed("models_fuzz", meshOn(mdxw::WriteMrm(three), mdxw::WriteMra(mdxw::SimpleSkeleton(3))));
+    Seed("models_fuzz", meshOn(mdxw::WriteMrm(mdxw::SimpleMesh("*default")), ""));
+    mdxw::Skeleton frames = mdxw::SimpleSkeleton(4);
+    frames.numFrames = 3;
+    frames.pool.push_back({40000, 30000, 32766, 32766, 0, 65535, 32768});
+    frames.frameEntries = {0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0};
+    Seed("models_fuzz", std::string(1, '\1') + mdxw::WriteMra(frames));
+    Seed("models_fuzz", std::string(1, '\2') +
+                            mdxw::WriteSkin({{"body", "models/fuzz/body"}, {"tag_hand", ""}, {"head_off", "*off"}}) +
+                            "/* c */ \"quoted, name\",x // end\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -326,5 +351,6 @@ int main(int argc, char **argv) {
     ScriptSeeds();
     NetworkSeeds();
     PacketSeeds();
+    ModelSeeds();
     return 0;
 }

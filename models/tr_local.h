@@ -120,7 +120,6 @@ extern const byte stylesDefault[4];
 int RE_RegisterServerModel(const char *name);
 // As RE_RegisterServerModel, for a mesh's skeleton: only an MRA image loads.
 int RE_RegisterServerSkeleton(const char *name);
-int RE_RegisterModel(const char *name);
 model_s *R_GetModelByHandle(int index);
 model_s *R_AllocModel(void);
 void R_SVModelInit(void);

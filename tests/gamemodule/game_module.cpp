@@ -112,9 +112,11 @@ void PrecisionTimerStart(void **t) { SYS(3, P(t)); }
 int PrecisionTimerEnd(void *t) { return (int)SYS(4, P(t)); }
 void RegisterSharedMemory(char *m) { SYS(78, P(m)); }
 void SetActiveSubBSP(int n) { SYS(630, n); }
+int RegisterSkin(const char *name) { return (int)SYS(582, P(name)); }
 #else
 int Argc() { return gi->Argc(); }
 void Argv(int n, char *buf, int size) { gi->Argv(n, buf, size); }
+int RegisterSkin(const char *name) { return gi->RE_RegisterSkin(name); }
 void CvarRegister(vmCvar_s *v, const char *name, const char *def, uint32_t flags) {
     gi->Cvar_Register(v, name, def, flags);
 }
@@ -559,6 +561,10 @@ kboolean G_ConsoleCommand(void) {
         BadCall(what);
     } else if (!strcmp(sub, "movers")) {
         SpawnPointMovers(ArgInt(2));
+    } else if (!strcmp(sub, "skin")) {
+        char name[256];
+        Argv(2, name, sizeof(name));
+        Print("gtest skin %d\n", RegisterSkin(name));
     } else if (!strcmp(sub, "where")) {
         int n = ArgInt(2);
         if (n < 0 || n >= MAX_GENTITIES) n = 0;

@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,17 @@ TEST_F(GameLevel, ImportsCalledByTheModuleAnswerIt) {
         EXPECT_NE(Output().find(c.answer), std::string::npos) << c.line << "\n" << captured;
     }
     EXPECT_EQ(sv.mLocalSubBSPIndex, -1);
+}
+
+TEST_F(GameLevel, SkinRegistrationGivesOneHandleForTwoSpellings) {
+    std::string skin = "body,models/players/a/body\nhead,models/players/a/head\n";
+    std::filesystem::create_directories(cmtest::BaseDir() + "/base/models/players/a");
+    cmtest::WriteGameFile("models/players/a/model_default.skin", std::vector<uint8_t>(skin.begin(), skin.end()));
+    captured.clear();
+    EXPECT_TRUE(GameCommand("gtest skin models/players/a/model_default.skin"));
+    EXPECT_TRUE(GameCommand("gtest skin MODELS/Players/A/model_default.SKIN"));
+    EXPECT_TRUE(GameCommand("gtest skin models/players/a/missing.skin"));
+    EXPECT_NE(Output().find("gtest skin 1\ngtest skin 1\ngtest skin 0\n"), std::string::npos) << captured;
 }
 
 TEST_F(GameLevel, BadArgumentsFromTheModuleEndTheServer) {
