@@ -4,3 +4,4 @@
 set(CORVANE_FUZZ_LIBS_bsp_fuzz corvane_collision)
 set(CORVANE_FUZZ_LIBS_packet_fuzz corvane_server)
 set(CORVANE_FUZZ_LIBS_ksb_fuzz corvane_scripting)
+set(CORVANE_FUZZ_LIBS_models_fuzz corvane_server)
