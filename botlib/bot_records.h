@@ -62,3 +62,15 @@ struct bot_entitystate_s {
 static_assert(sizeof(bot_entitystate_s) == 112 && offsetof(bot_entitystate_s, origin) == 8 &&
                   offsetof(bot_entitystate_s, groundent) == 68 && offsetof(bot_entitystate_s, torsoAnim) == 108,
               "bot_entitystate_s is read from the game module");
+
+// A precompiler token as the game module reads it through a source handle.
+struct pc_token_s {
+    int32_t type;      // token type (string 1, literal 2, number 3, name 4, punctuation 5)
+    int32_t subtype;   // number kind bits, punctuation number, or text length before quote removal
+    int32_t intValue;  // the integer value's 32 bits taken as signed
+    float floatValue;  // the float value rounded to single precision
+    char text[1024];   // terminated; a string token without its double quotes
+};
+static_assert(sizeof(pc_token_s) == 1040 && offsetof(pc_token_s, intValue) == 8 &&
+                  offsetof(pc_token_s, floatValue) == 12 && offsetof(pc_token_s, text) == 16,
+              "pc_token_s is filled for the game module");

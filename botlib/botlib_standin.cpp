@@ -138,14 +138,6 @@ int BotAllocWeaponState() { return 0; }
 void BotFreeWeaponState(int) {}
 void BotResetWeaponState(int) {}
 int GeneticParentsAndChildSelection(int, float *, int *, int *, int *) { return 0; }
-int PC_AddGlobalDefine(char *) { return 0; }
-int PC_LoadSourceHandle(const char *) { return 0; }
-int PC_FreeSourceHandle(int) { return 0; }
-int PC_ReadTokenHandle(int, pc_token_s *) { return 0; }
-int PC_SourceFileAndLine(int, char *, int *) { return 0; }
-int PC_LoadGlobalDefines(const char *) { return 0; }
-void PC_RemoveAllGlobalDefines(void) {}
-void PC_CheckOpenSourceHandles(void) {}
 int EA_Setup(void) { return 0; }
 void EA_Shutdown(void) {}
 int BotSetupWeaponAI(void) { return 0; }
