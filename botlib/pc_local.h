@@ -33,6 +33,8 @@
 //   2^18 tokens made by define expansions per source, defines nested at most
 //   32 deep inside each other ("more than %d files included", "too many
 //   define expansions", "define %s nested too deeply").
+// - A string or name made by joining, merging (##) or stringizing (#) has the
+//   length of its new text as its subtype, as every other string and name.
 // - A nested sub-structure whose read fails fails the outer read.
 // - A name of more than 63 characters for a file is cut to 63 by the path
 //   formatting (which prints its truncation message), as for every path here.

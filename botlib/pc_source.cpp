@@ -398,6 +398,7 @@ static int PC_StringizeTokens(const token_s *tokens, token_s *token) {
     }
     token->text[len++] = '\"';
     token->text[len] = 0;
+    token->subtype = len;
     return 1;
 }
 
@@ -405,14 +406,14 @@ static int PC_MergeTokens(token_s *t1, const token_s *t2) {
     const size_t l1 = strlen(t1->text);
     if (t1->type == TOKENTYPE_NAME && (t2->type == TOKENTYPE_NAME || t2->type == TOKENTYPE_NUMBER)) {
         K_strcat(t1->text, MAX_TOKEN, t2->text);
-        return 1;
-    }
-    if (t1->type == TOKENTYPE_STRING && t2->type == TOKENTYPE_STRING) {
+    } else if (t1->type == TOKENTYPE_STRING && t2->type == TOKENTYPE_STRING) {
         if (l1) t1->text[l1 - 1] = 0;  // the first's closing quote
         K_strcat(t1->text, MAX_TOKEN, t2->text[0] ? t2->text + 1 : t2->text);
-        return 1;
+    } else {
+        return 0;
     }
-    return 0;
+    t1->subtype = (int)strlen(t1->text);
+    return 1;
 }
 
 // Marks a token of an expansion: the defines it came from, then its own.
@@ -557,6 +558,7 @@ static int PC_ReadTokenJoin(source_s *source, token_s *token, bool join) {
             }
             token->text[l1 - 1] = 0;
             memcpy(token->text + l1 - 1, next.text + 1, l2);
+            token->subtype = (int)(l1 + l2 - 2);
         }
         if (source->skipDepth > 0) continue;
         if (token->type == TOKENTYPE_NAME) {

@@ -12,6 +12,7 @@
 //   GAMEMODULE_NULLAPI  GetModuleAPI that returns null
 //   GAMEMODULE_NOENTRY  no entry at all
 // The module resolves nothing against the engine: it only uses the tables.
+#include "botlib/bot_records.h"
 #include "server/g_public.h"
 #include "tests/gamemodule/gamemodule_protocol.h"
 
@@ -113,6 +114,10 @@ int PrecisionTimerEnd(void *t) { return (int)SYS(4, P(t)); }
 void RegisterSharedMemory(char *m) { SYS(78, P(m)); }
 void SetActiveSubBSP(int n) { SYS(630, n); }
 int RegisterSkin(const char *name) { return (int)SYS(582, P(name)); }
+int PcLoadSource(const char *name) { return (int)SYS(578, P(name)); }
+int PcFreeSource(int h) { return (int)SYS(579, h); }
+int PcReadToken(int h, pc_token_s *t) { return (int)SYS(580, h, P(t)); }
+int PcSourceFileAndLine(int h, char *name, int *line) { return (int)SYS(581, h, P(name), P(line)); }
 #else
 int Argc() { return gi->Argc(); }
 void Argv(int n, char *buf, int size) { gi->Argv(n, buf, size); }
@@ -157,6 +162,10 @@ void PrecisionTimerStart(void **t) { gi->PrecisionTimerStart(t); }
 int PrecisionTimerEnd(void *t) { return gi->PrecisionTimerEnd(t); }
 void RegisterSharedMemory(char *m) { gi->RegisterSharedMemory(m); }
 void SetActiveSubBSP(int n) { gi->SetActiveSubBSP(n); }
+int PcLoadSource(const char *name) { return gi->PC_LoadSource(name); }
+int PcFreeSource(int h) { return gi->PC_FreeSource(h); }
+int PcReadToken(int h, pc_token_s *t) { return gi->PC_ReadToken(h, t); }
+int PcSourceFileAndLine(int h, char *name, int *line) { return gi->PC_SourceFileAndLine(h, name, line); }
 #endif
 
 // ---- the game's records ----
@@ -361,6 +370,24 @@ void BotCommand(const char *op) {
     }
 }
 #endif
+
+// "gtest pc FILE": the file read through a source handle, one line per token
+// ("gtest pc token TYPE SUBTYPE INTVALUE "TEXT""), then the handle's file and
+// line and the handle freed.
+void PcCommand(const char *file) {
+    const int h = PcLoadSource(file);
+    Print("gtest pc handle %d\n", h);
+    if (!h) return;
+    pc_token_s token;
+    while (PcReadToken(h, &token)) {
+        Print("gtest pc token %d %d %d \"%s\"\n", token.type, token.subtype, token.intValue, token.text);
+    }
+    char name[65];  // the size the precompiler fills
+    int line = 0;
+    PcSourceFileAndLine(h, name, &line);
+    Print("gtest pc end %s %d\n", name, line);
+    PcFreeSource(h);
+}
 
 // ---- exports ----
 void G_InitGame(int time, int randomSeed, int restart) {
@@ -663,6 +690,10 @@ kboolean G_ConsoleCommand(void) {
         char op[256];
         Argv(2, op, sizeof(op));
         BotCommand(op);
+    } else if (!strcmp(sub, "pc")) {
+        char file[256];
+        Argv(2, file, sizeof(file));
+        PcCommand(file);
     } else if (!strcmp(sub, "shared")) {
         Print("gtest shared \"%s\"\n", sharedBlock);
     } else {

@@ -1,0 +1,54 @@
+#include "tests/support/botfiles_writer.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace corvane_test {
+
+namespace {
+
+void MakeParents(const std::string &path) {
+    for (size_t i = 1; i < path.size(); i++) {
+        if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> WriteBotFiles(const std::string &baseDir, const std::string &folder,
+                                       const std::vector<BotFile> &files) {
+    std::vector<std::string> paths;
+    for (const BotFile &f : files) {
+        const std::string path = baseDir + "/" + (folder.empty() ? "" : folder + "/") + f.name;
+        MakeParents(path);
+        FILE *fp = fopen(path.c_str(), "wb");
+        if (!fp) continue;
+        fwrite(f.text.data(), 1, f.text.size(), fp);
+        fclose(fp);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+std::vector<BotFile> PrecompilerSamples() {
+    return {
+        {"defs.h", "// shared numbers\n#define SPEED 320\n#define HALF(x) ((x) / 2)\n"},
+        {"menu.txt",
+         "#include \"defs.h\"\n"
+         "start \"abc\" 3000000000 -5 0x1F 1.25 'q' name\n"
+         "#ifdef SPEED\nspeed $evalint(HALF(SPEED))\n#else\nnone\n#endif\n"
+         "#if defined(SPEED) && SPEED > 300\nfast\n#elif 1\nslow\n#endif\n"
+         "#define JOIN(a, b) a ## b\nJOIN(run, 2) \"left\" \"right\"\n"
+         "#define STR(a) #a\nSTR(1 + 2)\n#evalfloat 1/3\n#eval 1-5\n"},
+        {"broken.txt", "first\n#if 1\n#eval 1/0\n#endif\n"},
+    };
+}
+
+std::vector<BotFile> StructureSamples() {
+    return {
+        {"record.c", "#define SIZE 3\n{\n\ti $evalint(SIZE * 2)\n\tf 1.5\n\ts \"a name\"\n\tv { 1, -2, 0.25 }\n}\n"},
+        {"record_short.c", "{ v { 1 } i - 7 }\n"},
+    };
+}
+
+}  // namespace corvane_test
