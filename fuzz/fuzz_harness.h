@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+struct botlib_export_s;
+
 namespace fuzz {
 
 // Zone, cvars, command buffer and commands; once per process.
@@ -38,6 +40,13 @@ void StartFilesystem();
 const std::string &BaseDir();
 // Writes bytes to base/<qpath> under the base directory.
 void WriteGameFile(const std::string &qpath, const void *data, size_t size);
+
+// The bot library over the harness's own import table, once per process:
+// the real filesystem (StartFilesystem) and zone, prints dropped (shown with
+// CORVANE_FUZZ_VERBOSE), traces that hit nothing, no entities. Bot data
+// files go to base/botfiles/ (WriteGameFile("botfiles/...")). A bot parser
+// must never reach Com_Error: run its input under PeerInput.
+botlib_export_s *StartBotLibrary();
 
 // Console text can loop on itself by design ("exec" of a file that execs
 // itself, a cvar that vstr's itself); the command buffer then never empties.

@@ -7,6 +7,7 @@
 #include "network/msg.h"
 #include "network/net_chan.h"
 #include "server/sv_protocol.h"
+#include "tests/support/botfiles_writer.h"
 #include "tests/support/bsp_writer.h"
 #include "tests/support/ksb_writer.h"
 #include "tests/support/mdx_writer.h"
@@ -332,6 +333,14 @@ void ModelSeeds() {
                             "/* c */ \"quoted, name\",x // end\n");
 }
 
+// Bot texts: the samples of the botfiles writer, one more that includes
+// itself, and the structure samples.
+void BotTextSeeds() {
+    for (const auto &f : corvane_test::PrecompilerSamples()) Seed("precomp_fuzz", f.text);
+    for (const auto &f : corvane_test::StructureSamples()) Seed("precomp_fuzz", f.text);
+    Seed("precomp_fuzz", "#define SELF 1\n#include \"input.c\"\n#if SELF\n{ number 4 value 0.5 }\n#endif\n");
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -352,5 +361,6 @@ int main(int argc, char **argv) {
     NetworkSeeds();
     PacketSeeds();
     ModelSeeds();
+    BotTextSeeds();
     return 0;
 }
