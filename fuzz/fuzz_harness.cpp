@@ -72,7 +72,6 @@ void StartFilesystem() {
     } remover;
 }
 
-
 namespace {
 int g_commandBudget;
 xcommand_t g_exec, g_execq, g_vstr;
