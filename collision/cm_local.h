@@ -153,6 +153,11 @@ void CM_FloodArea_r(int areaNum, int floodnum, clipMap_s &cm);
 // ---- traces (cm_trace.cpp) ----
 #define CLIP_EPSILON 0.125f
 #define SPHERE_RADIUS_EPSILON 1.0f
+// The tree walk: a node is passed to one side only when the sweep clears its
+// plane by the offset plus TRACE_TREE_MARGIN; the offset is the box extent on
+// axial planes and TRACE_NONAXIAL_OFFSET for a box on any other plane.
+#define TRACE_TREE_MARGIN 1.0f
+#define TRACE_NONAXIAL_OFFSET 2048.0f
 
 struct sphere_s {
     kboolean use;

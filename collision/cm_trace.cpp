@@ -453,13 +453,13 @@ void CM_TraceThroughTree(traceWork_s *tw, trace_s &trace, clipMap_s *local, int 
     } else {
         t1 = DotProduct(plane->normal, p1) - plane->dist;
         t2 = DotProduct(plane->normal, p2) - plane->dist;
-        offset = tw->isPoint ? 0 : 2048;
+        offset = tw->isPoint ? 0 : TRACE_NONAXIAL_OFFSET;
     }
-    if (t1 >= offset + 1 && t2 >= offset + 1) {
+    if (t1 >= offset + TRACE_TREE_MARGIN && t2 >= offset + TRACE_TREE_MARGIN) {
         CM_TraceThroughTree(tw, trace, local, node->children[0], p1f, p2f, p1, p2);
         return;
     }
-    if (t1 < -offset - 1 && t2 < -offset - 1) {
+    if (t1 < -offset - TRACE_TREE_MARGIN && t2 < -offset - TRACE_TREE_MARGIN) {
         CM_TraceThroughTree(tw, trace, local, node->children[1], p1f, p2f, p1, p2);
         return;
     }

@@ -214,7 +214,7 @@ void ResetClients() {
         c.kport = kFirstKport + k;
         // The connect as SV_ConnectionlessPacket hands it on; the Huffman
         // coding of a connect costs most of an input and is fuzzed anyway.
-        const std::string userinfo = "\\name\\fuzz" + std::to_string(k) + "\\protocol\\26\\challenge\\" +
+        const std::string userinfo = "\\name\\fuzz" + std::to_string(k) + "\\protocol\\" + std::to_string(PROTOCOL_VERSION) + "\\challenge\\" +
                                      std::to_string(SV_CreateChallenge(svs.time, c.address)) + "\\kport\\" +
                                      std::to_string(c.kport) + "\\rate\\90000\\snaps\\40";
         Cmd_TokenizeString(("connect \"" + userinfo + "\"").c_str());

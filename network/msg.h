@@ -125,11 +125,11 @@ typedef deltaField_s netField_t;
 
 enum {
     GENTITYNUM_BITS = 10,  // entity numbers always travel in 10 bits
-    MAX_GENTITIES = 1 << GENTITYNUM_BITS,
     FLOAT_INT_BITS = 13,   // integral floats -4096..4095 travel in 13 bits
     FLOAT_INT_BIAS = 1 << (FLOAT_INT_BITS - 1),
     EF_PILOTING = 0x100,   // eFlags bit that selects the pilot table
 };
+constexpr int MAX_GENTITIES = 1 << GENTITYNUM_BITS;  // entity numbers, the game's entity array
 
 // The field tables, in wire order. Their widths are process-wide and may be
 // changed once by the override files.

@@ -79,10 +79,17 @@ kboolean NET_CompareAdr(netadr_s a, netadr_s b) {
 
 kboolean NET_IsLocalAddress(netadr_s adr) { return adr.type == ADDRTYPE_LOOPBACK; }
 
+kboolean NET_IsOutOfBand(const byte *data, int length) {
+    if (length < OOB_MARKER_SIZE) return kfalse;
+    for (int i = 0; i < OOB_MARKER_SIZE; i++)
+        if (data[i] != 0xFF) return kfalse;
+    return ktrue;
+}
+
+static void NET_PutOutOfBandMarker(byte *data) { memset(data, 0xFF, OOB_MARKER_SIZE); }
+
 void NET_SendPacket(netsrc_t sock, int length, const void *data, netadr_s to) {
-    const byte *d = (const byte *)data;
-    if (showpackets && showpackets->integer && length >= 4 && d[0] == 0xFF && d[1] == 0xFF && d[2] == 0xFF &&
-        d[3] == 0xFF)
+    if (showpackets && showpackets->integer && NET_IsOutOfBand((const byte *)data, length))
         Com_Printf("send packet %4i\n", length);
     switch (to.type) {
     case ADDRTYPE_LOOPBACK: NET_SendLoopPacket(sock, length, data, to); break;
@@ -94,25 +101,26 @@ void NET_SendPacket(netsrc_t sock, int length, const void *data, netadr_s to) {
 
 void NET_OutOfBandPrint(netsrc_t sock, netadr_s adr, const char *format, ...) {
     static byte string[NET_OOB_BUFFER];
-    string[0] = string[1] = string[2] = string[3] = 0xFF;
+    NET_PutOutOfBandMarker(string);
+    char *text = (char *)string + OOB_MARKER_SIZE;
     va_list argptr;
     va_start(argptr, format);
-    vsnprintf((char *)string + 4, sizeof(string) - 4, format, argptr);
+    vsnprintf(text, sizeof(string) - OOB_MARKER_SIZE, format, argptr);
     va_end(argptr);
-    NET_SendPacket(sock, 4 + (int)strlen((char *)string + 4), string, adr);
+    NET_SendPacket(sock, OOB_MARKER_SIZE + (int)strlen(text), string, adr);
 }
 
 void NET_OutOfBandData(netsrc_t sock, netadr_s adr, const byte *data, int len) {
     static byte string[NET_OOB_BUFFER];
-    if (len < 0 || len > (int)sizeof(string) - 4) {
+    if (len < 0 || len > (int)sizeof(string) - OOB_MARKER_SIZE) {
         Com_Printf("WARNING: NET_OutOfBandData: %i bytes do not fit a packet\n", len);
         return;
     }
-    string[0] = string[1] = string[2] = string[3] = 0xFF;
-    memcpy(string + 4, data, len);
+    NET_PutOutOfBandMarker(string);
+    memcpy(string + OOB_MARKER_SIZE, data, len);
     msg_s mbuf;
     MSG_InitOOB(&mbuf, string, sizeof(string));
-    mbuf.usedBytes = len + 4;
+    mbuf.usedBytes = len + OOB_MARKER_SIZE;
     // Sent uncoded, the far end would decode garbage: refuse instead.
     if (mbuf.usedBytes > 12 && !Huff_Compress(&mbuf, 12)) {
         Com_Printf("WARNING: NET_OutOfBandData: %i bytes do not fit a packet once coded\n", len);

@@ -46,6 +46,7 @@ typedef netadr_s netadr_t;
 #define MAX_PACKETLEN 1400         // a loopback slot and a netchan packet buffer
 #define NET_RECV_BUFFER 0xC001     // one received datagram; this size or more is oversize
 #define NET_OOB_BUFFER 0xC000      // an out-of-band packet, its four 0xFF bytes included
+#define OOB_MARKER_SIZE 4          // the four 0xFF bytes (int32 -1) in front of every out-of-band packet
 #define SOCKS_HEADER_SIZE 10       // the relay header in front of every relayed datagram
 #define MAX_LOCAL_IPS 16
 
@@ -122,3 +123,5 @@ kboolean NET_GetLoopPacket(netsrc_t sock, netadr_s *net_from, msg_s *net_message
 void NET_SendPacket(netsrc_t sock, int length, const void *data, netadr_s to);
 void NET_OutOfBandPrint(netsrc_t sock, netadr_s adr, const char *format, ...) K_PRINTF(3, 4);
 void NET_OutOfBandData(netsrc_t sock, netadr_s adr, const byte *data, int len);
+// ktrue when the packet starts with the out-of-band marker.
+kboolean NET_IsOutOfBand(const byte *data, int length);

@@ -20,6 +20,9 @@ struct trajectory_s {
 };
 static_assert(sizeof(trajectory_s) == 36, "trajectory_s is part of the shared entityState_s");
 
+// eFlags bit 31: the entity is never put in a snapshot.
+constexpr int32_t EF_NEVER_SENT = (int32_t)0x80000000u;
+
 struct entityState_s {
     int32_t number;
     int32_t eType;

@@ -14,12 +14,12 @@
 #include "collision/cm_public.h"
 #include "common/common.h"
 #include "filesystem/files.h"
+#include "network/msg.h"  // MAX_GENTITIES, from the entity number's wire width
 #include "network/net_records.h"
 
 #define GAME_API_VERSION 1
 
 // Entity numbers: 10 bits on the wire.
-#define MAX_GENTITIES 1024
 #define ENTITYNUM_NONE (MAX_GENTITIES - 1)
 #define ENTITYNUM_WORLD (MAX_GENTITIES - 2)
 #define MAX_CLIENTS 32
@@ -37,6 +37,7 @@
 enum : int32_t {
     SERVERFLAG_NOCLIENT = 0x1,           // never sent to any client
     SERVERFLAG_BROADCASTCLIENTS = 0x2,   // sent only to the clients of broadcastClients
+    SERVERFLAG_BOT = 0x8,                // the entity is a bot client's
     SERVERFLAG_BROADCAST = 0x20,         // sent to every client
     SERVERFLAG_PORTAL = 0x40,            // a portal: its other end is visible too
     SERVERFLAG_SINGLECLIENT = 0x100,     // sent only to singleClient

@@ -31,7 +31,6 @@
 #include "botlib/botlib.h"
 #include "server/server.h"
 
-#define SERVERFLAG_BOT 0x8         // the entity is a bot client's
 #define MAX_DEBUGPOLY_POINTS 128   // points of one debug polygon
 #define MAX_WPARRAY_SIZE 4096      // game waypoints SV_BotCalculatePaths links
 #define MAX_NEIGHBOR_SIZE 32       // neighbours of one game waypoint

@@ -31,6 +31,7 @@
 #pragma once
 
 #include "server/server.h"
+#include "server/sv_protocol.h"
 
 struct msg_s;
 
@@ -82,7 +83,6 @@ kboolean SV_VerifyChallenge(int time, int challenge, netadr_s from);
 void SV_GetChallenge(netadr_s from);
 
 // ---- connection and client states (sv_client.cpp) ----
-#define PROTOCOL_VERSION 26
 void SV_DirectConnect(netadr_s from);
 void SV_DropClient(client_s *drop, const char *reason);
 void SV_ClientEnterWorld(client_s *client, usercmd_s *cmd);

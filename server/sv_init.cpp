@@ -457,7 +457,7 @@ static void SV_RegisterCvars(void) {
     sv_gametype = Cvar_Get("g_gametype", "0", SI | CVAR_LATCH);
     sv_needpass = Cvar_Get("g_needpass", "0", SI | CVAR_ROM);
     Cvar_Get("sv_keywords", "", SI);
-    Cvar_Get("protocol", "26", SI | CVAR_ROM);
+    Cvar_Get("protocol", va("%i", PROTOCOL_VERSION), SI | CVAR_ROM);
     sv_mapname = Cvar_Get("mapname", "nomap", SI | CVAR_ROM);
     sv_privateClients = Cvar_Get("sv_privateClients", "0", SI);
     Cvar_CheckRange(sv_privateClients, 0, MAX_CLIENTS, ktrue);

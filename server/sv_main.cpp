@@ -12,9 +12,6 @@
 #define PING_UNKNOWN 999
 #define TIMEOUT_FRAMES 5  // frames in a row past sv_timeout before a drop
 
-// The game module marks its bot clients with this server flag.
-static const int kServerFlagBot = 0x8;
-
 // The player state's ping word is not transmitted; it is the first word
 // after jumppad_ent (choice recorded in server.h).
 static_assert(offsetof(playerState_s, unsent_524) == 524, "the ping word of playerState_s");
@@ -49,7 +46,7 @@ void SV_CalcPings(void) {
             cl->ping = PING_UNKNOWN;
             continue;
         }
-        if (cl->gentity->r.svFlags & kServerFlagBot) {
+        if (cl->gentity->r.svFlags & SERVERFLAG_BOT) {
             cl->ping = 0;
             continue;
         }

@@ -273,10 +273,7 @@ void SV_ConnectionlessPacket(netadr_s from, msg_s *msg) {
         Com_DPrintf("bad connectionless packet from %s:\n%s\n", NET_AdrToString(from), line);
 }
 
-static kboolean SV_IsConnectionless(const msg_s *msg) {
-    return msg->usedBytes >= 4 && msg->data[0] == 0xFF && msg->data[1] == 0xFF &&
-           msg->data[2] == 0xFF && msg->data[3] == 0xFF;
-}
+static kboolean SV_IsConnectionless(const msg_s *msg) { return NET_IsOutOfBand(msg->data, msg->usedBytes); }
 
 void SV_PacketEvent(netadr_s from, msg_s *msg) {
     if (SV_IsConnectionless(msg)) {

@@ -17,9 +17,7 @@
 
 #include "common/k_shared.h"
 
-#ifndef PROTOCOL_VERSION
 #define PROTOCOL_VERSION 26  // also the extension number of demo files (".dm_26")
-#endif
 
 // Operation bytes of server messages.
 enum {

@@ -40,7 +40,7 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, sn
 
     for (int e = 0; e < sv.num_entities; e++) {
         sharedEntity_s *ent = SV_GentityNum(e);
-        if (!ent->r.linked || (ent->s.eFlags & (int)0x80000000u)) continue;
+        if (!ent->r.linked || (ent->s.eFlags & EF_NEVER_SENT)) continue;
         if (ent->s.number != e) {
             Com_DPrintf("FIXING ENT->S.NUMBER!!!\n");
             ent->s.number = e;
@@ -149,7 +149,7 @@ static void SV_BuildClientSnapshot(client_s *client) {
         svs.snapshotEntities[slot] = ent->s;
         slot = SV_NextRingSlot(slot);
         svs.nextSnapshotEntities++;
-        if (svs.nextSnapshotEntities >= 0x7FFFFFFE) Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
+        if (svs.nextSnapshotEntities >= SV_SNAPSHOT_WRAP_LIMIT) Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
         frame->num_entities++;
     }
 }
@@ -263,10 +263,10 @@ static int SV_ClientRate(client_s *client) {
 }
 
 int SV_RateMsec(client_s *client, int msgLength) {
-    if (msgLength > 1500) msgLength = 1500;
+    if (msgLength > SV_RATE_MAX_LENGTH) msgLength = SV_RATE_MAX_LENGTH;
     int divisor = (int)(SV_ClientRate(client) * com_timescale->value);
     if (divisor <= 0) divisor = 1;
-    return (msgLength + 48) * 1000 / divisor;
+    return (msgLength + SV_RATE_PACKET_OVERHEAD) * 1000 / divisor;
 }
 
 void SV_SendMessageToClient(msg_s *msg, client_s *client) {

@@ -70,6 +70,10 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame,
                                     snapshotEntityNumbers_s *eNums, kboolean portal);
 int SV_QsortEntityNumbers(const void *a, const void *b);
 // Milliseconds until the next message after one of msgLength bytes at the client's rate.
+// The rate estimate counts at most SV_RATE_MAX_LENGTH bytes of a message and
+// SV_RATE_PACKET_OVERHEAD bytes for its packet's headers.
+#define SV_RATE_MAX_LENGTH 1500
+#define SV_RATE_PACKET_OVERHEAD 48
 int SV_RateMsec(client_s *client, int msgLength);
 
 // ---- server-side demos (sv_demo.cpp) ----

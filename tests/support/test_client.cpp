@@ -2,6 +2,7 @@
 
 #include "common/k_shared.h"
 #include "network/huffman.h"
+#include "server/server.h"
 #include "server/sv_protocol.h"
 
 #include <arpa/inet.h>
@@ -20,7 +21,6 @@ namespace corvane_test {
 
 namespace {
 constexpr int kMaxPacket = 0x10000;
-constexpr int kCsSystemInfo = 1;
 }  // namespace
 
 TestClient::TestClient() {
@@ -63,7 +63,7 @@ bool TestClient::Connect(int serverPort, const std::string &name, const std::str
         if (!gotChallenge) {
             SendOOB("getchallenge " + std::to_string(challenge));
         } else {
-            std::string info = "\\name\\" + name + "\\protocol\\26\\challenge\\" + std::to_string(serverChallenge) +
+            std::string info = "\\name\\" + name + "\\protocol\\" + std::to_string(PROTOCOL_VERSION) + "\\challenge\\" + std::to_string(serverChallenge) +
                                "\\kport\\" + std::to_string(kport) + "\\rate\\90000\\snaps\\40" + extraInfo;
             std::string text = "connect \"" + info + "\"";
             static byte buf[kMaxPacket];
@@ -209,7 +209,7 @@ void TestClient::ParseGamestate(msg_s *msg) {
     clientNum = MSG_ReadLong(msg);
     checksumFeed = MSG_ReadLong(msg);
     MSG_ReadShort(msg);
-    const char *id = Info_ValueForKey(configstrings[kCsSystemInfo].c_str(), "sv_serverid");
+    const char *id = Info_ValueForKey(configstrings[CS_SYSTEMINFO].c_str(), "sv_serverid");
     serverId = atoi(id);
     for (ClientSnapshot &f : frames_) f.valid = false;
     gotGamestate = true;
