@@ -2,6 +2,7 @@
 // shutdown entry, the two bolt-matrix switches and the display-mode table.
 #include <cstring>
 
+#include "models/m2_api.h"
 #include "models/tr_local.h"
 
 refimport_s *ri;
@@ -87,6 +88,7 @@ refapi_s *GetRefAPI(int apiVersion, refimport_s *rimp) {
     re.SVModelInit = R_SVModelInit;
     re.HunkClearCrap = RE_HunkClearCrap;
     M2API_FillStandIns(re);
+    M2API_FillInstanceSlots(re);
     re.M2API_BoltMatrixReconstruction = M2API_BoltMatrixReconstruction;
     re.M2API_BoltMatrixSPMethod = M2API_BoltMatrixSPMethod;
     return &re;

@@ -1,5 +1,6 @@
 // The model system's two tables as the server fills and receives them, the
 // version handshake, the small table entries and the memory hooks.
+#include "models/m2_instance.h"
 #include "tests/models/model_fixture.h"
 
 #include <set>
@@ -68,11 +69,14 @@ TEST(ModelTables, SmallEntries) {
 
 TEST(ModelTables, StandInsGiveTheirFailureValues) {
     mdltest::Start();
-    CMorrow2Info_v *handle = nullptr;
-    EXPECT_EQ(re->M2API_InitMorrow2Model(&handle, "models/a.mrm", 0, 0, 0, 0, 0), -1);
-    EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(re->M2API_GetSurfaceOnOff(nullptr, "body"), -1);
-    EXPECT_EQ(re->M2API_RemoveMorrow2Models(&handle), kfalse);
+    EXPECT_EQ(re->M2API_AddBoltSurfNum(nullptr, 0), -1);
+    char *buffer = (char *)1;
+    int size = 5;
+    CMorrow2Info_v none;
+    EXPECT_EQ(re->M2API_SaveMorrow2Models(none, &buffer, &size), kfalse);
+    EXPECT_EQ(buffer, nullptr);
+    EXPECT_EQ(size, 0);
 }
 
 // The server registers the model system's hooks: a hunk clear forgets the

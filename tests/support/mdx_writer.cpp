@@ -31,10 +31,6 @@ struct Out {
     void PutI32(int at, int32_t v) {
         for (int i = 0; i < 4; i++) b[(size_t)at + i] = (char)((uint32_t)v >> (8 * i));
     }
-    void Identity3x4() {
-        for (int r = 0; r < 3; r++)
-            for (int c = 0; c < 4; c++) F32(r == c ? 1.0f : 0.0f);
-    }
 };
 
 std::string Finish(Out &o, int endOffsetField, Fault fault) {
@@ -165,8 +161,12 @@ std::string WriteMra(const Skeleton &skel, Fault fault) {
         int parent = bone.parent;
         if (fault == Fault::ParentCycle && nb >= 2 && b < 2) parent = 1 - b;
         o.I32(parent);
-        o.Identity3x4();
-        o.Identity3x4();
+        for (float f : bone.basePose) o.F32(f);
+        const auto &m = bone.basePose;
+        for (int r = 0; r < 3; r++) {
+            for (int c = 0; c < 3; c++) o.F32(m[(size_t)(4 * c + r)]);
+            o.F32(-(m[(size_t)r] * m[3] + m[(size_t)(4 + r)] * m[7] + m[(size_t)(8 + r)] * m[11]));
+        }
         std::vector<int> children = bone.children;
         if (fault == Fault::ChildTwice && nb >= 3 && b == 1) children.push_back(2);
         o.I32((int32_t)children.size());
@@ -207,6 +207,26 @@ Mesh SimpleMesh(const std::string &animName, const std::vector<std::string> &sur
     }
     for (size_t i = 1; i < surfaceNames.size(); i++) m.surfaces[0].children.push_back((int)i);
     return m;
+}
+
+std::array<uint16_t, 7> TranslationBone(float x, float y, float z) {
+    auto word = [](float v) { return (uint16_t)((v + 512.0f) * 64.0f); };
+    return {49149, 32766, 32766, 32766, word(x), word(y), word(z)};
+}
+
+Skeleton TreeSkeleton(int numFrames) {
+    Skeleton s = SimpleSkeleton(4);
+    s.bones[0].children = {1, 3};
+    s.bones[1].children = {2};
+    s.bones[2].parent = 1;
+    s.numFrames = numFrames;
+    s.pool.clear();
+    for (int f = 0; f < numFrames; f++)
+        for (int b = 0; b < 4; b++) {
+            s.pool.push_back(TranslationBone((float)f, (float)b, 0.0f));
+            s.frameEntries.push_back(f * 4 + b);
+        }
+    return s;
 }
 
 Skeleton SimpleSkeleton(int numBones) {

@@ -51,6 +51,9 @@ struct Bone {
     int parent = -1;
     std::vector<int> children;
     uint32_t flags = 0;
+    // Base pose, rows of four; its inverse is written as the transpose of
+    // the rotation with the translation negated through it.
+    std::array<float, 12> basePose = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
 };
 
 struct Skeleton {
@@ -74,5 +77,10 @@ std::string WriteSkin(const std::vector<std::pair<std::string, std::string>> &li
 Mesh SimpleMesh(const std::string &animName, const std::vector<std::string> &surfaceNames = {"body"});
 // A skeleton of a root and n - 1 children of it.
 Skeleton SimpleSkeleton(int numBones = 1);
+// A four-bone tree (1 and 3 children of 0, 2 a child of 1) whose frame f
+// translates bone b by (f, b, 0) with no rotation.
+Skeleton TreeSkeleton(int numFrames);
+// A compressed bone of identity rotation translated by (x, y, z).
+std::array<uint16_t, 7> TranslationBone(float x, float y, float z);
 
 }  // namespace mdxw

@@ -1,0 +1,48 @@
+// The skeletal entry points of the export table that instances, bolts and
+// the bone cache serve (the others are still stand-ins).
+#pragma once
+
+#include "models/m2_instance.h"
+
+void M2API_FillInstanceSlots(refapi_s &re);
+
+int M2API_InitMorrow2Model(CMorrow2Info_v **ghoul2Ptr, const char *fileName, int modelIndex, int customSkin,
+                           int customShader, int modelFlags, int lodBias);
+void M2API_CleanMorrow2Models(CMorrow2Info_v **ghoul2Ptr);
+void M2API_LoadSaveCodeDestructMorrow2Info(CMorrow2Info_v &ghoul2);
+kboolean M2API_RemoveMorrow2Models(CMorrow2Info_v **ghlInfo);
+kboolean M2API_RemoveMorrow2Model(CMorrow2Info_v **ghlInfo, int modelIndex);
+int M2API_CopyMorrow2Instance(CMorrow2Info_v &from, CMorrow2Info_v &to, int modelIndex);
+void M2API_DuplicateMorrow2Instance(CMorrow2Info_v &from, CMorrow2Info_v **to);
+void M2API_CopySpecificM2Model(CMorrow2Info_v &from, int modelFrom, CMorrow2Info_v &to, int modelTo);
+kboolean M2API_IsMorrow2InfovValid(CMorrow2Info_v &ghoul2);
+int M2API_Morrow2Size(CMorrow2Info_v &ghoul2);
+kboolean M2API_HaveWeMorrow2Models(CMorrow2Info_v &ghoul2);
+kboolean M2API_HasMorrow2ModelOnIndex(CMorrow2Info_v **ghlInfo, int modelIndex);
+char *M2API_GetModelName(CMorrow2Info_v &ghoul2, int modelIndex);
+char *M2API_GetMRAName(CMorrow2Info_v &ghoul2, int modelIndex);
+kboolean M2API_GetAnimFileName(CMorrow2Info *ghlInfo, char **filename);
+char *M2API_GetAnimFileNameIndex(int modelHandle);
+int M2API_PrecacheMorrow2Model(const char *fileName);
+kboolean M2API_SetMorrow2ModelFlags(CMorrow2Info *ghlInfo, int flags);
+int M2API_GetMorrow2ModelFlags(CMorrow2Info *ghlInfo);
+kboolean M2API_SetLodBias(CMorrow2Info *ghlInfo, int lodBias);
+kboolean M2API_SetShader(CMorrow2Info *ghlInfo, int customShader);
+kboolean M2API_SetSkin(CMorrow2Info_v &ghoul2, int modelIndex, int customSkin, int renderSkin);
+void M2API_AbsurdSmoothing(CMorrow2Info_v &ghoul2, kboolean status);
+void M2API_ListSurfaces(CMorrow2Info *ghlInfo);
+void M2API_ListBones(CMorrow2Info *ghlInfo, int frame);
+kboolean M2API_AttachM2Model(CMorrow2Info_v &ghoul2From, int modelFrom, CMorrow2Info_v &ghoul2To, int toBoltIndex,
+                             int toModel);
+kboolean M2API_DetachM2Model(CMorrow2Info *ghlInfo);
+void M2API_SetBoltInfo(CMorrow2Info_v &ghoul2, int modelIndex, int boltInfo);
+kboolean M2API_AttachEnt(int *boltInfo, CMorrow2Info_v &ghoul2, int modelIndex, int toBoltIndex, int entNum,
+                         int toModelNum);
+kboolean M2API_SetNewOrigin(CMorrow2Info_v &ghoul2, int boltIndex);
+void M2API_GiveMeVectorFromMatrix(mdxaBone_s *boltMatrix, int flags, vec3_t vec);
+kboolean M2API_GetBoltMatrix(CMorrow2Info_v &ghoul2, int modelIndex, int boltIndex, mdxaBone_s *matrix,
+                             const vec3_t angles, const vec3_t position, int frameNum, int *modelList,
+                             vec3_t scale);
+kboolean M2API_GetBoltMatrix_SPMethod(CMorrow2Info_v &ghoul2, int modelIndex, int boltIndex, mdxaBone_s *matrix,
+                                      const vec3_t angles, const vec3_t position, int frameNum, int *modelList,
+                                      vec3_t scale);

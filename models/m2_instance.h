@@ -1,0 +1,203 @@
+// Skeletal instances: the records of one model of an instance
+// (`CMorrow2Info`) with its bolts, surface overrides and bone overrides, the
+// handle object the game module keeps (`CMorrow2Info_v`, only an id), and
+// the process-wide store of 1024 slots that maps ids to model lists.
+//
+// Threading: one thread. Ids: slot = id & 1023, the bits above a generation
+// that grows by 1024 at every Delete (unsigned arithmetic; id 0 never
+// occurs). A slot's model list is a deque, so records keep their addresses
+// while an instance grows (bone caches and callers hold pointers to them).
+#pragma once
+
+#include <deque>
+#include <vector>
+
+#include "models/tr_local.h"
+#include "models/tr_mdx.h"
+
+#define MAX_M2_INSTANCES 1024
+#define M2_SLOT_MASK 1023
+
+// Model flags (CMorrow2Info::flags).
+#define M2MODELFLAG_NOCOLLIDE 0x1
+#define M2MODELFLAG_NEWORIGIN 0x8
+#define M2MODELFLAG_RAGDOLL 0x10
+#define M2MODELFLAG_FORCESOLVE 0x1000
+#define M2MODELFLAG_KEEPVERTS 0x2000
+
+#define M2SURFFLAG_GENERATED 0x200
+#define M2_GENERATED_SURFACE 10000  // surfaceIndex of a generated surface
+
+// Bone override flags.
+#define BONEFLAG_ANGLES_PREMULT 0x1
+#define BONEFLAG_ANGLES_POSTMULT 0x2
+#define BONEFLAG_ANGLES_REPLACE 0x4
+#define BONEFLAG_ANIM 0x8
+#define BONEFLAG_ANIM_LOOP 0x10
+#define BONEFLAG_ANIM_HOLD 0x40
+#define BONEFLAG_ANIM_BLEND 0x80
+#define BONEFLAG_ANIM_BITS 0xD8
+#define BONEFLAG_RAGDOLL 0x2000
+#define BONEFLAG_IK 0x4000
+#define BONEFLAG_ANIM_CHANGED 0x8000
+
+enum Eorientations {
+    ORIENT_ORIGIN, ORIENT_POSITIVE_X, ORIENT_POSITIVE_Z, ORIENT_POSITIVE_Y,
+    ORIENT_NEGATIVE_X, ORIENT_NEGATIVE_Z, ORIENT_NEGATIVE_Y
+};
+
+// One attachment point (64 bytes in memory; save buffers keep the four ints).
+struct boltInfo_t {
+    int32_t boneNumber = -1;     // bone bolt; -1 otherwise
+    int32_t surfaceNumber = -1;  // hierarchy surface, or override slot of a generated surface
+    int32_t surfaceType = 0;     // 0, or M2SURFFLAG_GENERATED
+    int32_t useCount = 0;
+    mdxaBone_s boltMatrix;       // written only by the unused one-pass bolt path
+};
+static_assert(sizeof(boltInfo_t) == 64, "boltInfo_t is 64 bytes");
+
+// One surface override (24 bytes, stored raw in save buffers).
+struct surfaceInfo_t {
+    int32_t offFlags = 0;
+    int32_t surfaceIndex = -1;  // hierarchy index, M2_GENERATED_SURFACE, or -1 when free
+    float genBaryJ = 0;
+    float genBaryI = 0;
+    int32_t genPolySurface = 0;  // triangle << 16 | parent surface & 0xFFFF
+    int32_t genLod = 0;
+};
+static_assert(sizeof(surfaceInfo_t) == 24, "surfaceInfo_t is a stored record");
+
+// One bone override: a stored record of 744 bytes. The first 152 bytes are
+// the animation and angle fields; the rest is the ragdoll and IK state,
+// kept here as reserved bytes (ragdoll never runs on this server).
+struct boneInfo_t {
+    int32_t boneNumber = -1;  // skeleton bone; -1 marks a free slot
+    mdxaBone_s matrix = {};   // the angle override matrix
+    uint32_t flags = 0;
+    int32_t startFrame = 0;
+    int32_t endFrame = 0;
+    int32_t startTime = 0;
+    int32_t pauseTime = 0;
+    float animSpeed = 0;
+    float blendFrame = 0;
+    int32_t blendLerpFrame = 0;
+    int32_t blendTime = 0;
+    int32_t blendStart = 0;
+    int32_t boneBlendTime = 0;
+    int32_t boneBlendStart = 0;
+    int32_t animSetTime = 0;
+    mdxaBone_s newMatrix = {};  // clientMatrix
+    byte ragIK[592] = {};       // ragdoll and IK state; only its flags word is ever set (to 0)
+};
+static_assert(sizeof(boneInfo_t) == 744 && offsetof(boneInfo_t, flags) == 52 &&
+                  offsetof(boneInfo_t, animSpeed) == 72 && offsetof(boneInfo_t, animSetTime) == 100 &&
+                  offsetof(boneInfo_t, newMatrix) == 104 && offsetof(boneInfo_t, ragIK) == 152,
+              "boneInfo_t is a stored record");
+
+class CBoneCache;
+
+// One model of an instance. The block from modelIndex to flags is stored in
+// save buffers field by field, in this order.
+class CMorrow2Info {
+public:
+    std::vector<surfaceInfo_t> mSlist;  // surfaceOverrides
+    std::vector<boltInfo_t> mBltlist;   // bolts
+    std::vector<boneInfo_t> mBlist;     // boneOverrides
+    int32_t mModelindex = -1;           // own position; -1 marks a free entry
+    int32_t mCustomShader = 0;
+    int32_t mCustomSkin = 0;
+    int32_t mModelBoltLink = 0;  // parent model << 10 | parent bolt; -1 not attached
+    int32_t mSurfaceRoot = 0;
+    int32_t mLodBias = 0;
+    int32_t mNewOrigin = -1;
+    int32_t mGoreSetTag = 0;
+    int32_t mModel = 0;  // registry handle of mFileName
+    char mFileName[MAX_KPATH] = {};
+    int32_t mAnimFrameDefault = 0;
+    int32_t mSkelFrameNum = -1;
+    int32_t mMeshFrameNum = -1;
+    uint32_t mFlags = 0;
+    void **mTransformedVertsArray = nullptr;
+    CBoneCache *mBoneCache = nullptr;
+    int32_t mSkin = 0;  // renderSkin
+    bool mValid = false;
+    const model_s *currentModel = nullptr;  // mesh
+    int32_t currentModelSize = 0;
+    const model_s *animModel = nullptr;  // skeleton
+    int32_t currentAnimModelSize = 0;
+    const byte *aHeader = nullptr;  // the MRA image
+};
+
+typedef std::deque<CMorrow2Info> Morrow2ModelList;
+
+class IMorrow2InfoArray {
+public:
+    virtual ~IMorrow2InfoArray() = default;
+    virtual int New() = 0;
+    virtual void Delete(int handle) = 0;
+    virtual bool IsValid(int handle) const = 0;
+    virtual Morrow2ModelList &Get(int handle) = 0;
+    virtual const Morrow2ModelList &Get(int handle) const = 0;
+};
+
+IMorrow2InfoArray &TheMorrow2InfoArray(void);
+void Morrow2InfoArray_Free(void);
+
+// The handle object: the game module keeps its address.
+class CMorrow2Info_v {
+public:
+    int32_t mItem = 0;  // instance id, 0 for none
+
+    bool IsValid() const { return TheMorrow2InfoArray().IsValid(mItem); }
+    int size() const { return IsValid() ? (int)TheMorrow2InfoArray().Get(mItem).size() : 0; }
+    void resize(int num);
+    void free();
+    CMorrow2Info &operator[](int idx) { return TheMorrow2InfoArray().Get(mItem)[(size_t)idx]; }
+    Morrow2ModelList &Array() { return TheMorrow2InfoArray().Get(mItem); }
+};
+
+// Skeletal clocks: [0] server, [1] client (milliseconds).
+extern int M2TimeBases[2];
+void M2API_SetTime(int currentTime, int clock);
+int M2API_GetTime(int argTime);
+int QsortDistance(const void *a, const void *b);
+
+// ---- model pointers (m2_api.cpp) ----
+kboolean M2_SetupModelPointers(CMorrow2Info *ghlInfo);
+kboolean M2_SetupModelPointers(CMorrow2Info_v &ghoul2);
+kboolean M2_TestModelPointers(CMorrow2Info *ghlInfo);
+kboolean M2_ShouldRegisterServer(void);
+// The model at index of a valid instance, or null.
+CMorrow2Info *M2_ModelAt(CMorrow2Info_v &ghoul2, int modelIndex);
+
+// ---- matrices (m2_matrix.cpp) ----
+extern mdxaBone_s worldMatrix;
+extern mdxaBone_s worldMatrixInv;
+extern const mdxaBone_s identityMatrix;  // a quarter turn about Z
+void Multiply_3x4Matrix(mdxaBone_s *out, const mdxaBone_s *in2, const mdxaBone_s *in);
+void M2_GenerateWorldMatrix(const vec3_t angles, const vec3_t origin);
+void Create_Matrix(const float *angle, mdxaBone_s *matrix);
+void Inverse_Matrix(const mdxaBone_s *src, mdxaBone_s *dest);
+void TransformPoint(const vec3_t in, vec3_t out, const mdxaBone_s *mat);
+void TransformAndTranslatePoint(const vec3_t in, vec3_t out, const mdxaBone_s *mat);
+
+// ---- surfaces (m2_surfaces.cpp) ----
+int M2_IsSurfaceLegal(const model_s *mod, const char *surfaceName, int *flags);
+surfaceInfo_t *M2_FindOverrideSurface(int surfaceNumber, std::vector<surfaceInfo_t> &surfaceList);
+// The surface record offset of LOD lod for hierarchy index; the mesh image is checked.
+int M2_FindSurface(const model_s *mod, int index, int lod);
+
+// ---- bones (m2_bones.cpp) ----
+void M2_Init_Bone_List(std::vector<boneInfo_t> &blist, int numBones);
+
+// ---- bolts (m2_bolts.cpp) ----
+int M2_Add_Bolt(CMorrow2Info *ghlInfo, std::vector<boltInfo_t> &bltlist, std::vector<surfaceInfo_t> &slist,
+                const char *boneName);
+int M2_Add_Bolt_Surf_Num(CMorrow2Info *ghlInfo, std::vector<boltInfo_t> &bltlist,
+                         std::vector<surfaceInfo_t> &slist, int surfNum);
+kboolean M2_Remove_Bolt(std::vector<boltInfo_t> &bltlist, int index);
+void M2_Init_Bolt_List(std::vector<boltInfo_t> &bltlist);
+int M2_Find_Bolt_Surface_Num(std::vector<boltInfo_t> &bltlist, int surfaceNum, int flags);
+int M2_Find_Bolt_Bone_Num(std::vector<boltInfo_t> &bltlist, int boneNum);
+void M2_RemoveRedundantBolts(std::vector<boltInfo_t> &bltlist, std::vector<surfaceInfo_t> &slist,
+                             const int *activeSurfaces, const int *activeBones);

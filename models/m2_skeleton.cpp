@@ -1,0 +1,268 @@
+// Skeleton construction over an instance (attached models after their
+// parents), and the matrices read from the caches: bolts, bones, bone
+// dependents.
+#include <cmath>
+
+#include "models/m2_bonecache.h"
+
+namespace {
+
+#define MAX_CONSTRUCT_MODELS 256
+
+void VecSub(const vec3_t a, const vec3_t b, vec3_t out) {
+    for (int i = 0; i < 3; i++) out[i] = a[i] - b[i];
+}
+void VecCross(const vec3_t a, const vec3_t b, vec3_t out) {
+    out[0] = a[1] * b[2] - a[2] * b[1];
+    out[1] = a[2] * b[0] - a[0] * b[2];
+    out[2] = a[0] * b[1] - a[1] * b[0];
+}
+void VecNormalize(vec3_t v) {
+    float len = sqrtf(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (len > 0.0f)
+        for (int i = 0; i < 3; i++) v[i] /= len;
+}
+float VecDot(const vec3_t a, const vec3_t b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// A vertex of the surface at surf, skinned by the cache's bones.
+void SkinVertex(CBoneCache &cache, const byte *mdxm, int surf, int v, vec3_t out) {
+    int vert = surf + Mdx_I32(mdxm, surf + MDXM_SURF_OFSVERTS) + MDXM_VERTEX_SIZE * v;
+    int refs = surf + Mdx_I32(mdxm, surf + MDXM_SURF_OFSBONEREFS);
+    vec3_t pos = {Mdx_F32(mdxm, vert + 12), Mdx_F32(mdxm, vert + 16), Mdx_F32(mdxm, vert + 20)};
+    uint32_t packed = Mdx_U32(mdxm, vert + 24);
+    int numWeights = (int)(packed >> 30) + 1;
+    float total = 0.0f;
+    out[0] = out[1] = out[2] = 0.0f;
+    for (int w = 0; w < numWeights; w++) {
+        float weight;
+        if (w < numWeights - 1) {
+            weight = (float)((int)((packed >> (12 + 2 * w)) & 0x300) | mdxm[vert + 28 + w]) * (1.0f / 1023.0f);
+            total += weight;
+        } else {
+            weight = 1.0f - total;
+        }
+        int bone = Mdx_I32(mdxm, refs + 4 * (int)((packed >> (5 * w)) & 31));
+        if (bone >= cache.NumBones()) continue;  // a mesh built for another skeleton
+        vec3_t p;
+        TransformAndTranslatePoint(pos, p, &cache.Eval(bone));
+        for (int i = 0; i < 3; i++) out[i] += weight * p[i];
+    }
+}
+
+void SetColumns(mdxaBone_s &m, const vec3_t c0, const vec3_t c1, const vec3_t c2, const vec3_t origin) {
+    for (int r = 0; r < 3; r++) {
+        m.matrix[r][0] = c0[r];
+        m.matrix[r][1] = c1[r];
+        m.matrix[r][2] = c2[r];
+        m.matrix[r][3] = origin[r];
+    }
+}
+
+// The surface-bolt geometry; false when the surface cannot carry a bolt.
+// Mended: an ordinary surface needs three vertices, and a generated
+// surface's numbers (game-supplied) must name a triangle of the mesh.
+bool SurfaceBolt(CMorrow2Info &ghoul2, int surfaceNumber, const surfaceInfo_t *over, mdxaBone_s &out) {
+    const byte *mdxm = ghoul2.currentModel->mdxm;
+    CBoneCache &cache = *ghoul2.mBoneCache;
+    vec3_t p0, p1, p2;
+    if (over && over->offFlags == M2SURFFLAG_GENERATED) {
+        int surfNum = over->genPolySurface & 0xFFFF, tri = (int)((uint32_t)over->genPolySurface >> 16);
+        if (surfNum >= Mdx_I32(mdxm, MDXM_OFS_NUMSURFACES) || over->genLod < 0 ||
+            over->genLod >= Mdx_I32(mdxm, MDXM_OFS_NUMLODS))
+            return false;
+        int surf = M2_FindSurface(ghoul2.currentModel, surfNum, over->genLod);
+        if (tri >= Mdx_I32(mdxm, surf + MDXM_SURF_NUMTRIANGLES)) return false;
+        int corners = surf + Mdx_I32(mdxm, surf + MDXM_SURF_OFSTRIANGLES) + MDXM_TRIANGLE_SIZE * tri;
+        SkinVertex(cache, mdxm, surf, Mdx_I32(mdxm, corners), p0);
+        SkinVertex(cache, mdxm, surf, Mdx_I32(mdxm, corners + 4), p1);
+        SkinVertex(cache, mdxm, surf, Mdx_I32(mdxm, corners + 8), p2);
+        float bi = over->genBaryI, bj = over->genBaryJ, bk = 1.0f - bi - bj;
+        vec3_t origin, a, b, c0, c1, c2;
+        for (int i = 0; i < 3; i++) origin[i] = p0[i] * bi + p1[i] * bj + p2[i] * bk;
+        VecSub(p0, p1, a);
+        VecSub(p2, p1, b);
+        VecCross(a, b, c0);
+        VecNormalize(c0);
+        VecSub(origin, p0, c1);
+        VecNormalize(c1);
+        VecCross(c0, c1, c2);
+        SetColumns(out, c0, c1, c2, origin);
+        return true;
+    }
+    if (surfaceNumber >= Mdx_I32(mdxm, MDXM_OFS_NUMSURFACES)) return false;
+    int surf = M2_FindSurface(ghoul2.currentModel, surfaceNumber, 0);
+    if (Mdx_I32(mdxm, surf + MDXM_SURF_NUMVERTS) < 3) return false;
+    SkinVertex(cache, mdxm, surf, 0, p0);
+    SkinVertex(cache, mdxm, surf, 1, p1);
+    SkinVertex(cache, mdxm, surf, 2, p2);
+    vec3_t c0, c1, c2, edge, across;
+    VecSub(p0, p2, c0);
+    VecNormalize(c0);
+    VecSub(p1, p0, c1);
+    float along = VecDot(c1, c0);
+    for (int i = 0; i < 3; i++) c1[i] -= along * c0[i];
+    VecNormalize(c1);
+    VecSub(p1, p0, edge);
+    VecSub(p0, p2, across);
+    VecCross(edge, across, c2);
+    VecNormalize(c2);
+    for (int i = 0; i < 3; i++) c2[i] = -c2[i];
+    SetColumns(out, c0, c1, c2, p2);
+    return true;
+}
+
+}  // namespace
+
+void M2_TransformMorrowBones(std::vector<boneInfo_t> &rootBoneList, const mdxaBone_s &rootMatrix,
+                             CMorrow2Info &ghoul2, int time, bool) {
+    if (!ghoul2.aHeader || Mdx_I32(ghoul2.aHeader, MDXA_OFS_NUMBONES) <= 0) return;
+    // A skeleton image replaced by one of another bone count gets a new cache.
+    if (ghoul2.mBoneCache && ghoul2.mBoneCache->NumBones() != Mdx_I32(ghoul2.aHeader, MDXA_OFS_NUMBONES)) {
+        RemoveBoneCache(ghoul2.mBoneCache);
+        ghoul2.mBoneCache = nullptr;
+    }
+    if (!ghoul2.mBoneCache) ghoul2.mBoneCache = new CBoneCache(ghoul2.currentModel, ghoul2.aHeader);
+    CBoneCache &cache = *ghoul2.mBoneCache;
+    cache.header = ghoul2.aHeader;
+    cache.mod = ghoul2.currentModel;
+    cache.mSmoothingActive = false;
+    cache.mUnsquash = false;
+    cache.mSmoothFactor = 1.0f;
+    cache.mCurrentTouch++;
+    cache.mCurrentTouchRender = 0;
+    cache.rootBoneList = &rootBoneList;
+    cache.rootMatrix = rootMatrix;
+    cache.incomingTime = time;
+    cache.mBones[0] = SBoneCalc();
+}
+
+void M2_ConstructMorrowSkeleton(CMorrow2Info_v &ghoul2, int frameNum, bool checkForNewOrigin, const vec3_t scale) {
+    mdxaBone_s rootMatrix = identityMatrix;
+    const int size = ghoul2.size();
+    if (checkForNewOrigin) {
+        for (int i = 0; i < size; i++) {
+            CMorrow2Info &m = ghoul2[i];
+            if (m.mModelindex == -1 || !m.mValid || !(m.mFlags & M2MODELFLAG_NEWORIGIN)) continue;
+            M2_ConstructMorrowSkeleton(ghoul2, frameNum, false, scale);
+            mdxaBone_s bolt;
+            M2_GetBoltMatrixLow(m, m.mNewOrigin, scale, bolt);
+            mdxaBone_s t = {{{1, 0, 0, -bolt.matrix[0][3]}, {0, 1, 0, -bolt.matrix[1][3]}, {0, 0, 1, -bolt.matrix[2][3]}}};
+            Multiply_3x4Matrix(&rootMatrix, &t, &identityMatrix);
+            break;
+        }
+    }
+
+    int order[MAX_CONSTRUCT_MODELS];
+    int count = 0;
+    std::vector<char> listed((size_t)size, 0);
+    for (int i = 0; i < size && count < MAX_CONSTRUCT_MODELS; i++) {
+        CMorrow2Info &m = ghoul2[i];
+        if (m.mModelindex != -1 && m.mValid && m.mModelBoltLink == -1) {
+            order[count++] = i;
+            listed[(size_t)i] = 1;
+        }
+    }
+    for (int waveStart = 0; waveStart < count;) {
+        int waveEnd = count;
+        for (int i = 0; i < size && count < MAX_CONSTRUCT_MODELS; i++) {
+            CMorrow2Info &m = ghoul2[i];
+            if (listed[(size_t)i] || m.mModelindex == -1 || !m.mValid || m.mModelBoltLink == -1) continue;
+            int parent = (m.mModelBoltLink >> 10) & 0x3FF;
+            bool inWave = false;
+            for (int w = waveStart; w < waveEnd; w++)
+                if (order[w] == parent) inWave = true;
+            if (!inWave) continue;
+            order[count++] = i;
+            listed[(size_t)i] = 1;
+        }
+        waveStart = waveEnd;
+    }
+
+    for (int k = 0; k < count; k++) {
+        CMorrow2Info &m = ghoul2[order[k]];
+        if (!m.mValid) continue;
+        mdxaBone_s modelRoot = rootMatrix;
+        if (k != 0 && m.mModelBoltLink != -1) {
+            int parent = (m.mModelBoltLink >> 10) & 0x3FF;
+            M2_GetBoltMatrixLow(ghoul2[parent], m.mModelBoltLink & 0x3FF, scale, modelRoot);
+        }
+        M2_TransformMorrowBones(m.mBlist, modelRoot, m, frameNum, checkForNewOrigin);
+    }
+}
+
+void M2_GetBoltMatrixLow(CMorrow2Info &ghoul2, int boltNum, const vec3_t, mdxaBone_s &retMatrix) {
+    retMatrix = identityMatrix;
+    if (!ghoul2.mBoneCache || boltNum < 0 || boltNum >= (int)ghoul2.mBltlist.size()) return;
+    boltInfo_t &bolt = ghoul2.mBltlist[(size_t)boltNum];
+    CBoneCache &cache = *ghoul2.mBoneCache;
+    if (bolt.boneNumber >= 0) {
+        if (bolt.boneNumber >= cache.NumBones()) return;
+        mdxaBone_s basePose;
+        Mdxa_BasePose(cache.header, bolt.boneNumber, &basePose, nullptr);
+        Multiply_3x4Matrix(&retMatrix, &cache.Eval(bolt.boneNumber), &basePose);
+        return;
+    }
+    if (bolt.surfaceNumber < 0 || !ghoul2.currentModel || !ghoul2.currentModel->mdxm) return;
+    const surfaceInfo_t *over = nullptr;
+    for (const surfaceInfo_t &s : ghoul2.mSlist)
+        if (s.surfaceIndex == bolt.surfaceNumber) over = &s;
+    mdxaBone_s m;
+    if (SurfaceBolt(ghoul2, bolt.surfaceNumber, over, m)) retMatrix = m;
+}
+
+void M2_GetBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, mdxaBone_s &retMatrix,
+                         mdxaBone_s *&retBasepose, mdxaBone_s *&retBaseposeInv) {
+    static mdxaBone_s basePose, basePoseInv;
+    static mdxaBone_s fallback;
+    fallback = identityMatrix;
+    if (!ghoul2.mBoneCache || boneNum < 0 || boneNum >= ghoul2.mBoneCache->NumBones()) {
+        retMatrix = identityMatrix;
+        retBasepose = retBaseposeInv = &fallback;
+        return;
+    }
+    CBoneCache &cache = *ghoul2.mBoneCache;
+    Mdxa_BasePose(cache.header, boneNum, &basePose, &basePoseInv);
+    mdxaBone_s w;
+    Multiply_3x4Matrix(&w, &cache.Eval(boneNum), &basePose);
+    for (int r = 0; r < 3; r++)
+        if (scale[r] != 0.0f) w.matrix[r][3] *= scale[r];
+    for (int r = 0; r < 3; r++) {
+        float len = sqrtf(w.matrix[r][0] * w.matrix[r][0] + w.matrix[r][1] * w.matrix[r][1] +
+                          w.matrix[r][2] * w.matrix[r][2]);
+        if (len > 0.0f)
+            for (int c = 0; c < 3; c++) w.matrix[r][c] /= len;
+    }
+    Multiply_3x4Matrix(&retMatrix, &worldMatrix, &w);
+    retBasepose = &basePose;
+    retBaseposeInv = &basePoseInv;
+}
+
+int M2_GetBoneDependents(CMorrow2Info &ghoul2, int boneNum, int *tempDependents, int maxDep) {
+    if (!ghoul2.mBoneCache || maxDep <= 0 || boneNum < 0 || boneNum >= ghoul2.mBoneCache->NumBones()) return 0;
+    const byte *mdxa = ghoul2.mBoneCache->header;
+    int ofs = Mdxa_BoneOffset(mdxa, boneNum);
+    int numChildren = Mdx_I32(mdxa, ofs + MDXA_SKEL_NUMCHILDREN);
+    int written = 0;
+    for (int c = 0; c < numChildren && written < maxDep; c++)
+        tempDependents[written++] = Mdx_I32(mdxa, ofs + MDXA_SKEL_CHILDREN + 4 * c);
+    int direct = written;
+    for (int c = 0; c < direct && written < maxDep; c++)
+        written += M2_GetBoneDependents(ghoul2, tempDependents[c], tempDependents + written, maxDep - written);
+    return written;
+}
+
+bool M2_NeedsRecalc(CMorrow2Info *ghlInfo, int frameNum) {
+    M2_SetupModelPointers(ghlInfo);
+    if (frameNum == ghlInfo->mSkelFrameNum && ghlInfo->mBoneCache &&
+        ghlInfo->mBoneCache->mod == ghlInfo->currentModel)
+        return false;
+    ghlInfo->mSkelFrameNum = frameNum;
+    return true;
+}
+
+const byte *M2_GetModA(CMorrow2Info &ghoul2) { return ghoul2.mBoneCache ? ghoul2.mBoneCache->header : nullptr; }
+
+const char *M2_GetBoneNameFromSkel(CMorrow2Info &ghoul2, int boneNum) {
+    if (!ghoul2.mBoneCache || boneNum < 0 || boneNum >= ghoul2.mBoneCache->NumBones()) return nullptr;
+    return (const char *)ghoul2.mBoneCache->header + Mdxa_BoneOffset(ghoul2.mBoneCache->header, boneNum);
+}
