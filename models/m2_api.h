@@ -38,6 +38,9 @@ kboolean M2API_DetachM2Model(CMorrow2Info *ghlInfo);
 void M2API_SetBoltInfo(CMorrow2Info_v &ghoul2, int modelIndex, int boltInfo);
 kboolean M2API_AttachEnt(int *boltInfo, CMorrow2Info_v &ghoul2, int modelIndex, int toBoltIndex, int entNum,
                          int toModelNum);
+int M2API_AddBolt(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName);
+int M2API_AddBoltSurfNum(CMorrow2Info *ghlInfo, int surfIndex);
+kboolean M2API_RemoveBolt(CMorrow2Info *ghlInfo, int index);
 kboolean M2API_SetNewOrigin(CMorrow2Info_v &ghoul2, int boltIndex);
 void M2API_GiveMeVectorFromMatrix(mdxaBone_s *boltMatrix, int flags, vec3_t vec);
 kboolean M2API_GetBoltMatrix(CMorrow2Info_v &ghoul2, int modelIndex, int boltIndex, mdxaBone_s *matrix,

@@ -213,3 +213,19 @@ kboolean M2API_GetBoltMatrix_SPMethod(CMorrow2Info_v &ghoul2, int modelIndex, in
     Multiply_3x4Matrix(matrix, &worldMatrix, &local);
     return ktrue;
 }
+
+int M2API_AddBolt(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName) {
+    CMorrow2Info *m = M2_ModelAt(ghoul2, modelIndex);
+    if (!m || !M2_SetupModelPointers(m)) return -1;
+    return M2_Add_Bolt(m, m->mBltlist, m->mSlist, boneName);
+}
+
+int M2API_AddBoltSurfNum(CMorrow2Info *ghlInfo, int surfIndex) {
+    if (!M2_SetupModelPointers(ghlInfo)) return -1;
+    return M2_Add_Bolt_Surf_Num(ghlInfo, ghlInfo->mBltlist, ghlInfo->mSlist, surfIndex);
+}
+
+kboolean M2API_RemoveBolt(CMorrow2Info *ghlInfo, int index) {
+    if (!M2_SetupModelPointers(ghlInfo)) return kfalse;
+    return M2_Remove_Bolt(ghlInfo->mBltlist, index);
+}

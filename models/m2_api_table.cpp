@@ -2,6 +2,9 @@
 #include "models/m2_api.h"
 
 void M2API_FillInstanceSlots(refapi_s &re) {
+    re.M2API_AddBolt = M2API_AddBolt;
+    re.M2API_AddBoltSurfNum = M2API_AddBoltSurfNum;
+    re.M2API_RemoveBolt = M2API_RemoveBolt;
     re.M2API_AttachEnt = M2API_AttachEnt;
     re.M2API_AttachM2Model = M2API_AttachM2Model;
     re.M2API_AttachInstanceToEntNum = [](CMorrow2Info_v &, int, kboolean) {};

@@ -15,8 +15,6 @@ char emptyText[1] = "";  // the shared empty text of name queries
 void M2API_FillStandIns(refapi_s &re) {
     using V = CMorrow2Info_v;
     using M = CMorrow2Info;
-    re.M2API_AddBolt = [](V &, int, const char *) { return -1; };
-    re.M2API_AddBoltSurfNum = [](M *, int) { return -1; };
     re.M2API_AddSurface = [](M *, int, int, float, float, int) { return -1; };
     re.M2API_AnimateM2ModelsRag = [](V &, int, CRagDollUpdateParams *) {};
     re.M2API_CollisionDetect = [](CollisionRecord_s *, V *, const vec3_t, const vec3_t, int, int, vec3_t, vec3_t,
@@ -44,7 +42,6 @@ void M2API_FillStandIns(refapi_s &re) {
     re.M2API_RagForceSolve = [](V &, kboolean) -> kboolean { return kfalse; };
     re.M2API_RagPCJConstraint = [](V &, const char *, vec3_t, vec3_t) -> kboolean { return kfalse; };
     re.M2API_RagPCJGradientSpeed = [](V &, const char *, float) -> kboolean { return kfalse; };
-    re.M2API_RemoveBolt = [](M *, int) -> kboolean { return kfalse; };
     re.M2API_RemoveBone = [](V &, int, const char *) -> kboolean { return kfalse; };
     re.M2API_RemoveSurface = [](M *, int) -> kboolean { return kfalse; };
     re.M2API_ResetRagDoll = [](V &) {};

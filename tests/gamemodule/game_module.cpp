@@ -118,10 +118,25 @@ int PcLoadSource(const char *name) { return (int)SYS(578, P(name)); }
 int PcFreeSource(int h) { return (int)SYS(579, h); }
 int PcReadToken(int h, pc_token_s *t) { return (int)SYS(580, h, P(t)); }
 int PcSourceFileAndLine(int h, char *name, int *line) { return (int)SYS(581, h, P(name), P(line)); }
+// Skeletal calls are the import slot plus 321.
+int M2Init(void **h, const char *file) { return (int)SYS(590, P(h), P(file), 0, 0, 0, 0, 0); }
+int M2AddBolt(void *h, int model, const char *name) { return (int)SYS(593, P(h), model, P(name)); }
+kboolean M2BoltMatrix(void *h, int model, int bolt, mdxaBone_s *m, const vec3_t angles, const vec3_t origin,
+                      vec3_t scale) {
+    return (kboolean)SYS(587, P(h), model, bolt, P(m), P(angles), P(origin), 0, 0, P(scale));
+}
+kboolean M2Remove(void **h, int model) { return (kboolean)SYS(603, P(h), model); }
 #else
 int Argc() { return gi->Argc(); }
 void Argv(int n, char *buf, int size) { gi->Argv(n, buf, size); }
 int RegisterSkin(const char *name) { return gi->RE_RegisterSkin(name); }
+int M2Init(void **h, const char *file) { return gi->M2API_InitMorrow2Model(h, file, 0, 0, 0, 0, 0); }
+int M2AddBolt(void *h, int model, const char *name) { return gi->M2API_AddBolt(h, model, name); }
+kboolean M2BoltMatrix(void *h, int model, int bolt, mdxaBone_s *m, const vec3_t angles, const vec3_t origin,
+                      vec3_t scale) {
+    return gi->M2API_GetBoltMatrix(h, model, bolt, m, angles, origin, 0, nullptr, scale);
+}
+kboolean M2Remove(void **h, int model) { return gi->M2API_RemoveMorrow2Model(h, model); }
 void CvarRegister(vmCvar_s *v, const char *name, const char *def, uint32_t flags) {
     gi->Cvar_Register(v, name, def, flags);
 }
@@ -554,6 +569,38 @@ float ArgFloat(int n) {
     return (float)atof(buf);
 }
 
+// "gtest m2 init|bolt|boltmatrix|remove <ent> ...": the skeletal imports on
+// the entity's instance handle, each printing its result.
+struct GameBoltMatrix {
+    float m[3][4];
+};
+void SkeletalCommand() {
+    char what[64], text[256];
+    Argv(2, what, sizeof(what));
+    int n = ArgInt(3);
+    if (n < 0 || n >= MAX_GENTITIES) n = 0;
+    void **handle = (void **)&g_entities[n].shared.morrow2;
+    Argv(4, text, sizeof(text));
+    if (!strcmp(what, "init")) {
+        Print("gtest m2 init %d\n", M2Init(handle, text));
+    } else if (!strcmp(what, "bolt")) {
+        Print("gtest m2 bolt %d\n", *handle ? M2AddBolt(*handle, 0, text) : -1);
+    } else if (!strcmp(what, "boltmatrix")) {
+        GameBoltMatrix m = {};
+        vec3_t angles = {0, 0, 0}, origin = {ArgFloat(5), ArgFloat(6), ArgFloat(7)}, scale = {0, 0, 0};
+        int ok = *handle ? M2BoltMatrix(*handle, 0, ArgInt(4), (mdxaBone_s *)&m, angles, origin, scale) : 0;
+        Print("gtest m2 boltmatrix %d", ok);
+        for (int r = 0; r < 3; r++)
+            for (int c = 0; c < 4; c++) Print(" %g", m.m[r][c] == 0.0f ? 0.0f : m.m[r][c]);
+        Print("\n");
+    } else if (!strcmp(what, "remove")) {
+        int removed = M2Remove(handle, ArgInt(4));
+        Print("gtest m2 remove %d %s\n", removed, *handle ? "kept" : "freed");
+    } else {
+        Print("gtest m2: unknown %s\n", what);
+    }
+}
+
 // "gtest bad <what>": an import called with an argument it must refuse.
 void BadCall(const char *what) {
     char buf[64];
@@ -588,6 +635,8 @@ kboolean G_ConsoleCommand(void) {
         BadCall(what);
     } else if (!strcmp(sub, "movers")) {
         SpawnPointMovers(ArgInt(2));
+    } else if (!strcmp(sub, "m2")) {
+        SkeletalCommand();
     } else if (!strcmp(sub, "skin")) {
         char name[256];
         Argv(2, name, sizeof(name));
