@@ -177,6 +177,14 @@ void MSG_WriteBits(msg_s *msg, int value, int bits) {
     msg->usedBytes = (msg->bitPos >> 3) + 1;
 }
 
+static inline uint32_t MSG_Load32(const byte *p) {
+    uint32_t w;
+    memcpy(&w, p, sizeof(w));
+    return w;  // little-endian host (i386)
+}
+
+static inline void MSG_Store32(byte *p, uint32_t w) { memcpy(p, &w, sizeof(w)); }
+
 bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) {
     if (msg->rawMode) return false;
     if (nbits <= 0) return true;
@@ -186,20 +194,26 @@ bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) {
     const int used = msg->usedBytes > (end >> 3) + 1 ? msg->usedBytes : (end >> 3) + 1;
     if (used > msg->maxsize - 4) return false;
 
+    // Output word k holds string bits 32k - shift .. 32k + 31 - shift. A write
+    // that starts inside a byte ORs into it; one that starts a byte sets it.
+    // Only the bytes holding bits of the string are stored: the byte after
+    // the last bit keeps what it held, as the writes leave it.
     byte *p = msg->data + (pos >> 3);
     const int shift = pos & 7;
-    const int srcBytes = (nbits + 7) >> 3;
-    if (shift == 0) {
-        memcpy(p, data, srcBytes);
-    } else {
-        // a write ORs into the byte it starts in and sets the bytes after it
-        const int touched = ((end - 1) >> 3) - (pos >> 3) + 1;
-        p[0] |= static_cast<byte>(data[0] << shift);
-        for (int k = 1; k < touched; k++) {
-            const uint32_t lo = data[k - 1] >> (8 - shift);
-            const uint32_t hi = k < srcBytes ? static_cast<uint32_t>(data[k]) << shift : 0u;
-            p[k] = static_cast<byte>(lo | hi);
-        }
+    const int touched = ((end - 1) >> 3) - (pos >> 3) + 1;
+    uint32_t carry = shift ? p[0] : 0u;
+    int k = 0;
+    for (; k + 4 <= touched; k += 4) {
+        const uint32_t w = MSG_Load32(data + k);
+        MSG_Store32(p + k, (w << shift) | carry);
+        carry = shift ? w >> (32 - shift) : 0u;
+    }
+    if (k < touched) {
+        // the last bytes: their source word may lie past the string's
+        // storage only when the carry alone fills them
+        const uint32_t w = k < MSG_CodedStorageBytes(nbits) ? MSG_Load32(data + k) : 0u;
+        const uint32_t out = (w << shift) | carry;
+        for (int b = 0; k + b < touched; b++) p[k + b] = static_cast<byte>(out >> (8 * b));
     }
     msg->bitPos = end;
     msg->usedBytes = (end >> 3) + 1;

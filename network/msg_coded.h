@@ -3,8 +3,9 @@
 // not depend on the bit position it starts at (raw low bits, then the fixed
 // code of each whole byte, all appended in order), so a string coded once
 // can be appended to any message with MSG_WriteCoded and gives the bits the
-// same writes would have given there.
-// Shared by the message files; not part of the message interface.
+// same writes would have given there. The message files code entity deltas
+// this way; the snapshot writer keeps coded deltas to append them for every
+// client that deltas against the same base.
 #pragma once
 
 #include <cstdint>
@@ -62,17 +63,32 @@ inline void MSG_CodedWriteBits(msgCoded_s *c, int value, int bits) {
     }
 }
 
-// Stores the pending bits (the last byte's unused bits are 0) and returns the
-// length of the string in bits.
+// Stores the pending bits and returns the length of the string in bits. The
+// bits from there up to the next whole 32-bit word are 0, as MSG_WriteCoded
+// needs.
 inline int MSG_CodedFinish(msgCoded_s *c) {
     const int nbits = c->bytes * 8 + c->accBits;
-    if (c->accBits > 0) c->data[c->bytes] = static_cast<byte>(c->acc);
-    if (c->accBits > 8) c->data[c->bytes + 1] = static_cast<byte>(c->acc >> 8);
+    const uint32_t pending = c->acc;
+    for (int k = 0; k < 4; k++) c->data[c->bytes + k] = static_cast<byte>(pending >> (8 * k));
     return nbits;
 }
 
+// The bytes a finished string of nbits occupies with its zero bits up to
+// the next whole 32-bit word (what a copy of it must keep).
+inline int MSG_CodedStorageBytes(int nbits) { return ((nbits + 31) >> 5) * 4; }
+
+// Codes the delta of an entity that is present (to not null; a null from
+// counts as an all-zero state) into c, as MSG_WriteDeltaEntity would write
+// it, and finishes the string: its length in bits, 0 when there is nothing
+// to write, -1 when it did not fit the string (the caller then writes the
+// delta with MSG_WriteDeltaEntity).
+int MSG_CodeDeltaEntity(msgCoded_s *c, const entityState_s *from, const entityState_s *to, kboolean force);
+
 // Appends nbits of a finished string to a bit-packed message, exactly as
-// the writes that coded it would have written them there. Returns false and
+// the writes that coded it would have written them there, a 32-bit word at a
+// time. data holds zero bits from nbits up to the next whole word (see
+// MSG_CodedFinish). Bytes of the message past the last bit written are left
+// as they were, as the writes leave them. Returns false and
 // writes nothing when the message is in raw mode or has less room than the
 // string plus the 4-byte reserve every write keeps: the caller then makes
 // the writes themselves, so a message near its end fills and overflows just

@@ -761,6 +761,15 @@ static void MSG_WriteEntityBits(Sink *out, const entityState_s *to, int lc, cons
     MSG_WriteRows<true>(out, entityStateFields, lc, changed, to);
 }
 
+// a missing base counts as an all-zero state
+static const entityState_s kZeroEntity{};
+
+static void MSG_CheckEntityNumber(const entityState_s *to) {
+    if (to->number < 0 || to->number >= MAX_GENTITIES) {
+        Com_Error(ERROR_FATAL, "MSG_WriteDeltaEntity: Bad entity number: %i", to->number);
+    }
+}
+
 void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entityState_s *to, kboolean force) {
     if (!to) {
         if (from) {
@@ -769,12 +778,8 @@ void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entitySta
         }
         return;
     }
-    if (to->number < 0 || to->number >= MAX_GENTITIES) {
-        Com_Error(ERROR_FATAL, "MSG_WriteDeltaEntity: Bad entity number: %i", to->number);
-    }
-    // a missing base counts as an all-zero state
-    static const entityState_s zero{};
-    if (!from) from = &zero;
+    MSG_CheckEntityNumber(to);
+    if (!from) from = &kZeroEntity;
 
     changedRows_s changed;
     const int lc = MSG_ChangedRows(kEntityRows, from, to, &changed);
@@ -787,6 +792,18 @@ void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entitySta
     // near the end of the message: the writes themselves, so it overflows
     // exactly where it would
     MSG_WriteEntityBits(msg, to, lc, changed, force);
+}
+
+int MSG_CodeDeltaEntity(msgCoded_s *c, const entityState_s *from, const entityState_s *to, kboolean force) {
+    MSG_CheckEntityNumber(to);
+    if (!from) from = &kZeroEntity;
+    MSG_CodedReset(c);
+    changedRows_s changed;
+    const int lc = MSG_ChangedRows(kEntityRows, from, to, &changed);
+    if (lc == 0 && !force) return 0;
+    MSG_WriteEntityBits(c, to, lc, changed, force);
+    const int nbits = MSG_CodedFinish(c);
+    return c->full ? -1 : nbits;
 }
 
 void MSG_ReadDeltaEntity(msg_s *msg, const entityState_s *from, entityState_s *to, int number) {

@@ -8,7 +8,8 @@
 // Memory: `sv` is cleared whole at every level start; `svs` survives level
 // changes and is cleared whole by SV_Shutdown. Configstrings are zone copies
 // (never null while a level exists). Client slots are zone memory
-// (TAG_CLIENTS); the snapshot-entity ring is ordinary heap memory.
+// (TAG_CLIENTS); the snapshot-entity ring and its state store are ordinary
+// heap memory.
 // Errors: bad indexes and sizes handed in by the game module raise
 // ERROR_DROP (which ends this process); nothing a peer sends reaches one.
 //
@@ -30,6 +31,13 @@
 //   allocated, even if code forced sv_maxclients past its latch.
 // - Entity numbers handed in by the game module are accepted only in
 //   0..MAX_GENTITIES-1; anything else is refused with an ERROR_DROP.
+// - A slot of the snapshot-entity ring holds the entity's number and names
+//   its state in a shared store (svs.snapshotStates) instead of holding a
+//   copy: each send pass stores every state its snapshots take once, and the
+//   states stay while a frame whose entities are still in the ring names
+//   them (sv_snapshot_store.cpp). The ring's size, its index arithmetic, the
+//   out-of-date rule and the wrap restart are unchanged; snapshots, bots and
+//   demos all read the states through the ring.
 #pragma once
 
 #include <ctime>
@@ -119,10 +127,16 @@ struct clientSnapshot_s {
     playerState_s ps;                 // the client's player state
     playerState_s vps;                // its vehicle's player state (when ps.m_iVehicleNum != 0)
     int num_entities;                 // entities in this snapshot
-    int first_entity;                 // index into svs.snapshotEntities (modulo its size)
+    int first_entity;                 // index into the ring svs.snapshotEntities (modulo its size)
     int messageSent;                  // svs.time when the message left (ms)
     int messageAcked;                 // svs.time when the client acknowledged it; -1 until then
     int messageSize;                  // message length in bytes
+};
+
+// One slot of the snapshot-entity ring.
+struct snapshotEntity_s {
+    int number;  // the entity number
+    int state;   // its state: index into svs.snapshotStates (0: an all-zero state)
 };
 
 // ---- client slots ----
@@ -202,7 +216,9 @@ struct serverPersistent_s {
     client_s *clients;         // sv_maxclients slots
     int numSnapshotEntities;   // size of the snapshot-entity ring
     int nextSnapshotEntities;  // running index into the ring
-    entityState_s *snapshotEntities;
+    snapshotEntity_s *snapshotEntities;  // the ring
+    entityState_s *snapshotStates;       // the states the ring names (see the choices above)
+    int numSnapshotStates;
     int nextHeartbeatTime;     // ms; -9999999 sends one at the next frame
     netadr_s redirectAddress;  // remote-console caller while its command runs
     kboolean gameStarted;      // a game module is loaded and initialised
@@ -293,10 +309,29 @@ void SV_ClearServer(void);
 void SV_SendMapChange(void);
 void SV_FinalMessage(char *message);
 void SV_TouchCGame(void);
+int SV_AllocatedSlots(void);  // slots in svs.clients (0 when none)
 // Model-system import entries defined by the server.
 void SV_RefPrintf(int printLevel, const char *fmt, ...) K_PRINTF(2, 3);
 extern refapi_s *re;                       // the model system's exports, set by SV_Init
 extern IHeapAllocator *M2VertSpaceServer;  // the skeletal vertex scratch heap
+
+// ---- the snapshot-entity ring and its store (sv_snapshot_store.cpp) ----
+// Allocates both for svs.numSnapshotEntities slots and the allocated client
+// slots, and starts the ring at index 0; frees an earlier pair first.
+void SV_AllocSnapshotRing(void);
+void SV_FreeSnapshotRing(void);
+// Starts a send pass: states stored from here on are this pass's, and states
+// no frame can read any more are given up.
+void SV_BeginSnapshotPass(void);
+unsigned SV_SnapshotGeneration(void);  // of the current pass
+// The store index of the entity's state in this pass, storing it at its
+// first use in the pass.
+int SV_StoreSnapshotEntity(const entityState_s *s);
+// The entry at ring index i (never negative; taken modulo the ring size).
+inline const snapshotEntity_s &SV_SnapshotRingEntry(int i) {
+    return svs.snapshotEntities[i % svs.numSnapshotEntities];
+}
+inline const entityState_s *SV_SnapshotState(const snapshotEntity_s &e) { return &svs.snapshotStates[e.state]; }
 
 // ---- the frame (sv_main.cpp) ----
 int SV_FrameMsec(void);

@@ -333,7 +333,7 @@ int SV_BotGetSnapshotEntity(int client, int sequence) {
     const client_s *cl = &svs.clients[client];
     const clientSnapshot_s *frame = &cl->frames[cl->netchan.outSequence & PACKET_MASK];
     if (sequence < 0 || sequence >= frame->num_entities) return -1;
-    return svs.snapshotEntities[(frame->first_entity + sequence) % svs.numSnapshotEntities].number;
+    return SV_SnapshotRingEntry(frame->first_entity + sequence).number;
 }
 
 void SV_BotUserCommand(int clientNum, usercmd_s *ucmd) {

@@ -72,10 +72,7 @@ static void SV_SetSnapshotRingSize(void) {
         (com_dedicated->integer ? SNAPSHOT_ENTITIES_DEDICATED : SNAPSHOT_ENTITIES_LISTEN);
 }
 
-static void SV_FreeSnapshotRing(void) {
-    free(svs.snapshotEntities);
-    svs.snapshotEntities = nullptr;
-}
+int SV_AllocatedSlots(void) { return SV_SlotCount(); }
 
 void SV_Startup(void) {
     if (svs.initialized) Com_Error(ERROR_FATAL, "SV_Startup: svs.initialized");
@@ -272,12 +269,7 @@ void SV_SpawnServer(char *mapname, kboolean killBots, ForceReload_e eForceReload
     SV_SendMapChange();
 
     FS_ClearPakReferences(0);
-    svs.snapshotEntities =
-        (entityState_s *)calloc(svs.numSnapshotEntities, sizeof(entityState_s));
-    if (!svs.snapshotEntities)
-        Com_Error(ERROR_FATAL, "SV_SpawnServer: no memory for %i snapshot entities",
-                  svs.numSnapshotEntities);
-    svs.nextSnapshotEntities = 0;
+    SV_AllocSnapshotRing();
     svs.snapFlagServerBit ^= 4;
     Cvar_Set("nextmap", "map_restart 0");
     for (int i = 0; i < SV_SlotCount(); i++)

@@ -102,6 +102,8 @@ static bool SV_StrictlyAscending(const int *numbers, int count) {
     return true;
 }
 
+snapshotWatch_s *sv_snapshotWatch;
+
 // Slot of ring index i (never negative) and the slot after a slot.
 static inline int SV_RingSlot(int i) { return i % svs.numSnapshotEntities; }
 static inline int SV_NextRingSlot(int slot) { return slot + 1 == svs.numSnapshotEntities ? 0 : slot + 1; }
@@ -146,12 +148,15 @@ static void SV_BuildClientSnapshot(client_s *client) {
     int slot = SV_RingSlot(svs.nextSnapshotEntities);
     for (int i = 0; i < entityNumbers.numSnapshotEntities; i++) {
         const sharedEntity_s *ent = SV_GentityNum(entityNumbers.snapshotEntities[i]);
-        svs.snapshotEntities[slot] = ent->s;
+        snapshotEntity_s &entry = svs.snapshotEntities[slot];
+        entry.number = ent->s.number;
+        entry.state = SV_StoreSnapshotEntity(&ent->s);
         slot = SV_NextRingSlot(slot);
         svs.nextSnapshotEntities++;
         if (svs.nextSnapshotEntities >= SV_SNAPSHOT_WRAP_LIMIT) Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
         frame->num_entities++;
     }
+    if (sv_snapshotWatch) sv_snapshotWatch->built(client, frame);
 }
 
 static void SV_EmitPacketEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg) {
@@ -161,7 +166,7 @@ static void SV_EmitPacketEntities(const clientSnapshot_s *from, const clientSnap
     int newSlot = SV_RingSlot(to->first_entity);
     int oldSlot = from ? SV_RingSlot(from->first_entity) : 0;
     while (newIndex < to->num_entities || oldIndex < fromNum) {
-        const entityState_s *newent = nullptr, *oldent = nullptr;
+        const snapshotEntity_s *newent = nullptr, *oldent = nullptr;
         int newnum = 9999, oldnum = 9999;
         if (newIndex < to->num_entities) {
             newent = &svs.snapshotEntities[newSlot];
@@ -180,14 +185,14 @@ static void SV_EmitPacketEntities(const clientSnapshot_s *from, const clientSnap
             oldSlot = SV_NextRingSlot(oldSlot);
         };
         if (newnum == oldnum) {
-            MSG_WriteDeltaEntity(msg, oldent, newent, kfalse);
+            SV_WriteEntityDelta(msg, oldent->state, SV_SnapshotState(*oldent), SV_SnapshotState(*newent));
             stepOld();
             stepNew();
         } else if (newnum < oldnum) {
-            MSG_WriteDeltaEntity(msg, &sv.svEntities[newnum].baseline, newent, ktrue);
+            SV_WriteEntityDelta(msg, SV_DELTA_BASELINE, &sv.svEntities[newnum].baseline, SV_SnapshotState(*newent));
             stepNew();
         } else {
-            MSG_WriteDeltaEntity(msg, oldent, nullptr, ktrue);
+            MSG_WriteDeltaEntity(msg, SV_SnapshotState(*oldent), nullptr, ktrue);
             stepOld();
         }
     }
@@ -246,7 +251,13 @@ static void SV_WriteSnapshotToClient(client_s *client, msg_s *msg) {
     if (frame->ps.m_iVehicleNum)
         MSG_WriteDeltaPlayerstate(msg, oldframe && oldframe->ps.m_iVehicleNum ? &oldframe->vps : nullptr,
                                   &frame->vps, ktrue);
-    SV_EmitPacketEntities(oldframe, frame, msg);
+    if (sv_snapshotWatch) {
+        const msg_s before = *msg;
+        SV_EmitPacketEntities(oldframe, frame, msg);
+        sv_snapshotWatch->entityList(client, oldframe, frame, &before, msg);
+    } else {
+        SV_EmitPacketEntities(oldframe, frame, msg);
+    }
 
     for (int i = 0; i < sv_padPackets->integer; i++) MSG_WriteByte(msg, SERVEROP_NOP);
 }
@@ -335,9 +346,14 @@ static void SV_SendGameDirectory(client_s *client) {
     client->gamedirSent = ktrue;
 }
 
+// Set while SV_SendClientMessages runs: its snapshots share one pass.
+static bool sv_inSendPass;
+
 void SV_SendClientSnapshot(client_s *client) {
     const kboolean isBot = client->netchan.peer.type == ADDRTYPE_BOT;
     if (!client->gamedirSent && !isBot) SV_SendGameDirectory(client);
+    // a snapshot outside the send pass may see states changed since
+    if (!sv_inSendPass) SV_BeginSnapshotPass();
 
     SV_BuildClientSnapshot(client);
 
@@ -363,6 +379,8 @@ void SV_SendClientSnapshot(client_s *client) {
 
 void SV_SendClientMessages(void) {
     if (!svs.clients) return;
+    SV_BeginSnapshotPass();
+    sv_inSendPass = true;
     for (int i = 0; i < sv_maxclients->integer; i++) {
         client_s *c = &svs.clients[i];
         if (c->state == CS_FREE) continue;
@@ -375,4 +393,5 @@ void SV_SendClientMessages(void) {
         }
         SV_SendClientSnapshot(c);
     }
+    sv_inSendPass = false;
 }

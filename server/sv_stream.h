@@ -75,6 +75,21 @@ int SV_QsortEntityNumbers(const void *a, const void *b);
 #define SV_RATE_MAX_LENGTH 1500
 #define SV_RATE_PACKET_OVERHEAD 48
 int SV_RateMsec(client_s *client, int msgLength);
+// Watches the snapshot path (tests): built is called for each frame built,
+// entityList after each entity list written, with the message as it stood
+// before the list (its bytes below that bitPos are unchanged).
+struct snapshotWatch_s {
+    void (*built)(const client_s *client, const clientSnapshot_s *frame);
+    void (*entityList)(const client_s *client, const clientSnapshot_s *from, const clientSnapshot_s *to,
+                       const msg_s *before, const msg_s *after);
+};
+extern snapshotWatch_s *sv_snapshotWatch;  // null: nothing watches
+
+// ---- shared entity deltas (sv_snapshot_deltas.cpp) ----
+#define SV_DELTA_BASELINE (-1)  // base of SV_WriteEntityDelta: the entity's baseline (forced)
+// Writes the delta of `to` (a state of the current send pass) from `from`:
+// the state at store index base (not forced), or the baseline.
+void SV_WriteEntityDelta(msg_s *msg, int base, const entityState_s *from, const entityState_s *to);
 
 // ---- server-side demos (sv_demo.cpp) ----
 void SV_Record_f(void);      // "svrecord"

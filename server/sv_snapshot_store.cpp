@@ -1,0 +1,172 @@
+// The snapshot-entity ring and the shared store of the states it names.
+//
+// Every send pass (one SV_SendClientMessages, or one snapshot sent outside
+// it) stores each entity state a snapshot takes once, whatever the number of
+// clients that take it; ring slots name the stored state. The states of a
+// pass live in chunks and stay while a frame that can still be read as a
+// delta base names them: at the start of each pass every client frame whose
+// entities are still in the ring marks the pass its first slot names, and
+// the chunks of unmarked passes go back to a free stack. Chunks are taken
+// from the top of that stack, so the memory touched follows what the frames
+// need, not the store's size.
+//
+// Size: a marked pass has a slot among the last numSnapshotEntities ring
+// entries, and a pass stores no more states than it appends ring entries
+// (at most MAX_GENTITIES), so the marked passes hold fewer than
+// numSnapshotEntities + MAX_GENTITIES states; the pass being built adds at
+// most MAX_GENTITIES more, and each pass wastes at most one partial chunk.
+#include <cstdlib>
+#include <cstring>
+
+#include "server/server.h"
+
+namespace {
+
+constexpr int kChunkStates = 32;  // states per chunk
+constexpr int kNoPass = -1;
+
+struct snapshotPass_s {
+    unsigned generation;
+    int firstChunk;  // chunks of the pass, linked through chunkNext
+    int lastChunk;
+    int lastFill;    // states used in lastChunk
+    bool marked;
+};
+
+// Generation of the pass being built: 0 before the first, and never reset
+// by a new store, so nothing keyed on an earlier store's passes matches.
+unsigned generation;
+
+struct snapshotStore_s {
+    int numChunks;
+    int *chunkPass;  // record in passes of each chunk's pass, kNoPass when free (chunk 0: the zero state)
+    int *chunkNext;
+    int *freeChunks;  // stack; the top is reused first
+    int numFree;
+    snapshotPass_s *passes;
+    int maxPasses, numPasses;
+    int current;  // record of the pass being built, kNoPass before the first
+    // the state stored for an entity number in the pass being built
+    unsigned storedGeneration[MAX_GENTITIES];
+    int storedState[MAX_GENTITIES];
+};
+
+snapshotStore_s store;
+
+void SV_ReleasePass(int record) {
+    for (int c = store.passes[record].firstChunk; c != kNoPass; c = store.chunkNext[c]) {
+        store.chunkPass[c] = kNoPass;
+        store.freeChunks[store.numFree++] = c;
+    }
+    store.passes[record] = store.passes[--store.numPasses];
+    for (int c = store.passes[record].firstChunk; record < store.numPasses && c != kNoPass; c = store.chunkNext[c])
+        store.chunkPass[c] = record;
+    if (store.current == store.numPasses) store.current = record;
+}
+
+// Marks the pass each frame that can still be a delta base names.
+void SV_MarkLivePasses(void) {
+    for (int p = 0; p < store.numPasses; p++) store.passes[p].marked = false;
+    const int oldest = svs.nextSnapshotEntities - svs.numSnapshotEntities;
+    const int slots = SV_AllocatedSlots();
+    for (int i = 0; i < slots; i++) {
+        const client_s *cl = &svs.clients[i];
+        for (int f = 0; f < PACKET_BACKUP; f++) {
+            const clientSnapshot_s *frame = &cl->frames[f];
+            if (frame->num_entities <= 0 || frame->first_entity <= oldest || frame->first_entity < 0) continue;
+            const int state = svs.snapshotEntities[frame->first_entity % svs.numSnapshotEntities].state;
+            const int record = store.chunkPass[state / kChunkStates];
+            if (record != kNoPass) store.passes[record].marked = true;
+        }
+    }
+}
+
+int SV_TakeChunk(void) {
+    // the size above makes this unreachable
+    if (store.numFree == 0) Com_Error(ERROR_FATAL, "SV_StoreSnapshotEntity: snapshot store full");
+    return store.freeChunks[--store.numFree];
+}
+
+}  // namespace
+
+void SV_AllocSnapshotRing(void) {
+    SV_FreeSnapshotRing();
+    const int slots = SV_AllocatedSlots() > 0 ? SV_AllocatedSlots() : 1;
+    svs.snapshotEntities = (snapshotEntity_s *)calloc(svs.numSnapshotEntities, sizeof(snapshotEntity_s));
+    store.maxPasses = slots * PACKET_BACKUP + 2;
+    const long long states = (long long)svs.numSnapshotEntities + 2LL * MAX_GENTITIES;
+    store.numChunks = (int)((states + kChunkStates - 1) / kChunkStates) + store.maxPasses + 1;
+    svs.numSnapshotStates = store.numChunks * kChunkStates;
+    // Untouched pages of the store are never made resident.
+    svs.snapshotStates = (entityState_s *)malloc((size_t)svs.numSnapshotStates * sizeof(entityState_s));
+    store.chunkPass = (int *)malloc(sizeof(int) * store.numChunks);
+    store.chunkNext = (int *)malloc(sizeof(int) * store.numChunks);
+    store.freeChunks = (int *)malloc(sizeof(int) * store.numChunks);
+    store.passes = (snapshotPass_s *)malloc(sizeof(snapshotPass_s) * store.maxPasses);
+    if (!svs.snapshotEntities || !svs.snapshotStates || !store.chunkPass || !store.chunkNext ||
+        !store.freeChunks || !store.passes)
+        Com_Error(ERROR_FATAL, "SV_SpawnServer: no memory for %i snapshot entities", svs.numSnapshotEntities);
+    // chunk 0 holds state 0, the all-zero state a fresh ring names
+    memset(svs.snapshotStates, 0, sizeof(entityState_s) * kChunkStates);
+    store.numFree = 0;
+    for (int c = store.numChunks - 1; c >= 1; c--) store.freeChunks[store.numFree++] = c;
+    for (int c = 0; c < store.numChunks; c++) store.chunkPass[c] = kNoPass;
+    store.numPasses = 0;
+    store.current = kNoPass;
+    memset(store.storedGeneration, 0, sizeof(store.storedGeneration));
+    svs.nextSnapshotEntities = 0;
+}
+
+void SV_FreeSnapshotRing(void) {
+    free(svs.snapshotEntities);
+    free(svs.snapshotStates);
+    free(store.chunkPass);
+    free(store.chunkNext);
+    free(store.freeChunks);
+    free(store.passes);
+    svs.snapshotEntities = nullptr;
+    svs.snapshotStates = nullptr;
+    svs.numSnapshotStates = 0;
+    store = snapshotStore_s{};
+    store.current = kNoPass;
+}
+
+void SV_BeginSnapshotPass(void) {
+    if (!svs.snapshotEntities) return;
+    SV_MarkLivePasses();
+    for (int p = store.numPasses - 1; p >= 0; p--)
+        if (!store.passes[p].marked) SV_ReleasePass(p);
+    if (++generation == 0) {
+        // after 2^32 passes: keep 0 meaning "none"
+        memset(store.storedGeneration, 0, sizeof(store.storedGeneration));
+        generation = 1;
+    }
+    snapshotPass_s &pass = store.passes[store.numPasses];
+    pass.generation = generation;
+    pass.firstChunk = pass.lastChunk = kNoPass;
+    pass.lastFill = kChunkStates;
+    pass.marked = false;
+    store.current = store.numPasses++;
+}
+
+unsigned SV_SnapshotGeneration(void) { return generation; }
+
+int SV_StoreSnapshotEntity(const entityState_s *s) {
+    const int number = s->number;
+    if (store.storedGeneration[number] == generation) return store.storedState[number];
+    snapshotPass_s &pass = store.passes[store.current];
+    if (pass.lastFill == kChunkStates) {
+        const int c = SV_TakeChunk();
+        store.chunkPass[c] = store.current;
+        store.chunkNext[c] = kNoPass;
+        if (pass.lastChunk == kNoPass) pass.firstChunk = c;
+        else store.chunkNext[pass.lastChunk] = c;
+        pass.lastChunk = c;
+        pass.lastFill = 0;
+    }
+    const int state = pass.lastChunk * kChunkStates + pass.lastFill++;
+    svs.snapshotStates[state] = *s;
+    store.storedGeneration[number] = generation;
+    store.storedState[number] = state;
+    return state;
+}
