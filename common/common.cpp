@@ -254,14 +254,19 @@ void Com_Init(char *commandLine) {
 
 // ---- the frame ----
 
+// Waits until the frame's minimum length has passed since com_frameTime,
+// handling every datagram as it arrives. Each wait sleeps in select up to
+// the frame's start (a microsecond timeout from the same clock as the frame
+// times), so the last millisecond is slept rather than polled; com_busyWait
+// polls instead. NET_Sleep runs at least once per frame.
 static void Com_WaitForFrame(int minMsec) {
-    int timeVal = Com_TimeVal(minMsec);
+    const int frameStart = com_frameTime + minMsec;
     do {
-        // NET_Sleep returns early when a datagram arrives, and sleeps one
-        // millisecond less than asked, so the last millisecond is polled.
-        NET_Sleep((com_busyWait->integer || timeVal < 1) ? 0 : timeVal - 1);
-        timeVal = Com_TimeVal(minMsec);
-    } while (timeVal);
+        if (com_busyWait->integer)
+            NET_Sleep(0);
+        else
+            NET_SleepMicroseconds(Sys_MicrosecondsUntil(frameStart));
+    } while (Com_TimeVal(minMsec));
 }
 
 static void Com_PrintFrameSpeeds(int timeBeforeEvents, int timeBeforeServer) {

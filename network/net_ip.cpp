@@ -298,8 +298,7 @@ void NET_Event(fd_set *fdr) {
     }
 }
 
-void NET_Sleep(int msec) {
-    if (msec < 0) msec = 0;
+static void NET_Wait(timeval timeout) {
     fd_set fdr;
     FD_ZERO(&fdr);
     int highestfd = -1;
@@ -307,9 +306,6 @@ void NET_Sleep(int msec) {
         FD_SET(ip_socket, &fdr);
         highestfd = ip_socket;
     }
-    timeval timeout;
-    timeout.tv_sec = msec / 1000;
-    timeout.tv_usec = (msec % 1000) * 1000;
     int ret = select(highestfd + 1, &fdr, nullptr, nullptr, &timeout);
     if (ret == -1) {
         // A signal (a stop request among them) ends the wait early: no failure.
@@ -317,6 +313,22 @@ void NET_Sleep(int msec) {
         return;
     }
     if (ret > 0) NET_Event(&fdr);
+}
+
+void NET_Sleep(int msec) {
+    if (msec < 0) msec = 0;
+    timeval timeout;
+    timeout.tv_sec = msec / 1000;
+    timeout.tv_usec = (msec % 1000) * 1000;
+    NET_Wait(timeout);
+}
+
+void NET_SleepMicroseconds(int usec) {
+    if (usec < 0) usec = 0;
+    timeval timeout;
+    timeout.tv_sec = usec / 1000000;
+    timeout.tv_usec = usec % 1000000;
+    NET_Wait(timeout);
 }
 
 void Sys_SendPacket(int length, const void *data, netadr_s to) {

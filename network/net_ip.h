@@ -60,6 +60,8 @@ void NET_Restart_f(void);
 // Waits up to msec milliseconds (negative counts as 0) for a datagram, then
 // reads every waiting one and hands it to the server's packet handler.
 void NET_Sleep(int msec);
+// The same with a timeout in microseconds.
+void NET_SleepMicroseconds(int usec);
 // Without a running server a datagram is read and dropped (the inert client
 // has no packet handler).
 void NET_Event(fd_set *fdr);

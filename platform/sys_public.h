@@ -9,6 +9,8 @@
 //
 // The clock is a signed 32-bit count of milliseconds that wraps after about
 // 24.8 days: compare readings by subtracting them, never by ordering them.
+// It reads the system's monotonic clock, so steps of the wall clock do not
+// move it.
 #pragma once
 
 #include <cstdio>
@@ -18,6 +20,9 @@
 // ---- clock ----
 int Sys_Milliseconds(bool baseTime = false);
 int Sys_Milliseconds2(void);
+// Microseconds from now until Sys_Milliseconds(false) reaches msec (0 when
+// it has), from the same clock reading.
+int Sys_MicrosecondsUntil(int msec);
 
 // ---- identity and randomness ----
 kboolean Sys_RandomBytes(byte *string, int len);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <libgen.h>
@@ -30,16 +31,26 @@ static int sys_msecBase;   // milliseconds of the second reading
 static bool sys_haveMsecBase;
 static int curtime;
 
+// The monotonic clock: a wall-clock step (a time server, an operator's
+// date) never stretches or stalls a frame.
+static void Sys_ReadClock(int64_t *sec, int *usec) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    *sec = ts.tv_sec;
+    *usec = (int)(ts.tv_nsec / 1000);
+}
+
 int Sys_Milliseconds(bool baseTime) {
-    struct timeval tp;
-    gettimeofday(&tp, nullptr);
+    int64_t sec;
+    int usec;
+    Sys_ReadClock(&sec, &usec);
     if (!sys_timeBase) {
-        sys_timeBase = (int)tp.tv_sec;
-        return (int)(tp.tv_usec / 1000);
+        sys_timeBase = (int)sec;
+        return usec / 1000;
     }
     // Unsigned arithmetic: the count wraps after about 24.8 days, which must
     // stay defined behaviour.
-    uint32_t t = (uint32_t)((int64_t)tp.tv_sec - sys_timeBase) * 1000u + (uint32_t)(tp.tv_usec / 1000);
+    uint32_t t = (uint32_t)(sec - sys_timeBase) * 1000u + (uint32_t)(usec / 1000);
     if (!sys_haveMsecBase) {
         sys_msecBase = (int)t;
         sys_haveMsecBase = true;
@@ -47,6 +58,18 @@ int Sys_Milliseconds(bool baseTime) {
     if (!baseTime) t -= (uint32_t)sys_msecBase;
     curtime = (int)t;
     return curtime;
+}
+
+int Sys_MicrosecondsUntil(int msec) {
+    int64_t sec;
+    int usec;
+    Sys_ReadClock(&sec, &usec);
+    if (!sys_timeBase || !sys_haveMsecBase) Sys_Milliseconds(false);
+    const uint32_t now = (uint32_t)(sec - sys_timeBase) * 1000u + (uint32_t)(usec / 1000) - (uint32_t)sys_msecBase;
+    const int ahead = (int)((uint32_t)msec - now);  // whole milliseconds still to start
+    if (ahead <= 0) return 0;
+    const int64_t wait = (int64_t)ahead * 1000 - usec % 1000;
+    return wait > INT_MAX ? INT_MAX : (int)wait;
 }
 
 int Sys_Milliseconds2(void) { return Sys_Milliseconds(false); }
