@@ -251,13 +251,9 @@ static void SV_WriteSnapshotToClient(client_s *client, msg_s *msg) {
     if (frame->ps.m_iVehicleNum)
         MSG_WriteDeltaPlayerstate(msg, oldframe && oldframe->ps.m_iVehicleNum ? &oldframe->vps : nullptr,
                                   &frame->vps, ktrue);
-    if (sv_snapshotWatch) {
-        const msg_s before = *msg;
-        SV_EmitPacketEntities(oldframe, frame, msg);
-        sv_snapshotWatch->entityList(client, oldframe, frame, &before, msg);
-    } else {
-        SV_EmitPacketEntities(oldframe, frame, msg);
-    }
+    if (sv_snapshotWatch) sv_snapshotWatch->listStart(msg);
+    SV_EmitPacketEntities(oldframe, frame, msg);
+    if (sv_snapshotWatch) sv_snapshotWatch->listEnd(client, oldframe, frame, msg);
 
     for (int i = 0; i < sv_padPackets->integer; i++) MSG_WriteByte(msg, SERVEROP_NOP);
 }

@@ -75,13 +75,13 @@ int SV_QsortEntityNumbers(const void *a, const void *b);
 #define SV_RATE_MAX_LENGTH 1500
 #define SV_RATE_PACKET_OVERHEAD 48
 int SV_RateMsec(client_s *client, int msgLength);
-// Watches the snapshot path (tests): built is called for each frame built,
-// entityList after each entity list written, with the message as it stood
-// before the list (its bytes below that bitPos are unchanged).
+// Watches the snapshot path (tests): built after each frame is built,
+// listStart and listEnd around each entity list written into a message.
 struct snapshotWatch_s {
     void (*built)(const client_s *client, const clientSnapshot_s *frame);
-    void (*entityList)(const client_s *client, const clientSnapshot_s *from, const clientSnapshot_s *to,
-                       const msg_s *before, const msg_s *after);
+    void (*listStart)(const msg_s *msg);
+    void (*listEnd)(const client_s *client, const clientSnapshot_s *from, const clientSnapshot_s *to,
+                    const msg_s *msg);
 };
 extern snapshotWatch_s *sv_snapshotWatch;  // null: nothing watches
 

@@ -8,6 +8,7 @@
 
 #include "delta_fixture.h"
 #include "network/msg.h"
+#include "network/msg_coded.h"
 
 namespace {
 
@@ -109,6 +110,36 @@ TEST(MsgFastPaths, NearTheEndOverflowsWhereTheWritesWould) {
             EXPECT_FALSE(Write(&from, &to, kfalse, lead, fits).overflowed) << round << " " << lead;
             EXPECT_EQ(Write(&from, &to, kfalse, lead, fits), roomy) << round << " " << lead;
             EXPECT_TRUE(Write(&from, &to, kfalse, lead, fits - 1).overflowed) << round << " " << lead;
+        }
+    }
+}
+
+// A coded string appended to a message gives the bits of its writes at every
+// start bit and length (whole words and the bytes after them), and leaves the
+// bytes past its last bit as they were.
+TEST(MsgFastPaths, CodedStringsAppendAsTheirBitWrites) {
+    std::mt19937 rng(7);
+    for (int nbits = 1; nbits <= 140; nbits++) {
+        for (int lead = 0; lead < 8; lead++) {
+            std::vector<int> bits(nbits);
+            for (int &b : bits) b = static_cast<int>(rng() & 1);
+            msgCoded_s coded;
+            MSG_CodedReset(&coded);
+            for (int b : bits) MSG_CodedPut(&coded, static_cast<uint32_t>(b), 1);
+            ASSERT_EQ(MSG_CodedFinish(&coded), nbits);
+            std::vector<byte> ba(64, 0xA5), bb(64, 0xA5);
+            msg_s a, b;
+            MSG_Init(&a, ba.data(), 64);
+            MSG_Init(&b, bb.data(), 64);
+            for (int i = 0; i < lead; i++) {
+                MSG_WriteBits(&a, i & 1, 1);
+                MSG_WriteBits(&b, i & 1, 1);
+            }
+            for (int bit : bits) MSG_WriteBits(&a, bit, 1);
+            ASSERT_TRUE(MSG_WriteCoded(&b, coded.data, nbits));
+            ASSERT_EQ(ba, bb) << nbits << " " << lead;
+            ASSERT_EQ(a.bitPos, b.bitPos);
+            ASSERT_EQ(a.usedBytes, b.usedBytes);
         }
     }
 }

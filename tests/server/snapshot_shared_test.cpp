@@ -1,0 +1,206 @@
+// Snapshots built with entity states stored once per send pass and entity
+// deltas coded once per pass send the bytes of the plain write path: each
+// client's entities copied into its own ring slots and every delta written
+// for that client alone. Several clients on a level of moving entities
+// acknowledge in different ways (the same base, different bases, no delta,
+// new entities against their baselines, a demo that waits for a full
+// snapshot, a message whose entity list runs into its end), and every entity
+// list they are sent is compared with the plain path's, byte for byte, over
+// the whole message buffer.
+#include "network/msg.h"
+#include "server/sv_bot.h"
+#include "server/sv_protocol.h"
+#include "server/sv_stream.h"
+#include "tests/collision/cm_rooms.h"
+#include "tests/server/core_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kHumans = 6;
+constexpr int kBot = 6;           // an unrecorded bot: its frames are read through the bot accessor
+constexpr int kNearEnd = 5;       // the client whose message head nearly fills the buffer
+constexpr int kDemoClient = 4;    // starts a demo part-way
+constexpr int kPasses = 160;
+
+// The plain path's ring: a copy of each state at the ring index it was taken at.
+struct PlainRing {
+    std::vector<entityState_s> states;
+    std::vector<byte> before;  // the message buffer as the entity list began
+    msg_s beforeMsg{};
+    int lists = 0, mismatches = 0, overflowed = 0, nearEndLists = 0, fullLists = 0, deltaLists = 0;
+    std::string firstMismatch;
+};
+PlainRing plain;
+
+void Built(const client_s *, const clientSnapshot_s *frame) {
+    for (int i = 0; i < frame->num_entities; i++) {
+        const int index = frame->first_entity + i;
+        plain.states[index % svs.numSnapshotEntities] = SV_GentityNum(SV_SnapshotRingEntry(index).number)->s;
+    }
+}
+
+void ListStart(const msg_s *msg) {
+    plain.beforeMsg = *msg;
+    plain.before.assign(msg->data, msg->data + msg->maxsize);
+}
+
+const entityState_s *PlainState(const clientSnapshot_s *frame, int i) {
+    return &plain.states[(frame->first_entity + i) % svs.numSnapshotEntities];
+}
+
+// The entity list as the plain path writes it.
+void PlainList(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg) {
+    const int fromNum = from ? from->num_entities : 0;
+    int oldIndex = 0, newIndex = 0;
+    while (newIndex < to->num_entities || oldIndex < fromNum) {
+        const entityState_s *newent = newIndex < to->num_entities ? PlainState(to, newIndex) : nullptr;
+        const entityState_s *oldent = oldIndex < fromNum ? PlainState(from, oldIndex) : nullptr;
+        const int newnum = newent ? newent->number : 9999;
+        const int oldnum = oldent ? oldent->number : 9999;
+        if (newnum == oldnum) {
+            MSG_WriteDeltaEntity(msg, oldent, newent, kfalse);
+            oldIndex++;
+            newIndex++;
+        } else if (newnum < oldnum) {
+            MSG_WriteDeltaEntity(msg, &sv.svEntities[newnum].baseline, newent, ktrue);
+            newIndex++;
+        } else {
+            MSG_WriteDeltaEntity(msg, oldent, nullptr, ktrue);
+            oldIndex++;
+        }
+    }
+    MSG_WriteBits(msg, ENTITYNUM_LIST_END, GENTITYNUM_BITS);
+}
+
+void ListEnd(const client_s *client, const clientSnapshot_s *from, const clientSnapshot_s *to, const msg_s *msg) {
+    std::vector<byte> bytes = plain.before;
+    msg_s ref = plain.beforeMsg;
+    ref.data = bytes.data();
+    PlainList(from, to, &ref);
+    plain.lists++;
+    if (msg->overflowed) plain.overflowed++;
+    if (client == &svs.clients[kNearEnd]) plain.nearEndLists++;
+    if (from) plain.deltaLists++;
+    else plain.fullLists++;
+    const bool same = ref.bitPos == msg->bitPos && ref.usedBytes == msg->usedBytes &&
+                      ref.overflowed == msg->overflowed && !memcmp(bytes.data(), msg->data, msg->maxsize);
+    if (!same && plain.mismatches++ == 0) {
+        char text[160];
+        snprintf(text, sizeof(text), "client %d: bits %d/%d bytes %d/%d overflowed %d/%d",
+                 (int)(client - svs.clients), msg->bitPos, ref.bitPos, msg->usedBytes, ref.usedBytes,
+                 msg->overflowed, ref.overflowed);
+        plain.firstMismatch = text;
+    }
+}
+
+snapshotWatch_s watch = {Built, ListStart, ListEnd};
+
+// Pending reliable commands that make the message head about `bytes` long.
+void FillHead(client_s *cl, int bytes) {
+    static byte scratchBuf[GAMESTATE_MSGLEN + 64];
+    msg_s m;
+    MSG_Init(&m, scratchBuf, sizeof(scratchBuf));
+    MSG_WriteLong(&m, cl->lastClientCommand);
+    cl->reliableAcknowledge = cl->reliableSequence;
+    for (int len = 999; len > 0 && m.usedBytes < bytes;) {
+        const std::string text(len, 'a' + (cl->reliableSequence % 26));
+        msg_s trial = m;
+        MSG_WriteByte(&trial, SERVEROP_SERVERCOMMAND);
+        MSG_WriteLong(&trial, cl->reliableSequence + 1);
+        MSG_WriteString(&trial, text.c_str());
+        if (trial.usedBytes > bytes || trial.overflowed) {
+            len /= 2;
+            continue;
+        }
+        m = trial;
+        cl->reliableSequence++;
+        K_strncpyz(cl->reliableCommands[cl->reliableSequence & (MAX_RELIABLE_COMMANDS - 1)], text.c_str(),
+                   MAX_STRING_CHARS);
+    }
+}
+
+class SharedSnapshots : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Cvar_Set("sv_maxclients", "8");
+        svtest::SpawnRoom();
+        plain = PlainRing{};
+        plain.states.assign(svs.numSnapshotEntities, entityState_s{});
+        Cmd_ExecuteString("gtest movers 40");
+        for (int i = 0; i <= kBot; i++) {
+            client_s *cl = &svs.clients[i];
+            cl->state = CS_ACTIVE;
+            cl->netchan.peer.type = i == kBot ? ADDRTYPE_BOT : ADDRTYPE_BAD;  // nothing leaves the process
+            cl->netchan.outSequence = 1;
+            cl->gentity = SV_GentityNum(i);
+            snprintf(cl->name, sizeof(cl->name), "c%d", i);
+            playerState_s *ps = SV_GameClientNum(i);
+            ps->clientNum = i;
+            ps->origin[0] = (float)(i * 8);
+            ps->origin[2] = 64;
+        }
+        sv_snapshotWatch = &watch;
+    }
+    void TearDown() override {
+        sv_snapshotWatch = nullptr;
+        for (int i = 0; i <= kBot; i++) {
+            if (svs.clients[i].demo.demorecording) SV_StopRecordDemo(&svs.clients[i]);
+            memset(&svs.clients[i], 0, sizeof(client_s));
+        }
+        SV_Shutdown("test over");
+        remove((cmtest::BaseDir() + "/base/demos/shared_snapshots.dm_26").c_str());
+    }
+};
+
+TEST_F(SharedSnapshots, EveryMessageIsThePlainPathsMessage) {
+    int botChecks = 0;
+    for (int pass = 0; pass < kPasses; pass++) {
+        if (pass == 40) Cmd_ExecuteString("gtest movers 70");  // new entities: sent against their baselines
+        for (int i = 0; i <= kBot; i++) {
+            client_s *cl = &svs.clients[i];
+            const int out = cl->netchan.outSequence;
+            int delta = out - 1;  // clients 0, 1 and 4 and the bot: the latest message
+            if (i == 2) delta = out - 3;
+            if (i == 3) delta = pass % 7 == 0 ? -1 : out - 1 - pass % 4;
+            if (i == kNearEnd) delta = pass % 3 ? out - 1 : out - 2;
+            cl->deltaMessage = delta;
+            cl->nextSnapshotTime = 0;
+        }
+        // the head leaves from about 2000 bytes for the entity list down to none
+        FillHead(&svs.clients[kNearEnd], GAMESTATE_MSGLEN - 2000 + pass * 16);
+        if (pass == 20) {
+            char name[] = "shared_snapshots";
+            SV_RecordDemo(&svs.clients[kDemoClient], name);
+            ASSERT_TRUE(svs.clients[kDemoClient].demo.demowaiting);
+        }
+        SV_Frame(25);  // a game frame moves the movers, then the send pass
+
+        const client_s *bot = &svs.clients[kBot];
+        const clientSnapshot_s *frame = &bot->frames[bot->netchan.outSequence & PACKET_MASK];
+        for (int i = 0; i <= frame->num_entities; i++) {
+            const int want = i < frame->num_entities ? PlainState(frame, i)->number : -1;
+            ASSERT_EQ(SV_BotGetSnapshotEntity(kBot, i), want) << pass << " " << i;
+            botChecks++;
+        }
+    }
+    EXPECT_EQ(plain.mismatches, 0) << plain.firstMismatch;
+    // the scenario reached every case it is meant to
+    // (large messages go out in fragments, one a pass, before the next snapshot)
+    EXPECT_GT(plain.lists, kPasses * kHumans * 3 / 4);
+    EXPECT_GT(plain.nearEndLists, kPasses / 3);
+    EXPECT_GT(plain.fullLists, kPasses / 7);
+    EXPECT_GT(plain.deltaLists, kPasses * 4);
+    EXPECT_GT(plain.overflowed, 10);
+    EXPECT_LT(plain.overflowed, kPasses - 10);
+    EXPECT_GT(botChecks, kPasses * 40);
+    EXPECT_FALSE(svs.clients[kDemoClient].demo.demowaiting);
+}
+
+}  // namespace
