@@ -38,8 +38,9 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, sn
     const byte *clientpvs = CM_ClusterPVS(clientcluster);
     const int viewer = frame->ps.clientNum;
 
-    for (int e = 0; e < sv.num_entities; e++) {
-        sharedEntity_s *ent = SV_GentityNum(e);
+    byte *entBytes = (byte *)sv.gentities;
+    for (int e = 0; e < sv.num_entities; e++, entBytes += sv.gentitySize) {
+        sharedEntity_s *ent = (sharedEntity_s *)entBytes;  // SV_GentityNum(e), stepped
         if (!ent->r.linked || (ent->s.eFlags & EF_NEVER_SENT)) continue;
         if (ent->s.number != e) {
             Com_DPrintf("FIXING ENT->S.NUMBER!!!\n");
@@ -50,7 +51,8 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, sn
         if ((flags & SERVERFLAG_SINGLECLIENT) && ent->r.singleClient != viewer) continue;
         if ((flags & SERVERFLAG_NOTSINGLECLIENT) && ent->r.singleClient == viewer) continue;
 
-        svEntity_s *svEnt = SV_SvEntityForGentity(ent);
+        if (e >= MAX_GENTITIES) Com_Error(ERROR_DROP, "SV_SvEntityForGentity: bad gEnt");
+        svEntity_s *svEnt = &sv.svEntities[e];  // SV_SvEntityForGentity: the number is e
         if (svEnt->snapshotCounter == sv.snapshotCounter) continue;
 
         const kboolean inMask =

@@ -4,17 +4,19 @@
 // it) stores each entity state a snapshot takes once, whatever the number of
 // clients that take it; ring slots name the stored state. The states of a
 // pass live in chunks and stay while a frame that can still be read as a
-// delta base names them: at the start of each pass every client frame whose
-// entities are still in the ring marks the pass its first slot names, and
-// the chunks of unmarked passes go back to a free stack. Chunks are taken
+// delta base names them: every few passes, each client frame whose entities
+// are still in the ring marks the pass its first slot names, and the chunks
+// of unmarked passes go back to a free stack. Chunks are taken
 // from the top of that stack, so the memory touched follows what the frames
 // need, not the store's size.
 //
 // Size: a marked pass has a slot among the last numSnapshotEntities ring
 // entries, and a pass stores no more states than it appends ring entries
 // (at most MAX_GENTITIES), so the marked passes hold fewer than
-// numSnapshotEntities + MAX_GENTITIES states; the pass being built adds at
-// most MAX_GENTITIES more, and each pass wastes at most one partial chunk.
+// numSnapshotEntities + MAX_GENTITIES states. The frames are read every
+// kPassesPerMark passes; the passes begun since add at most MAX_GENTITIES
+// states each, and each pass wastes at most one partial chunk. Marked passes
+// number at most one per frame.
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +26,7 @@ namespace {
 
 constexpr int kChunkStates = 32;  // states per chunk
 constexpr int kNoPass = -1;
+constexpr int kPassesPerMark = 8;  // passes between two reads of the frames
 
 struct snapshotPass_s {
     unsigned generation;
@@ -46,6 +49,7 @@ struct snapshotStore_s {
     snapshotPass_s *passes;
     int maxPasses, numPasses;
     int current;  // record of the pass being built, kNoPass before the first
+    int passesSinceMark;
     // the state stored for an entity number in the pass being built
     unsigned storedGeneration[MAX_GENTITIES];
     int storedState[MAX_GENTITIES];
@@ -93,8 +97,8 @@ void SV_AllocSnapshotRing(void) {
     SV_FreeSnapshotRing();
     const int slots = SV_AllocatedSlots() > 0 ? SV_AllocatedSlots() : 1;
     svs.snapshotEntities = (snapshotEntity_s *)calloc(svs.numSnapshotEntities, sizeof(snapshotEntity_s));
-    store.maxPasses = slots * PACKET_BACKUP + 2;
-    const long long states = (long long)svs.numSnapshotEntities + 2LL * MAX_GENTITIES;
+    store.maxPasses = slots * PACKET_BACKUP + kPassesPerMark + 1;
+    const long long states = (long long)svs.numSnapshotEntities + (kPassesPerMark + 1LL) * MAX_GENTITIES;
     store.numChunks = (int)((states + kChunkStates - 1) / kChunkStates) + store.maxPasses + 1;
     svs.numSnapshotStates = store.numChunks * kChunkStates;
     // Untouched pages of the store are never made resident.
@@ -133,9 +137,14 @@ void SV_FreeSnapshotRing(void) {
 
 void SV_BeginSnapshotPass(void) {
     if (!svs.snapshotEntities) return;
-    SV_MarkLivePasses();
-    for (int p = store.numPasses - 1; p >= 0; p--)
-        if (!store.passes[p].marked) SV_ReleasePass(p);
+    // the frames are read every few passes only: each read touches every
+    // client's frames
+    if (++store.passesSinceMark >= kPassesPerMark) {
+        store.passesSinceMark = 0;
+        SV_MarkLivePasses();
+        for (int p = store.numPasses - 1; p >= 0; p--)
+            if (!store.passes[p].marked) SV_ReleasePass(p);
+    }
     if (++generation == 0) {
         // after 2^32 passes: keep 0 meaning "none"
         memset(store.storedGeneration, 0, sizeof(store.storedGeneration));

@@ -1,14 +1,23 @@
-// Load of one real server process: N headless clients (one thread, round
-// robin, each with its own socket) play on a one-room level with 256 small
-// entities that move every frame, all in view of everyone. Reported per
-// client count: the server's CPU time (utime + stime of /proc/<pid>/stat
-// over the measured interval, and the finer run time of /proc/<pid>/schedstat)
-// per frame run at sv_fps and per client and frame, and the bytes each client
-// receives per second.
+// Load of real server processes: headless clients (one thread, round robin,
+// each with its own socket) play on a one-room level with 256 small entities
+// that move every frame, all in view of everyone.
+//
+// BM_ServerLoad runs one server process through 0, 8, 16 and 32 clients and
+// reports, per count N, the server's CPU time per frame run at sv_fps
+// (utime + stime of /proc/<pid>/stat; the finer run time of
+// /proc/<pid>/schedstat where the kernel keeps it), the marginal cost of a
+// client, (CPU(N) - CPU(0)) / (N x frames), the idle cost per frame (no
+// movers, no clients; N = 0 has the movers), and the server's resident
+// memory at 32 clients. BM_SpreadPings16 runs 16
+// clients whose packets are held 0, 10, ..., 150 ms inside the test client,
+// so their acknowledgements name different frames, and reports the same
+// figures for 16. Both also give the hours until the snapshot-entity ring
+// index forces the level restart at the measured load.
 //
 // Built on request only (--target server_load_benchmark), never part of the
 // test run; build without sanitizers (see README). CORVANE_BENCH_SECONDS sets
-// the measured interval (default 20).
+// each measured interval (default 20); CORVANE_BENCH_SERVER names another
+// server binary to run (to compare builds side by side).
 #include "tests/process/stream_env.h"  // first: the test client pins the entity-number width
 
 #include <benchmark/benchmark.h>
@@ -136,75 +145,160 @@ private:
     int sends_ = 0;
 };
 
-void BM_ServerLoad(benchmark::State &state) {
-    const int numClients = (int)state.range(0);
+long long ResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
+    return 0;
+}
+
+// One server process on the room with the movers.
+struct LoadServer {
     ServerDirs dirs;
-    stream_env::InstallGame(dirs);
-    stream_env::WriteMap(dirs, "room", stream_env::kRoomWithStart);
-    ServerProcess server(dirs, stream_env::Args({"+set", "sv_maxclients", "32", "+set", "sv_fps",
-                                                 std::to_string(kServerFps), "+map", "room"}));
-    if (!server.waitForErr("Server: room\n")) {
-        state.SkipWithError("the server did not start the level");
-        return;
+    std::unique_ptr<ServerProcess> server;
+    std::string error;
+    LoadServer() {
+        stream_env::InstallGame(dirs);
+        stream_env::WriteMap(dirs, "room", stream_env::kRoomWithStart);
+        server = std::make_unique<ServerProcess>(
+            dirs, stream_env::Args({"+set", "sv_maxclients", "32", "+set", "sv_fps", std::to_string(kServerFps),
+                                    "+map", "room"}));
+        if (!server->waitForErr("Server: room\n")) error = "the server did not start the level";
     }
-    server.writeStdin("gtest movers " + std::to_string(kMovers) + "\n");
-    if (!server.waitForErr("gtest movers " + std::to_string(kMovers) + "\n")) {
+    bool SpawnMovers(benchmark::State &state) {
+        server->writeStdin("gtest movers " + std::to_string(kMovers) + "\n");
+        if (server->waitForErr("gtest movers " + std::to_string(kMovers) + "\n")) return true;
         state.SkipWithError("the game module did not spawn the movers");
-        return;
+        return false;
     }
-    Driver driver(server);
-    for (int i = 0; i < numClients; i++) {
+};
+
+// What one measured interval gives.
+struct Interval {
+    double frames = 0, statUs = 0, schedUs = 0;
+    double bytesPerClientS = 0, snapsPerClientS = 0, entitiesInView = 0, deltaShare = 0;
+    double usPerFrame() const { return (schedUs > 0 ? schedUs : statUs) / frames; }
+};
+
+Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
+    Interval r;
+    driver.snapsSeen = driver.deltaSnapsSeen = 0;
+    long long bytes0 = 0, snaps0 = 0;
+    for (auto &c : driver.clients) {
+        bytes0 += c->bytesReceived;
+        snaps0 += c->snapshotsRead;
+    }
+    const CpuTime cpu0 = ReadCpu(server.pid());
+    const Clock::time_point t0 = Clock::now();
+    driver.Run(seconds * 1000);
+    const CpuTime cpu1 = ReadCpu(server.pid());
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    long long bytes1 = 0, snaps1 = 0;
+    size_t seen = 0;
+    for (auto &c : driver.clients) {
+        bytes1 += c->bytesReceived;
+        snaps1 += c->snapshotsRead;
+        seen += c->snap.entities.size();
+    }
+    const double n = driver.clients.empty() ? 1.0 : (double)driver.clients.size();
+    r.frames = wall * kServerFps;
+    r.statUs = (cpu1.statSeconds - cpu0.statSeconds) * 1e6;
+    r.schedUs = (cpu1.schedSeconds - cpu0.schedSeconds) * 1e6;
+    r.bytesPerClientS = (double)(bytes1 - bytes0) / wall / n;
+    r.snapsPerClientS = (double)(snaps1 - snaps0) / wall / n;
+    r.entitiesInView = (double)seen / n;
+    r.deltaShare = driver.snapsSeen ? (double)driver.deltaSnapsSeen / (double)driver.snapsSeen : 0;
+    return r;
+}
+
+// Joins clients until there are `count`, each holding its packets for the
+// delay the function gives it; false (with the error set) when one failed.
+bool JoinUpTo(Driver &driver, ServerProcess &server, int count, int (*delayOf)(int), benchmark::State &state) {
+    while ((int)driver.clients.size() < count) {
+        const int i = (int)driver.clients.size();
         if (!driver.Join(server.port())) {
             state.SkipWithError(("client " + std::to_string(i) + " did not enter the world").c_str());
-            return;
+            return false;
         }
+        driver.clients.back()->delayMsec = delayOf(i);
     }
-    driver.Run(kWarmupMsec);
+    return true;
+}
 
+// Counters of N clients measured against the idle interval; the ring index
+// grows by the entities of every snapshot sent.
+void Report(benchmark::State &state, const std::string &suffix, int n, const Interval &idle, const Interval &at) {
+    state.counters["us_per_frame_" + suffix] = at.usPerFrame();
+    if (n == 0) return;
+    state.counters["marginal_us_per_client_frame_" + suffix] = (at.usPerFrame() - idle.usPerFrame()) / n;
+    state.counters["bytes_per_client_s_" + suffix] = at.bytesPerClientS;
+    state.counters["snaps_per_client_s_" + suffix] = at.snapsPerClientS;
+    state.counters["entities_in_view_" + suffix] = at.entitiesInView;
+    state.counters["delta_snap_share_" + suffix] = at.deltaShare;
+    const double ringPerSecond = at.snapsPerClientS * at.entitiesInView * n;
+    const double ringSize = 32.0 * 8192;
+    if (ringPerSecond > 0)
+        state.counters["wrap_restart_hours_" + suffix] = ((double)0x7FFFFFFE - ringSize) / ringPerSecond / 3600;
+}
+
+int NoDelay(int) { return 0; }
+int SpreadDelay(int i) { return i * 150 / 15; }  // 0, 10, ..., 150 ms for 16 clients
+
+void BM_ServerLoad(benchmark::State &state) {
+    LoadServer load;
+    if (!load.error.empty()) {
+        state.SkipWithError(load.error.c_str());
+        return;
+    }
+    ServerProcess &server = *load.server;
     const int seconds = BenchSeconds();
-    // for attaching a profiler to the measured interval
-    fprintf(stderr, "server pid %d: measuring %d clients for %d s\n", (int)server.pid(), numClients, seconds);
+    fprintf(stderr, "server pid %d: measuring 0/8/16/32 clients for %d s each\n", (int)server.pid(), seconds);
     for (auto _ : state) {
-        driver.snapsSeen = driver.deltaSnapsSeen = 0;
-        long long bytes0 = 0, snaps0 = 0;
-        for (auto &c : driver.clients) {
-            bytes0 += c->bytesReceived;
-            snaps0 += c->snapshotsRead;
-        }
-        const CpuTime cpu0 = ReadCpu(server.pid());
+        Driver driver(server);
         const Clock::time_point t0 = Clock::now();
-        driver.Run(seconds * 1000);
-        const CpuTime cpu1 = ReadCpu(server.pid());
-        const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-        long long bytes1 = 0, snaps1 = 0;
-        size_t seen = 0;
-        for (auto &c : driver.clients) {
-            bytes1 += c->bytesReceived;
-            snaps1 += c->snapshotsRead;
-            seen += c->snap.entities.size();
+        driver.Run(kWarmupMsec);
+        // idle: no movers, no clients
+        state.counters["idle_us_per_frame"] = Measure(driver, server, seconds).usPerFrame();
+        if (!load.SpawnMovers(state)) return;
+        driver.Run(kWarmupMsec);
+        const Interval idle = Measure(driver, server, seconds);
+        Report(state, "0", 0, idle, idle);
+        for (int n : {8, 16, 32}) {
+            if (!JoinUpTo(driver, server, n, NoDelay, state)) return;
+            driver.Run(kWarmupMsec);
+            Report(state, std::to_string(n), n, idle, Measure(driver, server, seconds));
         }
-        state.SetIterationTime(wall);
-
-        const double frames = wall * kServerFps;
-        const double statUs = (cpu1.statSeconds - cpu0.statSeconds) * 1e6;
-        const double schedUs = (cpu1.schedSeconds - cpu0.schedSeconds) * 1e6;
-        state.counters["frames"] = frames;
-        state.counters["us_per_frame"] = statUs / frames;
-        state.counters["us_per_client_frame"] = statUs / frames / numClients;
-        if (schedUs > 0) {
-            state.counters["sched_us_per_frame"] = schedUs / frames;
-            state.counters["sched_us_per_client_frame"] = schedUs / frames / numClients;
-        }
-        state.counters["cpu_percent"] = statUs / (wall * 1e6) * 100;
-        state.counters["bytes_per_client_s"] = (double)(bytes1 - bytes0) / wall / numClients;
-        state.counters["snaps_per_client_s"] = (double)(snaps1 - snaps0) / wall / numClients;
-        state.counters["entities_in_view"] = (double)seen / numClients;
-        state.counters["delta_snap_share"] =
-            driver.snapsSeen ? (double)driver.deltaSnapsSeen / (double)driver.snapsSeen : 0;
+        state.counters["rss_mb_32"] = (double)ResidentKb(server.pid()) / 1024.0;
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     if (server.errSoFar().find("overflowed") != std::string::npos) state.SkipWithError("a message overflowed");
 }
-BENCHMARK(BM_ServerLoad)->Arg(8)->Arg(16)->Arg(32)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerLoad)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_SpreadPings16(benchmark::State &state) {
+    LoadServer load;
+    if (!load.error.empty()) {
+        state.SkipWithError(load.error.c_str());
+        return;
+    }
+    ServerProcess &server = *load.server;
+    const int seconds = BenchSeconds();
+    for (auto _ : state) {
+        if (!load.SpawnMovers(state)) return;
+        Driver driver(server);
+        const Clock::time_point t0 = Clock::now();
+        driver.Run(kWarmupMsec);
+        const Interval idle = Measure(driver, server, seconds);
+        Report(state, "0", 0, idle, idle);
+        if (!JoinUpTo(driver, server, 16, SpreadDelay, state)) return;
+        driver.Run(kWarmupMsec);
+        Report(state, "16", 16, idle, Measure(driver, server, seconds));
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    if (server.errSoFar().find("overflowed") != std::string::npos) state.SkipWithError("a message overflowed");
+}
+BENCHMARK(BM_SpreadPings16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 

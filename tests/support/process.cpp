@@ -79,7 +79,9 @@ std::string ServerDirs::readHomeFile(const std::string &name) const {
 
 ServerProcess::ServerProcess(const ServerDirs &dirs, const std::vector<std::string> &args, StdinMode stdinMode) {
     port_ = FreeUdpPort();
-    std::vector<std::string> argv = {CORVANE_SERVER_BINARY, "+set", "fs_basepath", dirs.basePath(),
+    // benchmarks may run another build's server side by side with this one
+    const char *binary = getenv("CORVANE_BENCH_SERVER");
+    std::vector<std::string> argv = {binary && *binary ? binary : CORVANE_SERVER_BINARY, "+set", "fs_basepath", dirs.basePath(),
                                      "+set", "fs_homepath", dirs.homePath(),
                                      "+set", "net_port", std::to_string(port_)};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -107,15 +107,31 @@ bool TestClient::Connect(int serverPort, const std::string &name, const std::str
 const char *TestClient::ServerCommandText(int seq) const { return serverCommandRing_[seq & 127]; }
 
 void TestClient::Poll(int timeoutMs) {
+    static byte in[kMaxPacket];
+    const auto handleDue = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        while (!held_.empty() && held_.front().first <= now) {
+            std::vector<byte> packet = std::move(held_.front().second);
+            held_.pop_front();
+            memcpy(in, packet.data(), packet.size());
+            HandlePacket(in, (int)packet.size());
+        }
+    };
+    handleDue();
     pollfd pfd{sock_, POLLIN, 0};
     if (poll(&pfd, 1, timeoutMs) <= 0) return;
-    static byte in[kMaxPacket];
     for (;;) {
         ssize_t n = recv(sock_, in, sizeof(in), MSG_DONTWAIT);
-        if (n <= 0) return;
+        if (n <= 0) break;
         bytesReceived += n;
+        if (delayMsec > 0) {
+            held_.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMsec),
+                               std::vector<byte>(in, in + n));
+            continue;
+        }
         HandlePacket(in, (int)n);
     }
+    handleDue();
 }
 
 void TestClient::HandlePacket(byte *data, int length) {

@@ -12,8 +12,11 @@
 #include "network/net_chan.h"
 #include "network/net_records.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -114,6 +117,7 @@ public:
     int reliableSequence = 0;
     int reliableAcknowledge = 0;
     int dropPacketsIn = 0;  // drop this many incoming sequenced packets (tests of loss)
+    int delayMsec = 0;      // hold each packet read this long before handling it (a longer ping)
     long long bytesReceived = 0;  // UDP payload bytes Poll has read (load figures)
     int fragmentsSent = 0;  // packets of our messages sent as fragments
 
@@ -132,6 +136,8 @@ private:
     int port_ = 0;
     int cmdTime_ = 0;
     usercmd_s lastCmd_{};
+    // packets read and held for delayMsec: the time each is due, its bytes
+    std::deque<std::pair<std::chrono::steady_clock::time_point, std::vector<byte>>> held_;
     char reliableCommands_[128][1024];
     char serverCommandRing_[128][1024];
     ClientSnapshot frames_[32];
