@@ -17,7 +17,8 @@
 // Built on request only (--target server_load_benchmark), never part of the
 // test run; build without sanitizers (see README). CORVANE_BENCH_SECONDS sets
 // each measured interval (default 20); CORVANE_BENCH_SERVER names another
-// server binary to run (to compare builds side by side).
+// server binary to run (to compare builds side by side);
+// CORVANE_BENCH_CALLGRIND makes each interval a callgrind dump of its own.
 #include "tests/process/stream_env.h"  // first: the test client pins the entity-number width
 
 #include <benchmark/benchmark.h>
@@ -181,7 +182,17 @@ struct Interval {
     double usPerFrame() const { return (schedUs > 0 ? schedUs : statUs) / frames; }
 };
 
+// With CORVANE_BENCH_CALLGRIND set (a server run under callgrind), each
+// measured interval is dumped on its own, so instruction counts can be read
+// per interval.
+void CallgrindDump(const ServerProcess &server) {
+    if (!getenv("CORVANE_BENCH_CALLGRIND")) return;
+    const std::string command = "callgrind_control -d " + std::to_string((int)server.pid()) + " >/dev/null 2>&1";
+    if (system(command.c_str()) != 0) fprintf(stderr, "callgrind_control failed\n");
+}
+
 Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
+    CallgrindDump(server);
     Interval r;
     driver.snapsSeen = driver.deltaSnapsSeen = 0;
     long long bytes0 = 0, snaps0 = 0;
@@ -194,6 +205,8 @@ Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
     driver.Run(seconds * 1000);
     const CpuTime cpu1 = ReadCpu(server.pid());
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    CallgrindDump(server);
+    fprintf(stderr, "interval: %d clients, %.0f frames\n", (int)driver.clients.size(), wall * kServerFps);
     long long bytes1 = 0, snaps1 = 0;
     size_t seen = 0;
     for (auto &c : driver.clients) {
