@@ -1,99 +1,232 @@
 // The navigation graph of non-player characters: one global object,
-// `navigator`, rebuilt per map. Threading: one thread.
+// `navigator`, holding the waypoints of the running map, their two-way edges,
+// one rank table per waypoint, the failed-edge slots and the path-check
+// cache. The game module drives it through its import slots; it has no frame
+// hook. Threading: one thread.
 //
-// Choice: until the graph's own routines are built (ranking, route queries,
-// failed-edge rechecks, the navigation file), the methods below keep the
-// node list, edges, radii, flags, the entity's failed-node list and the
-// checked-node cache, and answer "no route" (-1, 16777216 or false) to every
-// route query; Load reads no file (0) and Save writes none (0).
+// A node's ID is its index in the node list. A rank table holds one int per
+// node ID: the order in which a cost-ordered expansion from its node reached
+// every other node (0 for the node itself, -1 for a node never reached); a
+// route is followed hop by hop to the neighbour the goal's table ranks best.
+//
+// What the graph needs of the server (box traces, visibility, the game's
+// entity records, the server clock and the game's navigation exports) comes
+// through `nav_services`, filled by the server at start-up. An unfilled slot
+// answers as an empty world would: traces get through, every point is
+// visible, there are no entity records, the clock reads 0, and the game's
+// exports answer 0.
+//
+// The navigation file "maps/%s.nav" is little-endian: the magic NAV_FILE_MAGIC,
+// the map checksum, the node count N, N node records (tag NAV_NODE_TAG,
+// position, flags, ID, radius, edge count, 12-byte edges, rank count N, N
+// ranks) and the 32 failed-edge slots.
+//
+// Choices where the behaviour was open:
+// - Edge padding bytes are written as zeros; a node without a rank table is
+//   saved with N ranks of -1 (and a table shorter than N is padded with -1),
+//   so every saved record passes the load checks.
+// - Load refuses (returns false, keeping the nodes read before) a record
+//   whose counts are negative or run past the end of the file, whose rank
+//   count is not the node count, or whose edges name a node outside the
+//   graph; a file cut inside the failed-edge slots is refused the same way.
+//   A record's ID field is not trusted: a node's ID is its index. Slot
+//   blockers outside 0..1023 load as 1023.
+// - Route costs are added in 64 bits and saturate at the int range instead
+//   of wrapping, so a long chain of unusable edges never turns negative.
+// - A rank table that is missing, or shorter than the node list (nodes added
+//   after the ranks were calculated), ranks the missing nodes -1; a single
+//   table recalculated on demand is rebuilt at the current node count.
+// - CheckFailedNodes returns how many of the entity's failed nodes remain
+//   after a recheck.
+// - GetBestPathBetweenEnts with d_altRoutes counts a start and goal waypoint
+//   that are the same node as a route of cost 0.
+// - AddFailedNode and NodeFailed ignore negative node IDs (an ID is stored
+//   plus one, so -1 would read as an empty place).
+// - The path-check cache is a table of nodes 0..511 by entity numbers
+//   0..1023; other entity numbers are neither stored nor found.
+// - Failed-edge lookup entries stay when a slot is freed (no duplicate pair
+//   is added); EdgeFailed checks both ends of every slot it is led to, so a
+//   stale entry never names a slot since reused for another edge.
 #pragma once
 
 #include "common/cvar.h"
-#include "server/g_public.h"
+#include "server/g_public.h"  // the game ABI records: sharedEntity_s, trace_s
 
+#include <cstdint>
 #include <map>
 #include <vector>
 
-#define NAV_NULL_COST 16777216  // the cost of an edge or route that does not exist
-#define MAX_FAILED_NODES 8      // failedNodes of an entity
-#define MAX_FAILED_EDGES 32
-#define MAX_STORED_WAYPOINTS 512  // nodes the checked-node cache covers
+#define NAV_NULL_COST 16777216      // an unusable edge, and "no route"
+#define MAX_FAILED_NODES 8          // failedNodes of an entity
+#define MAX_FAILED_EDGES 32         // failed-edge slots
+#define MAX_STORED_WAYPOINTS 512    // nodes the path-check cache covers
+#define NAV_MAX_ROUTE_HOPS 40001    // hops a route-cost walk takes at most
+#define NAV_MAX_SHOWPATH_HOPS 65    // hops of the debug walk before "run-away"
+#define NAV_NEAR_RANGE_SQUARED 262144.0f  // 512 units: candidates of the nearest-node search
+#define NAV_MAX_NEAR_NODES 16       // candidates kept per search
+#define NAV_NEAR_HEIGHT 18.0f       // a node is "reached" within its radius and this height
 
-// One failed-edge slot (also a record of the navigation file).
+// Node flag bits the engine sets; the other bits are the game's.
+#define NODE_FLAG_RANKS_STALE 4     // the rank table must be recalculated
+// Edge flag bits.
+#define EDGE_FLAG_BLOCKABLE 1       // a door or breakable may block it
+
+// Path-check results of the cache.
+#define NAV_CHECK_NONE 0
+#define NAV_CHECK_FAILED 1
+#define NAV_CHECK_PASSED 2
+
+// The navigation file.
+#define NAV_FILE_MAGIC 0x5A4E5635   // 'ZNV5', first character most significant
+#define NAV_NODE_TAG 0x4E4F4445     // 'NODE'
+#define NAV_EDGE_RECORD_SIZE 12     // neighbour, cost, flags byte, 3 padding bytes
+#define NAV_SLOT_RECORD_SIZE 16
+
+// One failed-edge slot. Also a record of the navigation file, and handed to
+// the game module by pointer.
 struct failedEdge_e {
-    int32_t startID;    // -1 marks a free slot
-    int32_t endID;
-    int32_t checkTime;  // level time of the next recheck
-    int32_t entID;      // the entity that found it blocked
+    int32_t startID;    // -1: the slot is free
+    int32_t endID;      // -1 when free
+    int32_t checkTime;  // server time (ms) after which the edge is tested again
+    int32_t entID;      // the entity that blocks it, ENTITYNUM_NONE for none
 };
-static_assert(sizeof(failedEdge_e) == 16, "failedEdge_e is handed to game modules and stored in files");
+static_assert(sizeof(failedEdge_e) == NAV_SLOT_RECORD_SIZE,
+              "failedEdge_e is handed to game modules and stored in files");
+static_assert(offsetof(failedEdge_e, endID) == 4 && offsetof(failedEdge_e, checkTime) == 8 &&
+                  offsetof(failedEdge_e, entID) == 12,
+              "failedEdge_e field offsets are the file's and the game module's");
 
-// One waypoint of the graph; its ID is its index in the node list.
+// What the graph uses of the server, filled by the server at start-up.
+struct navServices_s {
+    // A box sweep through the world and the linked entities.
+    void (*Trace)(trace_s *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
+                  const vec3_t end, int passEntityNum, int contentmask);
+    // b's cluster potentially visible from a's, and the areas connected.
+    kboolean (*InPVS)(const vec3_t a, const vec3_t b);
+    // The game's record of an entity number, null when there is none.
+    sharedEntity_s *(*GentityNum)(int num);
+    // The server clock, ms.
+    int (*Time)(void);
+    // The game's navigation exports.
+    int (*ClearPathToPoint)(int entID, vec3_t mins, vec3_t maxs, vec3_t point, int clipmask,
+                            int okToHitEnt);                  // 30: non-zero when clear
+    int (*EntIsUnlockedDoor)(int entityNum);                  // 34
+    int (*EntIsDoor)(int entityNum);                          // 35
+    int (*EntIsBreakable)(int entityNum);                     // 36
+    int (*EntIsRemovableUsable)(int entityNum);               // 37
+    void (*FindCombatPointWaypoints)(void);                   // 38
+};
+extern navServices_s nav_services;
+
+// One waypoint of the graph.
 class CNode {
 public:
-    struct edge_t {
-        int ID;    // neighbour
-        int cost;  // distance, NAV_NULL_COST when unusable
+    // One directed edge; its reverse is kept in the neighbour's list.
+    struct edge_s {
+        int ID;         // neighbour node
+        int cost;       // distance rounded down, NAV_NULL_COST when unusable
+        uint8_t flags;  // EDGE_FLAG_*
     };
     vec3_t position;
-    int flags;
-    int radius;
-    std::vector<edge_t> edges;
+    int flags;   // NODE_FLAG_* and the game's bits
+    int radius;  // units
+    std::vector<edge_s> edges;  // in the order they were added
+    std::vector<int> ranks;     // rank table by node ID; empty until calculated or loaded
+
+    // The edge to a neighbour, or null.
+    edge_s *EdgeTo(int neighbour);
+    // Sets the edge to a neighbour, appending it when missing.
+    void SetEdge(int neighbour, int cost, uint8_t flags);
+    // This node's rank of a node ID; -1 when it has none for it.
+    int Rank(int nodeID) const {
+        return nodeID >= 0 && nodeID < (int)ranks.size() ? ranks[nodeID] : -1;
+    }
 };
 
 class CNavigator {
 public:
-    // Creates d_altRoutes and d_patched (unless both exist) and empties the
-    // graph: every node is deleted and the lookup table cleared.
+    CNavigator();
+    ~CNavigator();
+
+    // ---- building and freeing (nav_graph.cpp) ----
+    // Creates d_altRoutes and d_patched (unless both exist), then Free.
     void Init();
+    // Deletes every node with its edges and ranks, empties the failed-edge
+    // lookup and frees the failed-edge slots (a recheck must never touch the
+    // next map's nodes). The paths-calculated flag stays.
     void Free();
-    kboolean Load(const char *filename, int checksum);
-    kboolean Save(const char *filename, int checksum);
-    int AddRawPoint(vec3_t point, int flags, int radius);
-    void CalculatePaths(kboolean recalc);
+    int AddRawPoint(vec3_t point, int flags, int radius);  // the new node's ID
+    // Sets the edge both ways: cost the distance, blockable when the
+    // waypoint box does not get through.
     void HardConnect(int first, int second);
-    void ShowNodes();
+    void FlagAllNodes(int newFlag);
+
+    // ---- accessors (nav_graph.cpp); invalid IDs answer as noted ----
+    int GetNodePosition(int nodeID, vec3_t out);  // 0 for an invalid ID, else 1
+    int GetNodeNumEdges(int nodeID);              // -1 for an invalid ID
+    int GetNodeEdge(int nodeID, int edge);        // neighbour ID, -1 when none
+    int GetNodeRadius(int nodeID);                // 0 for an invalid ID
+    kboolean NodesAreNeighbors(int startID, int endID);
+    int NumNodes() const { return (int)m_nodes.size(); }
+
+    // ---- the navigation file (nav_file.cpp) ----
+    kboolean Load(const char *filename, int checksum);
+    // False when the file cannot be opened or any write falls short.
+    kboolean Save(const char *filename, int checksum);
+
+    // ---- ranks and route queries (nav_routes.cpp) ----
+    // New rank tables for every node; then, unless told to skip them, the
+    // game's combat points; then the paths-calculated flag.
+    void CalculatePaths(kboolean skipCombatPoints);
+    void CalculatePath(int nodeID);  // one node's table; clears its stale flag
+    int GetBestNode(int startID, int endID, int rejectID);
+    int GetPathCost(int startID, int endID);  // NAV_NULL_COST when there is no route
+    int GetEdgeCost(int startID, int endID);  // a would-be edge's cost
+    kboolean Connected(int startID, int endID);
+    int GetProjectedNode(vec3_t origin, int nodeID);
+    int GetBestNodeAltRoute(int startID, int endID, int *pathCost, int rejectID);
+    int GetBestNodeAltRoute(int startID, int endID, int rejectID);
+    kboolean RouteBlocked(int startID, int testEdgeID, int endID, int rejectRank);
+    void ShowNodes();  // debug displays: nothing is drawn on this server
     void ShowEdges();
     void ShowPath(int start, int end);
-    int GetNearestNode(sharedEntity_s *ent, int lastID, int flags, int targetID);
-    int GetBestNode(int startID, int endID, int rejectID);
-    int GetNodePosition(int nodeID, vec3_t out);
-    int GetNodeNumEdges(int nodeID);
-    int GetNodeEdge(int nodeID, int edge);
-    kboolean Connected(int startID, int endID);
-    int GetPathCost(int startID, int endID);
-    int GetEdgeCost(int startID, int endID);
-    int GetProjectedNode(vec3_t origin, int nodeID);
+
+    // ---- failed edges (nav_failed.cpp) ----
+    int EdgeFailed(int startID, int endID);  // slot index, -1 when none
+    void AddFailedEdge(int entID, int startID, int endID);
+    void ClearFailedEdge(failedEdge_e *failedEdge);
+    void ClearAllFailedEdges();
+    kboolean CheckFailedEdge(failedEdge_e *failedEdge);
+    void CheckAllFailedEdges();
+    void CheckBlockedEdges();
+    const failedEdge_e &FailedEdgeSlot(int slot) const { return m_failedEdges[slot]; }
+
+    // ---- failed nodes, the path-check cache and entering the graph (nav_entry.cpp) ----
     int CheckFailedNodes(sharedEntity_s *ent);
     void AddFailedNode(sharedEntity_s *ent, int nodeID);
     kboolean NodeFailed(sharedEntity_s *ent, int nodeID);
-    kboolean NodesAreNeighbors(int startID, int endID);
-    void ClearFailedEdge(failedEdge_e *failedEdge);
-    void ClearAllFailedEdges();
-    int EdgeFailed(int startID, int endID);
-    void AddFailedEdge(int entID, int startID, int endID);
-    kboolean CheckFailedEdge(failedEdge_e *failedEdge);
-    void CheckAllFailedEdges();
-    kboolean RouteBlocked(int startID, int testEdgeID, int endID, int rejectRank);
-    int GetBestNodeAltRoute(int startID, int endID, int *pathCost, int rejectID);
-    int GetBestNodeAltRoute(int startID, int endID, int rejectID);
-    int GetBestPathBetweenEnts(sharedEntity_s *ent, sharedEntity_s *goal, int flags);
-    int GetNodeRadius(int nodeID);
-    void CheckBlockedEdges();
     static void ClearCheckedNodes();
-    int CheckedNode(int wayPoint, int ent);  // 0 unknown, 1 failed, 2 passed
+    int CheckedNode(int wayPoint, int ent);  // NAV_CHECK_*
     void SetCheckedNode(int wayPoint, int ent, unsigned char value);
-    void FlagAllNodes(int newFlag);
-
-    int NumNodes() const { return (int)m_nodes.size(); }
+    int GetNearestNode(sharedEntity_s *ent, int lastID, int flags, int targetID);
+    int GetBestPathBetweenEnts(sharedEntity_s *ent, sharedEntity_s *goal, int flags);
 
     int pathsCalculated = 0;  // kboolean, read and written directly by the game module
 
 private:
-    CNode *Node(int nodeID) const;
+    CNode *Node(int nodeID) const {
+        return nodeID >= 0 && nodeID < (int)m_nodes.size() ? m_nodes[nodeID] : nullptr;
+    }
+    void FreeFailedEdges();
+    void SetEdgeBothWays(int a, int b, int cost, uint8_t flags);
+    void AddLookup(int startID, int slot);
+    int RouteCost(const CNode *start, int startID, int endID) const;
+    int BestFirstNode(sharedEntity_s *ent, int lastID);
+    bool EntityCanUseNode(sharedEntity_s *ent, int nodeID, int flags, int okToHitEnt);
 
-    std::vector<CNode *> m_nodes;  // owned; a node's ID is its index
-    std::map<int, int> m_lookup;
+    std::vector<CNode *> m_nodes;  // owned
+    failedEdge_e m_failedEdges[MAX_FAILED_EDGES];
+    std::multimap<int, int> m_edgeLookup;  // start node -> failed-edge slot
 };
 
 extern CNavigator navigator;

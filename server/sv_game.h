@@ -123,6 +123,10 @@ int GVM_NAV_EntIsRemovableUsable(int entNum);
 void GVM_NAV_FindCombatPointWaypoints(void);
 int GVM_BG_GetItemIndexByTag(int tag, int type);
 
+// Fills the navigation graph's services table (sv_nav_services.cpp); once,
+// at start-up.
+void SV_NavInitServices(void);
+
 // ---- the scripting callbacks' side: fill the shared block in the layout of
 // each export, call it, read the results back. Texts are cut to
 // GAME_SHARED_TEXT_MAX bytes. With no block registered each answers 0. ----

@@ -825,6 +825,7 @@ TEST_F(LegacyCalls, LibraryRoutinesReturnTheirDestination) {
 }
 
 TEST_F(LegacyCalls, NavigationNodeCountAndPathsFlag) {
+    svtest::LoadLevel("room", cmtest::kRoom);  // HardConnect sweeps through the world
     navigator.Free();
     vec3_t point = {1, 2, 3};
     EXPECT_EQ(Syscall({204, (intptr_t)point, 0, 20}), 0);  // AddRawPoint: the first ID

@@ -1,0 +1,59 @@
+// Shared inside the navigation library: content masks, entity types, and the
+// services with an empty world's answers for slots the server left unfilled.
+#pragma once
+
+#include "navigation/navigator.h"
+
+// Content bits of the masks the graph traces with.
+#define NAV_CONTENTS_SOLID 0x1
+#define NAV_CONTENTS_MONSTERCLIP 0x20
+#define NAV_CONTENTS_BOTCLIP 0x40
+#define NAV_CONTENTS_BODY 0x100
+#define NAV_CONTENTS_TERRAIN 0x1000
+
+// Edges between waypoints: solid, monster clip, bot clip, terrain.
+#define NAV_MASK_WAYPOINT \
+    (NAV_CONTENTS_SOLID | NAV_CONTENTS_MONSTERCLIP | NAV_CONTENTS_BOTCLIP | NAV_CONTENTS_TERRAIN)
+// The same with bodies: the default box of a failed-edge recheck.
+#define NAV_MASK_WAYPOINT_BODIES (NAV_MASK_WAYPOINT | NAV_CONTENTS_BODY)
+// Would-be edge costs and the clear-path questions: solid and terrain.
+#define NAV_MASK_SOLID (NAV_CONTENTS_SOLID | NAV_CONTENTS_TERRAIN)
+// A failed node's recheck: solid and clips, then bodies alone.
+#define NAV_MASK_CLIPS (NAV_CONTENTS_SOLID | NAV_CONTENTS_MONSTERCLIP | NAV_CONTENTS_BOTCLIP)
+
+// Entity types (eType) whose own box rechecks the edge they block, unless
+// their eFlags carry NAV_BLOCKER_EFLAG_NOBOX.
+#define NAV_ET_BLOCKER_A 1
+#define NAV_ET_BLOCKER_B 13
+#define NAV_BLOCKER_EFLAG_NOBOX 0x2
+#define NAV_BLOCKER_MINS_RAISE 18.0f  // added to the blocker box's minimum z
+
+// A failed edge or failed node is tested again after this many ms, plus a
+// random 0..NAV_RECHECK_JITTER.
+#define NAV_RECHECK_DELAY 1000
+#define NAV_RECHECK_JITTER 1000
+#define NAV_FAILED_NODE_FIRST_RECHECK 5000
+
+// The waypoint box that tests edges.
+extern const vec3_t wpMins;
+extern const vec3_t wpMaxs;
+
+void NAV_Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs,
+               const vec3_t end, int passEntityNum, int contentmask);
+bool NAV_InPVS(const vec3_t a, const vec3_t b);
+// The game's record of an entity number; null outside 0..1023 or when none.
+sharedEntity_s *NAV_Entity(int num);
+int NAV_Time(void);
+// The game's clear-path answer for the entity's box to a point.
+bool NAV_ClearPath(sharedEntity_s *ent, const vec3_t point, int clipmask, int okToHitEnt);
+// One of the game's yes-or-no judgements of an entity (exports 34-37).
+bool NAV_Ask(int (*judgement)(int), int entityNum);
+bool NAV_AltRoutes(void);
+bool NAV_Patched(void);
+
+// Adds route costs in 64 bits and saturates at the int range.
+inline int NAV_SaturatedCost(int64_t cost) {
+    if (cost > INT32_MAX) return INT32_MAX;
+    if (cost < INT32_MIN) return INT32_MIN;
+    return (int)cost;
+}
