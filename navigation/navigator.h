@@ -168,6 +168,7 @@ public:
     int GetNodeRadius(int nodeID);                // 0 for an invalid ID
     kboolean NodesAreNeighbors(int startID, int endID);
     int NumNodes() const { return (int)m_nodes.size(); }
+    const CNode *NodeAt(int nodeID) const { return Node(nodeID); }  // null for an invalid ID
 
     // ---- the navigation file (nav_file.cpp) ----
     kboolean Load(const char *filename, int checksum);
