@@ -9,6 +9,7 @@
 #include "server/sv_protocol.h"
 #include "tests/support/botfiles_writer.h"
 #include "tests/support/bsp_writer.h"
+#include "tests/support/nav_writer.h"
 #include "tests/support/ksb_writer.h"
 #include "tests/support/mdx_writer.h"
 #include "tests/support/pk3_writer.h"
@@ -343,6 +344,41 @@ void BotTextSeeds() {
 
 }  // namespace
 
+// Navigation files: a ranked chain, a star with failed-edge slots, and a
+// graph whose ranks send the walks round in a cycle.
+void NavSeeds() {
+    using corvane_test::NavFile;
+    NavFile chain;
+    chain.checksum = 1234;
+    chain.nodes.resize(3);
+    for (int i = 0; i < 3; i++) chain.nodes[i].position[0] = 10.0f * i;
+    chain.nodes[0].edges = {{1, 10}};
+    chain.nodes[1].edges = {{0, 10}, {2, 10, 1}};
+    chain.nodes[2].edges = {{1, 10, 1}};
+    chain.RankByHops();
+    Seed("nav_fuzz", Bytes(corvane_test::WriteNav(chain)));
+
+    NavFile star;
+    star.checksum = 7;
+    star.nodes.resize(5);
+    for (int i = 1; i < 5; i++) {
+        star.nodes[i].position[i % 2] = i < 3 ? 100.0f : -100.0f;
+        star.nodes[0].edges.push_back({i, 100});
+        star.nodes[i].edges = {{0, 100}};
+    }
+    star.RankByHops();
+    star.slots[0] = {0, 1, 500, 3};
+    star.slots[1] = {2, 0, 900, 1023};
+    Seed("nav_fuzz", Bytes(corvane_test::WriteNav(star)));
+
+    NavFile cycle = chain;
+    cycle.checksum = 9;
+    cycle.nodes[2].ranks = {1, 2, 0};
+    cycle.nodes[2].edges.clear();
+    cycle.nodes[1].edges.pop_back();
+    Seed("nav_fuzz", Bytes(corvane_test::WriteNav(cycle)));
+}
+
 int main(int argc, char **argv) {
     if (argc != 2) {
         fprintf(stderr, "usage: %s <corpus dir>\n", argv[0]);
@@ -355,6 +391,7 @@ int main(int argc, char **argv) {
     Cbuf_Init();
     Cmd_Init();
     BspSeeds();
+    NavSeeds();
     Pk3Seeds(g_root);
     TextSeeds();
     ScriptSeeds();

@@ -185,7 +185,7 @@ int CNavigator::GetNearestNode(sharedEntity_s *ent, int lastID, int flags, int t
 
 // Whether the entity may start (or end) its route at the node; the answer
 // is cached for the entity.
-bool CNavigator::EntityCanUseNode(sharedEntity_s *ent, int nodeID, int flags, int okToHitEnt) {
+bool CNavigator::EntityCanUseNode(sharedEntity_s *ent, int nodeID, unsigned distSquared, int flags, int okToHitEnt) {
     const int self = ent->s.number;
     switch (CheckedNode(nodeID, self)) {
     case NAV_CHECK_FAILED: return false;
@@ -193,8 +193,7 @@ bool CNavigator::EntityCanUseNode(sharedEntity_s *ent, int nodeID, int flags, in
     }
     const CNode *node = m_nodes[nodeID];
     bool usable = !NodeFailed(ent, nodeID);
-    if (usable && (flags & 2) &&
-        !NAV_AtNode(node, (unsigned)DistanceSquared(ent->r.currentOrigin, node->position), ent->r.currentOrigin))
+    if (usable && (flags & 2) && !NAV_AtNode(node, distSquared, ent->r.currentOrigin))
         usable = NAV_InPVS(ent->r.currentOrigin, node->position) &&
                  NAV_ClearPath(ent, node->position, NAV_MASK_SOLID, okToHitEnt);
     SetCheckedNode(nodeID, self, usable ? NAV_CHECK_PASSED : NAV_CHECK_FAILED);
@@ -212,13 +211,13 @@ int CNavigator::GetBestPathBetweenEnts(sharedEntity_s *ent, sharedEntity_s *goal
     int result = -1;
     for (int i = 0; i < starts.count; i++) {
         const int s = starts.nodes[i].ID;
-        if (!EntityCanUseNode(ent, s, flags, goal->s.number)) continue;
+        if (!EntityCanUseNode(ent, s, starts.nodes[i].distSquared, flags, goal->s.number)) continue;
         if (alt && (m_nodes[s]->flags & NODE_FLAG_RANKS_STALE)) CalculatePath(s);
         for (int j = 0; j < ends.count; j++) {
             const int t = ends.nodes[j].ID;
             if (alt && (m_nodes[t]->flags & NODE_FLAG_RANKS_STALE)) CalculatePath(t);
-            int64_t cost = (int)(Distance(ent->r.currentOrigin, m_nodes[s]->position) +
-                                 Distance(goal->r.currentOrigin, m_nodes[t]->position));
+            int64_t cost = NAV_DistanceCost(Distance(ent->r.currentOrigin, m_nodes[s]->position) +
+                                            Distance(goal->r.currentOrigin, m_nodes[t]->position));
             int firstHop = -1;
             if (alt) {
                 int routeCost = 0;
@@ -227,7 +226,7 @@ int CNavigator::GetBestPathBetweenEnts(sharedEntity_s *ent, sharedEntity_s *goal
             } else {
                 cost += GetPathCost(s, t);
             }
-            if (cost >= bestCost || !EntityCanUseNode(goal, t, flags, ent->s.number)) continue;
+            if (cost >= bestCost || !EntityCanUseNode(goal, t, ends.nodes[j].distSquared, flags, ent->s.number)) continue;
             bestCost = cost;
             ent->navWaypoint = s;
             goal->navWaypoint = t;

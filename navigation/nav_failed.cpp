@@ -57,7 +57,7 @@ void CNavigator::AddFailedEdge(int entID, int startID, int endID) {
 void CNavigator::ClearFailedEdge(failedEdge_e *failedEdge) {
     if (!failedEdge) return;
     CNode *a = Node(failedEdge->startID), *b = Node(failedEdge->endID);
-    if (a && b) SetEdgeBothWays(failedEdge->startID, failedEdge->endID, (int)Distance(a->position, b->position), 0);
+    if (a && b) SetEdgeBothWays(failedEdge->startID, failedEdge->endID, NAV_DistanceCost(Distance(a->position, b->position)), 0);
     *failedEdge = {-1, -1, 0, ENTITYNUM_NONE};
 }
 

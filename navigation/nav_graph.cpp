@@ -75,7 +75,7 @@ void CNavigator::HardConnect(int first, int second) {
     if (!a || !b) return;
     trace_s tr;
     NAV_Trace(&tr, a->position, wpMins, wpMaxs, b->position, ENTITYNUM_NONE, NAV_MASK_WAYPOINT);
-    const int cost = (int)Distance(a->position, b->position);
+    const int cost = NAV_DistanceCost(Distance(a->position, b->position));
     const bool blocked = tr.fraction != 1.0f || tr.startsolid || tr.allsolid;
     SetEdgeBothWays(first, second, cost, blocked ? EDGE_FLAG_BLOCKABLE : 0);
 }

@@ -51,6 +51,15 @@ bool NAV_Ask(int (*judgement)(int), int entityNum);
 bool NAV_AltRoutes(void);
 bool NAV_Patched(void);
 
+// A distance rounded down to an edge cost; one too large for an int is
+// NAV_NULL_COST's far side (INT32_MAX), one that is not a number unusable.
+inline int NAV_DistanceCost(float distance) {
+    if (distance != distance) return NAV_NULL_COST;
+    if (distance >= 2147483648.0f) return INT32_MAX;
+    if (distance <= -2147483648.0f) return INT32_MIN;
+    return (int)distance;
+}
+
 // Adds route costs in 64 bits and saturates at the int range.
 inline int NAV_SaturatedCost(int64_t cost) {
     if (cost > INT32_MAX) return INT32_MAX;

@@ -170,7 +170,7 @@ int CNavigator::GetEdgeCost(int startID, int endID) {
     trace_s tr;
     NAV_Trace(&tr, a->position, mins, maxs, b->position, ENTITYNUM_NONE, NAV_MASK_SOLID);
     if (tr.fraction < 1.0f || tr.startsolid || tr.allsolid) return NAV_NULL_COST;
-    return (int)Distance(a->position, b->position);
+    return NAV_DistanceCost(Distance(a->position, b->position));
 }
 
 kboolean CNavigator::Connected(int startID, int endID) {

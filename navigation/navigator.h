@@ -223,7 +223,7 @@ private:
     void AddLookup(int startID, int slot);
     int RouteCost(const CNode *start, int startID, int endID) const;
     int BestFirstNode(sharedEntity_s *ent, int lastID);
-    bool EntityCanUseNode(sharedEntity_s *ent, int nodeID, int flags, int okToHitEnt);
+    bool EntityCanUseNode(sharedEntity_s *ent, int nodeID, unsigned distSquared, int flags, int okToHitEnt);
 
     std::vector<CNode *> m_nodes;  // owned
     failedEdge_e m_failedEdges[MAX_FAILED_EDGES];

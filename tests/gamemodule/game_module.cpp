@@ -4,7 +4,7 @@
 // entities from the entity text, gives brush models to those that name one,
 // moves players from their user commands and one mover every frame (and the
 // point movers a console command asks for), and offers console commands that
-// call chosen imports with bad arguments.
+// call chosen imports with bad arguments or drive the navigation graph.
 //
 // One source, four variants chosen at compile time:
 //   GAMEMODULE_BOUND    GetModuleAPI only (calls the engine through gi)
@@ -126,6 +126,14 @@ kboolean M2BoltMatrix(void *h, int model, int bolt, mdxaBone_s *m, const vec3_t 
     return (kboolean)SYS(587, P(h), model, bolt, P(m), P(angles), P(origin), 0, 0, P(scale));
 }
 kboolean M2Remove(void **h, int model) { return (kboolean)SYS(603, P(h), model); }
+int NavAddRawPoint(vec3_t p, int flags, int radius) { return (int)SYS(204, P(p), flags, radius); }
+void NavCalculatePaths(kboolean skip) { SYS(205, skip); }
+void NavHardConnect(int a, int b) { SYS(206, a, b); }
+kboolean NavSave(const char *map, int checksum) { return (kboolean)(SYS(203, P(map), checksum) & 0xff); }
+kboolean NavLoad(const char *map, int checksum) { return (kboolean)(SYS(202, P(map), checksum) & 0xff); }
+int NavGetBestNode(int a, int b, int reject) { return (int)SYS(211, a, b, reject); }
+int NavGetPathCost(int a, int b) { return (int)SYS(217, a, b); }
+int NavGetNumNodes() { return (int)SYS(215); }
 #else
 int Argc() { return gi->Argc(); }
 void Argv(int n, char *buf, int size) { gi->Argv(n, buf, size); }
@@ -181,6 +189,14 @@ int PcLoadSource(const char *name) { return gi->PC_LoadSource(name); }
 int PcFreeSource(int h) { return gi->PC_FreeSource(h); }
 int PcReadToken(int h, pc_token_s *t) { return gi->PC_ReadToken(h, t); }
 int PcSourceFileAndLine(int h, char *name, int *line) { return gi->PC_SourceFileAndLine(h, name, line); }
+int NavAddRawPoint(vec3_t p, int flags, int radius) { return gi->Nav_AddRawPoint(p, flags, radius); }
+void NavCalculatePaths(kboolean skip) { gi->Nav_CalculatePaths(skip); }
+void NavHardConnect(int a, int b) { gi->Nav_HardConnect(a, b); }
+kboolean NavSave(const char *map, int checksum) { return gi->Nav_Save(map, checksum); }
+kboolean NavLoad(const char *map, int checksum) { return gi->Nav_Load(map, checksum); }
+int NavGetBestNode(int a, int b, int reject) { return gi->Nav_GetBestNode(a, b, reject); }
+int NavGetPathCost(int a, int b) { return gi->Nav_GetPathCost(a, b); }
+int NavGetNumNodes() { return gi->Nav_GetNumNodes(); }
 #endif
 
 // ---- the game's records ----
@@ -622,6 +638,33 @@ void BadCall(const char *what) {
     else Print("gtest bad: unknown %s\n", what);
 }
 
+// "gtest nav add <x> <y> <z> <flags> <radius>", "connect <a> <b>", "calc",
+// "save|load <map> <checksum>", "best <a> <b>", "cost <a> <b>": the
+// navigation graph through its imports, each printing its result.
+void NavCommand(const char *op) {
+    char map[256];
+    if (!strcmp(op, "add")) {
+        vec3_t p = {ArgFloat(3), ArgFloat(4), ArgFloat(5)};
+        Print("gtest nav add %d\n", NavAddRawPoint(p, ArgInt(6), ArgInt(7)));
+    } else if (!strcmp(op, "connect")) {
+        NavHardConnect(ArgInt(3), ArgInt(4));
+        Print("gtest nav connect %d %d\n", ArgInt(3), ArgInt(4));
+    } else if (!strcmp(op, "calc")) {
+        NavCalculatePaths(kfalse);
+        Print("gtest nav calc %d\n", NavGetNumNodes());
+    } else if (!strcmp(op, "save") || !strcmp(op, "load")) {
+        Argv(3, map, sizeof(map));
+        kboolean ok = op[0] == 's' ? NavSave(map, ArgInt(4)) : NavLoad(map, ArgInt(4));
+        Print("gtest nav %s %d nodes %d\n", op, ok, NavGetNumNodes());
+    } else if (!strcmp(op, "best")) {
+        Print("gtest nav best %d\n", NavGetBestNode(ArgInt(3), ArgInt(4), -1));
+    } else if (!strcmp(op, "cost")) {
+        Print("gtest nav cost %d\n", NavGetPathCost(ArgInt(3), ArgInt(4)));
+    } else {
+        Print("gtest nav: unknown %s\n", op);
+    }
+}
+
 kboolean G_ConsoleCommand(void) {
     char cmd[256], sub[256];
     Argv(0, cmd, sizeof(cmd));
@@ -743,6 +786,10 @@ kboolean G_ConsoleCommand(void) {
         char file[256];
         Argv(2, file, sizeof(file));
         PcCommand(file);
+    } else if (!strcmp(sub, "nav")) {
+        char op[256];
+        Argv(2, op, sizeof(op));
+        NavCommand(op);
     } else if (!strcmp(sub, "shared")) {
         Print("gtest shared \"%s\"\n", sharedBlock);
     } else {
@@ -848,7 +895,7 @@ int G_ClearPathToPoint(int, vec3_t, vec3_t, vec3_t, int, int) { return 1; }
 int G_ClearLOS2(int, const vec3_t) { return 1; }
 int G_ClearPathBetweenPoints(vec3_t, vec3_t, vec3_t, vec3_t, int, int) { return 1; }
 int G_CheckNodeFailed(int, int) { return 0; }
-void G_FindCombatPoints(void) {}
+void G_FindCombatPoints(void) { Print("G_FindCombatPoints\n"); }
 int G_GetItemIndexByTag(int, int) { return 0; }
 
 [[maybe_unused]] gameexport_s exports = {
@@ -898,6 +945,7 @@ EXPORT intptr_t vmMain(int command, int a0, int a1, int a2, int, int, int, int, 
     case GAME_SKARN_GETSTRING: return G_GetString();
     case GAME_SKARN_SOUNDINDEX: G_SoundIndex(); return 0;
     case GAME_SKARN_GETSETIDFORSTRING: return G_GetSetIDForString();
+    case GAME_NAV_FINDCOMBATPOINTWAYPOINTS: G_FindCombatPoints(); return 0;
     default: return 0;
     }
 }
