@@ -73,7 +73,7 @@ private:
 // bad tag, a count that is negative or runs past the end, a rank count that
 // is not the node count, or an edge to a node outside the graph.
 CNode *ReadNode(Reader &in, int numNodes) {
-    int32_t tag, flags, id, radius, numEdges;
+    int32_t tag = 0, flags = 0, id = 0, radius = 0, numEdges = 0;
     vec3_t position;
     if (!in.Int(tag) || tag != NAV_NODE_TAG) return nullptr;
     if (!in.Float(position[0]) || !in.Float(position[1]) || !in.Float(position[2])) return nullptr;
@@ -81,7 +81,7 @@ CNode *ReadNode(Reader &in, int numNodes) {
     if (numEdges < 0 || numEdges > (in.Left() - 4) / NAV_EDGE_RECORD_SIZE) return nullptr;
     std::vector<CNode::edge_s> edges(numEdges);
     for (CNode::edge_s &e : edges) {
-        int32_t neighbour, cost;
+        int32_t neighbour = -1, cost = 0;
         in.Int(neighbour);
         in.Int(cost);
         uint8_t edgeFlags = in.ByteAt(0);
@@ -89,7 +89,7 @@ CNode *ReadNode(Reader &in, int numNodes) {
         if (neighbour < 0 || neighbour >= numNodes) return nullptr;
         e = {neighbour, cost, edgeFlags};
     }
-    int32_t numRanks;
+    int32_t numRanks = 0;
     if (!in.Int(numRanks) || numRanks != numNodes || numRanks > in.Left() / 4) return nullptr;
     CNode *node = new CNode;
     VectorCopy(position, node->position);
@@ -154,7 +154,7 @@ kboolean CNavigator::Load(const char *filename, int checksum) {
         return kfalse;
     }
     Reader in((const uint8_t *)buffer, (int)length);
-    int32_t magic, fileChecksum, count;
+    int32_t magic = 0, fileChecksum = 0, count = 0;
     bool ok = in.Int(magic) && magic == NAV_FILE_MAGIC && in.Int(fileChecksum) && fileChecksum == checksum &&
               in.Int(count) && count >= 0;
     for (int i = 0; ok && i < count; i++) {
