@@ -125,7 +125,7 @@ int GVM_BG_GetItemIndexByTag(int tag, int type);
 
 // Fills the navigation graph's services table (sv_nav_services.cpp); once,
 // at start-up.
-void SV_NavInitServices(void);
+void SV_InitNavServices(void);
 
 // ---- the scripting callbacks' side: fill the shared block in the layout of
 // each export, call it, read the results back. Texts are cut to

@@ -517,7 +517,7 @@ void SV_Init(void) {
     SV_BotInitCvars();
     SV_BotInitBotLib();
     SV_InitSkarnServices();
-    SV_NavInitServices();
+    SV_InitNavServices();
     Cbuf_AddText("sv_rehashbans\n");
     SV_InitRef();
 }

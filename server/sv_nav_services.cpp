@@ -34,7 +34,7 @@ static void SV_NavFindCombatPointWaypoints(void) {
     if (gvm) GVM_NAV_FindCombatPointWaypoints();
 }
 
-void SV_NavInitServices(void) {
+void SV_InitNavServices(void) {
     nav_services.Trace = SV_NavTrace;
     nav_services.InPVS = SV_inPVS;
     nav_services.GentityNum = SV_NavGentityNum;
