@@ -14,6 +14,7 @@
 #include "tests/support/mdx_writer.h"
 #include "tests/support/pk3_writer.h"
 #include "tests/support/str_writer.h"
+#include "tests/support/wlk_writer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -137,6 +138,9 @@ void ScriptSeeds() {
     };
     for (const char *desc : scripts) Seed("ksb_fuzz", ksbw::Image(desc));
     Seed("ksb_fuzz", ksbw::Header());
+    const wlkw::Frame step = {{1, 2, 3}, {0, 190, 0}, 0, 2};
+    Seed("wlk_fuzz", wlkw::V1(2.0f, {step, step}));
+    Seed("wlk_fuzz", wlkw::V2(50, {step, {{0, 0, 1}, {0, 0, 0}}}, {"step\nleft", "a\x80" "b"}));
 }
 
 void NetworkSeeds() {

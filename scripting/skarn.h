@@ -13,15 +13,39 @@
 
 class CSequencer;
 
-// What scripting needs of the server, filled by the server at start-up
-// (scripting sits below the server and never calls it directly). A slot
-// left null answers "none".
+// What scripting and motion files need of the server, filled by the server
+// at start-up (SV_InitSkarnServices): scripting sits below the server and
+// never calls it directly. A slot left null answers "none" (0, no record).
 struct skarnServices_s {
     // The game's entity record of a number 0..MAX_GENTITIES-1 (callers
     // check the range).
     sharedEntity_s *(*GentityNum)(int number);
+    int (*Time)(void);  // the server time in ms
+    // A reliable command to every connected client.
+    void (*SendCommandToAll)(const char *text);
+    // The game module's scripting exports, through its shared block (the
+    // layouts and GAME_SKARN_* export numbers of server/g_public.h; texts are
+    // cut to GAME_SHARED_TEXT_MAX bytes with their terminator).
+    int (*GameScriptTexts)(int exportNum, int taskID, int entID, const char *text1, const char *text2);
+    void (*GameScriptLerp2Pos)(int taskID, int entID, vec3_t origin, vec3_t angles, float duration);
+    void (*GameScriptLerp2Vector)(int exportNum, int taskID, int entID, vec3_t vector, float duration);
+    int (*GameScriptGetTag)(int entID, const char *tagName, int lookup, vec3_t info);
+    int (*GameScriptLerpFloat)(int exportNum, int taskID, int entID, float value);
+    int (*GameScriptEntityName)(int exportNum, int entID, const char *name);
+    int (*GameScriptGetFloat)(int entID, int type, const char *name, float *value);
+    int (*GameScriptGetVector)(int entID, int type, const char *name, vec3_t value);
+    // *value points into the shared block until the next call.
+    int (*GameScriptGetString)(int entID, int type, const char *name, char **value);
+    // The sound-index and set-ID exports, the text at the block's start.
+    int (*GameScriptText)(int exportNum, const char *text);
+    // The game's note-track export.
+    void (*NotetrackCallback)(int entityNum, const char *note);
 };
 extern skarnServices_s skarn_services;
+
+// The record of an entity number, or null (no record, or a number outside
+// 0..MAX_GENTITIES-1).
+sharedEntity_s *SKARN_Entity(int number);
 
 #define SKARN_TASK_SLOTS 10  // taskSlots of an entity
 
@@ -29,15 +53,33 @@ extern skarnServices_s skarn_services;
 extern CSequencer *gSequencers[MAX_GENTITIES];
 extern CTaskManager *gTaskManagers[MAX_GENTITIES];
 
-// ---- the script instance ----
-int SKARN_RunScript(sharedEntity_s *ent, const char *name);
-int SKARN_RegisterScript(const char *name, kboolean bCalledDuringInterrogate);
-void SKARN_Init(void);
-kboolean SKARN_ValidEnt(sharedEntity_s *ent);
+// ---- the front door (import slots 54-72) ----
+class SKARN_Instance;
+// Creates the one instance (a second call first deletes the old one's
+// sequencers, task managers, names and cached scripts, touching no entity
+// record). A Com_Error when it cannot be created.
+SKARN_Instance *SKARN_Init(void);
+// Frees every scripted entity, the names and the cache, and deletes the
+// instance; 1, or 0 without one.
+int SKARN_Shutdown(void);
 void SKARN_InitEnt(sharedEntity_s *ent);
 void SKARN_FreeEnt(sharedEntity_s *ent);
+kboolean SKARN_ValidEnt(sharedEntity_s *ent);
 void SKARN_AssociateEnt(sharedEntity_s *ent);
-int SKARN_Shutdown(void);
+int SKARN_LinkEntity(int entID, CSequencer *sequencer, CTaskManager *taskManager);
+// Caches "<name>.KSB"; see the precache flag rules in GameInterface.cpp.
+kboolean SKARN_RegisterScript(const char *name, kboolean bCalledDuringInterrogate);
+// The cached image of name (registered when needed); its length, or 0.
+int SKARN_GetScript(const char *name, const byte **image);
+int SKARN_RunScript(sharedEntity_s *ent, const char *name);
+void SKARN_PrecacheEnt(sharedEntity_s *ent);
+void SKARN_InterrogateScript(const char *name);
+void SKARN_SoundPrecache(const char *name);
+int SKARN_GetIDForString(const char *name);
+// The instance, or null outside SKARN_Init .. SKARN_Shutdown.
+extern SKARN_Instance *iSKARN;
+// Debug output of level 4 and the run notice only for this entity; -1 all.
+extern int SKARN_entFilter;
 
 // ---- task slots ----
 kboolean LX_TaskIDPending(sharedEntity_s *ent, int taskType);
@@ -73,21 +115,17 @@ int LX_VariableSave(void);
 // Declared variables of all kinds, counted across levels.
 extern int numVariables;
 
-// ---- callbacks into the game module, through the shared block ----
+// ---- the callback table ----
+struct interface_export_s;
+// Fills the 40 slots and points skarn_debugPrint at LX_DebugPrint.
+void Interface_Init(interface_export_s *ie);
+extern interface_export_s interface_export;
+// Levels as PRINT_LEVEL_*; only while "developer" is set.
+void LX_DebugPrint(int level, const char *fmt, ...) K_PRINTF(2, 3);
+void LX_CenterPrint(const char *fmt, ...) K_PRINTF(1, 2);
+sharedEntity_s *LX_GetEntityByName(const char *name);
 int LX_PlaySound(int taskID, int entID, const char *name, const char *channel);
-kboolean LX_Set(int taskID, int entID, const char *typeName, const char *data);
+// Completes the task when the game answers non-zero.
+int LX_Set(int taskID, int entID, const char *typeName, const char *data);
 int LX_Play(int taskID, int entID, const char *type, const char *name);
-void LX_Lerp2Pos(int taskID, int entID, vec3_t origin, vec3_t angles, float duration);
-void LX_Lerp2Origin(int taskID, int entID, vec3_t origin, float duration);
-void LX_Lerp2Angles(int taskID, int entID, vec3_t angles, float duration);
-int LX_GetTag(int entID, const char *name, int lookup, vec3_t info);
-void LX_Lerp2Start(int taskID, int entID, float duration);
-void LX_Lerp2End(int taskID, int entID, float duration);
-void LX_Use(int entID, const char *name);
-void LX_Kill(int entID, const char *name);
-void LX_Remove(int entID, const char *name);
-int LX_GetFloat(int entID, int type, const char *name, float *value);
-int LX_GetVector(int entID, int type, const char *name, vec3_t value);
 int LX_GetString(int entID, int type, const char *name, char **value);
-void SKARN_SoundPrecache(const char *name);
-int SKARN_GetIDForString(const char *name);

@@ -244,7 +244,8 @@ int SV_GameScriptTexts(int exportNum, int taskID, int entID, const char *text1,
     PutInt(block, SHARED_FIRST, taskID);
     PutInt(block, SHARED_SECOND, entID);
     PutText(block, SHARED_DATA, text1);
-    PutText(block, SHARED_RESULT, text2);
+    // A value that is a string answer already lies at its offset.
+    if (text2 != block + SHARED_RESULT) PutText(block, SHARED_RESULT, text2);
     return call();
 }
 

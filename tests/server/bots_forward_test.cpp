@@ -877,16 +877,19 @@ TEST_F(LegacyCalls, UnknownNumbersEndWithBadTrap) {
     }
 }
 
-// Scripting sees a converted copy of the module's entity: what it writes
-// (task slots, script name) stays in the copy.
-TEST_F(LegacyCalls, ScriptingWritesLandInTheConvertedEntity) {
+// Scripting sees a converted copy of the module's entity: InitEnt without a
+// scripting instance writes nothing, and ValidEnt's script name goes to the
+// game's own record of the number, never into the copy.
+TEST_F(LegacyCalls, ScriptingWritesStayOutOfTheConvertedEntity) {
     static sharedEntity_s ent;
     memset(&ent, 0, sizeof(ent));
     for (int &slot : ent.taskSlots) slot = 5;
-    char target[] = "door1";
+    char target[] = "door1", behaviour[] = "patrol";
     ent.targetName = target;
-    Syscall({67, (intptr_t)&ent});  // InitEnt sets every task slot to -1
+    Syscall({67, (intptr_t)&ent});
     for (int slot : ent.taskSlots) EXPECT_EQ(slot, 5);
-    EXPECT_EQ(Syscall({62, (intptr_t)&ent}), 1);  // ValidEnt takes the target name as script name
+    EXPECT_EQ(Syscall({62, (intptr_t)&ent}), 0);  // no script name, no behaviour script
+    ent.behaviourScripts[0] = behaviour;
+    EXPECT_EQ(Syscall({62, (intptr_t)&ent}), 1);
     EXPECT_EQ(ent.scriptName, nullptr);
 }

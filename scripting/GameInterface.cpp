@@ -1,0 +1,262 @@
+// The front door of entity scripting: the one instance, scripted entities
+// and their names, the cache of compiled images, the precache walk and
+// running a script on an entity. The game module reaches all of it through
+// its imports (slots 54-72).
+#include "scripting/skarn.h"
+
+#include "common/common.h"
+#include "filesystem/files.h"
+#include "scripting/BlockStream.h"
+#include "scripting/Instance.h"
+#include "scripting/Interface.h"
+#include "scripting/Sequencer.h"
+#include "scripting/skarn_core.h"
+#include "scripting/skarn_local.h"
+#include "scripting/welk.h"
+
+#include <cstring>
+
+SKARN_Instance *iSKARN;
+int SKARN_entFilter = -1;
+
+namespace {
+
+struct pscript_s {
+    byte *image;  // SKARN_Malloc memory, owned by the cache
+    int length;
+};
+
+// Script name exactly as given (without extension) -> cached image.
+std::map<std::string, pscript_s> &BufferList() {
+    static std::map<std::string, pscript_s> list;
+    return list;
+}
+
+// Behaviour-state names: a behaviour-script slot holding one names a state,
+// not a script.
+const stringID_table_t BSTable[] = {
+    {"BS_DEFAULT", 0}, {"BS_ADVANCE_FIGHT", 1}, {"BS_SLEEP", 2}, {"BS_FOLLOW_LEADER", 3}, {"BS_JUMP", 4},
+    {"BS_SEARCH", 5},  {"BS_WANDER", 6},        {"BS_NOCLIP", 7}, {"BS_REMOVE", 8},         {"BS_CINEMATIC", 9},
+    {"", -1},
+};
+
+// Script names are looked up by their first 1023 characters, upper-cased.
+std::string NameKey(const char *name) {
+    char key[1024];
+    K_strncpyz(key, name, (int)sizeof(key));
+    K_strupr(key);
+    return key;
+}
+
+bool ValidNumber(int n) { return n >= 0 && n < MAX_GENTITIES; }
+
+void ClearCache() {
+    for (auto &entry : BufferList()) SKARN_Free(entry.second.image);
+    BufferList().clear();
+    SKARN_EntList().clear();
+}
+
+// A member of the block as a text, or null when it is not a text member.
+const char *TextMember(const CBlock *block, int index) {
+    const CBlockMember *m = block->GetMember(index);
+    return m && m->IsText() ? m->GetText() : nullptr;
+}
+
+}  // namespace
+
+std::map<std::string, int> &SKARN_EntList() {
+    static std::map<std::string, int> list;
+    return list;
+}
+
+SKARN_Instance *SKARN_Init(void) {
+    // A second start without a shutdown: the old instance goes with its
+    // sequencers and task managers. Entity records are not touched (the
+    // module that owned them may be gone).
+    if (iSKARN) {
+        iSKARN->Delete();
+        iSKARN = nullptr;
+        ClearCache();
+    }
+    Interface_Init(&interface_export);
+    iSKARN = SKARN_Instance::Create(&interface_export);
+    if (!iSKARN) Com_Error(ERROR_DROP, "Unable to initialize SKARN instance\n");
+    return iSKARN;
+}
+
+int SKARN_Shutdown(void) {
+    for (int n = 0; n < MAX_GENTITIES; n++) {
+        if (!gSequencers[n]) continue;
+        sharedEntity_s *ent = SKARN_Entity(n);
+        if (!ent) continue;
+        if (!ValidNumber(ent->s.number)) ent->s.number = n;
+        SKARN_FreeEnt(ent);
+    }
+    ClearCache();
+    if (!iSKARN) return 0;
+    int result = iSKARN->Delete();
+    iSKARN = nullptr;
+    return result;
+}
+
+void SKARN_InitEnt(sharedEntity_s *ent) {
+    if (!iSKARN || !ent) return;
+    int n = ent->s.number;
+    if (!ValidNumber(n) || gSequencers[n] || gTaskManagers[n]) return;
+    CSequencer *sequencer = iSKARN->GetSequencer(n);
+    gSequencers[n] = sequencer;
+    gTaskManagers[n] = sequencer->GetTaskManager();
+    for (int &slot : ent->taskSlots) slot = -1;
+    SKARN_AssociateEnt(ent);
+    SKARN_PrecacheEnt(ent);
+}
+
+void SKARN_FreeEnt(sharedEntity_s *ent) {
+    if (!ent) return;
+    int n = ent->s.number;
+    if (!ValidNumber(n) || !gSequencers[n]) return;
+    // The name goes only while it is still this entity's: a later entity
+    // may have taken it over.
+    if (ent->scriptName && ent->scriptName[0]) {
+        auto it = SKARN_EntList().find(NameKey(ent->scriptName));
+        if (it != SKARN_EntList().end() && it->second == n) SKARN_EntList().erase(it);
+    }
+    if (iSKARN) iSKARN->DeleteSequencer(gSequencers[n]);
+    gSequencers[n] = nullptr;
+    gTaskManagers[n] = nullptr;
+}
+
+kboolean SKARN_ValidEnt(sharedEntity_s *ent) {
+    if (!ent) return kfalse;
+    if (ent->scriptName && ent->scriptName[0]) return ktrue;
+    for (char *script : ent->behaviourScripts) {
+        if (!script || !script[0]) continue;
+        // The game's own record of the number, not a converted copy.
+        if (sharedEntity_s *own = SKARN_Entity(ent->s.number)) own->scriptName = own->targetName;
+        return ktrue;
+    }
+    return kfalse;
+}
+
+void SKARN_AssociateEnt(sharedEntity_s *ent) {
+    if (!ent || !ent->scriptName || !ent->scriptName[0]) return;
+    SKARN_EntList()[NameKey(ent->scriptName)] = ent->s.number;
+}
+
+int SKARN_LinkEntity(int entID, CSequencer *sequencer, CTaskManager *taskManager) {
+    sharedEntity_s *ent = SKARN_Entity(entID);
+    if (!ent || !ValidNumber(ent->s.number)) return 0;
+    gSequencers[ent->s.number] = sequencer;
+    gTaskManagers[ent->s.number] = taskManager;
+    SKARN_AssociateEnt(ent);
+    return 1;
+}
+
+kboolean SKARN_RegisterScript(const char *name, kboolean bCalledDuringInterrogate) {
+    if (!name) return kfalse;
+    if (BufferList().count(name)) return bCalledDuringInterrogate ? kfalse : ktrue;
+    char path[1024];
+    Com_sprintf(path, (int)sizeof(path), "%s.KSB", name);
+    void *buffer = nullptr;
+    int length = FS_ReadFile(path, &buffer);
+    if (length <= 0 || !buffer) {
+        if (buffer) FS_FreeFile(buffer);
+        if (!bCalledDuringInterrogate) Com_Printf("^1Could not open file '%s'\n", path);
+        return kfalse;
+    }
+    byte *image = (byte *)SKARN_Malloc(length);
+    memcpy(image, buffer, (size_t)length);
+    FS_FreeFile(buffer);
+    BufferList()[name] = pscript_s{image, length};
+    return ktrue;
+}
+
+int SKARN_GetScript(const char *name, const byte **image) {
+    if (!name) return 0;
+    auto it = BufferList().find(name);
+    if (it == BufferList().end()) {
+        if (!SKARN_RegisterScript(name, kfalse)) return 0;
+        it = BufferList().find(name);
+        if (it == BufferList().end()) return 0;
+    }
+    *image = it->second.image;
+    return it->second.length;
+}
+
+int SKARN_RunScript(sharedEntity_s *ent, const char *name) {
+    if (!ent || !name) return 0;
+    int n = ent->s.number;
+    if (!ValidNumber(n) || !gSequencers[n]) return 0;
+    const byte *image = nullptr;
+    int length = SKARN_GetScript(name, &image);
+    if (length <= 0) return 0;
+    if (gSequencers[n]->Run(image, length)) return 0;
+    if (SKARN_entFilter < 0 || SKARN_entFilter == n)
+        LX_DebugPrint(PRINT_LEVEL_INFO, "%d Script %s executed by %s %s\n",
+                      skarn_services.Time ? skarn_services.Time() : 0, name, ent->className ? ent->className : "",
+                      ent->targetName ? ent->targetName : "");
+    return 1;
+}
+
+void SKARN_PrecacheEnt(sharedEntity_s *ent) {
+    for (char *script : ent->behaviourScripts) {
+        if (!script || GetIDForString(BSTable, script) >= 0) continue;
+        char name[1024];
+        Com_sprintf(name, (int)sizeof(name), "%s/%s", "scripts", script);
+        SKARN_InterrogateScript(name);
+    }
+}
+
+// Every script is registered before it is walked and a cached script is
+// not walked again, so scripts that run each other walk once each.
+void SKARN_InterrogateScript(const char *filename) {
+    if (!filename || !K_stricmp(filename, "NULL") || !K_stricmp(filename, "default")) return;
+    char name[1024];
+    if (K_stricmpn(filename, "scripts", 7)) Com_sprintf(name, (int)sizeof(name), "scripts/%s", filename);
+    else K_strncpyz(name, filename, (int)sizeof(name));
+    if (!SKARN_RegisterScript(name, ktrue)) return;
+    const byte *image = nullptr;
+    int length = SKARN_GetScript(name, &image);
+    CBlockStream stream;
+    if (length <= 0 || !stream.Open(image, length)) return;
+    CBlock block;
+    while (stream.BlockAvailable() && stream.ReadBlock(&block)) {
+        switch (block.GetBlockID()) {
+        case BLOCK_SOUND:
+            if (const char *sound = TextMember(&block, 1)) SKARN_SoundPrecache(sound);
+            break;
+        case BLOCK_SET: {
+            const CBlockMember *field = block.GetMember(0);
+            if (!field || field->GetID() != MEMBER_STRING) break;
+            int id = SKARN_GetIDForString(field->GetText());
+            const char *value = TextMember(&block, 1);
+            if (!value) break;
+            if ((id >= 16 && id <= 30) || id == 32) SKARN_InterrogateScript(value);
+            else if (id == 61) SKARN_SoundPrecache(value);
+            break;
+        }
+        case BLOCK_RUN:
+            if (const char *run = TextMember(&block, 0)) {
+                char stripped[1024];
+                COM_StripExtension(run, stripped, (int)sizeof(stripped));
+                SKARN_InterrogateScript(stripped);
+            }
+            break;
+        case BLOCK_CAMERA: {
+            float subtype;
+            const CBlockMember *m = block.GetMember(0);
+            const char *path = TextMember(&block, 1);
+            if (m && m->GetFloat(&subtype) && (int)subtype == CAMERA_PATH && subtype == (float)(int)subtype && path) theWELKSystem.Cache(path, kfalse);
+            break;
+        }
+        case BLOCK_PLAY: {
+            const char *type = TextMember(&block, 0);
+            const char *file = TextMember(&block, 1);
+            if (type && file && !K_stricmp(type, "PLAY_WELK")) theWELKSystem.Cache(file, kfalse);
+            break;
+        }
+        }
+        block.Free();
+    }
+    stream.Free();
+}

@@ -1,0 +1,223 @@
+// The scripting front door over fake server services: registration and the
+// script cache, the precache walk, running scripts, entities and names, a
+// second start, and the engine callbacks (conditions, prints, task slots).
+#include "tests/scripting/services_fixture.h"
+
+#include "scripting/Interface.h"
+#include "scripting/Sequencer.h"
+#include "tests/support/ksb_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+TEST_F(FrontDoor, RegistrationByCacheFlagAndFile) {
+    struct Case {
+        bool cached, precache, present;
+        bool result;
+        const char *message;
+    } cases[] = {
+        {false, false, true, true, ""},
+        {false, true, true, true, ""},
+        {false, false, false, false, "^1Could not open file 'scripts/r.KSB'\n"},
+        {false, true, false, false, ""},
+        {true, false, false, true, ""},  // not read again: the file is gone
+        {true, true, false, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.cached) + std::to_string(c.precache) + std::to_string(c.present));
+        SKARN_Shutdown();  // empties the cache
+        if (c.present || c.cached) Write("scripts/r.KSB", ksbw::Image("print \"x\""));
+        if (c.cached) {
+            ASSERT_TRUE(SKARN_RegisterScript("scripts/r", kfalse));
+            Remove("scripts/r.KSB");
+        }
+        corvane_test::PrintCapture capture;
+        EXPECT_EQ(SKARN_RegisterScript("scripts/r", c.precache ? ktrue : kfalse) != kfalse, c.result);
+        EXPECT_EQ(Printed(capture), c.message);
+        Remove("scripts/r.KSB");
+    }
+}
+
+TEST_F(FrontDoor, PrecacheWalksEachScriptOnce) {
+    Write("scripts/a.KSB", ksbw::Image("sound \"CHAN\" \"a.wav\"\nrun \"b.txt\"\nset \"behave\" \"c\""));
+    Write("scripts/b.KSB", ksbw::Image("sound \"CHAN\" \"b.wav\"\nrun \"a\"\nset \"noise\" \"n.wav\""));
+    Write("scripts/c.KSB", ksbw::Image("play \"PLAY_WELK\" \"missing\"\nset c\"behave\" \"a\""));
+    fakeserver::S().setIDs = {{"behave", 20}, {"noise", 61}};
+    SKARN_Init();
+    sharedEntity_s *ent = fakeserver::Ent(4);
+    char a[] = "a", wander[] = "bs_wander";
+    ent->behaviourScripts[0] = a;
+    ent->behaviourScripts[1] = wander;
+    ent->behaviourScripts[2] = a;
+    corvane_test::PrintCapture capture;
+    SKARN_InitEnt(ent);
+    EXPECT_EQ(calls(), Calls({"sound a.wav", "sound b.wav", "setid noise", "sound n.wav", "setid behave"}));
+    EXPECT_NE(Printed(capture).find("^1Could not open .WLK file 'missing'"), std::string::npos);
+    EXPECT_NE(gSequencers[4], nullptr);
+    for (int slot : ent->taskSlots) EXPECT_EQ(slot, -1);
+}
+
+TEST_F(FrontDoor, RunScriptPrintsItsNoticeAndRunsTheScript) {
+    Write("scripts/go.KSB", ksbw::Image("set \"a\" \"b\""));
+    SKARN_Init();
+    sharedEntity_s *ent = fakeserver::Ent(3);
+    char klass[] = "func_door";
+    ent->className = klass;  // no target name: printed as ""
+    SKARN_InitEnt(ent);
+    corvane_test::PrintCapture capture;
+    EXPECT_EQ(SKARN_RunScript(ent, "scripts/go"), 1);
+    EXPECT_EQ(Printed(capture), "^2INFO: 5000 Script scripts/go executed by func_door \n");
+    gTaskManagers[3]->Update();
+    EXPECT_EQ(calls(), Calls({"texts 14 0 3 a b"}));
+    EXPECT_EQ(SKARN_RunScript(ent, "scripts/none"), 0);
+    EXPECT_NE(Printed(capture).find("^1Could not open file 'scripts/none.KSB'\n"), std::string::npos);
+    EXPECT_EQ(SKARN_RunScript(fakeserver::Ent(5), "scripts/go"), 0);  // not scripted
+}
+
+TEST_F(FrontDoor, NamesFollowTheirEntities) {
+    SKARN_Init();
+    char door[] = "Door", door2[] = "DOOR";
+    sharedEntity_s *first = fakeserver::Ent(1), *second = fakeserver::Ent(2);
+    first->scriptName = door;
+    second->scriptName = door2;
+    SKARN_InitEnt(first);
+    SKARN_InitEnt(second);  // takes the name over
+    EXPECT_EQ(LX_GetEntityByName("door"), second);
+    SKARN_FreeEnt(first);  // the name is the second's now: it stays
+    EXPECT_EQ(LX_GetEntityByName("DOOR"), second);
+    SKARN_FreeEnt(second);
+    EXPECT_EQ(LX_GetEntityByName("door"), nullptr);
+    EXPECT_EQ(LX_GetEntityByName(""), nullptr);
+}
+
+TEST_F(FrontDoor, ValidEntWritesTheGamesOwnRecordInRangeOnly) {
+    char target[] = "t", behaviour[] = "patrol", own[] = "own";
+    fakeserver::Ent(6)->targetName = own;
+    sharedEntity_s copy = sharedEntity_s();
+    copy.s.number = 6;
+    copy.targetName = target;
+    EXPECT_FALSE(SKARN_ValidEnt(&copy));
+    copy.behaviourScripts[16] = behaviour;
+    EXPECT_TRUE(SKARN_ValidEnt(&copy));
+    EXPECT_EQ(copy.scriptName, nullptr);
+    EXPECT_EQ(fakeserver::Ent(6)->scriptName, own);
+    copy.s.number = MAX_GENTITIES;
+    EXPECT_TRUE(SKARN_ValidEnt(&copy));  // no record of that number is touched
+}
+
+// Invariant: a second start without a shutdown leaves no sequencer, name or
+// cached script of the first, and touches no entity record.
+TEST_F(FrontDoor, SecondInitReplacesTheInstance) {
+    Write("scripts/w.KSB", ksbw::Image("wait 1000"));
+    SKARN_Init();
+    char name[] = "n";
+    sharedEntity_s *ent = fakeserver::Ent(8);
+    ent->scriptName = name;
+    SKARN_InitEnt(ent);
+    ASSERT_EQ(SKARN_RunScript(ent, "scripts/w"), 1);
+    gTaskManagers[8]->Update();
+    ent->taskSlots[0] = 9;
+    skarn_services.GentityNum = nullptr;  // the old module's records are gone
+    SKARN_Init();
+    skarn_services.GentityNum = fakeserver::Ent;
+    EXPECT_EQ(gSequencers[8], nullptr);
+    EXPECT_EQ(gTaskManagers[8], nullptr);
+    EXPECT_EQ(LX_GetEntityByName("n"), nullptr);
+    EXPECT_EQ(ent->taskSlots[0], 9);
+    Remove("scripts/w.KSB");
+    const byte *image = nullptr;
+    EXPECT_EQ(SKARN_GetScript("scripts/w", &image), 0);
+}
+
+TEST_F(FrontDoor, EvaluateTable) {
+    struct Case {
+        int t1;
+        const char *a;
+        int t2;
+        const char *b;
+        int op;
+        int result;
+        const char *message;
+    } cases[] = {
+        {MEMBER_INT, "2", MEMBER_FLOAT, "2.7", MEMBER_EQUAL, 1, ""},
+        {MEMBER_FLOAT, "2.7", MEMBER_INT, "3", MEMBER_LESS, 1, ""},
+        {MEMBER_STRING, "Door", MEMBER_STRING, "dOOR", MEMBER_EQUAL, 1, ""},
+        {MEMBER_STRING, "a", MEMBER_IDENTIFIER, "a", MEMBER_EQUAL, 0, "^1ERROR: LX_Evaluate comparing two disimilar types!\n"},
+        {MEMBER_STRING, "a", MEMBER_STRING, "b", MEMBER_NOT_EQUAL, 1, ""},
+        {MEMBER_STRING, "a", MEMBER_STRING, "b", MEMBER_GREATER, 0,
+         "^1ERROR: LX_Evaluate string comparisons of type GREATER THAN cannot be performed!"},
+        {MEMBER_VECTOR, "1 2 3", MEMBER_VECTOR, "1 2 3", MEMBER_EQUAL, 1, ""},
+        {MEMBER_VECTOR, "1 2 3", MEMBER_VECTOR, "1 2 4", MEMBER_LESS, 0,
+         "^1ERROR: LX_Evaluate vector comparisons of type LESS THAN cannot be performed!"},
+        {MEMBER_FLOAT, "1.5", MEMBER_FLOAT, "1.25", MEMBER_GREATER, 1, ""},
+        {MEMBER_INT, "4", MEMBER_INT, "4", 99, 0, "^1ERROR: LX_Evaluate unknown operator used!\n"},
+        {MEMBER_GET, "x", MEMBER_GET, "x", MEMBER_EQUAL, 0, "^3WARNING: LX_Evaluate unknown type used!\n"},
+    };
+    Interface_Init(&interface_export);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " " + c.b);
+        corvane_test::PrintCapture capture;
+        EXPECT_EQ(LX_Evaluate(c.t1, c.a, c.t2, c.b, c.op) != 0, c.result != 0);
+        EXPECT_EQ(Printed(capture), c.message);
+    }
+}
+
+TEST_F(FrontDoor, DebugPrintLevelsAndTheEntityLine) {
+    char name[] = "guard";
+    fakeserver::Ent(3)->scriptName = name;
+    corvane_test::PrintCapture capture;
+    LX_DebugPrint(PRINT_LEVEL_DEBUG, "%4d done", 3);
+    LX_DebugPrint(PRINT_LEVEL_DEBUG, "%4d x", 2000);  // out of range: entity 0, no name
+    LX_DebugPrint(PRINT_LEVEL_ERROR, "e\n");
+    LX_DebugPrint(PRINT_LEVEL_WARNING, "w\n");
+    LX_DebugPrint(7, "i\n");
+    EXPECT_EQ(Printed(capture), "^4DEBUG: guard(3): done\n^4DEBUG: (0): x\n^1ERROR: e\n^3WARNING: w\n^2INFO: i\n");
+    Cvar_Set("developer", "0");
+    corvane_test::PrintCapture quiet;
+    LX_DebugPrint(PRINT_LEVEL_ERROR, "e\n");
+    EXPECT_EQ(Printed(quiet), "");
+}
+
+TEST_F(FrontDoor, CenterPrintSendsOrPrints) {
+    corvane_test::PrintCapture capture;
+    LX_CenterPrint("!Hello");
+    EXPECT_EQ(Printed(capture), "");
+    LX_CenterPrint("@Hello");
+    LX_CenterPrint("plain");
+    EXPECT_EQ(calls(), Calls({"all cp \"Hello\"", "all cp \"@Hello\""}));
+    EXPECT_EQ(Printed(capture), "^2INFO: @Hello\n^2INFO: plain\n");
+}
+
+TEST_F(FrontDoor, TaskSlotsCompleteThroughTheTaskManager) {
+    SKARN_Init();
+    sharedEntity_s *ent = fakeserver::Ent(2);
+    LX_TaskIDSet(ent, 1, 4);  // unscripted: just stored
+    EXPECT_EQ(ent->taskSlots[1], 4);
+    EXPECT_FALSE(LX_TaskIDPending(ent, 1));
+    SKARN_InitEnt(ent);
+    ent->taskSlots[2] = ent->taskSlots[5] = 7;
+    EXPECT_TRUE(LX_TaskIDPending(ent, 2));
+    EXPECT_FALSE(LX_TaskIDPending(ent, 10));
+    LX_TaskIDComplete(ent, 2);
+    EXPECT_EQ(ent->taskSlots[2], -1);
+    EXPECT_EQ(ent->taskSlots[5], -1);
+}
+
+TEST_F(FrontDoor, SetCompletesItsTaskOnANonZeroAnswer) {
+    Write("scripts/s.KSB", ksbw::Image("task \"g\"\nset \"a\" \"b\"\nend\ndo \"g\"\nwait \"g\"\nprint \"@done\""));
+    fakeserver::S().setAnswer = 1;
+    SKARN_Init();
+    sharedEntity_s *ent = fakeserver::Ent(9);
+    SKARN_InitEnt(ent);
+    ASSERT_EQ(SKARN_RunScript(ent, "scripts/s"), 1);
+    gTaskManagers[9]->Update();
+    EXPECT_EQ(calls(), Calls({"texts 14 1 9 a b", "all cp \"@done\""}));
+}
+
+}  // namespace
