@@ -5,6 +5,8 @@
 #include "models/m2_instance.h"
 
 void M2API_FillInstanceSlots(refapi_s &re);
+// The surface and bone families (m2_api_families.cpp).
+void M2API_FillFamilySlots(refapi_s &re);
 
 int M2API_InitMorrow2Model(CMorrow2Info_v **ghoul2Ptr, const char *fileName, int modelIndex, int customSkin,
                            int customShader, int modelFlags, int lodBias);
@@ -49,3 +51,33 @@ kboolean M2API_GetBoltMatrix(CMorrow2Info_v &ghoul2, int modelIndex, int boltInd
 kboolean M2API_GetBoltMatrix_SPMethod(CMorrow2Info_v &ghoul2, int modelIndex, int boltIndex, mdxaBone_s *matrix,
                                       const vec3_t angles, const vec3_t position, int frameNum, int *modelList,
                                       vec3_t scale);
+
+// ---- surface and bone families (m2_api_families.cpp) ----
+kboolean M2API_SetSurfaceOnOff(CMorrow2Info_v &ghoul2, const char *surfaceName, int flags);
+int M2API_GetSurfaceOnOff(CMorrow2Info *ghlInfo, const char *surfaceName);
+int M2API_AddSurface(CMorrow2Info *ghlInfo, int surfaceNumber, int polyNumber, float barycentricI, float barycentricJ, int lod);
+kboolean M2API_RemoveSurface(CMorrow2Info *ghlInfo, int index);
+int M2API_GetParentSurface(CMorrow2Info *ghlInfo, int index);
+int M2API_GetSurfaceRenderStatus(CMorrow2Info_v &ghoul2, int modelIndex, const char *surfaceName);
+int M2API_GetSurfaceIndex(CMorrow2Info *ghlInfo, const char *surfaceName);
+kboolean M2API_SetRootSurface(CMorrow2Info_v &ghoul2, int modelIndex, const char *surfaceName);
+kboolean M2API_SkinlessModel(CMorrow2Info_v &ghoul2, int modelIndex);
+kboolean M2API_SetSkin(CMorrow2Info_v &ghoul2, int modelIndex, int customSkin, int renderSkin);
+kboolean M2API_SetBoneAnim(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName, int startFrame, int endFrame, int flags, float animSpeed, int currentTime, float setFrame, int blendTime);
+kboolean M2API_SetBoneAnimIndex(CMorrow2Info *ghlInfo, int index, int startFrame, int endFrame, int flags, float animSpeed, int currentTime, float setFrame, int blendTime);
+kboolean M2API_GetBoneAnim(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName, int, float *currentFrame, int *startFrame, int *endFrame, int *flags, float *animSpeed, int *);
+kboolean M2API_GetAnimRange(CMorrow2Info *ghlInfo, const char *boneName, int *startFrame, int *endFrame);
+kboolean M2API_PauseBoneAnim(CMorrow2Info *ghlInfo, const char *boneName, int currentTime);
+kboolean M2API_IsPaused(CMorrow2Info *ghlInfo, const char *boneName);
+kboolean M2API_StopBoneAnim(CMorrow2Info *ghlInfo, const char *boneName);
+kboolean M2API_StopBoneAnimIndex(CMorrow2Info *ghlInfo, int index);
+kboolean M2API_SetBoneAngles(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName, const vec3_t angles, int flags, int up, int left, int forward, int *, int blendTime, int currentTime);
+kboolean M2API_SetBoneAnglesIndex(CMorrow2Info *ghlInfo, int index, const vec3_t angles, int flags, int up, int left, int forward, int *, int blendTime, int currentTime);
+kboolean M2API_SetBoneAnglesMatrix(CMorrow2Info *ghlInfo, const char *boneName, const mdxaBone_s &matrix, int flags, int *, int, int);
+kboolean M2API_SetBoneAnglesMatrixIndex(CMorrow2Info *ghlInfo, int index, const mdxaBone_s &matrix, int flags, int *, int blendTime, int currentTime);
+kboolean M2API_StopBoneAngles(CMorrow2Info *ghlInfo, const char *boneName);
+kboolean M2API_StopBoneAnglesIndex(CMorrow2Info *ghlInfo, int index);
+kboolean M2API_RemoveBone(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName);
+int M2API_GetBoneIndex(CMorrow2Info *ghlInfo, const char *boneName);
+kboolean M2API_DoesBoneExist(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName);
+char *M2API_GetSurfaceName(CMorrow2Info_v &ghoul2, int modelIndex, int surfNumber);

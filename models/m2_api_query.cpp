@@ -75,14 +75,6 @@ kboolean M2API_SetShader(CMorrow2Info *ghlInfo, int customShader) {
     return ktrue;
 }
 
-// The surface rebuild from the second skin comes with surface overrides.
-kboolean M2API_SetSkin(CMorrow2Info_v &ghoul2, int modelIndex, int customSkin, int) {
-    CMorrow2Info *m = M2_ModelAt(ghoul2, modelIndex);
-    if (!m) return kfalse;
-    m->mCustomSkin = customSkin;
-    return ktrue;
-}
-
 // Mended: nothing unless the instance is valid and has a model.
 void M2API_AbsurdSmoothing(CMorrow2Info_v &ghoul2, kboolean status) {
     CMorrow2Info *m = M2_ModelAt(ghoul2, 0);

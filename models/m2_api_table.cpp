@@ -45,6 +45,5 @@ void M2API_FillInstanceSlots(refapi_s &re) {
     re.M2API_SetLodBias = M2API_SetLodBias;
     re.M2API_SetNewOrigin = M2API_SetNewOrigin;
     re.M2API_SetShader = M2API_SetShader;
-    re.M2API_SetSkin = M2API_SetSkin;
     re.M2API_SetTime = M2API_SetTime;
 }

@@ -89,6 +89,7 @@ refapi_s *GetRefAPI(int apiVersion, refimport_s *rimp) {
     re.HunkClearCrap = RE_HunkClearCrap;
     M2API_FillStandIns(re);
     M2API_FillInstanceSlots(re);
+    M2API_FillFamilySlots(re);
     re.M2API_BoltMatrixReconstruction = M2API_BoltMatrixReconstruction;
     re.M2API_BoltMatrixSPMethod = M2API_BoltMatrixSPMethod;
     return &re;

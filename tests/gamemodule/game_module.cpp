@@ -134,6 +134,15 @@ kboolean NavLoad(const char *map, int checksum) { return (kboolean)(SYS(202, P(m
 int NavGetBestNode(int a, int b, int reject) { return (int)SYS(211, a, b, reject); }
 int NavGetPathCost(int a, int b) { return (int)SYS(217, a, b); }
 int NavGetNumNodes() { return (int)SYS(215); }
+kboolean M2SetAnim(void *h, const char *bone, int start, int end, int flags, float speed, int time, float setFrame) {
+    return (kboolean)SYS(596, P(h), 0, P(bone), start, end, flags, FloatBits(speed), time, FloatBits(setFrame), 0);
+}
+kboolean M2GetAnim(void *h, const char *bone, int time, float *frame, int *start, int *end, int *flags,
+                   float *speed) {
+    return (kboolean)SYS(597, P(h), P(bone), time, P(frame), P(start), P(end), P(flags), P(speed), 0, 0);
+}
+kboolean M2SurfaceOnOff(void *h, const char *name, int flags) { return (kboolean)SYS(609, P(h), P(name), flags); }
+kboolean M2SetSkin(void *h, int skin) { return (kboolean)SYS(591, P(h), 0, skin, skin); }
 #else
 int Argc() { return gi->Argc(); }
 void Argv(int n, char *buf, int size) { gi->Argv(n, buf, size); }
@@ -145,6 +154,15 @@ kboolean M2BoltMatrix(void *h, int model, int bolt, mdxaBone_s *m, const vec3_t 
     return gi->M2API_GetBoltMatrix(h, model, bolt, m, angles, origin, 0, nullptr, scale);
 }
 kboolean M2Remove(void **h, int model) { return gi->M2API_RemoveMorrow2Model(h, model); }
+kboolean M2SetAnim(void *h, const char *bone, int start, int end, int flags, float speed, int time, float setFrame) {
+    return gi->M2API_SetBoneAnim(h, 0, bone, start, end, flags, speed, time, setFrame, 0);
+}
+kboolean M2GetAnim(void *h, const char *bone, int time, float *frame, int *start, int *end, int *flags,
+                   float *speed) {
+    return gi->M2API_GetBoneAnim(h, bone, time, frame, start, end, flags, speed, nullptr, 0);
+}
+kboolean M2SurfaceOnOff(void *h, const char *name, int flags) { return gi->M2API_SetSurfaceOnOff(h, name, flags); }
+kboolean M2SetSkin(void *h, int skin) { return gi->M2API_SetSkin(h, 0, skin, skin); }
 void CvarRegister(vmCvar_s *v, const char *name, const char *def, uint32_t flags) {
     gi->Cvar_Register(v, name, def, flags);
 }
@@ -609,6 +627,20 @@ void SkeletalCommand() {
         for (int r = 0; r < 3; r++)
             for (int c = 0; c < 4; c++) Print(" %g", m.m[r][c] == 0.0f ? 0.0f : m.m[r][c]);
         Print("\n");
+    } else if (!strcmp(what, "anim")) {
+        int ok = *handle ? M2SetAnim(*handle, text, ArgInt(5), ArgInt(6), ArgInt(7), ArgFloat(8), levelTime,
+                                     ArgFloat(9))
+                         : 0;
+        Print("gtest m2 anim %d %d\n", ok, levelTime);
+    } else if (!strcmp(what, "getanim")) {
+        float frame = 0, speed = 0;
+        int start = 0, end = 0, flags = 0;
+        int ok = *handle ? M2GetAnim(*handle, text, levelTime, &frame, &start, &end, &flags, &speed) : 0;
+        Print("gtest m2 getanim %d %g 0x%x %d\n", ok, frame, flags, levelTime);
+    } else if (!strcmp(what, "surf")) {
+        Print("gtest m2 surf %d\n", *handle ? M2SurfaceOnOff(*handle, text, ArgInt(5)) : 0);
+    } else if (!strcmp(what, "skin")) {
+        Print("gtest m2 skin %d\n", *handle ? M2SetSkin(*handle, RegisterSkin(text)) : 0);
     } else if (!strcmp(what, "remove")) {
         int removed = M2Remove(handle, ArgInt(4));
         Print("gtest m2 remove %d %s\n", removed, *handle ? "kept" : "freed");

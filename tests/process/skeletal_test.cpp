@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdio>
 #include <string>
 
 using corvane_test::ServerDirs;
@@ -55,6 +56,22 @@ TEST(SkeletalProcess, MoverGetsAnInstanceAndABoltMatrix) {
     EXPECT_EQ(m2("boltmatrix " + mover + " 0 10 0 0"), "gtest m2 boltmatrix 1 1 0 0 9 0 1 0 0 0 0 1 0");
     // No bolt 1: false, and the world matrix times the quarter turn.
     EXPECT_EQ(m2("boltmatrix " + mover + " 1 10 0 0"), "gtest m2 boltmatrix 0 0 -1 0 10 1 0 0 0 0 0 1 0");
+    // An animation set from the console plays on the skeletal clock, which
+    // equals the level time between frames.
+    std::string set = m2("anim " + mover + " bone1 10 20 8 1 -1");
+    int t0 = 0, t1 = 0, ok = 0, flags = 0;
+    float frame = 0;
+    ASSERT_EQ(sscanf(set.c_str(), "gtest m2 anim %d %d", &ok, &t0), 2) << set;
+    EXPECT_EQ(ok, 1);
+    std::string got = m2("getanim " + mover + " bone1");
+    ASSERT_EQ(sscanf(got.c_str(), "gtest m2 getanim %d %g 0x%x %d", &ok, &frame, &flags, &t1), 4) << got;
+    ASSERT_LT(t1 - t0, 500) << "the animation would have ended";
+    EXPECT_EQ(ok, 1);
+    EXPECT_FLOAT_EQ(frame, 10.0f + (float)(t1 - t0) / 50.0f);
+    EXPECT_EQ(flags, 0x8008);
+    EXPECT_EQ(m2("surf " + mover + " body 2"), "gtest m2 surf 1");
+    EXPECT_EQ(m2("surf " + mover + " nosuch 2"), "gtest m2 surf 0");
+
     EXPECT_EQ(m2("init " + mover + " models/tree.mrm"), "gtest m2 init 1");
     EXPECT_EQ(m2("remove " + mover + " 1"), "gtest m2 remove 1 kept");
     EXPECT_EQ(m2("remove " + mover + " 0"), "gtest m2 remove 1 freed");
