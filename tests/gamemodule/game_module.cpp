@@ -250,6 +250,9 @@ char sharedBlock[GAMEMODULE_SHARED_BLOCK_SIZE];
 vmCvar_s g_zumptest;
 vmCvar_s g_maxclients;
 vmCvar_s g_zumpbots;  // at 1 the module drives the bot library
+// Scripted entities and motion files, each frame and at shutdown (below).
+void ScriptFrame();
+void ScriptShutdown();
 
 void Locate() {
     LocateGameData(&g_entities[0].shared, numEntities, sizeof(gentity_s), &g_clients[0].ps,
@@ -467,6 +470,7 @@ void G_InitGame(int time, int randomSeed, int restart) {
 
 void G_ShutdownGame(int restart) {
     Print("G_Shutdown %d\n", restart);
+    ScriptShutdown();
     if (BotsEnabled()) BotStop();
 }
 
@@ -557,6 +561,7 @@ void MovePointMovers() {
 
 void G_RunFrame(int time) {
     levelTime = time;
+    ScriptFrame();
     MovePointMovers();
     if (moverNum < 0) return;
     gentity_s *ent = &g_entities[moverNum];
@@ -697,6 +702,77 @@ void NavCommand(const char *op) {
     }
 }
 
+// ---- scripting and motion files (bound variant only) ----
+// Entities scripted by "gtest skarn ent"; the frame updates their task
+// managers and every playing motion.
+#if defined(GAMEMODULE_LEGACY)
+void ScriptCommand(const char *) { Print("gtest skarn: bound variant only\n"); }
+void ScriptFrame() {}
+void ScriptShutdown() {}
+#else
+bool scripted[MAX_GENTITIES];
+char scriptNames[MAX_GENTITIES][64];
+
+bool EntityArg(int arg, int *n) {
+    *n = ArgInt(arg);
+    if (*n >= 0 && *n < MAX_GENTITIES) return true;
+    Print("gtest: bad entity %d\n", *n);
+    return false;
+}
+
+// "gtest skarn init|ent N NAME|run N SCRIPT", "gtest welk cache NAME|play N ID
+// RELATIVE|purge N", "gtest traj N".
+void ScriptCommand(const char *sub) {
+    char op[256], text[256];
+    Argv(2, op, sizeof(op));
+    int n = 0;
+    if (!strcmp(sub, "traj")) {
+        if (!EntityArg(2, &n)) return;
+        const sharedEntity_s &e = g_entities[n].shared;
+        Print("gtest traj %d %d %g %g %g %d\n", n, e.s.pos.trType, e.s.pos.trDelta[0], e.s.pos.trDelta[1],
+              e.s.pos.trDelta[2], e.r.motionActive);
+    } else if (!strcmp(sub, "skarn") && !strcmp(op, "init")) {
+        gi->SKARN_Init();
+        Print("gtest skarn init\n");
+    } else if (!strcmp(sub, "skarn") && !strcmp(op, "ent")) {
+        if (!EntityArg(3, &n)) return;
+        sharedEntity_s *e = &g_entities[n].shared;
+        Argv(4, scriptNames[n], sizeof(scriptNames[n]));
+        e->s.number = n;
+        e->scriptName = scriptNames[n];
+        gi->SKARN_InitEnt(e);
+        scripted[n] = true;
+        Print("gtest skarn ent %d %d\n", n, gi->SKARN_IsInitialized(n));
+    } else if (!strcmp(sub, "skarn") && !strcmp(op, "run")) {
+        if (!EntityArg(3, &n)) return;
+        Argv(4, text, sizeof(text));
+        Print("gtest skarn run %d\n", gi->SKARN_RunScript(&g_entities[n].shared, text));
+    } else if (!strcmp(sub, "welk") && !strcmp(op, "cache")) {
+        Argv(3, text, sizeof(text));
+        Print("gtest welk cache %d\n", gi->WELK_Cache(text));
+    } else if (!strcmp(sub, "welk") && !strcmp(op, "play")) {
+        gi->WELK_Play(ArgInt(3), ArgInt(4), ArgInt(5) ? ktrue : kfalse);
+        Print("gtest welk play\n");
+    } else if (!strcmp(sub, "welk") && !strcmp(op, "purge")) {
+        gi->WELK_Purge_Ent(ArgInt(3));
+        Print("gtest welk purge\n");
+    } else {
+        Print("gtest %s: unknown %s\n", sub, op);
+    }
+}
+
+void ScriptFrame() {
+    for (int n = 0; n < MAX_GENTITIES; n++)
+        if (scripted[n]) gi->SKARN_MaintainTaskManager(n);
+    gi->WELK_UpdateEntities();
+}
+
+void ScriptShutdown() {
+    gi->SKARN_Shutdown();
+    memset(scripted, 0, sizeof(scripted));
+}
+#endif
+
 kboolean G_ConsoleCommand(void) {
     char cmd[256], sub[256];
     Argv(0, cmd, sizeof(cmd));
@@ -810,6 +886,8 @@ kboolean G_ConsoleCommand(void) {
         char text[1024];
         ArgsFrom(3, text, sizeof(text));
         SendServerCommand(ArgInt(2), text);
+    } else if (!strcmp(sub, "skarn") || !strcmp(sub, "welk") || !strcmp(sub, "traj")) {
+        ScriptCommand(sub);
     } else if (!strcmp(sub, "botlib")) {
         char op[256];
         Argv(2, op, sizeof(op));

@@ -245,6 +245,14 @@ TEST_F(GameCalls, TextCallbacksWriteTaskEntityAndBothTexts) {
     EXPECT_EQ(seen.command, -1);
 }
 
+// Regression: a value that is the module's own string answer (already at
+// its offset in the block) was copied onto itself, an overlapping copy.
+TEST_F(GameCalls, ValueAlreadyInTheBlockArrivesUnchanged) {
+    strcpy(block + 2056, "answer of the module");
+    EXPECT_EQ(SV_GameScriptTexts(GAME_SKARN_SET, 1, 2, "name", block + 2056), 1);
+    EXPECT_EQ(seen.texts, (std::vector<std::string>{"name", "answer of the module"}));
+}
+
 TEST_F(GameCalls, Lerp2PosFlagsMissingAnglesAndReadsBackWhatItWasGiven) {
     vec3_t origin = {1, 2, 3}, angles = {4, 5, 6};
     SV_GameScriptLerp2Pos(11, 12, origin, nullptr, 0.5f);
