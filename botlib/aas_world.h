@@ -14,6 +14,7 @@
 
 #include "botlib/bot_records.h"
 #include "botlib/lib_local.h"
+#include "common/k_math.h"
 
 // ---- the area file's records ---------------------------------------------
 
@@ -164,7 +165,13 @@ enum {
 
 // ---- the world -----------------------------------------------------------
 
-struct aas_link_s;
+// One entity present in one area, in two lists at once.
+struct aas_link_s {
+    int entnum;  // -1 for the temporary links of AAS_BBoxAreas
+    int areanum;
+    aas_link_s *next_ent, *prev_ent;    // the area's list of entities
+    aas_link_s *next_area, *prev_area;  // the entity's list of areas
+};
 
 // One mirrored entity: the shared record and its area links.
 struct aas_entity_s {
@@ -240,3 +247,148 @@ int AAS_Initialized(void);
 float AAS_Time(void);
 // Prints at the fatal level and returns; the caller goes on.
 void AAS_Error(const char *fmt, ...) K_PRINTF(1, 2);
+
+// ---- the area file (aas_areafile.cpp) ----------------------------------------
+
+// Loads the file into the area world and checks every count, offset and
+// cross-reference before marking it loaded; a BOTLIBERR_* code.
+int AAS_LoadAASFile(const char *filename);
+// Writes the world as a version-5 file; 1, or 0 when a write failed.
+int AAS_WriteAASFile(const char *filename);
+void AAS_DumpAASData(void);
+void AAS_SwapAASData(void);
+
+// ---- entities (aas_entities.cpp) -----------------------------------------------
+
+#define MAX_BSPENTITIES 2048
+#define SOLID_BBOX 2  // an entity whose box is its mins and maxs
+#define SOLID_BSP 3   // an inline model whose bounds come from the model
+#define ET_MOVER 4    // the entity type of movers
+
+struct bsp_epair_s {
+    char *key;
+    char *value;
+    bsp_epair_s *next;
+};
+
+struct bsp_entity_s {
+    bsp_epair_s *epairs;  // newest first
+};
+
+struct bsp_world_s {
+    int loaded;
+    int entdatasize;  // text length plus the terminator
+    char *dentdata;
+    int numentities;  // 1 plus the entities parsed; index 0 unused
+    bsp_entity_s entities[MAX_BSPENTITIES];
+};
+extern bsp_world_s bspworld;
+
+struct bsp_entdata_s {
+    vec3_t origin;
+    vec3_t angles;
+    vec3_t absmins;
+    vec3_t absmaxs;
+    int solid;
+    int modelnum;  // the model index minus 1
+};
+
+bsp_trace_s AAS_Trace(vec3_t start, vec3_t mins, vec3_t maxs, vec3_t end, int passent, int contentmask);
+int AAS_PointContents(float *point);
+// Replaces the trace when the entity is hit nearer than it; 1 then.
+int AAS_EntityCollision(int entnum, vec3_t start, vec3_t boxmins, vec3_t boxmaxs, vec3_t end, int contentmask,
+                        bsp_trace_s *trace);
+kboolean AAS_inPVS(vec3_t p1, vec3_t p2);
+kboolean AAS_inPHS(vec3_t p1, vec3_t p2);
+void AAS_BSPModelMinsMaxsOrigin(int modelnum, vec3_t angles, vec3_t mins, vec3_t maxs, vec3_t origin);
+void *AAS_BSPLinkEntity(vec3_t absmins, vec3_t absmaxs, int entnum, int modelnum);
+void AAS_UnlinkFromBSPLeaves(void *leaves);
+int AAS_BoxEntities(vec3_t absmins, vec3_t absmaxs, int *list, int maxcount);
+int AAS_BSPTraceLight(vec3_t start, vec3_t end, vec3_t endpos, int *red, int *green, int *blue);
+
+int AAS_LoadBSPFile(void);
+void AAS_ParseBSPEntities(void);
+void AAS_FreeBSPEntities(void);
+void AAS_DumpBSPData(void);
+int AAS_BSPEntityInRange(int ent);
+int AAS_NextBSPEntity(int ent);
+int AAS_ValueForBSPEpairKey(int ent, char *key, char *value, int size);
+int AAS_VectorForBSPEpairKey(int ent, char *key, float *v);
+int AAS_FloatForBSPEpairKey(int ent, char *key, float *value);
+int AAS_IntForBSPEpairKey(int ent, char *key, int *value);
+
+int AAS_UpdateEntity(int entnum, bot_entitystate_s *state);
+void AAS_EntityInfo(int entnum, aas_entityinfo_s *info);
+void AAS_EntityOrigin(int entnum, vec3_t origin);
+int AAS_EntityModelindex(int entnum);
+int AAS_EntityType(int entnum);
+int AAS_EntityModelNum(int entnum);
+void AAS_EntitySize(int entnum, vec3_t mins, vec3_t maxs);
+void AAS_EntityBSPData(int entnum, bsp_entdata_s *entdata);
+int AAS_OriginOfMoverWithModelNum(int modelnum, vec3_t origin);
+int AAS_NearestEntity(vec3_t origin, int modelindex);
+int AAS_NextEntity(int entnum);
+void AAS_ResetEntityLinks(void);
+void AAS_InvalidateEntities(void);
+void AAS_UnlinkInvalidEntities(void);
+
+// ---- sampling, traces and links (aas_trace.cpp) ----------------------------------
+
+void AAS_PresenceTypeBoundingBox(int presencetype, float *mins, float *maxs);
+int AAS_PointAreaNum(float *point);
+int AAS_PointReachabilityAreaIndex(float *origin);
+int AAS_AreaCluster(int areanum);
+int AAS_AreaPresenceType(int areanum);
+int AAS_PointPresenceType(float *point);
+aas_trace_s AAS_TraceClientBBox(float *start, float *end, int presencetype, int passent);
+int AAS_TraceAreas(float *start, float *end, int *areas, vec3_t *points, int maxareas);
+int AAS_BBoxAreas(float *absmins, float *absmaxs, int *areas, int maxareas);
+int AAS_AreaInfo(int areanum, aas_areainfo_s *info);
+int AAS_AreaEntityCollision(int areanum, float *start, float *end, int presencetype, int passent,
+                            aas_trace_s *trace);
+aas_link_s *AAS_AASLinkEntity(vec3_t absmins, vec3_t absmaxs, int entnum);
+aas_link_s *AAS_LinkEntityClientBBox(vec3_t absmins, vec3_t absmaxs, int entnum, int presencetype);
+void AAS_UnlinkFromAreas(aas_link_s *areas);
+void AAS_InitAASLinkHeap(void);
+void AAS_FreeAASLinkHeap(void);
+aas_link_s *AAS_AllocAASLink(void);
+void AAS_DeAllocAASLink(aas_link_s *link);
+void AAS_InitAASLinkedEntities(void);
+void AAS_FreeAASLinkedEntities(void);
+aas_plane_s *AAS_PlaneFromNum(int planenum);
+void AAS_FacePlane(int facenum, vec3_t normal, float *dist);
+int AAS_PointInsideFace(int facenum, vec3_t point, float epsilon);
+int AAS_InsideFace(aas_face_s *face, vec3_t pnormal, vec3_t point, float epsilon);
+aas_face_s *AAS_AreaGroundFace(int areanum, vec3_t point);
+aas_face_s *AAS_TraceEndFace(aas_trace_s *trace);
+int AAS_BoxOnPlaneSide2(vec3_t absmins, vec3_t absmaxs, aas_plane_s *p);
+float AAS_BoxOriginDistanceFromPlane(vec3_t normal, vec3_t mins, vec3_t maxs, int side);
+
+// ---- debug drawing (aas_draw.cpp) ----------------------------------------------
+
+#define MAX_DEBUGLINES 1024
+#define MAX_DEBUGPOLYGONS 8192
+
+void AAS_ClearShownDebugLines(void);
+void AAS_ClearShownPolygons(void);
+void AAS_DebugLine(vec3_t start, vec3_t end, int color);
+void AAS_PermanentLine(vec3_t start, vec3_t end, int color);
+void AAS_DrawPermanentCross(vec3_t origin, float size, int color);
+void AAS_DrawPlaneCross(vec3_t point, vec3_t normal, float dist, int type, int color);
+void AAS_ShowBoundingBox(vec3_t origin, vec3_t mins, vec3_t maxs);
+void AAS_ShowFace(int facenum);
+void AAS_ShowArea(int areanum, int groundfacesonly);
+void AAS_ShowAreaPolygons(int areanum, int color, int groundfacesonly);
+void AAS_DrawCross(vec3_t origin, float size, int color);
+void AAS_PrintTravelType(int traveltype);
+void AAS_DrawArrow(vec3_t start, vec3_t end, int linecolor, int arrowcolor);
+void AAS_ShowReachability(aas_reachability_s *reach);
+void AAS_ShowReachableAreas(int areanum);
+void AAS_FloodAreas(vec3_t origin);
+void AAS_ShowPolygon(int color, int numpoints, vec3_t *points);
+void AAS_ShowFacePolygon(int facenum, int color, int flip);
+// The pools' handles, for tests.
+extern int debuglines[MAX_DEBUGLINES];
+extern int debuglinevisible[MAX_DEBUGLINES];
+extern int numdebuglines;
+extern int debugpolygons[MAX_DEBUGPOLYGONS];

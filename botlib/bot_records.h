@@ -74,3 +74,31 @@ struct pc_token_s {
 static_assert(sizeof(pc_token_s) == 1040 && offsetof(pc_token_s, intValue) == 8 &&
                   offsetof(pc_token_s, floatValue) == 12 && offsetof(pc_token_s, text) == 16,
               "pc_token_s is filled for the game module");
+
+// A box trace through the area tree (part of the movement prediction record
+// handed to the game module).
+struct aas_trace_s {
+    int32_t startsolid;  // 1 when the box could not be at the start
+    float fraction;      // part of the way travelled, 0 to 1
+    vec3_t endpos;
+    int32_t ent;       // entity that stopped the trace, 0 none
+    int32_t lastarea;  // last area passed through or entered
+    int32_t area;      // area that stopped the trace, 0 solid or nothing
+    int32_t planenum;  // the stopping plane, facing the trace start
+};
+static_assert(sizeof(aas_trace_s) == 36 && offsetof(aas_trace_s, planenum) == 32,
+              "aas_trace_s is part of a record the game module reads");
+
+// One area as the game module sees it.
+struct aas_areainfo_s {
+    int32_t contents;      // AREACONTENTS_*
+    int32_t flags;         // AREA_*
+    int32_t presencetype;  // PRESENCE_* bits
+    int32_t cluster;       // negative for a portal area
+    vec3_t mins;
+    vec3_t maxs;
+    vec3_t center;
+};
+static_assert(sizeof(aas_areainfo_s) == 52 && offsetof(aas_areainfo_s, mins) == 16 &&
+                  offsetof(aas_areainfo_s, center) == 40,
+              "aas_areainfo_s is copied to the game module");

@@ -4,19 +4,6 @@
 
 #include "botlib/lib_local.h"
 
-void AAS_EntityInfo(int, aas_entityinfo_s *) {}
-void AAS_PresenceTypeBoundingBox(int, float *, float *) {}
-int AAS_PointAreaNum(float *) { return 0; }
-int AAS_PointReachabilityAreaIndex(float *) { return 0; }
-int AAS_TraceAreas(float *, float *, int *, vec3_t *, int) { return 0; }
-int AAS_BBoxAreas(float *, float *, int *, int) { return 0; }
-int AAS_AreaInfo(int, aas_areainfo_s *) { return 0; }
-int AAS_PointContents(float *) { return 0; }
-int AAS_NextBSPEntity(int) { return 0; }
-int AAS_ValueForBSPEpairKey(int, char *, char *, int) { return 0; }
-int AAS_VectorForBSPEpairKey(int, char *, float *) { return 0; }
-int AAS_FloatForBSPEpairKey(int, char *, float *) { return 0; }
-int AAS_IntForBSPEpairKey(int, char *, int *) { return 0; }
 int AAS_AreaReachability(int) { return 0; }
 int AAS_AreaTravelTimeToGoalArea(int, float *, int, int) { return 0; }
 int AAS_EnableRoutingArea(int, int) { return 0; }
@@ -152,19 +139,7 @@ void BotShutdownWeights(void) {}
 void BotShutdownCharacters(void) {}
 void BotSetBrushModelTypes(void) {}
 void AAS_FreeRoutingCaches(void) {}
-void AAS_ResetEntityLinks(void) {}
-void AAS_InvalidateEntities(void) {}
-void AAS_UnlinkInvalidEntities(void) {}
-int AAS_LoadBSPFile(void) { return 0; }
-void AAS_DumpBSPData(void) {}
-int AAS_LoadAASFile(const char *) { return 0; }
-int AAS_WriteAASFile(const char *) { return 0; }
-void AAS_DumpAASData(void) {}
 void AAS_InitSettings(void) {}
-void AAS_InitAASLinkHeap(void) {}
-void AAS_InitAASLinkedEntities(void) {}
-void AAS_FreeAASLinkHeap(void) {}
-void AAS_FreeAASLinkedEntities(void) {}
 void AAS_InitReachability(void) {}
 int AAS_ContinueInitReachability(float) { return 0; }
 void AAS_InitClustering(void) {}
@@ -174,4 +149,5 @@ void AAS_RoutingInfo(void) {}
 void AAS_WriteRouteCache(void) {}
 void AAS_InitAlternativeRouting(void) {}
 void AAS_ShutdownAlternativeRouting(void) {}
-int AAS_UpdateEntity(int, bot_entitystate_s *) { return 0; }
+void AAS_ParseBSPEntities(void) {}
+int AAS_BestReachableEntityArea(int) { return 0; }

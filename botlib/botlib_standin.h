@@ -8,19 +8,6 @@
 #include "botlib/bot_records.h"
 #include "botlib/botlib.h"
 
-void AAS_EntityInfo(int, aas_entityinfo_s *);
-void AAS_PresenceTypeBoundingBox(int, float *, float *);
-int AAS_PointAreaNum(float *);
-int AAS_PointReachabilityAreaIndex(float *);
-int AAS_TraceAreas(float *, float *, int *, vec3_t *, int);
-int AAS_BBoxAreas(float *, float *, int *, int);
-int AAS_AreaInfo(int, aas_areainfo_s *);
-int AAS_PointContents(float *);
-int AAS_NextBSPEntity(int);
-int AAS_ValueForBSPEpairKey(int, char *, char *, int);
-int AAS_VectorForBSPEpairKey(int, char *, float *);
-int AAS_FloatForBSPEpairKey(int, char *, float *);
-int AAS_IntForBSPEpairKey(int, char *, int *);
 int AAS_AreaReachability(int);
 int AAS_AreaTravelTimeToGoalArea(int, float *, int, int);
 int AAS_EnableRoutingArea(int, int);
@@ -143,19 +130,7 @@ void BotShutdownWeights(void);
 void BotShutdownCharacters(void);
 void BotSetBrushModelTypes(void);
 void AAS_FreeRoutingCaches(void);
-void AAS_ResetEntityLinks(void);
-void AAS_InvalidateEntities(void);
-void AAS_UnlinkInvalidEntities(void);
-int AAS_LoadBSPFile(void);
-void AAS_DumpBSPData(void);
-int AAS_LoadAASFile(const char *);
-int AAS_WriteAASFile(const char *);
-void AAS_DumpAASData(void);
 void AAS_InitSettings(void);
-void AAS_InitAASLinkHeap(void);
-void AAS_InitAASLinkedEntities(void);
-void AAS_FreeAASLinkHeap(void);
-void AAS_FreeAASLinkedEntities(void);
 void AAS_InitReachability(void);
 int AAS_ContinueInitReachability(float);
 void AAS_InitClustering(void);
@@ -165,4 +140,5 @@ void AAS_RoutingInfo(void);
 void AAS_WriteRouteCache(void);
 void AAS_InitAlternativeRouting(void);
 void AAS_ShutdownAlternativeRouting(void);
-int AAS_UpdateEntity(int, bot_entitystate_s *);
+void AAS_ParseBSPEntities(void);
+int AAS_BestReachableEntityArea(int entnum);

@@ -49,6 +49,15 @@ static_assert(offsetof(trace_s, fraction) == 4 && offsetof(trace_s, endpos) == 8
 // Contents bits the collision model itself gives meaning to.
 #define CONTENTFLAG_SOLID 0x1
 #define CONTENTFLAG_BODY 0x100  // the temporary box and capsule model
+// Contents and surface bits the engine services put into masks or test.
+#define CONTENTFLAG_LAVA 0x2
+#define CONTENTFLAG_WATER 0x4
+#define CONTENTFLAG_PLAYERCLIP 0x10
+#define CONTENTFLAG_MONSTERCLIP 0x20
+#define CONTENTFLAG_BOTCLIP 0x40
+#define CONTENTFLAG_TERRAIN 0x1000
+#define CONTENTFLAG_SLIME 0x20000
+#define SURFACEFLAG_SKY 0x2000
 
 // ---- clip handles ----
 // 0 .. main inline-model count - 1: the main map's inline models (0 = world);

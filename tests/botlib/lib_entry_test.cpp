@@ -53,8 +53,8 @@ TEST_F(BotLib, EntityNumbersOutsideMaxentitiesAreRefused) {
         int number;
         int code;
     };
-    // Numbers in range reach the mirror (code 0 here: the mirror stands in).
-    const Case cases[] = {{-1, 2}, {0, 0}, {1023, 0}, {1024, 2}};
+    // No area file is loaded, so numbers in range reach the mirror and get 3.
+    const Case cases[] = {{-1, 2}, {0, 3}, {1023, 3}, {1024, 2}};
     for (const Case &c : cases) {
         Fake().prints.clear();
         EXPECT_EQ(exports->BotLibUpdateEntity(c.number, nullptr), c.code) << c.number;

@@ -1,0 +1,373 @@
+// The area file "maps/%s.aas": loading with every count, offset and
+// cross-reference checked before the world is marked loaded, and writing
+// back as version 5.
+//
+// Lumps are read straight into their arrays: the records' in-memory layout
+// is the file's (pinned in aas_world.h) on the little-endian hosts this
+// library is built for. The header is read and written field by field.
+#include "botlib/aas_world.h"
+#include "botlib/lib_local.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// ---- the header ------------------------------------------------------------
+
+struct aas_lump_s {
+    int32_t fileofs;
+    int32_t filelen;
+};
+
+struct aas_header_s {
+    int32_t ident;
+    int32_t version;
+    int32_t bspchecksum;
+    aas_lump_s lumps[AAS_LUMPS];
+};
+
+static const int lumpRecordSize[AAS_LUMPS] = {
+    sizeof(aas_bbox_s),         sizeof(vec3_t),  sizeof(aas_plane_s),         sizeof(aas_edge_s),
+    sizeof(int32_t),            sizeof(aas_face_s), sizeof(int32_t),          sizeof(aas_area_s),
+    sizeof(aas_areasettings_s), sizeof(aas_reachability_s), sizeof(aas_node_s), sizeof(aas_portal_s),
+    sizeof(int32_t),            sizeof(aas_cluster_s),
+};
+
+// The version-5 header transform: each of bytes 8 to 123 is XORed with a
+// value fixed by its position. Applying it twice restores the bytes.
+static uint8_t HeaderKey(int position) {
+    const unsigned p = (unsigned)position;
+    return (uint8_t)((p * 0x9Du + 0x3Bu) ^ (p >> 2) ^ 0xA5u);
+}
+
+static void AAS_DeScrambleHeader(uint8_t *header) {
+    for (int i = 8; i < AAS_HEADER_SIZE; i++) header[i] ^= HeaderKey(i);
+}
+
+static int32_t GetLE32(const uint8_t *p) {
+    return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24));
+}
+
+static void PutLE32(uint8_t *p, int32_t value) {
+    const uint32_t v = (uint32_t)value;
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+    p[2] = (uint8_t)(v >> 16);
+    p[3] = (uint8_t)(v >> 24);
+}
+
+static void ParseHeader(const uint8_t *bytes, aas_header_s *header) {
+    header->ident = GetLE32(bytes);
+    header->version = GetLE32(bytes + 4);
+    header->bspchecksum = GetLE32(bytes + 8);
+    for (int i = 0; i < AAS_LUMPS; i++) {
+        header->lumps[i].fileofs = GetLE32(bytes + 12 + i * 8);
+        header->lumps[i].filelen = GetLE32(bytes + 16 + i * 8);
+    }
+}
+
+static void BuildHeader(const aas_header_s &header, uint8_t *bytes) {
+    PutLE32(bytes, header.ident);
+    PutLE32(bytes + 4, header.version);
+    PutLE32(bytes + 8, header.bspchecksum);
+    for (int i = 0; i < AAS_LUMPS; i++) {
+        PutLE32(bytes + 12 + i * 8, header.lumps[i].fileofs);
+        PutLE32(bytes + 16 + i * 8, header.lumps[i].filelen);
+    }
+}
+
+// ---- the world's lump table ------------------------------------------------
+
+// The count and array of each lump, in lump order.
+struct LumpSlot {
+    int *count;
+    void **data;
+};
+
+static LumpSlot WorldLump(int lump) {
+    switch (lump) {
+    case AREALUMP_BBOXES: return {&aasworld.numbboxes, (void **)&aasworld.bboxes};
+    case AREALUMP_VERTEXES: return {&aasworld.numvertexes, (void **)&aasworld.vertexes};
+    case AREALUMP_PLANES: return {&aasworld.numplanes, (void **)&aasworld.planes};
+    case AREALUMP_EDGES: return {&aasworld.numedges, (void **)&aasworld.edges};
+    case AREALUMP_EDGEINDEX: return {&aasworld.edgeindexsize, (void **)&aasworld.edgeindex};
+    case AREALUMP_FACES: return {&aasworld.numfaces, (void **)&aasworld.faces};
+    case AREALUMP_FACEINDEX: return {&aasworld.faceindexsize, (void **)&aasworld.faceindex};
+    case AREALUMP_AREAS: return {&aasworld.numareas, (void **)&aasworld.areas};
+    case AREALUMP_AREASETTINGS: return {&aasworld.numareasettings, (void **)&aasworld.areasettings};
+    case AREALUMP_REACHABILITY: return {&aasworld.reachabilitysize, (void **)&aasworld.reachability};
+    case AREALUMP_NODES: return {&aasworld.numnodes, (void **)&aasworld.nodes};
+    case AREALUMP_PORTALS: return {&aasworld.numportals, (void **)&aasworld.portals};
+    case AREALUMP_PORTALINDEX: return {&aasworld.portalindexsize, (void **)&aasworld.portalindex};
+    default: return {&aasworld.numclusters, (void **)&aasworld.clusters};
+    }
+}
+
+void AAS_DumpAASData(void) {
+    for (int i = 0; i < AAS_LUMPS; i++) {
+        LumpSlot slot = WorldLump(i);
+        if (*slot.data) FreeMemory(*slot.data);
+        *slot.data = nullptr;
+        *slot.count = 0;
+    }
+    aasworld.loaded = kfalse;
+    aasworld.initialized = kfalse;
+    aasworld.savefile = kfalse;
+}
+
+void AAS_SwapAASData(void) {}
+
+// ---- cross-reference checks --------------------------------------------------
+
+static bool InRange(int64_t value, int64_t count) { return value >= 0 && value < count; }
+// A signed reference whose absolute value indexes the array.
+static bool AbsInRange(int32_t value, int64_t count) {
+    return value != INT32_MIN && InRange(value < 0 ? -(int64_t)value : value, count);
+}
+static bool RangeFits(int32_t first, int32_t num, int64_t count) {
+    return first >= 0 && num >= 0 && (int64_t)first + num <= count;
+}
+// Planes are used in pairs: n and n ^ 1.
+static bool PlaneInRange(int32_t planenum) {
+    return InRange(planenum, aasworld.numplanes) && InRange(planenum ^ 1, aasworld.numplanes);
+}
+
+// Travel types whose face and edge fields hold other data than references.
+static bool ReachabilityHoldsReferences(int traveltype) {
+    const int type = traveltype & TRAVELTYPE_MASK;
+    return type != TRAVEL_JUMPPAD && type != TRAVEL_ELEVATOR && type != TRAVEL_FUNCBOB;
+}
+
+// Node 1 is the root; every node reachable from it must lead only to valid
+// nodes and areas, without a cycle.
+static const char *CheckNodeTree(void) {
+    if (aasworld.numnodes < 2) return "node";
+    std::vector<uint8_t> state((size_t)aasworld.numnodes, 0);  // 0 new, 1 on the path, 2 done
+    std::vector<std::pair<int, int>> stack;                     // node, next child to visit
+    stack.push_back({1, 0});
+    state[1] = 1;
+    while (!stack.empty()) {
+        auto &top = stack.back();
+        const aas_node_s &node = aasworld.nodes[top.first];
+        if (top.second == 0 && !PlaneInRange(node.planenum)) return "node plane";
+        if (top.second == 2) {
+            state[top.first] = 2;
+            stack.pop_back();
+            continue;
+        }
+        const int32_t child = node.children[top.second++];
+        if (child < 0) {
+            if (!AbsInRange(child, aasworld.numareas)) return "node area";
+        } else if (child > 0) {
+            if (!InRange(child, aasworld.numnodes)) return "node child";
+            if (state[child] == 1) return "node cycle";
+            if (state[child] == 0) {
+                state[child] = 1;
+                stack.push_back({child, 0});
+            }
+        }
+    }
+    return nullptr;
+}
+
+// Returns what is wrong, or null for a sound world.
+static const char *AAS_CheckReferences(void) {
+    const aas_world_s &w = aasworld;
+    for (int i = 1; i < w.numedges; i++) {  // record 0 of edges, faces, areas and portals is never used
+        if (!InRange(w.edges[i].v[0], w.numvertexes) || !InRange(w.edges[i].v[1], w.numvertexes)) return "edge";
+    }
+    for (int i = 0; i < w.edgeindexsize; i++) {
+        if (!AbsInRange(w.edgeindex[i], w.numedges)) return "edge index";
+    }
+    for (int i = 1; i < w.numfaces; i++) {
+        const aas_face_s &f = w.faces[i];
+        if (!PlaneInRange(f.planenum)) return "face plane";
+        if (!RangeFits(f.firstedge, f.numedges, w.edgeindexsize)) return "face edges";
+        if (!InRange(f.frontarea, w.numareas) || !InRange(f.backarea, w.numareas)) return "face area";
+    }
+    for (int i = 0; i < w.faceindexsize; i++) {
+        if (!AbsInRange(w.faceindex[i], w.numfaces)) return "face index";
+    }
+    if (w.numareasettings != w.numareas) return "area settings count";
+    for (int i = 0; i < w.numclusters; i++) {
+        const aas_cluster_s &c = w.clusters[i];
+        if (!RangeFits(c.firstportal, c.numportals, w.portalindexsize)) return "cluster portals";
+        if (c.numareas < 0 || c.numreachabilityareas < 0 || c.numreachabilityareas > c.numareas) return "cluster";
+    }
+    for (int i = 0; i < w.portalindexsize; i++) {
+        if (!InRange(w.portalindex[i], w.numportals)) return "portal index";
+    }
+    for (int i = 1; i < w.numportals; i++) {
+        const aas_portal_s &p = w.portals[i];
+        if (!InRange(p.areanum, w.numareas)) return "portal area";
+        if (!InRange(p.frontcluster, w.numclusters) || !InRange(p.backcluster, w.numclusters)) return "portal cluster";
+        if (!InRange(p.clusterareanum[0], w.clusters[p.frontcluster].numareas) ||
+            !InRange(p.clusterareanum[1], w.clusters[p.backcluster].numareas))
+            return "portal cluster area";
+    }
+    for (int i = 1; i < w.numareas; i++) {
+        const aas_area_s &a = w.areas[i];
+        if (!RangeFits(a.firstface, a.numfaces, w.faceindexsize)) return "area faces";
+        const aas_areasettings_s &s = w.areasettings[i];
+        if (!RangeFits(s.firstreachablearea, s.numreachableareas, w.reachabilitysize)) return "area reachabilities";
+        if (s.cluster > 0) {
+            if (!InRange(s.cluster, w.numclusters)) return "area cluster";
+            if (!InRange(s.clusterareanum, w.clusters[s.cluster].numareas)) return "area cluster area";
+        } else if (s.cluster < 0) {
+            if (!AbsInRange(s.cluster, w.numportals)) return "area portal";
+        }
+    }
+    for (int i = 1; i < w.reachabilitysize; i++) {  // record 0 is never used
+        const aas_reachability_s &r = w.reachability[i];
+        if (!InRange(r.areanum, w.numareas)) return "reachability area";
+        if (ReachabilityHoldsReferences(r.traveltype) &&
+            (!AbsInRange(r.facenum, w.numfaces) || !AbsInRange(r.edgenum, w.numedges)))
+            return "reachability face or edge";
+    }
+    return CheckNodeTree();
+}
+
+// ---- loading -----------------------------------------------------------------
+
+// One lump into a new cleared hunk block; null after a failed seek or read
+// (the file is then closed and the world emptied).
+static void *AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lastoffset, int size) {
+    if (!length) {
+        void *empty = GetClearedHunkMemory((size_t)size + 1);
+        if (!empty) {
+            AAS_DumpAASData();
+            botimport.FS_FCloseFile(fp);
+        }
+        return empty;
+    }
+    if (offset != *lastoffset) {
+        botimport.Print(BOTPRINT_WARNING, "AAS file not sequentially read\n");
+        if (botimport.FS_Seek(fp, offset, FS_SEEK_SET)) {
+            AAS_Error("can't seek to aas lump\n");
+            AAS_DumpAASData();
+            botimport.FS_FCloseFile(fp);
+            return nullptr;
+        }
+    }
+    void *buf = GetClearedHunkMemory((size_t)length + 1);
+    if (!buf || botimport.FS_Read(buf, length, fp) != length) {
+        AAS_Error("can't read aas lump\n");
+        if (buf) FreeMemory(buf);
+        AAS_DumpAASData();
+        botimport.FS_FCloseFile(fp);
+        return nullptr;
+    }
+    *lastoffset += length;
+    return buf;
+}
+
+static int AAS_Refuse(fileHandle_t fp, int code) {
+    botimport.FS_FCloseFile(fp);
+    return code;
+}
+
+int AAS_LoadAASFile(const char *filename) {
+    botimport.Print(BOTPRINT_MESSAGE, "trying to load %s\n", filename);
+    AAS_DumpAASData();
+    fileHandle_t fp = 0;
+    const int filelength = botimport.FS_FOpenFile(filename, &fp, FS_READ);
+    if (!fp) {
+        AAS_Error("can't open %s\n", filename);
+        return BOTLIBERR_CANNOTOPENAASFILE;
+    }
+    uint8_t bytes[AAS_HEADER_SIZE] = {};
+    if (botimport.FS_Read(bytes, AAS_HEADER_SIZE, fp) != AAS_HEADER_SIZE) {
+        AAS_Error("aas file %s is truncated\n", filename);
+        return AAS_Refuse(fp, BOTLIBERR_CANNOTREADAASLUMP);
+    }
+    int lastoffset = AAS_HEADER_SIZE;
+    aas_header_s header;
+    ParseHeader(bytes, &header);
+    if (header.ident != AASID) {
+        AAS_Error("%s is not an AAS file\n", filename);
+        return AAS_Refuse(fp, BOTLIBERR_WRONGAASFILEID);
+    }
+    if (header.version != AASVERSION_OLD && header.version != AASVERSION) {
+        AAS_Error("aas file %s is version %i, not %i\n", filename, header.version, AASVERSION);
+        return AAS_Refuse(fp, BOTLIBERR_WRONGAASFILEVERSION);
+    }
+    if (header.version == AASVERSION) {
+        AAS_DeScrambleHeader(bytes);
+        ParseHeader(bytes, &header);
+    }
+    aasworld.bspchecksum = atoi(LibVarGetString("sv_mapChecksum"));
+    if (header.bspchecksum != aasworld.bspchecksum) {
+        AAS_Error("aas file %s is out of date\n", filename);
+        return AAS_Refuse(fp, BOTLIBERR_WRONGAASFILEVERSION);
+    }
+    // Every lump must lie inside the file, behind the header.
+    for (int i = 0; i < AAS_LUMPS; i++) {
+        const aas_lump_s &lump = header.lumps[i];
+        if (lump.filelen < 0 ||
+            (lump.filelen > 0 && (lump.fileofs < AAS_HEADER_SIZE ||
+                                  (int64_t)lump.fileofs + lump.filelen > (int64_t)filelength))) {
+            AAS_Error("aas file %s has a bad lump %d\n", filename, i);
+            return AAS_Refuse(fp, BOTLIBERR_CANNOTREADAASLUMP);
+        }
+    }
+    for (int i = 0; i < AAS_LUMPS; i++) {
+        const aas_lump_s &lump = header.lumps[i];
+        LumpSlot slot = WorldLump(i);
+        *slot.data = AAS_LoadAASLump(fp, lump.fileofs, lump.filelen, &lastoffset, lumpRecordSize[i]);
+        if (!*slot.data) {
+            AAS_DumpAASData();  // the lump loader closed the file, if it got that far
+            return BOTLIBERR_CANNOTREADAASLUMP;
+        }
+        *slot.count = lump.filelen / lumpRecordSize[i];
+    }
+    botimport.FS_FCloseFile(fp);
+    if (const char *bad = AAS_CheckReferences()) {
+        AAS_Error("aas file %s has a bad %s reference\n", filename, bad);
+        AAS_DumpAASData();
+        return BOTLIBERR_CANNOTREADAASLUMP;
+    }
+    aasworld.loaded = ktrue;
+    return BOTLIBERR_NOERROR;
+}
+
+// ---- writing -----------------------------------------------------------------
+
+int AAS_WriteAASLump_offset;
+
+// Notes the lump in the header and writes its bytes; 0 on a short write.
+static int AAS_WriteAASLump(fileHandle_t fp, aas_header_s *h, int lumpnum, const void *data, int length) {
+    h->lumps[lumpnum].fileofs = AAS_WriteAASLump_offset;
+    h->lumps[lumpnum].filelen = length;
+    if (length > 0 && botimport.FS_Write(data, length, fp) != length) return 0;
+    AAS_WriteAASLump_offset += length;
+    return 1;
+}
+
+int AAS_WriteAASFile(const char *filename) {
+    botimport.Print(BOTPRINT_MESSAGE, "writing %s\n", filename);
+    aas_header_s header = {};
+    header.ident = AASID;
+    header.version = AASVERSION;
+    header.bspchecksum = aasworld.bspchecksum;
+    fileHandle_t fp = 0;
+    botimport.FS_FOpenFile(filename, &fp, FS_WRITE);
+    if (!fp) {
+        botimport.Print(BOTPRINT_ERROR, "error opening %s\n", filename);
+        return 0;
+    }
+    uint8_t bytes[AAS_HEADER_SIZE] = {};
+    bool written = botimport.FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
+    AAS_WriteAASLump_offset = AAS_HEADER_SIZE;
+    for (int i = 0; written && i < AAS_LUMPS; i++) {
+        LumpSlot slot = WorldLump(i);
+        written = AAS_WriteAASLump(fp, &header, i, *slot.data, *slot.count * lumpRecordSize[i]) != 0;
+    }
+    if (written) {
+        BuildHeader(header, bytes);
+        AAS_DeScrambleHeader(bytes);
+        written = botimport.FS_Seek(fp, 0, FS_SEEK_SET) == 0 &&
+                  botimport.FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
+    }
+    botimport.FS_FCloseFile(fp);
+    return written ? 1 : 0;
+}
