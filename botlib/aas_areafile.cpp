@@ -40,7 +40,7 @@ static uint8_t HeaderKey(int position) {
     return (uint8_t)((p * 0x9Du + 0x3Bu) ^ (p >> 2) ^ 0xA5u);
 }
 
-static void AAS_DeScrambleHeader(uint8_t *header) {
+void AAS_DeScrambleHeader(uint8_t *header) {
     for (int i = 8; i < AAS_HEADER_SIZE; i++) header[i] ^= HeaderKey(i);
 }
 
@@ -139,7 +139,8 @@ static bool ReachabilityHoldsReferences(int traveltype) {
 }
 
 // Node 1 is the root; every node reachable from it must lead only to valid
-// nodes and areas, without a cycle.
+// nodes and areas, and be reached once: a shared subtree would let a walk
+// visit it once per path, which grows with every level.
 static const char *CheckNodeTree(void) {
     if (aasworld.numnodes < 2) return "node";
     std::vector<uint8_t> state((size_t)aasworld.numnodes, 0);  // 0 new, 1 on the path, 2 done
@@ -160,11 +161,9 @@ static const char *CheckNodeTree(void) {
             if (!AbsInRange(child, aasworld.numareas)) return "node area";
         } else if (child > 0) {
             if (!InRange(child, aasworld.numnodes)) return "node child";
-            if (state[child] == 1) return "node cycle";
-            if (state[child] == 0) {
-                state[child] = 1;
-                stack.push_back({child, 0});
-            }
+            if (state[child] != 0) return "node shared or cyclic";
+            state[child] = 1;
+            stack.push_back({child, 0});
         }
     }
     return nullptr;

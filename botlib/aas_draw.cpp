@@ -14,7 +14,7 @@
 int debuglines[MAX_DEBUGLINES];
 int debuglinevisible[MAX_DEBUGLINES];
 int numdebuglines;
-int debugpolygons[MAX_DEBUGPOLYGONS];
+static int debugpolygons[MAX_DEBUGPOLYGONS];  // the polygon pool
 
 // AAS_ShowReachableAreas' state.
 static int lastareanum, lastreachnum;

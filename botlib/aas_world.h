@@ -257,12 +257,12 @@ int AAS_LoadAASFile(const char *filename);
 int AAS_WriteAASFile(const char *filename);
 void AAS_DumpAASData(void);
 void AAS_SwapAASData(void);
+// The version-5 header transform of bytes 8 to 123, its own inverse.
+void AAS_DeScrambleHeader(uint8_t *header);
 
 // ---- entities (aas_entities.cpp) -----------------------------------------------
 
 #define MAX_BSPENTITIES 2048
-#define SOLID_BBOX 2  // an entity whose box is its mins and maxs
-#define SOLID_BSP 3   // an inline model whose bounds come from the model
 #define ET_MOVER 4    // the entity type of movers
 
 struct bsp_epair_s {
@@ -391,4 +391,3 @@ void AAS_ShowFacePolygon(int facenum, int color, int flip);
 extern int debuglines[MAX_DEBUGLINES];
 extern int debuglinevisible[MAX_DEBUGLINES];
 extern int numdebuglines;
-extern int debugpolygons[MAX_DEBUGPOLYGONS];

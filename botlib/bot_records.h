@@ -38,6 +38,10 @@ static_assert(sizeof(aas_entityinfo_s) == 140 && offsetof(aas_entityinfo_s, orig
                   offsetof(aas_entityinfo_s, groundent) == 96 && offsetof(aas_entityinfo_s, torsoAnim) == 136,
               "aas_entityinfo_s is copied to the game module");
 
+// bot_entitystate_s solid values.
+#define SOLID_BBOX 2  // an entity whose box is its mins and maxs
+#define SOLID_BSP 3   // an inline model whose bounds come from the model
+
 // The state of one entity as the game module hands it in each frame.
 struct bot_entitystate_s {
     int32_t type;

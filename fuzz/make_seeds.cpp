@@ -8,6 +8,7 @@
 #include "network/net_chan.h"
 #include "server/sv_protocol.h"
 #include "tests/support/botfiles_writer.h"
+#include "tests/support/aas_writer.h"
 #include "tests/support/bsp_writer.h"
 #include "tests/support/nav_writer.h"
 #include "tests/support/ksb_writer.h"
@@ -240,6 +241,26 @@ void NetworkSeeds() {
 
 // Packets for the packet-path target: an address byte, a 2-byte length, the
 // bytes.
+void AasSeeds() {
+    aasw::Desc corridor = aasw::Corridor();
+    corridor.oneCluster = true;
+    corridor.reachabilities.push_back({{128, 128, 50}, {384, 128, 50}});
+    Seed("aas_fuzz", Bytes(aasw::WriteAas(corridor)));
+    aasw::Desc rooms;
+    aasw::Box low, high;
+    low.mins = {0, 0, 0};
+    low.maxs = {256, 256, 96};
+    low.liquid = 4;  // water
+    low.ladderSides = aasw::LADDER_POSX;
+    high.mins = {0, 256, 0};
+    high.maxs = {128, 384, 192};
+    high.contents = AREACONTENTS_JUMPPAD;
+    rooms.boxes = {low, high};
+    aasw::WriteOptions reversed;
+    reversed.reverseLumps = true;
+    Seed("aas_fuzz", Bytes(aasw::WriteAas(aasw::BuildAas(rooms), reversed)));
+}
+
 void PacketSeeds() {
     auto packet = [](int who, const std::string &bytes) {
         return std::string(1, (char)who) + (char)(bytes.size() & 0xff) + (char)(bytes.size() >> 8) + bytes;
@@ -396,6 +417,7 @@ int main(int argc, char **argv) {
     Cmd_Init();
     BspSeeds();
     NavSeeds();
+    AasSeeds();
     Pk3Seeds(g_root);
     TextSeeds();
     ScriptSeeds();

@@ -167,6 +167,7 @@ const Refusal kRefusals[] = {
     {"node area", nullptr, [](aasw::AasData &d) { d.nodes[1].children[1] = -(int)d.areas.size(); }, 7,
      nullptr},
     {"node cycle", nullptr, [](aasw::AasData &d) { d.nodes.back().children[0] = 1; }, 7, nullptr},
+    {"node shared", nullptr, [](aasw::AasData &d) { d.nodes[1].children[1] = d.nodes[1].children[0]; }, 7, nullptr},
     {"no root", nullptr, [](aasw::AasData &d) { d.nodes.resize(1); }, 7, nullptr},
     {"portal index", nullptr, [](aasw::AasData &d) { d.portalindex.push_back(7); }, 7, nullptr},
     {"portal cluster",

@@ -360,12 +360,14 @@ bool SpawnFromText() {
 }
 
 // ---- the bot library (bound variant only) ----
+float ArgFloat(int n);
 #if defined(GAMEMODULE_LEGACY)
 bool BotsEnabled() { return false; }
 void BotStart() {}
 void BotFrame(int) {}
 void BotStop() {}
 void BotCommand(const char *) { Print("gtest botlib: bound variant only\n"); }
+void AasCommand(const char *) { Print("gtest aas: bound variant only\n"); }
 #else
 bool BotsEnabled() { return g_zumpbots.integer == 1; }
 
@@ -394,7 +396,28 @@ void BotStart() {
     Print("G_BotLoadMap %d\n", gi->BotLibLoadMap(mapname));
 }
 
-void BotFrame(int time) { gi->BotLibStartFrame((float)time / 1000.0f); }
+// A library frame, then every entity in use handed to the mirror.
+void BotFrame(int time) {
+    gi->BotLibStartFrame((float)time / 1000.0f);
+    for (int n = 0; n < numEntities; n++) {
+        const gentity_s &ent = g_entities[n];
+        if (!ent.inuse) continue;
+        bot_entitystate_s state;
+        memset(&state, 0, sizeof(state));
+        state.type = ent.shared.s.eType;
+        state.flags = ent.shared.s.eFlags;
+        for (int i = 0; i < 3; i++) {
+            state.origin[i] = ent.shared.r.currentOrigin[i];
+            state.angles[i] = ent.shared.r.currentAngles[i];
+            state.old_origin[i] = ent.shared.r.currentOrigin[i];
+            state.mins[i] = ent.shared.r.mins[i];
+            state.maxs[i] = ent.shared.r.maxs[i];
+        }
+        state.solid = ent.shared.r.bmodel ? SOLID_BSP : SOLID_BBOX;
+        state.modelindex = ent.shared.s.modelindex;
+        gi->BotLibUpdateEntity(n, &state);
+    }
+}
 
 void BotStop() { Print("G_BotShutdown %d\n", gi->BotLibShutdown()); }
 
@@ -419,6 +442,16 @@ void BotCommand(const char *op) {
         Print("gtest botlib var %s \"%s\"\n", name, value);
     } else {
         Print("gtest botlib: unknown %s\n", op);
+    }
+}
+
+// "gtest aas point X Y Z"
+void AasCommand(const char *op) {
+    if (!strcmp(op, "point")) {
+        float p[3] = {ArgFloat(3), ArgFloat(4), ArgFloat(5)};
+        Print("gtest aas point %d\n", gi->AAS_PointAreaNum(p));
+    } else {
+        Print("gtest aas: unknown %s\n", op);
     }
 }
 #endif
@@ -900,6 +933,10 @@ kboolean G_ConsoleCommand(void) {
         char op[256];
         Argv(2, op, sizeof(op));
         NavCommand(op);
+    } else if (!strcmp(sub, "aas")) {
+        char op[256];
+        Argv(2, op, sizeof(op));
+        AasCommand(op);
     } else if (!strcmp(sub, "shared")) {
         Print("gtest shared \"%s\"\n", sharedBlock);
     } else {

@@ -1,7 +1,9 @@
 // The bot library driven by the test game module over two levels: library
 // variables from the module's cvars, set-up and map load at InitGame, frames,
 // shutdown at ShutdownGame, the log, and the guard before set-up.
+#include "botlib/aas_world.h"
 #include "server/sv_game.h"
+#include "tests/support/aas_writer.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
 
@@ -89,4 +91,47 @@ TEST_F(BotLibraryLevel, TwoLevelsSetUpLoadRunAndShutDownWithTheLog) {
     SV_Shutdown("test over");
     EXPECT_NE(Output().find("G_BotShutdown 0\n"), std::string::npos);
     Cvar_Set2("bot_developer", "0", 0, ktrue);
+}
+
+// The corridor level with its area file: the area of a point answers, and the
+// module's entities reach the mirror every frame.
+TEST_F(BotLibraryLevel, AreaFileLoadsAndTheMirrorFollowsTheEntities) {
+    aasw::Desc desc = aasw::Corridor();
+    desc.models.push_back({{100, 100, 30}, {140, 140, 60}});
+    desc.entities =
+        "{\n\"classname\" \"worldspawn\"\n}\n"
+        "{\n\"classname\" \"info_player_start\"\n\"origin\" \"128 128 50\"\n}\n"
+        "{\n\"classname\" \"func_mover\"\n\"model\" \"*1\"\n}\n";
+    int checksum = 0;
+    cmtest::LoadMap("aascorridor", aasw::WriteBsp(desc), &checksum);
+    desc.checksum = checksum;
+    bspw::WriteFile(cmtest::BaseDir() + "/base/maps/aascorridor.aas", aasw::WriteAas(desc));
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    Spawn("aascorridor");
+    std::string out = Output();
+    EXPECT_NE(out.find("G_BotLoadMap 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("loaded maps/aascorridor.aas\n"), std::string::npos) << out;
+    for (int i = 0; i < 3; i++) SV_Frame(100);
+    ASSERT_TRUE(GameCommand("gtest aas point 128 128 50"));
+    out = Output();
+    vec3_t p = {128, 128, 50};
+    const int areanum = AAS_PointAreaNum(p);
+    EXPECT_NE(areanum, 0);
+    EXPECT_NE(out.find("gtest aas point " + std::to_string(areanum) + "\n"), std::string::npos) << out;
+    const aas_entity_s &mover = aasworld.entities[gamemodule::kMoverEntity];
+    EXPECT_EQ(mover.i.valid, 1);
+    EXPECT_EQ(mover.i.solid, SOLID_BSP);
+    EXPECT_NE(mover.areas, nullptr);
+
+    // A level without an area file: map load (at InitGame, before the hunk
+    // mark) answers 4.
+    gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "nomap");
+    Spawn("nomap");
+    out = Output();
+    EXPECT_NE(out.find("^1Fatal: can't open maps/nomap.aas"), std::string::npos) << out;
+    EXPECT_NE(out.find("G_BotLoadMap 4\n"), std::string::npos) << out;
+    SV_Shutdown("test over");
+    remove((cmtest::BaseDir() + "/base/maps/nomap.bsp").c_str());
+    remove((cmtest::BaseDir() + "/base/maps/aascorridor.aas").c_str());
+    remove((cmtest::BaseDir() + "/base/maps/aascorridor.bsp").c_str());
 }

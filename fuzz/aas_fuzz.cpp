@@ -1,0 +1,128 @@
+// Area files: the bytes as maps/fuzz.aas ("sv_mapChecksum" set to the
+// header's checksum, so the lumps are reached), loaded by the bot library's
+// area file loader; a file it accepts gets point areas and box traces over
+// its bounds, the areas along lines and in boxes, and the info of every area.
+// The engine behind the import table answers "nothing there".
+#include "botlib/aas_world.h"
+#include "common/common.h"
+#include "filesystem/files.h"
+#include "fuzz/fuzz_harness.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<void *> hunkBlocks;
+
+void Print(int, const char *, ...) {}
+void *GetMemory(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
+void *HunkAlloc(int size) {
+    void *block = Z_Malloc(size, TAG_BOTLIB, ktrue);
+    hunkBlocks.push_back(block);
+    return block;
+}
+int AvailableMemory(void) { return 8 << 20; }
+int Trace(bsp_trace_s *trace, vec3_t, vec3_t, vec3_t, vec3_t end, int, int) {
+    memset(trace, 0, sizeof(*trace));
+    trace->fraction = 1;
+    VectorCopy(end, trace->endpos);
+    trace->ent = 1023;
+    return trace->ent;
+}
+int PointContents(vec3_t) { return 0; }
+char *EntityData(void) {
+    static char empty[] = "";
+    return empty;
+}
+
+void StartLibrary() {
+    static bool started;
+    if (started) return;
+    started = true;
+    botlib_import_s import = {};
+    import.Print = Print;
+    import.Trace = Trace;
+    import.EntityTrace = Trace;
+    import.PointContents = PointContents;
+    import.BSPEntityData = EntityData;
+    import.GetMemory = GetMemory;
+    import.FreeMemory = Z_Free;
+    import.AvailableMemory = AvailableMemory;
+    import.HunkAlloc = HunkAlloc;
+    import.FS_FOpenFile = FS_FOpenFileByMode;
+    import.FS_Read = FS_Read;
+    import.FS_Write = FS_Write;
+    import.FS_FCloseFile = FS_FCloseFile;
+    import.FS_Seek = FS_Seek;
+    botlib_export_s *exports = GetBotLibAPI(BOTLIB_API_VERSION, &import);
+    exports->BotLibVarSet((char *)"maxentities", (char *)"64");
+    exports->BotLibSetup();
+}
+
+// The header's checksum, as the loader will read it.
+int HeaderChecksum(const uint8_t *data, size_t size) {
+    if (size < AAS_HEADER_SIZE) return 0;
+    uint8_t header[AAS_HEADER_SIZE];
+    memcpy(header, data, sizeof(header));
+    if (header[4] == AASVERSION && !header[5] && !header[6] && !header[7]) AAS_DeScrambleHeader(header);
+    int32_t checksum;
+    memcpy(&checksum, header + 8, 4);
+    return checksum;
+}
+
+void Probe() {
+    AAS_InitAASLinkHeap();
+    AAS_InitAASLinkedEntities();
+    const int numareas = aasworld.numareas < 256 ? aasworld.numareas : 256;
+    aas_areainfo_s info;
+    for (int i = 0; i < aasworld.numareas && i < 4096; i++) AAS_AreaInfo(i, &info);
+    vec3_t mins = {-64, -64, -64}, maxs = {64, 64, 64};
+    for (int i = 1; i < numareas; i++) {
+        for (int a = 0; a < 3; a++) {
+            if (aasworld.areas[i].mins[a] < mins[a]) mins[a] = aasworld.areas[i].mins[a];
+            if (aasworld.areas[i].maxs[a] > maxs[a]) maxs[a] = aasworld.areas[i].maxs[a];
+        }
+    }
+    int areas[32];
+    vec3_t points[32];
+    for (int i = 0; i < 8; i++) {
+        vec3_t start, end;
+        for (int a = 0; a < 3; a++) {
+            start[a] = mins[a] + (maxs[a] - mins[a]) * (float)((i * 3 + a) % 8) / 7;
+            end[a] = maxs[a] - (maxs[a] - mins[a]) * (float)((i * 5 + a) % 8) / 7;
+        }
+        AAS_PointAreaNum(start);
+        AAS_TraceClientBBox(start, end, PRESENCE_NORMAL, 0);
+        AAS_TraceClientBBox(end, start, PRESENCE_CROUCH, -1);
+        AAS_TraceAreas(start, end, areas, points, 32);
+        vec3_t boxmins, boxmaxs;
+        for (int a = 0; a < 3; a++) {
+            boxmins[a] = start[a] < end[a] ? start[a] : end[a];
+            boxmaxs[a] = start[a] < end[a] ? end[a] : start[a];
+        }
+        AAS_BBoxAreas(boxmins, boxmaxs, areas, 32);
+    }
+    for (int i = 1; i < numareas; i++) AAS_PointAreaNum(aasworld.areas[i].center);
+    AAS_FreeAASLinkedEntities();
+    AAS_FreeAASLinkHeap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    fuzz::StartFilesystem();
+    StartLibrary();
+    fuzz::WriteGameFile("maps/fuzz.aas", data, size);
+    char checksum[16];
+    snprintf(checksum, sizeof(checksum), "%d", HeaderChecksum(data, size));
+    LibVarSet("sv_mapChecksum", checksum);
+    fuzz::DataFile([&] {
+        if (AAS_LoadAASFile("maps/fuzz.aas") == BOTLIBERR_NOERROR) Probe();
+    });
+    AAS_DumpAASData();
+    for (void *block : hunkBlocks) Z_Free(block);
+    hunkBlocks.clear();
+    return 0;
+}
