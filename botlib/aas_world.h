@@ -7,6 +7,24 @@
 // have the file's layout exactly (pinned below); only little-endian hosts.
 // Memory: lumps as loaded live in the hunk; arrays that replace them later
 // are zone blocks. Everything is released through FreeMemory.
+//
+// Choices:
+// - The version-5 header transform XORs byte p (8 to 123) with
+//   (p * 0x9D + 0x3B) ^ (p >> 2) ^ 0xA5, kept to 8 bits.
+// - A file is refused with BOTLIBERR_CANNOTREADAASLUMP when its header is
+//   short ("aas file %s is truncated\n"), a lump lies outside the file or in
+//   the header ("aas file %s has a bad lump %d\n"), a lump read is short
+//   ("can't read aas lump\n"), or a reference is out of range ("aas file %s
+//   has a bad %s reference\n"). Record 0 of edges, faces, areas, portals and
+//   reachabilities is never used and not checked; there must be one area
+//   settings record per area; the node tree must be a tree (no node reached
+//   twice) with node 1 as its root.
+// - A seek inside an archive answers the offset, which the loader takes as a
+//   failure: lumps out of order load only from a plain file.
+// - "max_aaslinks" below 1 gives an empty link heap (nothing links).
+// - A box trace stopped by an entity with start equal to end has fraction 0.
+// - AAS_UpdateEntity answers 2 for a number beyond the mirror's array.
+// - Face polygons show at most their first 128 points.
 #pragma once
 
 #include <cstddef>

@@ -245,3 +245,20 @@ TEST_F(AreaWorld, LumpLengthsThatAreNotWholeRecordsIgnoreTheRest) {
     EXPECT_EQ(aasworld.numportals, 0);
     EXPECT_NE(aasworld.portals, nullptr);  // an empty lump is an empty array
 }
+
+static int ShortWrite(const void *buffer, int len, fileHandle_t f) {
+    return len > 200 ? FS_Write(buffer, len - 1, f) : FS_Write(buffer, len, f);
+}
+
+// A short write is a failed write: the writer answers 0, and what it left
+// behind is refused by the load checks.
+TEST_F(AreaWorld, AShortWriteFailsTheWriter) {
+    aasw::Desc desc = aasw::Corridor();
+    ASSERT_EQ(loadLevel("shortwrite", desc), 0) << prints();
+    written.push_back("maps/short.aas");
+    botimport.FS_Write = ShortWrite;
+    EXPECT_EQ(AAS_WriteAASFile("maps/short.aas"), 0);
+    botimport.FS_Write = FS_Write;
+    EXPECT_NE(AAS_LoadAASFile("maps/short.aas"), 0);
+    EXPECT_EQ(aasworld.loaded, 0);
+}
