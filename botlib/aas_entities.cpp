@@ -6,6 +6,7 @@
 #include "botlib/aas_world.h"
 #include "botlib/botlib_standin.h"
 #include "botlib/lib_local.h"
+#include "botlib/pc_local.h"
 
 #include <cmath>
 #include <cstdio>
@@ -71,6 +72,71 @@ void AAS_DumpBSPData(void) {
     memset(&bspworld, 0, sizeof(bspworld));
 }
 
+static char *AAS_CopyText(const char *text) {
+    const size_t length = strlen(text) + 1;
+    char *copy = (char *)GetHunkMemory(length);
+    if (copy) memcpy(copy, text, length);
+    return copy;
+}
+
+// The entity text as "{ "key" "value" ... }" blocks; index 1 is the first.
+// A malformed text empties the store (still marked loaded).
+void AAS_ParseBSPEntities(void) {
+    script_s *script = LoadScriptMemory(bspworld.dentdata, bspworld.entdatasize - 1, "entdata");
+    if (!script) return;
+    SetScriptFlags(script, SCRIPTFLAG_NOSTRINGCONCAT | SCRIPTFLAG_NOESCAPECHARS);
+    bspworld.numentities = 1;
+    token_s token;
+    bool failed = false;
+    while (!failed && PS_ReadToken(script, &token)) {
+        if (strcmp(token.text, "{")) {
+            ScriptError(script, "invalid %s", token.text);
+            failed = true;
+            break;
+        }
+        if (bspworld.numentities >= MAX_BSPENTITIES) {
+            botimport.Print(BOTPRINT_MESSAGE, "too many entities in BSP file\n");
+            break;
+        }
+        bsp_entity_s *ent = &bspworld.entities[bspworld.numentities++];
+        ent->epairs = nullptr;
+        for (;;) {
+            if (!PS_ReadToken(script, &token)) {
+                ScriptError(script, "missing }");
+                failed = true;
+                break;
+            }
+            if (!strcmp(token.text, "}")) break;
+            bsp_epair_s *epair = (bsp_epair_s *)GetClearedHunkMemory(sizeof(bsp_epair_s));
+            if (!epair) {
+                failed = true;
+                break;
+            }
+            epair->next = ent->epairs;
+            ent->epairs = epair;
+            if (token.type != TOKENTYPE_STRING) {
+                ScriptError(script, "invalid %s", token.text);
+                failed = true;
+                break;
+            }
+            StripDoubleQuotes(token.text);
+            epair->key = AAS_CopyText(token.text);
+            if (!PS_ExpectTokenType(script, TOKENTYPE_STRING, 0, &token)) {
+                failed = true;
+                break;
+            }
+            StripDoubleQuotes(token.text);
+            epair->value = AAS_CopyText(token.text);
+            if (!epair->key || !epair->value) {
+                failed = true;
+                break;
+            }
+        }
+    }
+    if (failed) AAS_FreeBSPEntities();
+    FreeScript(script);
+}
+
 int AAS_LoadBSPFile(void) {
     AAS_DumpBSPData();
     const char *text = botimport.BSPEntityData();
@@ -102,7 +168,7 @@ int AAS_NextBSPEntity(int ent) {
 // The pairs are kept newest first, so this is the key's last occurrence.
 static const char *AAS_EpairValue(int ent, const char *key) {
     for (bsp_epair_s *epair = bspworld.entities[ent].epairs; epair; epair = epair->next) {
-        if (!strcmp(epair->key, key)) return epair->value;
+        if (epair->key && !strcmp(epair->key, key)) return epair->value;
     }
     return nullptr;
 }

@@ -149,5 +149,4 @@ void AAS_RoutingInfo(void) {}
 void AAS_WriteRouteCache(void) {}
 void AAS_InitAlternativeRouting(void) {}
 void AAS_ShutdownAlternativeRouting(void) {}
-void AAS_ParseBSPEntities(void) {}
 int AAS_BestReachableEntityArea(int) { return 0; }
