@@ -8,6 +8,7 @@
 #include "scripting/Sequencer.h"
 #include "scripting/TaskManager.h"
 #include "scripting/skarn.h"
+#include "tests/scripting/fake_entities.h"
 #include "tests/scripting/script_env.h"
 #include "tests/support/ksb_writer.h"
 
@@ -43,10 +44,7 @@ inline World &W() {
     return world;
 }
 
-inline sharedEntity_s *Ent(int number) {
-    static sharedEntity_s ents[MAX_GENTITIES];
-    return &ents[number];
-}
+using scripttest::Ent;
 
 // True when a debug print contains the text.
 inline bool Printed(const std::string &text) {
@@ -211,10 +209,7 @@ private:
 inline void ScriptEngine::SetUp() {
     Com_InitZoneMemory();
     fakeworld::W() = fakeworld::World();
-    for (int i = 0; i < MAX_GENTITIES; i++) {
-        *fakeworld::Ent(i) = sharedEntity_s();
-        fakeworld::Ent(i)->s.number = i;
-    }
+    scripttest::ResetEntities();
     skarn_services.GentityNum = fakeworld::Ent;
     skarn_debugPrint = fakeworld::DPrintf;
     zone_[0] = Z_MemSize(TAG_SKARN2);

@@ -8,6 +8,7 @@
 #include "scripting/skarn.h"
 #include "scripting/skarn_core.h"
 #include "tests/common/console_env.h"
+#include "tests/scripting/fake_entities.h"
 #include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,7 @@ inline State &S() {
     return state;
 }
 
-inline sharedEntity_s *Ent(int number) {
-    static sharedEntity_s ents[MAX_GENTITIES];
-    return &ents[number];
-}
+using scripttest::Ent;
 
 inline void Install() {
     skarn_services = skarnServices_s();
@@ -82,10 +80,7 @@ class FrontDoor : public testing::Test {
 protected:
     void SetUp() override {
         fakeserver::S() = fakeserver::State();
-        for (int i = 0; i < MAX_GENTITIES; i++) {
-            *fakeserver::Ent(i) = sharedEntity_s();
-            fakeserver::Ent(i)->s.number = i;
-        }
+        scripttest::ResetEntities();
         fakeserver::Install();
         com_developer = Cvar_Get("developer", "1", 0);
         Cvar_Set("developer", "1");
