@@ -409,3 +409,90 @@ void AAS_ShowFacePolygon(int facenum, int color, int flip);
 extern int debuglines[MAX_DEBUGLINES];
 extern int debuglinevisible[MAX_DEBUGLINES];
 extern int numdebuglines;
+
+// ---- movement physics and prediction (aas_predict.cpp) ----------------------------
+
+#define MOVESTOP_HITGROUND 0x1
+#define MOVESTOP_LEAVEGROUND 0x2
+#define MOVESTOP_ENTERWATER 0x4
+#define MOVESTOP_ENTERSLIME 0x8
+#define MOVESTOP_ENTERLAVA 0x10
+#define MOVESTOP_HITGROUNDDAMAGE 0x20
+#define MOVESTOP_GAP 0x40
+#define MOVESTOP_TOUCHJUMPPAD 0x80
+#define MOVESTOP_TOUCHTELEPORTER 0x100
+#define MOVESTOP_ENTERAREA 0x200
+#define MOVESTOP_HITGROUNDAREA 0x400
+#define MOVESTOP_HITBOUNDINGBOX 0x800
+#define MOVESTOP_TOUCHCLUSTERPORTAL 0x1000
+
+// Physics constants and reachability costs, read at every map load.
+struct aas_settings_s {
+    vec3_t phys_gravitydirection;
+    float phys_friction;
+    float phys_stopspeed;
+    float phys_gravity;
+    float phys_waterfriction;
+    float phys_watergravity;
+    float phys_maxvelocity;
+    float phys_maxwalkvelocity;
+    float phys_maxcrouchvelocity;
+    float phys_maxswimvelocity;
+    float phys_walkaccelerate;
+    float phys_airaccelerate;
+    float phys_swimaccelerate;
+    float phys_maxstep;
+    float phys_maxsteepness;
+    float phys_maxwaterjump;
+    float phys_maxbarrier;
+    float phys_jumpvel;
+    float phys_falldelta5;
+    float phys_falldelta10;
+    float rs_waterjump;
+    float rs_teleport;
+    float rs_barrierjump;
+    float rs_startcrouch;
+    float rs_startgrapple;
+    float rs_startwalkoffledge;
+    float rs_startjump;
+    float rs_rocketjump;
+    float rs_krxjump;
+    float rs_jumppad;
+    float rs_aircontrolledjumppad;
+    float rs_funcbob;
+    float rs_startelevator;
+    float rs_falldamage5;
+    float rs_falldamage10;
+    float rs_maxfallheight;
+    float rs_maxjumpfallheight;
+};
+extern aas_settings_s aassettings;
+
+void AAS_InitSettings(void);
+// 1 with the result filled (a stop, or stopevent 0 at the frame limit); 0,
+// with the result cleared, when one frame needed more than 21 traces.
+int AAS_PredictClientMovement(aas_clientmove_s *move, int entnum, float *origin, int presencetype, int onground,
+                              float *velocity, float *cmdmove, int cmdframes, int maxframes, float frametime,
+                              int stopevent, int stopareanum, int visualize);
+int AAS_ClientMovementHitBBox(aas_clientmove_s *move, int entnum, vec3_t origin, int presencetype, int onground,
+                              vec3_t velocity, vec3_t cmdmove, int cmdframes, int maxframes, float frametime,
+                              vec3_t mins, vec3_t maxs, int visualize);
+int AAS_ClientMovementPrediction(aas_clientmove_s *move, int entnum, vec3_t origin, int presencetype, int onground,
+                                 vec3_t velocity, vec3_t cmdmove, int cmdframes, int maxframes, float frametime,
+                                 int stopevent, int stopareanum, vec3_t mins, vec3_t maxs, int visualize);
+int AAS_OnGround(vec3_t origin, int presencetype, int passent);
+int AAS_Swimming(vec3_t origin);
+int AAS_AgainstLadder(vec3_t origin);
+int AAS_DropToFloor(vec3_t origin, vec3_t mins, vec3_t maxs);
+void AAS_ApplyFriction(vec3_t vel, float friction, float stopspeed, float frametime);
+void AAS_Accelerate(vec3_t velocity, float frametime, vec3_t wishdir, float wishspeed, float accel);
+float AAS_WeaponJumpZVelocity(vec3_t origin, float radiusdamage);
+float AAS_RocketJumpZVelocity(vec3_t origin);
+float AAS_KRXJumpZVelocity(vec3_t origin);
+// 1 with the speed that lands the jump at the end; 0 with the maximum speed.
+int AAS_HorizontalVelocityForJump(float zvel, vec3_t start, vec3_t end, float *velocity);
+void AAS_JumpReachRunStart(aas_reachability_s *reach, vec3_t runstart);
+int AAS_ClipToBBox(aas_trace_s *trace, vec3_t start, vec3_t end, int presencetype, vec3_t mins, vec3_t maxs);
+void AAS_ProjectPointOntoVector(vec3_t point, vec3_t vStart, vec3_t vEnd, vec3_t vProj);
+void AAS_SetMovedir(vec3_t angles, vec3_t movedir);
+void AAS_TestMovementPrediction(int entnum, vec3_t origin, vec3_t dir);

@@ -106,3 +106,19 @@ struct aas_areainfo_s {
 static_assert(sizeof(aas_areainfo_s) == 52 && offsetof(aas_areainfo_s, mins) == 16 &&
                   offsetof(aas_areainfo_s, center) == 40,
               "aas_areainfo_s is copied to the game module");
+
+// The result of a movement prediction, copied to the game module.
+struct aas_clientmove_s {
+    vec3_t endpos;        // where the prediction stopped
+    int32_t endarea;      // the area there
+    vec3_t velocity;      // units per second
+    aas_trace_s trace;    // the last movement trace
+    int32_t presencetype;
+    int32_t stopevent;    // the MOVESTOP_* bit that ended it, 0 at the frame limit
+    int32_t endcontents;  // engine contents for the liquid stops
+    float time;           // frames x frame time
+    int32_t frames;
+};
+static_assert(sizeof(aas_clientmove_s) == 84 && offsetof(aas_clientmove_s, trace) == 28 &&
+                  offsetof(aas_clientmove_s, frames) == 80,
+              "aas_clientmove_s is copied to the game module");

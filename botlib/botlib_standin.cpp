@@ -15,11 +15,6 @@ int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_
                                              int) {
     return 0;
 }
-int AAS_Swimming(float *) { return 0; }
-int AAS_PredictClientMovement(aas_clientmove_s *, int, float *, int, int, float *, float *,
-                                             int, int, float, int, int, int) {
-    return 0;
-}
 void EA_Command(int, char *) {}
 void EA_Say(int, char *) {}
 void EA_SayTeam(int, char *) {}
@@ -139,7 +134,6 @@ void BotShutdownWeights(void) {}
 void BotShutdownCharacters(void) {}
 void BotSetBrushModelTypes(void) {}
 void AAS_FreeRoutingCaches(void) {}
-void AAS_InitSettings(void) {}
 void AAS_InitReachability(void) {}
 int AAS_ContinueInitReachability(float) { return 0; }
 void AAS_InitClustering(void) {}

@@ -1,7 +1,8 @@
 // Area files: the bytes as maps/fuzz.aas ("sv_mapChecksum" set to the
 // header's checksum, so the lumps are reached), loaded by the bot library's
 // area file loader; a file it accepts gets point areas and box traces over
-// its bounds, the areas along lines and in boxes, and the info of every area.
+// its bounds, the areas along lines and in boxes, the info of every area and
+// a few predicted movements.
 // The engine behind the import table answers "nothing there".
 #include "botlib/aas_world.h"
 #include "common/common.h"
@@ -105,6 +106,14 @@ void Probe() {
         AAS_BBoxAreas(boxmins, boxmaxs, areas, 32);
     }
     for (int i = 1; i < numareas; i++) AAS_PointAreaNum(aasworld.areas[i].center);
+    // A few short predicted runs and jumps from area centres.
+    AAS_InitSettings();
+    for (int i = 1; i < numareas && i < 5; i++) {
+        aas_clientmove_s move;
+        vec3_t velocity = {0, 0, 0}, cmdmove = {400, 100 * (float)i, i & 1 ? 300.0f : 0.0f};
+        AAS_PredictClientMovement(&move, -1, aasworld.areas[i].center, PRESENCE_NORMAL, 1, velocity, cmdmove, 3, 6,
+                                  0.1f, 0x1fff & ~MOVESTOP_HITBOUNDINGBOX, i, 0);
+    }
     AAS_FreeAASLinkedEntities();
     AAS_FreeAASLinkHeap();
 }
