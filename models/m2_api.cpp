@@ -3,6 +3,7 @@
 #include "common/vm.h"
 #include "models/m2_api.h"
 #include "models/m2_bonecache.h"
+#include "models/m2_gore.h"
 #include "models/m2_instance.h"
 
 namespace {
@@ -17,8 +18,10 @@ void ClearPointers(CMorrow2Info *ghlInfo) {
     ghlInfo->aHeader = nullptr;
 }
 
-// Gore sets come with skeletal collision; until then no model has one.
-void DeleteGoreSet(CMorrow2Info &m) { m.mGoreSetTag = 0; }
+void DeleteModelGore(CMorrow2Info &m) {
+    if (m.mGoreSetTag) DeleteGoreSet(m.mGoreSetTag);
+    m.mGoreSetTag = 0;
+}
 
 // The per-copy caches of a copied record.
 void ResetCopy(CMorrow2Info &m) {
@@ -29,7 +32,7 @@ void ResetCopy(CMorrow2Info &m) {
 }
 
 void ClearModel(CMorrow2Info &m) {
-    DeleteGoreSet(m);
+    DeleteModelGore(m);
     RemoveBoneCache(m.mBoneCache);
     m.mBoneCache = nullptr;
     m.mBlist.clear();
@@ -151,12 +154,12 @@ int M2API_InitMorrow2Model(CMorrow2Info_v **ghoul2Ptr, const char *fileName, int
 
 void M2API_CleanMorrow2Models(CMorrow2Info_v **ghoul2Ptr) {
     if (!*ghoul2Ptr) return;
-    for (int i = 0; i < (*ghoul2Ptr)->size(); i++) DeleteGoreSet((**ghoul2Ptr)[i]);
+    for (int i = 0; i < (*ghoul2Ptr)->size(); i++) DeleteModelGore((**ghoul2Ptr)[i]);
     DestroyHandle(ghoul2Ptr);
 }
 
 void M2API_LoadSaveCodeDestructMorrow2Info(CMorrow2Info_v &ghoul2) {
-    for (int i = 0; i < ghoul2.size(); i++) DeleteGoreSet(ghoul2[i]);
+    for (int i = 0; i < ghoul2.size(); i++) DeleteModelGore(ghoul2[i]);
     ghoul2.free();
 }
 
@@ -190,7 +193,10 @@ int M2API_CopyMorrow2Instance(CMorrow2Info_v &from, CMorrow2Info_v &to, int) {
     to.mItem = TheMorrow2InfoArray().New();
     Morrow2ModelList &target = to.Array();
     target = from.Array();
-    for (CMorrow2Info &m : target) ResetCopy(m);
+    for (CMorrow2Info &m : target) {
+        ResetCopy(m);
+        if (m.mGoreSetTag) M2_AddGoreReference(m.mGoreSetTag);
+    }
     return -1;
 }
 
@@ -202,18 +208,19 @@ void M2API_DuplicateMorrow2Instance(CMorrow2Info_v &from, CMorrow2Info_v **to) {
 
 // Mended: a negative target index is refused (and one past the 10 bits of
 // an attachment word); the copy gets no transformed-vertex table of its
-// own source's.
+// source's, and its own reference to a shared gore set.
 void M2API_CopySpecificM2Model(CMorrow2Info_v &from, int modelFrom, CMorrow2Info_v &to, int modelTo) {
     if (!M2_ModelAt(from, modelFrom) || modelTo < 0 || modelTo >= MAX_M2_INSTANCES) return;
     if (to.mItem && !to.IsValid()) to.mItem = 0;
     if (modelTo >= to.size()) to.resize(modelTo + 1);
     CMorrow2Info &target = to[modelTo];
     CMorrow2Info &source = from[modelFrom];
+    RemoveBoneCache(target.mBoneCache);
+    target.mBoneCache = nullptr;
     if (&target != &source) {
-        RemoveBoneCache(target.mBoneCache);
+        DeleteModelGore(target);  // the record it held goes
         target = source;
-    } else {
-        RemoveBoneCache(target.mBoneCache);
+        if (target.mGoreSetTag) M2_AddGoreReference(target.mGoreSetTag);
     }
     target.mBoneCache = nullptr;
     target.mTransformedVertsArray = nullptr;

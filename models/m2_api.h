@@ -81,3 +81,9 @@ kboolean M2API_RemoveBone(CMorrow2Info_v &ghoul2, int modelIndex, const char *bo
 int M2API_GetBoneIndex(CMorrow2Info *ghlInfo, const char *boneName);
 kboolean M2API_DoesBoneExist(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName);
 char *M2API_GetSurfaceName(CMorrow2Info_v &ghoul2, int modelIndex, int surfNumber);
+
+// ---- save buffers (m2_save.cpp) ----
+void M2API_FillSaveSlots(refapi_s &re);
+kboolean M2API_SaveMorrow2Models(CMorrow2Info_v &ghoul2, char **buffer, int *size);
+void M2API_LoadMorrow2Models(CMorrow2Info_v &ghoul2, char *buffer);
+void M2API_FreeSaveBuffer(char *buffer);

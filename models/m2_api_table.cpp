@@ -1,5 +1,6 @@
 // The export-table slots of the instance API.
 #include "models/m2_api.h"
+#include "models/m2_gore.h"
 
 void M2API_FillInstanceSlots(refapi_s &re) {
     re.M2API_AddBolt = M2API_AddBolt;
@@ -46,4 +47,6 @@ void M2API_FillInstanceSlots(refapi_s &re) {
     re.M2API_SetNewOrigin = M2API_SetNewOrigin;
     re.M2API_SetShader = M2API_SetShader;
     re.M2API_SetTime = M2API_SetTime;
+    re.M2API_GetNumGoreMarks = M2API_GetNumGoreMarks;
+    re.M2API_ClearSkinGore = M2API_ClearSkinGore;
 }

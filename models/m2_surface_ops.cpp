@@ -5,6 +5,7 @@
 
 #include "models/m2_bonecache.h"
 #include "models/m2_bones.h"
+#include "models/m2_gore.h"
 
 namespace {
 
@@ -267,6 +268,7 @@ kboolean M2_SetRootSurface(CMorrow2Info_v &ghoul2, int modelIndex, const char *s
         other.mBlist.clear();
         other.mBltlist.clear();
         other.mSlist.clear();
+        if (other.mGoreSetTag) DeleteGoreSet(other.mGoreSetTag);
         other.mGoreSetTag = 0;
         other.mModelindex = -1;
     }

@@ -90,6 +90,7 @@ refapi_s *GetRefAPI(int apiVersion, refimport_s *rimp) {
     M2API_FillStandIns(re);
     M2API_FillInstanceSlots(re);
     M2API_FillFamilySlots(re);
+    M2API_FillSaveSlots(re);
     re.M2API_BoltMatrixReconstruction = M2API_BoltMatrixReconstruction;
     re.M2API_BoltMatrixSPMethod = M2API_BoltMatrixSPMethod;
     return &re;

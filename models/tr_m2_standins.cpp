@@ -1,6 +1,6 @@
 // Stand-ins for the skeletal entry points whose subsystems are not built
-// yet (collision, gore, save buffers, IK and ragdoll): each keeps its slot's type and returns its entry point's failure
-// value (for the save-buffer entry, no buffer).
+// yet (collision, the gore mark projection, IK and ragdoll): each keeps its slot's type and
+// returns its entry point's failure value.
 #include <cstring>
 
 #include "models/tr_local.h"
@@ -12,25 +12,16 @@ void M2API_FillStandIns(refapi_s &re) {
                                   vec3_t, IHeapAllocator *, int, int, float) {};
     re.M2API_CollisionDetectCache = [](CollisionRecord_s *, V *, const vec3_t, const vec3_t, int, int, vec3_t,
                                        vec3_t, vec3_t, IHeapAllocator *, int, int, float) {};
-    re.M2API_FreeSaveBuffer = [](char *) {};
     re.M2API_IKMove = [](V &, int, sharedIKMoveParams_s *) -> kboolean { return kfalse; };
-    re.M2API_LoadMorrow2Models = [](V &, char *) {};
     re.M2API_RagEffectorGoal = [](V &, const char *, vec3_t) -> kboolean { return kfalse; };
     re.M2API_RagEffectorKick = [](V &, const char *, vec3_t) -> kboolean { return kfalse; };
     re.M2API_RagForceSolve = [](V &, kboolean) -> kboolean { return kfalse; };
     re.M2API_RagPCJConstraint = [](V &, const char *, vec3_t, vec3_t) -> kboolean { return kfalse; };
     re.M2API_RagPCJGradientSpeed = [](V &, const char *, float) -> kboolean { return kfalse; };
     re.M2API_ResetRagDoll = [](V &) {};
-    re.M2API_SaveMorrow2Models = [](V &, char **buffer, int *size) -> kboolean {
-        if (buffer) *buffer = nullptr;
-        if (size) *size = 0;
-        return kfalse;
-    };
     re.M2API_SetBoneIKState = [](V &, int, const char *, int, sharedSetBoneIKStateParams_s *) -> kboolean { return kfalse; };
     re.M2API_SetRagDoll = [](V &, CRagDollParams *) {};
-    re.M2API_GetNumGoreMarks = [](V &, int) { return 0; };
     re.M2API_AddSkinGore = [](V &, SSkinGoreData_s &) {};
-    re.M2API_ClearSkinGore = [](V &) {};
 }
 
 IHeapAllocator *M2_VertSpaceSingleton(void) { return nullptr; }

@@ -71,12 +71,8 @@ TEST(ModelTables, StandInsGiveTheirFailureValues) {
     mdltest::Start();
     EXPECT_EQ(re->M2API_GetSurfaceOnOff(nullptr, "body"), -1);
     EXPECT_EQ(re->M2API_AddBoltSurfNum(nullptr, 0), -1);
-    char *buffer = (char *)1;
-    int size = 5;
     CMorrow2Info_v none;
-    EXPECT_EQ(re->M2API_SaveMorrow2Models(none, &buffer, &size), kfalse);
-    EXPECT_EQ(buffer, nullptr);
-    EXPECT_EQ(size, 0);
+    EXPECT_EQ(re->M2API_IKMove(none, 0, nullptr), kfalse);
 }
 
 // The server registers the model system's hooks: a hunk clear forgets the
