@@ -496,3 +496,30 @@ int AAS_ClipToBBox(aas_trace_s *trace, vec3_t start, vec3_t end, int presencetyp
 void AAS_ProjectPointOntoVector(vec3_t point, vec3_t vStart, vec3_t vEnd, vec3_t vProj);
 void AAS_SetMovedir(vec3_t angles, vec3_t movedir);
 void AAS_TestMovementPrediction(int entnum, vec3_t origin, vec3_t dir);
+
+// ---- reachability helpers (aas_reach.cpp) ------------------------------------------
+
+int AAS_AreaReachability(int areanum);  // export slot 15
+// Area predicates: the area number must be valid.
+int AAS_AreaCrouch(int areanum);
+int AAS_AreaSwim(int areanum);
+int AAS_AreaLiquid(int areanum);
+int AAS_AreaLava(int areanum);
+int AAS_AreaSlime(int areanum);
+int AAS_AreaGrounded(int areanum);
+int AAS_AreaLadder(int areanum);
+int AAS_AreaJumpPad(int areanum);
+int AAS_AreaTeleporter(int areanum);
+int AAS_AreaClusterPortal(int areanum);
+int AAS_AreaDoNotEnter(int areanum);
+float AAS_FaceArea(aas_face_s *face);
+float AAS_AreaVolume(int areanum);
+float AAS_AreaGroundFaceArea(int areanum);
+void AAS_FaceCenter(int facenum, vec3_t center);
+float VectorDistance(vec3_t v1, vec3_t v2);
+int VectorBetweenVectors(vec3_t v, vec3_t v1, vec3_t v2);
+void VectorMiddle(vec3_t v1, vec3_t v2, vec3_t middle);
+float AAS_FallDelta(float distance);
+int AAS_FallDamageDistance(void);
+float AAS_MaxJumpHeight(float phys_jumpvel);
+float AAS_MaxJumpDistance(float phys_jumpvel);

@@ -4,7 +4,6 @@
 
 #include "botlib/lib_local.h"
 
-int AAS_AreaReachability(int) { return 0; }
 int AAS_AreaTravelTimeToGoalArea(int, float *, int, int) { return 0; }
 int AAS_EnableRoutingArea(int, int) { return 0; }
 int AAS_PredictRoute(aas_predictroute_s *, int, float *, int, int, int, int, int, int, int,

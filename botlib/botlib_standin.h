@@ -8,7 +8,6 @@
 #include "botlib/bot_records.h"
 #include "botlib/botlib.h"
 
-int AAS_AreaReachability(int);
 int AAS_AreaTravelTimeToGoalArea(int, float *, int, int);
 int AAS_EnableRoutingArea(int, int);
 int AAS_PredictRoute(aas_predictroute_s *, int, float *, int, int, int, int, int, int, int, int);
