@@ -122,3 +122,95 @@ struct aas_clientmove_s {
 static_assert(sizeof(aas_clientmove_s) == 84 && offsetof(aas_clientmove_s, trace) == 28 &&
                   offsetof(aas_clientmove_s, frames) == 80,
               "aas_clientmove_s is copied to the game module");
+
+// The inventory the game module hands to the weight evaluations (weapon
+// choice, item goals) is an array of this many ints; the library never reads
+// past it (a weight file's switch on an index outside it reads 0).
+#define BOT_INVENTORY_SIZE 256
+
+// One bot client's input for a frame, copied out by EA_GetInput.
+struct bot_input_s {
+    float thinktime;
+    vec3_t dir;         // movement direction
+    float speed;        // -400 .. 400
+    vec3_t viewangles;  // pitch, yaw, roll in degrees
+    int32_t actionflags;  // ACTION_*
+    int32_t weapon;
+};
+static_assert(sizeof(bot_input_s) == 40 && offsetof(bot_input_s, speed) == 16 &&
+                  offsetof(bot_input_s, actionflags) == 32 && offsetof(bot_input_s, weapon) == 36,
+              "bot_input_s is copied to the game module");
+
+#define ACTION_ATTACK 0x00000001
+#define ACTION_USE 0x00000002
+#define ACTION_RESPAWN 0x00000008
+#define ACTION_JUMP 0x00000010
+#define ACTION_MOVEUP 0x00000020
+#define ACTION_CROUCH 0x00000080
+#define ACTION_MOVEDOWN 0x00000100
+#define ACTION_MOVEFORWARD 0x00000200
+#define ACTION_MOVEBACK 0x00000800
+#define ACTION_MOVELEFT 0x00001000
+#define ACTION_MOVERIGHT 0x00002000
+#define ACTION_DELAYEDJUMP 0x00008000
+#define ACTION_TALK 0x00010000
+#define ACTION_GESTURE 0x00020000
+#define ACTION_WALK 0x00080000
+#define ACTION_FORCEPOWER 0x00100000
+#define ACTION_ALT_ATTACK 0x00200000
+#define ACTION_JUMPEDLASTFRAME 0x00800000
+
+#define MAX_WEAPONINFO_STRING 80
+
+// The projectile of a weapon.
+struct projectileinfo_s {
+    char name[MAX_WEAPONINFO_STRING];
+    char model[MAX_WEAPONINFO_STRING];
+    int32_t flags;
+    float gravity;
+    int32_t damage;
+    float radius;
+    int32_t visdamage;
+    int32_t damagetype;
+    int32_t healthinc;
+    float push;
+    float detonation;
+    float bounce;
+    float bouncefric;
+    float bouncestop;
+};
+static_assert(sizeof(projectileinfo_s) == 208 && offsetof(projectileinfo_s, flags) == 160 &&
+                  offsetof(projectileinfo_s, bouncestop) == 204,
+              "projectileinfo_s is copied to the game module inside weaponinfo_s");
+
+// One weapon, copied whole to the game module by BotGetWeaponInfo.
+struct weaponinfo_s {
+    int32_t valid;   // 1 when the slot was defined
+    int32_t number;  // the slot it is stored in
+    char name[MAX_WEAPONINFO_STRING];
+    char model[MAX_WEAPONINFO_STRING];
+    int32_t level;
+    int32_t weaponindex;
+    int32_t flags;
+    char projectile[MAX_WEAPONINFO_STRING];
+    int32_t numprojectiles;
+    float hspread;
+    float vspread;
+    float speed;
+    float acceleration;
+    vec3_t recoil;
+    vec3_t offset;
+    vec3_t angleoffset;
+    float extrazvelocity;
+    int32_t ammoamount;
+    int32_t ammoindex;
+    float activate;
+    float reload;
+    float spinup;
+    float spindown;
+    projectileinfo_s projdefs;
+};
+static_assert(sizeof(weaponinfo_s) == 552 && offsetof(weaponinfo_s, level) == 168 &&
+                  offsetof(weaponinfo_s, projectile) == 180 && offsetof(weaponinfo_s, recoil) == 280 &&
+                  offsetof(weaponinfo_s, spindown) == 340 && offsetof(weaponinfo_s, projdefs) == 344,
+              "weaponinfo_s is copied to the game module");

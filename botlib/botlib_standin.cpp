@@ -14,39 +14,6 @@ int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_
                                              int) {
     return 0;
 }
-void EA_Command(int, char *) {}
-void EA_Say(int, char *) {}
-void EA_SayTeam(int, char *) {}
-void EA_Action(int, int) {}
-void EA_Gesture(int) {}
-void EA_Talk(int) {}
-void EA_Attack(int) {}
-void EA_Use(int) {}
-void EA_Respawn(int) {}
-void EA_MoveUp(int) {}
-void EA_MoveDown(int) {}
-void EA_MoveForward(int) {}
-void EA_MoveBack(int) {}
-void EA_MoveLeft(int) {}
-void EA_MoveRight(int) {}
-void EA_Crouch(int) {}
-void EA_Alt_Attack(int) {}
-void EA_ForcePower(int) {}
-void EA_SelectWeapon(int, int) {}
-void EA_Jump(int) {}
-void EA_DelayedJump(int) {}
-void EA_Move(int, float *, float) {}
-void EA_View(int, float *) {}
-void EA_EndRegular(int, float) {}
-void EA_GetInput(int, float, bot_input_s *) {}
-void EA_ResetInput(int) {}
-int BotLoadCharacter(char *, float) { return 0; }
-void BotFreeCharacter(int) {}
-float Characteristic_Float(int, int) { return 0.0f; }
-float Characteristic_BFloat(int, int, float, float) { return 0.0f; }
-int Characteristic_Integer(int, int) { return 0; }
-int Characteristic_BInteger(int, int, int, int) { return 0; }
-void Characteristic_String(int, int, char *, int) {}
 int BotAllocChatState() { return 0; }
 void BotFreeChatState(int) {}
 void BotQueueConsoleMessage(int, int, char *) {}
@@ -112,25 +79,12 @@ int BotAllocMoveState() { return 0; }
 void BotFreeMoveState(int) {}
 void BotInitMoveState(int, bot_initmove_s *) {}
 void BotAddAvoidSpot(int, float *, float, int) {}
-int BotChooseBestFightWeapon(int, int *) { return 0; }
-void BotGetWeaponInfo(int, int, weaponinfo_s *) {}
-int BotLoadWeaponWeights(int, char *) { return 0; }
-int BotAllocWeaponState() { return 0; }
-void BotFreeWeaponState(int) {}
-void BotResetWeaponState(int) {}
-int GeneticParentsAndChildSelection(int, float *, int *, int *, int *) { return 0; }
-int EA_Setup(void) { return 0; }
-void EA_Shutdown(void) {}
-int BotSetupWeaponAI(void) { return 0; }
 int BotSetupGoalAI(void) { return 0; }
 int BotSetupMoveAI(void) { return 0; }
 int BotSetupChatAI(void) { return 0; }
 void BotShutdownChatAI(void) {}
 void BotShutdownMoveAI(void) {}
 void BotShutdownGoalAI(void) {}
-void BotShutdownWeaponAI(void) {}
-void BotShutdownWeights(void) {}
-void BotShutdownCharacters(void) {}
 void BotSetBrushModelTypes(void) {}
 void AAS_FreeRoutingCaches(void) {}
 void AAS_InitReachability(void) {}

@@ -7,44 +7,16 @@
 
 #include "botlib/bot_records.h"
 #include "botlib/botlib.h"
+// The parts built so far.
+#include "botlib/ai_character.h"
+#include "botlib/ai_weapons.h"
+#include "botlib/ai_weights.h"
+#include "botlib/ea_input.h"
 
 int AAS_AreaTravelTimeToGoalArea(int, float *, int, int);
 int AAS_EnableRoutingArea(int, int);
 int AAS_PredictRoute(aas_predictroute_s *, int, float *, int, int, int, int, int, int, int, int);
 int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_s *, int, int);
-void EA_Command(int, char *);
-void EA_Say(int, char *);
-void EA_SayTeam(int, char *);
-void EA_Action(int, int);
-void EA_Gesture(int);
-void EA_Talk(int);
-void EA_Attack(int);
-void EA_Use(int);
-void EA_Respawn(int);
-void EA_MoveUp(int);
-void EA_MoveDown(int);
-void EA_MoveForward(int);
-void EA_MoveBack(int);
-void EA_MoveLeft(int);
-void EA_MoveRight(int);
-void EA_Crouch(int);
-void EA_Alt_Attack(int);
-void EA_ForcePower(int);
-void EA_SelectWeapon(int, int);
-void EA_Jump(int);
-void EA_DelayedJump(int);
-void EA_Move(int, float *, float);
-void EA_View(int, float *);
-void EA_EndRegular(int, float);
-void EA_GetInput(int, float, bot_input_s *);
-void EA_ResetInput(int);
-int BotLoadCharacter(char *, float);
-void BotFreeCharacter(int);
-float Characteristic_Float(int, int);
-float Characteristic_BFloat(int, int, float, float);
-int Characteristic_Integer(int, int);
-int Characteristic_BInteger(int, int, int, int);
-void Characteristic_String(int, int, char *, int);
 int BotAllocChatState();
 void BotFreeChatState(int);
 void BotQueueConsoleMessage(int, int, char *);
@@ -106,25 +78,12 @@ int BotAllocMoveState();
 void BotFreeMoveState(int);
 void BotInitMoveState(int, bot_initmove_s *);
 void BotAddAvoidSpot(int, float *, float, int);
-int BotChooseBestFightWeapon(int, int *);
-void BotGetWeaponInfo(int, int, weaponinfo_s *);
-int BotLoadWeaponWeights(int, char *);
-int BotAllocWeaponState();
-void BotFreeWeaponState(int);
-void BotResetWeaponState(int);
-int GeneticParentsAndChildSelection(int, float *, int *, int *, int *);
-int EA_Setup(void);
-void EA_Shutdown(void);
-int BotSetupWeaponAI(void);
 int BotSetupGoalAI(void);
 int BotSetupMoveAI(void);
 int BotSetupChatAI(void);
 void BotShutdownChatAI(void);
 void BotShutdownMoveAI(void);
 void BotShutdownGoalAI(void);
-void BotShutdownWeaponAI(void);
-void BotShutdownWeights(void);
-void BotShutdownCharacters(void);
 void BotSetBrushModelTypes(void);
 void AAS_FreeRoutingCaches(void);
 void AAS_InitReachability(void);

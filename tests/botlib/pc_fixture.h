@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <algorithm>
 #include <cstdarg>
@@ -65,6 +66,13 @@ inline void Free(void *p) {
     free(p);
 }
 
+// Hunk blocks go with the hunk: never freed, not counted.
+inline void *HunkAlloc(int size) {
+    static std::vector<std::unique_ptr<char[]>> hunk;
+    hunk.emplace_back(new char[(size_t)size]());
+    return hunk.back().get();
+}
+
 inline int Open(const char *qpath, fileHandle_t *f, fsMode_t mode) {
     *f = 0;
     if (mode != FS_READ) return -1;
@@ -104,6 +112,7 @@ inline void Install() {
     botimport.Print = Print;
     botimport.GetMemory = Alloc;
     botimport.FreeMemory = Free;
+    botimport.HunkAlloc = HunkAlloc;
     botimport.FS_FOpenFile = Open;
     botimport.FS_Read = Read;
     botimport.FS_FCloseFile = Close;

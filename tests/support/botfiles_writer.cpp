@@ -51,4 +51,28 @@ std::vector<BotFile> StructureSamples() {
     };
 }
 
+std::vector<BotFile> BotAiSamples() {
+    return {
+        {"bots/default_c.c",
+         "skill 1 { 1 1.0 2 1 9 99 }\nskill 4 { 1 4.0 2 4 9 99 }\nskill 5 { 1 5.0 2 5 9 99 }\n"},
+        {"bots/sam_c.c",
+         "// sam\n#define NAME \"lower\"\n"
+         "skill 1 { 1 1.0 2 11 3 \"low\" }\nskill 4 { 1 4.0 2 44 3 \"mid\" }\nskill 5 { 1 5.0 2 55 3 \"top\" }\n"},
+        {"weights/switch.wt",
+         "#define INV_THREE 3\n"
+         "weight \"A\" { switch(INV_THREE) { case 0: return 10; case 10: return 20; default: return 5; } }\n"
+         "weight \"OUTSIDE\" switch(300) { case 1: return 10; default: return 3; }\n"
+         "weight \"SAME\" switch(3) { case 2: return 1; case 2: return 2; default: return 3; }\n"
+         "weight \"BAL\" return balance(5, 0, 10);\n"},
+        {"weights/weapons.wt",
+         "weight \"A\" switch(3) { case 0: return 10; case 10: return 20; default: return 5; }\n"
+         "weight \"B\" return 12;\n"},
+        {"weapons.c",
+         "weaponinfo { number 1 name \"A\" projectile \"ball\" speed 700 }\n"
+         "projectileinfo { name \"ball\" damage 20 }\n"
+         "weaponinfo { number 2 name \"B\" projectile \"bolt\" recoil { 1, 2, 3 } }\n"
+         "projectileinfo { name \"bolt\" damage 40 radius 1.5 }\n"},
+    };
+}
+
 }  // namespace corvane_test

@@ -25,4 +25,14 @@ std::vector<BotFile> PrecompilerSamples();
 // and a float array of three "v".
 std::vector<BotFile> StructureSamples();
 
+// Bot AI data under "botfiles": the default character "bots/default_c.c"
+// and "bots/sam_c.c" (characteristic 1 a float equal to the skill at 1, 4
+// and 5; 2 an int; 3 a string; 9 only in the default), the weight files
+// "weights/switch.wt" (weight "A": a switch on index 3, case 0 -> 10,
+// case 10 -> 20, default 5; "OUTSIDE" on index 300; "SAME" with one threshold
+// twice; "BAL" a balance leaf 5 in [0, 10]) and "weights/weapons.wt"
+// (weapon "A" as "A" above, "B" 12), and "weapons.c" (weapon 1 "A", weapon 2
+// "B" with its projectile "bolt" defined after it).
+std::vector<BotFile> BotAiSamples();
+
 }  // namespace corvane_test
