@@ -7,6 +7,7 @@
 #include "botlib/lib_local.h"
 #include "common/common.h"
 #include "tests/collision/cm_fixture.h"
+#include "tests/support/botfiles_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,8 @@ class BotLib : public ::testing::Test {
 protected:
     void SetUp() override {
         cmtest::StartFilesystem();
+        // The data files set-up reads (the weapon configuration).
+        botfiles = corvane_test::WriteBotFiles(cmtest::BaseDir() + "/base", "botfiles", corvane_test::BotAiSamples());
         ClearFake();
         botlib_import_s import = FakeImportTable();
         customise(&import);
@@ -87,12 +90,14 @@ protected:
         if (botlibglobals.botlibsetup) exports->BotLibShutdown();
         LibVarDeAllocAll();
         ClearFake();
+        for (const std::string &p : botfiles) remove(p.c_str());
     }
     virtual void customise(botlib_import_s *) {}
     std::string prints() const { return Fake().prints; }
     void setVar(const char *name, const char *value) { exports->BotLibVarSet((char *)name, (char *)value); }
 
     botlib_export_s *exports = nullptr;
+    std::vector<std::string> botfiles;
 };
 
 }  // namespace bottest

@@ -361,6 +361,11 @@ bool SpawnFromText() {
 
 // ---- the bot library (bound variant only) ----
 float ArgFloat(int n);
+bool botClient[MAX_CLIENTS];  // connected as a bot: its client commands are printed
+int ArgInt(int n);
+void ArgsFrom(int first, char *out, int size);
+char *G_ClientConnect(int clientNum, kboolean firstTime, kboolean isBot);
+void G_ClientBegin(int clientNum, kboolean allowTeamReset);
 #if defined(GAMEMODULE_LEGACY)
 bool BotsEnabled() { return false; }
 void BotStart() {}
@@ -368,6 +373,8 @@ void BotFrame(int) {}
 void BotStop() {}
 void BotCommand(const char *) { Print("gtest botlib: bound variant only\n"); }
 void AasCommand(const char *) { Print("gtest aas: bound variant only\n"); }
+void AddBotCommand() { Print("gtest addbot: bound variant only\n"); }
+void EaCommand(const char *) { Print("gtest ea: bound variant only\n"); }
 #else
 bool BotsEnabled() { return g_zumpbots.integer == 1; }
 
@@ -454,6 +461,25 @@ void AasCommand(const char *op) {
         Print("gtest aas: unknown %s\n", op);
     }
 }
+
+// "gtest addbot": a bot client through the bot-client import, connected and
+// begun as the game does for its bots.
+void AddBotCommand() {
+    const int slot = gi->BotAllocateClient();
+    Print("gtest addbot %d\n", slot);
+    if (slot < 0) return;
+    G_ClientConnect(slot, ktrue, ktrue);
+    G_ClientBegin(slot, kfalse);
+}
+
+// "gtest ea say CLIENT TEXT...": the elementary action, whose command comes
+// back as the bot's client command.
+void EaCommand(const char *op) {
+    char text[1024];
+    ArgsFrom(4, text, sizeof(text));
+    if (!strcmp(op, "say")) gi->EA_Say(ArgInt(3), text);
+    else Print("gtest ea: unknown %s\n", op);
+}
 #endif
 
 // "gtest pc FILE": the file read through a source handle, one line per token
@@ -513,6 +539,7 @@ char *G_ClientConnect(int clientNum, kboolean firstTime, kboolean isBot) {
     GetUserinfo(clientNum, userinfo, sizeof(userinfo));
     InfoValue(userinfo, "name", name, sizeof(name));
     Print("G_ClientConnect %d %d %d %s\n", clientNum, firstTime, isBot, name);
+    if (clientNum >= 0 && clientNum < MAX_CLIENTS) botClient[clientNum] = isBot != 0;
     if (!strcmp(name, "refuse")) return refusal;
     g_clients[clientNum].connected = 1;
     return nullptr;
@@ -571,6 +598,11 @@ void ArgsFrom(int first, char *out, int size) {
 void G_ClientCommand(int clientNum) {
     char cmd[1024], args[1024], text[1200];
     Argv(0, cmd, sizeof(cmd));
+    if (clientNum >= 0 && clientNum < MAX_CLIENTS && botClient[clientNum]) {
+        ArgsFrom(1, args, sizeof(args));
+        Print("G_ClientCommand %d %s %s\n", clientNum, cmd, args);
+        return;
+    }
     if (!strcmp(cmd, "gecho")) {
         ArgsFrom(1, args, sizeof(args));
         snprintf(text, sizeof(text), "print \"%s\n\"", args);
@@ -925,6 +957,12 @@ kboolean G_ConsoleCommand(void) {
         char op[256];
         Argv(2, op, sizeof(op));
         BotCommand(op);
+    } else if (!strcmp(sub, "addbot")) {
+        AddBotCommand();
+    } else if (!strcmp(sub, "ea")) {
+        char op[256];
+        Argv(2, op, sizeof(op));
+        EaCommand(op);
     } else if (!strcmp(sub, "pc")) {
         char file[256];
         Argv(2, file, sizeof(file));

@@ -6,9 +6,12 @@
 #include "tests/support/aas_writer.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
+#include "tests/support/botfiles_writer.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@ protected:
         svtest::StartServerRuntime();
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "botlib1");
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "botlib2");
+        botfiles = corvane_test::WriteBotFiles(cmtest::BaseDir() + "/base", "botfiles", corvane_test::BotAiSamples());
         captured.clear();
         Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
     }
@@ -33,7 +37,13 @@ protected:
         Cvar_Set(GAMEMODULE_BOTS_CVAR, "0");
         Cvar_Set(GAMEMODULE_BOTLOG_CVAR, "0");
         unlink(LogPath().c_str());
+        RemoveBotFiles();
     }
+    void RemoveBotFiles() {
+        for (const std::string &p : botfiles) unlink(p.c_str());
+        botfiles.clear();
+    }
+    std::vector<std::string> botfiles;
     std::string Output() {
         Com_EndRedirect();
         Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
@@ -134,4 +144,30 @@ TEST_F(BotLibraryLevel, AreaFileLoadsAndTheMirrorFollowsTheEntities) {
     remove((cmtest::BaseDir() + "/base/maps/nomap.bsp").c_str());
     remove((cmtest::BaseDir() + "/base/maps/aascorridor.aas").c_str());
     remove((cmtest::BaseDir() + "/base/maps/aascorridor.bsp").c_str());
+}
+
+TEST_F(BotLibraryLevel, SetupWithoutTheWeaponConfigFails) {
+    RemoveBotFiles();
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    Spawn("botlib1");
+    const std::string out = Output();
+    const size_t error = out.find("^1Error: counldn't load weapons.c\n");
+    ASSERT_NE(error, std::string::npos) << out;
+    EXPECT_NE(out.find("^1Fatal: couldn't load the weapon config\n", error), std::string::npos) << out;
+    EXPECT_NE(out.find("G_BotSetup 12\n"), std::string::npos) << out;
+}
+
+TEST_F(BotLibraryLevel, BotSaysThroughItsElementaryAction) {
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    Spawn("botlib1");
+    ASSERT_NE(Output().find("G_BotSetup 0\n"), std::string::npos);
+    ASSERT_TRUE(GameCommand("gtest addbot"));
+    std::string out = Output();
+    const size_t at = out.find("gtest addbot ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const int slot = atoi(out.c_str() + at + strlen("gtest addbot "));
+    ASSERT_GE(slot, 0) << out;
+    ASSERT_TRUE(GameCommand(("gtest ea say " + std::to_string(slot) + " hello world").c_str()));
+    out = Output();
+    EXPECT_NE(out.find("G_ClientCommand " + std::to_string(slot) + " say hello world\n"), std::string::npos) << out;
 }
