@@ -63,6 +63,7 @@ botlib_export_s *StartBotLibrary() {
     if (api) return api;
     StartFilesystem();
     mkdir((BaseDir() + "/base/botfiles").c_str(), 0755);
+    mkdir((BaseDir() + "/base/botfiles/bots").c_str(), 0755);
     botlib_import_s import;
     memset(&import, 0, sizeof(import));
     import.Print = BotPrint;

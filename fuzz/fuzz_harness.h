@@ -44,7 +44,7 @@ void WriteGameFile(const std::string &qpath, const void *data, size_t size);
 // The bot library over the harness's own import table, once per process:
 // the real filesystem (StartFilesystem) and zone, prints dropped (shown with
 // CORVANE_FUZZ_VERBOSE), traces that hit nothing, no entities. Bot data
-// files go to base/botfiles/ (WriteGameFile("botfiles/...")). A bot parser
+// files go to base/botfiles/ and base/botfiles/bots/ (WriteGameFile). A bot parser
 // must never reach Com_Error: run its input under PeerInput.
 botlib_export_s *StartBotLibrary();
 
