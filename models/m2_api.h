@@ -87,3 +87,12 @@ void M2API_FillSaveSlots(refapi_s &re);
 kboolean M2API_SaveMorrow2Models(CMorrow2Info_v &ghoul2, char **buffer, int *size);
 void M2API_LoadMorrow2Models(CMorrow2Info_v &ghoul2, char *buffer);
 void M2API_FreeSaveBuffer(char *buffer);
+
+// ---- skeletal collision (m2_collision.cpp) ----
+void M2API_FillCollisionSlots(refapi_s &re);
+void M2API_CollisionDetect(CollisionRecord_s *collRecMap, CMorrow2Info_v *morrow2, const vec3_t angles,
+                           const vec3_t position, int frameNumber, int entNum, vec3_t rayStart, vec3_t rayEnd,
+                           vec3_t scale, IHeapAllocator *heap, int traceFlags, int useLod, float fRadius);
+void M2API_CollisionDetectCache(CollisionRecord_s *collRecMap, CMorrow2Info_v *morrow2, const vec3_t angles,
+                                const vec3_t position, int frameNumber, int entNum, vec3_t rayStart, vec3_t rayEnd,
+                                vec3_t scale, IHeapAllocator *heap, int traceFlags, int useLod, float fRadius);

@@ -126,6 +126,8 @@ public:
     const model_s *animModel = nullptr;  // skeleton
     int32_t currentAnimModelSize = 0;
     const byte *aHeader = nullptr;  // the MRA image
+    uint32_t mVertsHeapStamp = 0;   // heap stamp when mTransformedVertsArray was built
+    int32_t mVertsLod = -1;         // the LOD it was built for
 };
 
 typedef std::deque<CMorrow2Info> Morrow2ModelList;

@@ -91,6 +91,7 @@ refapi_s *GetRefAPI(int apiVersion, refimport_s *rimp) {
     M2API_FillInstanceSlots(re);
     M2API_FillFamilySlots(re);
     M2API_FillSaveSlots(re);
+    M2API_FillCollisionSlots(re);
     re.M2API_BoltMatrixReconstruction = M2API_BoltMatrixReconstruction;
     re.M2API_BoltMatrixSPMethod = M2API_BoltMatrixSPMethod;
     return &re;

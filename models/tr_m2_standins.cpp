@@ -1,5 +1,5 @@
 // Stand-ins for the skeletal entry points whose subsystems are not built
-// yet (collision, the gore mark projection, IK and ragdoll): each keeps its slot's type and
+// yet (the gore mark projection, IK and ragdoll): each keeps its slot's type and
 // returns its entry point's failure value.
 #include <cstring>
 
@@ -8,10 +8,6 @@
 void M2API_FillStandIns(refapi_s &re) {
     using V = CMorrow2Info_v;
     re.M2API_AnimateM2ModelsRag = [](V &, int, CRagDollUpdateParams *) {};
-    re.M2API_CollisionDetect = [](CollisionRecord_s *, V *, const vec3_t, const vec3_t, int, int, vec3_t, vec3_t,
-                                  vec3_t, IHeapAllocator *, int, int, float) {};
-    re.M2API_CollisionDetectCache = [](CollisionRecord_s *, V *, const vec3_t, const vec3_t, int, int, vec3_t,
-                                       vec3_t, vec3_t, IHeapAllocator *, int, int, float) {};
     re.M2API_IKMove = [](V &, int, sharedIKMoveParams_s *) -> kboolean { return kfalse; };
     re.M2API_RagEffectorGoal = [](V &, const char *, vec3_t) -> kboolean { return kfalse; };
     re.M2API_RagEffectorKick = [](V &, const char *, vec3_t) -> kboolean { return kfalse; };
@@ -24,4 +20,3 @@ void M2API_FillStandIns(refapi_s &re) {
     re.M2API_AddSkinGore = [](V &, SSkinGoreData_s &) {};
 }
 
-IHeapAllocator *M2_VertSpaceSingleton(void) { return nullptr; }

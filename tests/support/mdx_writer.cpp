@@ -105,7 +105,10 @@ std::string WriteMrm(const Mesh &mesh, Fault fault) {
             o.I32(end);
             for (int v = 0; v < nv; v++) {
                 o.F32(0), o.F32(0), o.F32(1);  // normal
-                o.F32((float)(v % 7)), o.F32((float)(v / 7 % 7)), o.F32((float)(v / 49));
+                if (v < (int)s.positions.size())
+                    o.F32(s.positions[(size_t)v][0]), o.F32(s.positions[(size_t)v][1]), o.F32(s.positions[(size_t)v][2]);
+                else
+                    o.F32((float)(v % 7)), o.F32((float)(v / 7 % 7)), o.F32((float)(v / 49));
                 uint32_t packed = 0;  // one weight, slot 0
                 if (fault == Fault::BoneRefOutOfRange && lod == 0 && i == 0 && v == 0) packed = (uint32_t)nb;
                 o.I32((int32_t)packed);
@@ -114,7 +117,7 @@ std::string WriteMrm(const Mesh &mesh, Fault fault) {
             for (int v = 0; v < nv; v++) o.F32((float)v / (float)(nv ? nv : 1)), o.F32(0.5f);
             for (int t = 0; t < nt; t++)
                 for (int c = 0; c < 3; c++) {
-                    int corner = nv ? (t + c) % nv : 0;
+                    int corner = 3 * t + c < (int)s.corners.size() ? s.corners[(size_t)(3 * t + c)] : nv ? (t + c) % nv : 0;
                     if (fault == Fault::CornerOutOfRange && lod == 0 && i == 0 && t == 0 && c == 0) corner = nv;
                     o.I32(corner);
                 }

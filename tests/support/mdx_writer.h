@@ -35,6 +35,10 @@ struct Surface {
     int numVerts = 3;
     int numTriangles = 1;
     std::vector<int> boneRefs = {0};
+    // Vertex positions (numVerts of them) and triangle corners (3 per
+    // triangle); empty: generated ones.
+    std::vector<std::array<float, 3>> positions;
+    std::vector<int> corners;
 };
 
 struct Mesh {

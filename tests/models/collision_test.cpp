@@ -1,0 +1,132 @@
+// Skeletal collision: hit records of the segment and radius tests, the
+// record limit and ordering, and the cached variant.
+#include "models/m2_api.h"
+#include "models/m2_heap.h"
+#include "tests/models/model_fixture.h"
+
+namespace {
+
+mdxw::Mesh Triangles(int count) {
+    mdxw::Mesh m = mdxw::SimpleMesh("*default");
+    mdxw::Surface &s = m.surfaces[0];
+    s.numVerts = 3 * count;
+    s.numTriangles = count;
+    for (int i = 0; i < count; i++) {
+        float z = (float)i;
+        s.positions.push_back({-10, -10, z});
+        s.positions.push_back({10, -10, z});
+        s.positions.push_back({0, 10, z});
+        for (int c = 0; c < 3; c++) s.corners.push_back(3 * i + c);
+    }
+    return m;
+}
+
+class Collision : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mdltest::Start();
+        mdltest::WriteFile("models/tri.mrm", mdxw::WriteMrm(Triangles(1)));
+        mdltest::WriteFile("models/stack.mrm", mdxw::WriteMrm(Triangles(17)));
+        mdltest::NewLevel();
+        M2API_SetTime(1000, 0);
+    }
+    void TearDown() override {
+        if (handle) M2API_CleanMorrow2Models(&handle);
+    }
+    // Traces from..to (world) against the instance at (100, 200, 300).
+    void Trace(const char *file, vec3_t from, vec3_t to, int flags = 0, float radius = 0) {
+        if (!handle) {
+            ASSERT_EQ(M2API_InitMorrow2Model(&handle, file, 0, 0, 0, 0, 0), 0);
+        }
+        for (CollisionRecord_s &r : records) {
+            memset(&r, 0, sizeof(r));
+            r.hitEntity = -1;
+        }
+        vec3_t angles = {0, 0, 0}, origin = {100, 200, 300}, scale = {0, 0, 0};
+        M2API_CollisionDetect(records, handle, angles, origin, 1000, 7, from, to, scale, M2_VertSpaceSingleton(),
+                              flags, 0, radius);
+    }
+    int Hits() const {
+        int n = 0;
+        while (n < MAX_M2_COLLISIONS && records[n].hitEntity != -1) n++;
+        return n;
+    }
+    CMorrow2Info_v *handle = nullptr;
+    CollisionRecord_s records[MAX_M2_COLLISIONS];
+};
+
+TEST_F(Collision, HitRecord) {
+    vec3_t from = {100, 200, 320}, to = {100, 200, 280};
+    Trace("models/tri.mrm", from, to);
+    ASSERT_EQ(Hits(), 1);
+    const CollisionRecord_s &r = records[0];
+    EXPECT_NEAR(r.hitDistance, 20.0f, 1e-3f);
+    EXPECT_EQ(r.hitEntity, 7);
+    EXPECT_NEAR(r.hitPosition[0], 100.0f, 1e-3f);
+    EXPECT_NEAR(r.hitPosition[1], 200.0f, 1e-3f);
+    EXPECT_NEAR(r.hitPosition[2], 300.0f, 1e-3f);
+    EXPECT_NEAR(r.hitNormal[2], 1.0f, 1e-5f);
+    EXPECT_EQ(r.hitFlags, 0);
+    EXPECT_EQ(r.hitSurface, 0);
+    EXPECT_EQ(r.hitPolygon, 0);
+    EXPECT_EQ(r.hitModel, 0);
+    EXPECT_NEAR(r.hitBaryI, 0.25f, 1e-4f);
+    EXPECT_NEAR(r.hitBaryJ, 0.25f, 1e-4f);
+    Trace("models/tri.mrm", to, from);
+    ASSERT_EQ(Hits(), 1);
+    EXPECT_EQ(records[0].hitFlags, 1);
+}
+
+TEST_F(Collision, MissesAndRadius) {
+    struct {
+        vec3_t from, to;
+        float radius;
+        int hits;
+    } cases[] = {
+        {{100, 200, 310}, {110, 200, 310}, 0, 0},   // parallel to the triangle
+        {{100, 200, 320}, {100, 200, 301}, 0, 0},   // just short
+        {{130, 200, 320}, {130, 200, 280}, 0, 0},   // beside it
+        {{130, 200, 320}, {130, 200, 280}, 40, 1},  // beside it, within the radius
+        {{130, 200, 320}, {130, 200, 280}, 5, 0},
+    };
+    for (auto &c : cases) {
+        Trace("models/tri.mrm", c.from, c.to, 0, c.radius);
+        EXPECT_EQ(Hits(), c.hits) << c.from[0] << " " << c.to[2] << " r " << c.radius;
+    }
+    Trace("models/tri.mrm", cases[3].from, cases[3].to, 0, 40);
+    EXPECT_EQ(records[0].hitFlags, 1);
+    EXPECT_NEAR(records[0].hitDistance, 20.0f, 1e-3f);
+}
+
+TEST_F(Collision, SixteenRecordsSortedAndStopAtFirst) {
+    vec3_t from = {100, 200, 330}, to = {100, 200, 290};
+    Trace("models/stack.mrm", from, to);
+    ASSERT_EQ(Hits(), MAX_M2_COLLISIONS);
+    for (int i = 1; i < MAX_M2_COLLISIONS; i++) EXPECT_LE(records[i - 1].hitDistance, records[i].hitDistance);
+    Trace("models/stack.mrm", from, to, 2);
+    EXPECT_EQ(Hits(), 1);
+    // The model switched off for collision is skipped.
+    (*handle)[0].mFlags |= M2MODELFLAG_NOCOLLIDE;
+    Trace("models/stack.mrm", from, to);
+    EXPECT_EQ(Hits(), 0);
+}
+
+// The cached variant rebuilds when another query reset the heap meanwhile.
+TEST_F(Collision, CacheNeverReadsAnotherQuerysVertices) {
+    vec3_t from = {100, 200, 320}, to = {100, 200, 280}, angles = {0, 0, 0}, origin = {100, 200, 300};
+    vec3_t scale = {0, 0, 0};
+    Trace("models/tri.mrm", from, to);
+    CMorrow2Info_v *other = nullptr;
+    ASSERT_EQ(M2API_InitMorrow2Model(&other, "models/stack.mrm", 0, 0, 0, 0, 0), 0);
+    CollisionRecord_s mine[MAX_M2_COLLISIONS];
+    for (CollisionRecord_s &r : mine) memset(&r, 0, sizeof(r)), r.hitEntity = -1;
+    M2API_CollisionDetect(mine, other, angles, origin, 1000, 8, from, to, scale, M2_VertSpaceSingleton(), 0, 0, 0);
+    for (CollisionRecord_s &r : records) memset(&r, 0, sizeof(r)), r.hitEntity = -1;
+    M2API_CollisionDetectCache(records, handle, angles, origin, 1000, 7, from, to, scale, M2_VertSpaceSingleton(), 0,
+                               0, 0);
+    EXPECT_EQ(Hits(), 1);
+    EXPECT_NEAR(records[0].hitDistance, 20.0f, 1e-3f);
+    M2API_CleanMorrow2Models(&other);
+}
+
+}  // namespace
