@@ -85,9 +85,27 @@ void M2API_AbsurdSmoothing(CMorrow2Info_v &ghoul2, kboolean status) {
         m->mFlags &= ~(uint32_t)M2MODELFLAG_KEEPVERTS;
 }
 
-// The listings come with skeletal collision.
-void M2API_ListSurfaces(CMorrow2Info *ghlInfo) { M2_SetupModelPointers(ghlInfo); }
-void M2API_ListBones(CMorrow2Info *ghlInfo, int) { M2_SetupModelPointers(ghlInfo); }
+// Console listings of a model's surfaces and skeleton bones (r_verbose,
+// which would add the descendants, is fixed at 0).
+void M2API_ListSurfaces(CMorrow2Info *ghlInfo) {
+    if (!M2_SetupModelPointers(ghlInfo)) return;
+    const byte *mdxm = ghlInfo->currentModel->mdxm;
+    int numSurfaces = Mdx_I32(mdxm, MDXM_OFS_NUMSURFACES);
+    for (int i = 0; i < numSurfaces; i++)
+        ri->Printf(PRINT_ALL, "Surface %i Name %s\n", i, (const char *)mdxm + Mdxm_HierarchyOffset(mdxm, i));
+}
+
+void M2API_ListBones(CMorrow2Info *ghlInfo, int) {
+    if (!M2_SetupModelPointers(ghlInfo)) return;
+    const byte *mdxa = ghlInfo->aHeader;
+    int numBones = Mdx_I32(mdxa, MDXA_OFS_NUMBONES);
+    for (int b = 0; b < numBones; b++) {
+        int ofs = Mdxa_BoneOffset(mdxa, b);
+        ri->Printf(PRINT_ALL, "Bone %i Name %s\n", b, (const char *)mdxa + ofs + MDXA_SKEL_NAME);
+        ri->Printf(PRINT_ALL, "X pos %f, Y pos %f, Z pos %f\n", Mdx_F32(mdxa, ofs + MDXA_SKEL_BASEPOSE + 12),
+                   Mdx_F32(mdxa, ofs + MDXA_SKEL_BASEPOSE + 28), Mdx_F32(mdxa, ofs + MDXA_SKEL_BASEPOSE + 44));
+    }
+}
 
 kboolean M2API_AttachM2Model(CMorrow2Info_v &ghoul2From, int modelFrom, CMorrow2Info_v &ghoul2To, int toBoltIndex,
                              int toModel) {

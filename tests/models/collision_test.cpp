@@ -129,4 +129,13 @@ TEST_F(Collision, CacheNeverReadsAnotherQuerysVertices) {
     M2API_CleanMorrow2Models(&other);
 }
 
+TEST_F(Collision, Listings) {
+    ASSERT_EQ(M2API_InitMorrow2Model(&handle, "models/tri.mrm", 0, 0, 0, 0, 0), 0);
+    corvane_test::PrintCapture capture;
+    M2API_ListSurfaces(&(*handle)[0]);
+    M2API_ListBones(&(*handle)[0], 0);
+    EXPECT_EQ(capture.text(), "Surface 0 Name body\nBone 0 Name Vizmo internal default\n"
+                              "X pos 0.000000, Y pos 0.000000, Z pos 0.000000\n");
+}
+
 }  // namespace
