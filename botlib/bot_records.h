@@ -214,3 +214,24 @@ static_assert(sizeof(weaponinfo_s) == 552 && offsetof(weaponinfo_s, level) == 16
                   offsetof(weaponinfo_s, projectile) == 180 && offsetof(weaponinfo_s, recoil) == 280 &&
                   offsetof(weaponinfo_s, spindown) == 340 && offsetof(weaponinfo_s, projdefs) == 344,
               "weaponinfo_s is copied to the game module");
+
+// ROUTESTOP_* bits: the events a route prediction may stop on, and the one
+// that ended it.
+#define ROUTESTOP_NOROUTE 0x1
+#define ROUTESTOP_USETRAVELTYPE 0x2
+#define ROUTESTOP_ENTERCONTENTS 0x4
+#define ROUTESTOP_ENTERAREA 0x8
+
+// The end of a route prediction, filled for the game module.
+struct aas_predictroute_s {
+    vec3_t endpos;          // where the prediction ended
+    int32_t endarea;        // area where it ended
+    int32_t stopevent;      // ROUTESTOP_* that ended it, 0 none
+    int32_t endcontents;    // AREACONTENTS_* of the end area
+    int32_t endtravelflags; // travel flag of the last reachability, or the contents flags that stopped it
+    int32_t numareas;       // not written by the prediction
+    int32_t time;           // predicted travel time
+};
+static_assert(sizeof(aas_predictroute_s) == 36 && offsetof(aas_predictroute_s, endarea) == 12 &&
+                  offsetof(aas_predictroute_s, time) == 32,
+              "aas_predictroute_s is filled for the game module");

@@ -4,12 +4,6 @@
 
 #include "botlib/lib_local.h"
 
-int AAS_AreaTravelTimeToGoalArea(int, float *, int, int) { return 0; }
-int AAS_EnableRoutingArea(int, int) { return 0; }
-int AAS_PredictRoute(aas_predictroute_s *, int, float *, int, int, int, int, int, int, int,
-                                    int) {
-    return 0;
-}
 int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_s *, int,
                                              int) {
     return 0;
@@ -86,14 +80,11 @@ void BotShutdownChatAI(void) {}
 void BotShutdownMoveAI(void) {}
 void BotShutdownGoalAI(void) {}
 void BotSetBrushModelTypes(void) {}
-void AAS_FreeRoutingCaches(void) {}
 void AAS_InitReachability(void) {}
 int AAS_ContinueInitReachability(float) { return 0; }
-void AAS_InitClustering(void) {}
 void AAS_Optimize(void) {}
-void AAS_InitRouting(void) {}
-void AAS_RoutingInfo(void) {}
 void AAS_WriteRouteCache(void) {}
 void AAS_InitAlternativeRouting(void) {}
 void AAS_ShutdownAlternativeRouting(void) {}
 int AAS_BestReachableEntityArea(int) { return 0; }
+void AAS_ReadRouteCache(void) {}

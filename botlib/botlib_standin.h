@@ -6,6 +6,7 @@
 #pragma once
 
 #include "botlib/bot_records.h"
+#include "botlib/aas_route.h"
 #include "botlib/botlib.h"
 // The parts built so far.
 #include "botlib/ai_character.h"
@@ -13,9 +14,6 @@
 #include "botlib/ai_weights.h"
 #include "botlib/ea_input.h"
 
-int AAS_AreaTravelTimeToGoalArea(int, float *, int, int);
-int AAS_EnableRoutingArea(int, int);
-int AAS_PredictRoute(aas_predictroute_s *, int, float *, int, int, int, int, int, int, int, int);
 int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_s *, int, int);
 int BotAllocChatState();
 void BotFreeChatState(int);
@@ -85,13 +83,9 @@ void BotShutdownChatAI(void);
 void BotShutdownMoveAI(void);
 void BotShutdownGoalAI(void);
 void BotSetBrushModelTypes(void);
-void AAS_FreeRoutingCaches(void);
 void AAS_InitReachability(void);
 int AAS_ContinueInitReachability(float);
-void AAS_InitClustering(void);
 void AAS_Optimize(void);
-void AAS_InitRouting(void);
-void AAS_RoutingInfo(void);
 void AAS_WriteRouteCache(void);
 void AAS_InitAlternativeRouting(void);
 void AAS_ShutdownAlternativeRouting(void);

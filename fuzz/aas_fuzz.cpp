@@ -2,8 +2,11 @@
 // header's checksum, so the lumps are reached), loaded by the bot library's
 // area file loader; a file it accepts gets point areas and box traces over
 // its bounds, the areas along lines and in boxes, the info of every area and
-// a few predicted movements.
+// a few predicted movements; then it is clustered (unless it holds clusters),
+// routing is set up over its stored reachabilities and a few routes and route
+// predictions are asked.
 // The engine behind the import table answers "nothing there".
+#include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
 #include "common/common.h"
 #include "filesystem/files.h"
@@ -118,6 +121,24 @@ void Probe() {
     AAS_FreeAASLinkHeap();
 }
 
+void Route() {
+    AAS_InitClustering();
+    AAS_InitRouting();
+    aasworld.initialized = ktrue;
+    const int numareas = aasworld.numareas < 64 ? aasworld.numareas : 64;
+    for (int i = 1; i < numareas; i++) {
+        const int goal = numareas - i;
+        AAS_AreaTravelTimeToGoalArea(i, aasworld.areas[i].center, goal, 0x11c0fbe);
+        aas_predictroute_s route;
+        AAS_PredictRoute(&route, i, aasworld.areas[i].center, goal, -1, 16, 0, ROUTESTOP_ENTERCONTENTS,
+                         AREACONTENTS_LAVA, 0, 0);
+        if (i % 7 == 0) AAS_EnableRoutingArea(i, 0);
+    }
+    for (int i = 1; i < numareas; i++) AAS_AreaTravelTimeToGoalArea(i, nullptr, 1, -1);
+    AAS_FreeRoutingCaches();
+    aasworld.initialized = kfalse;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -128,7 +149,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     snprintf(checksum, sizeof(checksum), "%d", HeaderChecksum(data, size));
     LibVarSet("sv_mapChecksum", checksum);
     fuzz::DataFile([&] {
-        if (AAS_LoadAASFile("maps/fuzz.aas") == BOTLIBERR_NOERROR) Probe();
+        if (AAS_LoadAASFile("maps/fuzz.aas") == BOTLIBERR_NOERROR) {
+            Probe();
+            Route();
+        }
     });
     AAS_DumpAASData();
     for (void *block : hunkBlocks) Z_Free(block);

@@ -452,11 +452,14 @@ void BotCommand(const char *op) {
     }
 }
 
-// "gtest aas point X Y Z"
+// "gtest aas point X Y Z", "gtest aas route A B FLAGS"
 void AasCommand(const char *op) {
     if (!strcmp(op, "point")) {
         float p[3] = {ArgFloat(3), ArgFloat(4), ArgFloat(5)};
         Print("gtest aas point %d\n", gi->AAS_PointAreaNum(p));
+    } else if (!strcmp(op, "route")) {
+        const int from = (int)ArgFloat(3), to = (int)ArgFloat(4), flags = (int)ArgFloat(5);
+        Print("gtest aas route %d\n", gi->AAS_AreaTravelTimeToGoalArea(from, nullptr, to, flags));
     } else {
         Print("gtest aas: unknown %s\n", op);
     }

@@ -1,6 +1,7 @@
 // The bot library driven by the test game module over two levels: library
 // variables from the module's cvars, set-up and map load at InitGame, frames,
 // shutdown at ShutdownGame, the log, and the guard before set-up.
+#include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
 #include "server/sv_game.h"
 #include "tests/support/aas_writer.h"
@@ -170,4 +171,49 @@ TEST_F(BotLibraryLevel, BotSaysThroughItsElementaryAction) {
     ASSERT_TRUE(GameCommand(("gtest ea say " + std::to_string(slot) + " hello world").c_str()));
     out = Output();
     EXPECT_NE(out.find("G_ClientCommand " + std::to_string(slot) + " say hello world\n"), std::string::npos) << out;
+}
+
+// The corridor with walks between its rooms: the frame after the load
+// clusters and sets up routing, the area file is rewritten with its clusters
+// and the next load takes them as they are; the module's route query answers
+// the library's travel time.
+TEST_F(BotLibraryLevel, RoutingIsSetUpAndTheRewrittenFileReloads) {
+    aasw::Desc desc = aasw::Corridor();
+    desc.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    desc.reachabilities = {{{128, 128, 50}, {384, 128, 50}, TRAVEL_WALK, 0, 0, 5},
+                           {{384, 128, 50}, {640, 128, 50}, TRAVEL_WALK, 0, 0, 5},
+                           {{640, 128, 50}, {384, 128, 50}, TRAVEL_WALK, 0, 0, 5},
+                           {{384, 128, 50}, {128, 128, 50}, TRAVEL_WALK, 0, 0, 5}};
+    int checksum = 0;
+    cmtest::LoadMap("aasroute", aasw::WriteBsp(desc), &checksum);
+    desc.checksum = checksum;
+    const std::string aasPath = cmtest::BaseDir() + "/base/maps/aasroute.aas";
+    bspw::WriteFile(aasPath, aasw::WriteAas(desc));
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    Spawn("aasroute");
+    for (int i = 0; i < 3; i++) SV_Frame(100);
+    std::string out = Output();
+    EXPECT_NE(out.find("clusters created\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("maps/aasroute.aas written successfully\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("AAS initialized.\n"), std::string::npos) << out;
+    vec3_t a = {128, 128, 50}, c = {640, 128, 50};
+    const int from = AAS_PointAreaNum(a), to = AAS_PointAreaNum(c);
+    const int flags = 0x2 | 0x80000;  // walking through air
+    const int expected = AAS_AreaTravelTimeToGoalArea(from, nullptr, to, flags);
+    EXPECT_GT(expected, 0);
+    ASSERT_TRUE(GameCommand(("gtest aas route " + std::to_string(from) + " " + std::to_string(to) + " " +
+                             std::to_string(flags)).c_str()));
+    out = Output();
+    EXPECT_NE(out.find("gtest aas route " + std::to_string(expected) + "\n"), std::string::npos) << out;
+
+    Spawn("aasroute");
+    for (int i = 0; i < 3; i++) SV_Frame(100);
+    out = Output();
+    EXPECT_NE(out.find("AAS initialized.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("clusters created\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("written successfully"), std::string::npos) << out;
+    EXPECT_EQ(AAS_AreaTravelTimeToGoalArea(from, nullptr, to, flags), expected);
+    SV_Shutdown("test over");
+    remove(aasPath.c_str());
+    remove((cmtest::BaseDir() + "/base/maps/aasroute.bsp").c_str());
 }

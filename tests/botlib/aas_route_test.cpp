@@ -1,0 +1,305 @@
+// Clustering, routing tables and caches, and route queries over generated
+// worlds with hand-made reachabilities: a corridor of four rooms, the same
+// rooms split by forced portals, a portal touching three clusters, a lava
+// room and a jump.
+#include "tests/botlib/aas_fixture.h"
+
+#include "botlib/aas_route.h"
+
+#include <string>
+
+using bottest::AreaWorld;
+
+namespace {
+
+int availableMemory = 8 << 20;
+int StubAvailableMemory(void) { return availableMemory; }
+
+const int kWalk = TRAVELFLAG_WALK | TRAVELFLAG_AIR;
+
+// Four rooms in a row along x, A to D, each 256 long; the joints are narrow
+// boxes so every room is its own set of areas.
+aasw::Desc Rooms(int portalsAt = 0, int lavaRoom = -1) {
+    aasw::Desc desc;
+    for (int i = 0; i < 4; i++) {
+        aasw::Box room;
+        room.mins = {i * 320.0f, 0, 0};
+        room.maxs = {i * 320.0f + 256, 256, 128};
+        if (i == lavaRoom) room.contents = AREACONTENTS_LAVA;
+        desc.boxes.push_back(room);
+        if (i == 3) break;
+        aasw::Box joint;
+        joint.mins = {i * 320.0f + 256, 96, 0};
+        joint.maxs = {i * 320.0f + 320, 160, 128};
+        if (portalsAt & (1 << i)) joint.contents = AREACONTENTS_CLUSTERPORTAL;
+        desc.boxes.push_back(joint);
+    }
+    return desc;
+}
+
+aasw::Vec3 RoomPoint(int i) { return {i * 320.0f + 128, 128, 50}; }
+aasw::Vec3 JointPoint(int i) { return {i * 320.0f + 288, 128, 50}; }
+
+// Walks both ways between neighbouring rooms through their joints.
+void LinkRooms(aasw::Desc &desc, int type = TRAVEL_WALK) {
+    for (int i = 0; i < 3; i++) {
+        desc.reachabilities.push_back({RoomPoint(i), JointPoint(i), type, 0, 0, 10});
+        desc.reachabilities.push_back({JointPoint(i), RoomPoint(i + 1), TRAVEL_WALK, 0, 0, 10});
+        desc.reachabilities.push_back({RoomPoint(i + 1), JointPoint(i), TRAVEL_WALK, 0, 0, 10});
+        desc.reachabilities.push_back({JointPoint(i), RoomPoint(i), TRAVEL_WALK, 0, 0, 10});
+    }
+}
+
+class Routing : public AreaWorld {
+protected:
+    void customise(botlib_import_s *import) override {
+        AreaWorld::customise(import);
+        availableMemory = 8 << 20;
+        import->AvailableMemory = StubAvailableMemory;
+    }
+    void load(const aasw::Desc &desc) {
+        ASSERT_EQ(loadLevel("t", desc), 0) << prints();
+        ASSERT_EQ(exports->BotLibStartFrame(1.0f), 0);
+        ASSERT_TRUE(AAS_Initialized()) << prints();
+    }
+    int area(const aasw::Vec3 &p) {
+        vec3_t v = {p[0], p[1], p[2]};
+        return AAS_PointAreaNum(v);
+    }
+    int room(int i) { return area(RoomPoint(i)); }
+    int joint(int i) { return area(JointPoint(i)); }
+    int travel(int from, int to, int flags = kWalk) {
+        return exports->aas.AAS_AreaTravelTimeToGoalArea(from, nullptr, to, flags);
+    }
+    const aas_reachability_s &reachFrom(int areanum, int target) {
+        const aas_areasettings_s &s = aasworld.areasettings[areanum];
+        for (int i = 0; i < s.numreachableareas; i++) {
+            if (aasworld.reachability[s.firstreachablearea + i].areanum == target) {
+                return aasworld.reachability[s.firstreachablearea + i];
+            }
+        }
+        ADD_FAILURE() << "no reachability " << areanum << " -> " << target;
+        return aasworld.reachability[0];
+    }
+    // Clusters again with portals only at the given areas: every other portal
+    // flag cleared and no area grounded, so the candidate search finds none.
+    void recluster(std::initializer_list<int> portals) {
+        for (int i = 1; i < aasworld.numareas; i++) {
+            aasworld.areasettings[i].contents &=
+                ~(AREACONTENTS_CLUSTERPORTAL | AREACONTENTS_VIEWPORTAL | AREACONTENTS_ROUTEPORTAL);
+            aasworld.areasettings[i].areaflags &= ~AREA_GROUNDED;
+        }
+        for (int p : portals) aasworld.areasettings[p].contents |= AREACONTENTS_CLUSTERPORTAL;
+        setVar("forceclustering", "1");
+        bottest::Fake().prints.clear();
+        AAS_FreeRoutingCaches();
+        AAS_InitClustering();
+        AAS_InitRouting();
+    }
+    int countCaches() {
+        int n = 0;
+        for (aas_routingcache_s *c = aasroute.oldestcache; c; c = c->time_next) n++;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST(RoutingTables, TravelFlagForType) {
+    struct Case {
+        int type, flag;
+    };
+    const Case cases[] = {
+        {0, TRAVELFLAG_INVALID},
+        {TRAVEL_INVALID, TRAVELFLAG_INVALID},
+        {TRAVEL_WALK, TRAVELFLAG_WALK},
+        {TRAVEL_WALKOFFLEDGE, TRAVELFLAG_WALKOFFLEDGE},
+        {TRAVEL_JUMPPAD, TRAVELFLAG_JUMPPAD},
+        {TRAVEL_FUNCBOB, TRAVELFLAG_FUNCBOB},
+        {TRAVEL_JUMP | TRAVELTYPE_NOTTEAM1, TRAVELFLAG_JUMP},
+        {TRAVEL_LADDER | TRAVELTYPE_NOTTEAM2, TRAVELFLAG_LADDER},
+        {20, TRAVELFLAG_INVALID},
+        {31, TRAVELFLAG_INVALID},
+        {32, TRAVELFLAG_INVALID},
+        {0xFFFFFF, TRAVELFLAG_INVALID},
+    };
+    for (const Case &c : cases) EXPECT_EQ(AAS_TravelFlagForType(c.type), c.flag) << c.type;
+}
+
+TEST_F(Routing, AreaTravelTimeByPresence) {
+    load(Rooms());
+    int normal = room(0);
+    vec3_t ceiling = {128, 128, 110};
+    int crouch = AAS_PointAreaNum(ceiling);
+    ASSERT_TRUE(normal && crouch);
+    vec3_t a = {0, 0, 0}, b = {100, 0, 0};
+    EXPECT_EQ(AAS_AreaTravelTime(crouch, a, b), 130);
+    EXPECT_EQ(AAS_AreaTravelTime(normal, a, b), 33);
+    EXPECT_EQ(AAS_AreaTravelTime(normal, a, a), 1);
+    aasworld.areasettings[normal].areaflags |= AREA_LIQUID;
+    EXPECT_EQ(AAS_AreaTravelTime(normal, a, b), 100);
+}
+
+TEST_F(Routing, CorridorCacheTimesTowardTheLastRoom) {
+    aasw::Desc desc = Rooms();
+    LinkRooms(desc);
+    load(desc);
+    EXPECT_NE(prints().find("AAS initialized.\n"), std::string::npos);
+    const int a = room(0), j0 = joint(0), b = room(1), d = room(3), j2 = joint(2), c = room(2);
+    // Backward from D: the joint before it, then C, one reachability and one walk inside an area each.
+    const aas_reachability_s &j2d = reachFrom(j2, d), &cj2 = reachFrom(c, j2);
+    const int tj2 = 1 + j2d.traveltime;
+    const int tc = tj2 + AAS_AreaTravelTime(j2, cj2.end, j2d.start) + cj2.traveltime;
+    EXPECT_EQ(travel(j2, d), tj2);
+    EXPECT_EQ(travel(c, d), tc);
+    EXPECT_EQ(travel(d, d), 1);
+    EXPECT_GT(travel(a, d), travel(b, d));
+    EXPECT_EQ(AAS_AreaReachabilityToGoalArea(a, nullptr, d, kWalk),
+              aasworld.areasettings[a].firstreachablearea + 0);
+    // With an origin the walk to the first reachability's start is added.
+    vec3_t origin = {20, 128, 50};
+    const int reach = AAS_AreaReachabilityToGoalArea(a, nullptr, d, kWalk);
+    EXPECT_EQ(exports->aas.AAS_AreaTravelTimeToGoalArea(a, origin, d, kWalk),
+              travel(a, d) + AAS_AreaTravelTime(a, origin, aasworld.reachability[reach].start));
+    // Flags without walking: no route; a second set of flags makes a second cache.
+    EXPECT_EQ(travel(a, d, TRAVELFLAG_JUMP | TRAVELFLAG_AIR), 0);
+    (void)j0;
+}
+
+TEST_F(Routing, DisablingAnAreaCutsTheRouteAndDropsItsCaches) {
+    aasw::Desc desc = Rooms();
+    LinkRooms(desc);
+    load(desc);
+    const int a = room(0), b = room(1), d = room(3);
+    const int before = travel(a, d);
+    ASSERT_GT(before, 0);
+    ASSERT_GT(countCaches(), 0);
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(b, 0), 1);
+    EXPECT_EQ(countCaches(), 0);
+    EXPECT_EQ(travel(a, d), 0);
+    EXPECT_GT(travel(b, d), 0);  // a disabled area can be left
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(b, 0), 0);  // already disabled
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(b, -1), 0);
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(b, 1), 0);
+    EXPECT_EQ(travel(a, d), before);
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(b, -1), 1);
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(0, 1), 0);
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(aasworld.numareas, 1), 0);
+}
+
+TEST_F(Routing, ForcedPortalsMakeClustersAndRoutesCrossThem) {
+    aasw::Desc desc = Rooms();
+    LinkRooms(desc);
+    load(desc);
+    recluster({joint(0), joint(2)});  // portals in the first and last joints
+    const std::string out = prints();
+    EXPECT_NE(out.find("     4 clusters created\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("     3 portals created\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("     2 forced portal areas\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\r     0 possible portal areas\n"), std::string::npos) << out;
+    const int a = room(0), b = room(1), d = room(3), j0 = joint(0);
+    ASSERT_LT(aasworld.areasettings[j0].cluster, 0);
+    const aas_portal_s &portal = aasworld.portals[-aasworld.areasettings[j0].cluster];
+    EXPECT_EQ(portal.areanum, j0);
+    EXPECT_EQ(portal.frontcluster, aasworld.areasettings[a].cluster);
+    EXPECT_EQ(portal.backcluster, aasworld.areasettings[b].cluster);
+    EXPECT_NE(aasworld.areasettings[a].cluster, aasworld.areasettings[b].cluster);
+    // Across the portal: the portal cache's time for it, the area cache from A
+    // to the portal area and the portal's maximum time.
+    const int t = travel(a, d);
+    ASSERT_GT(t, 0);
+    const int ca = aasworld.areasettings[a].cluster;
+    aas_routingcache_s *pc = AAS_GetPortalRoutingCache(aasworld.areasettings[d].cluster, d, kWalk);
+    aas_routingcache_s *ac = AAS_GetAreaRoutingCache(ca, j0, kWalk);
+    ASSERT_TRUE(pc && ac);
+    const int p = -aasworld.areasettings[j0].cluster;
+    EXPECT_EQ(t, pc->traveltimes[p] + ac->traveltimes[aasworld.areasettings[a].clusterareanum] +
+                     aasroute.portalmaxtraveltimes[p]);
+    // A portal area's own route comes from the portal cache.
+    EXPECT_EQ(travel(j0, d), pc->traveltimes[p]);
+    // An area left in cluster 0 has no route.
+    aasworld.areasettings[b].cluster = 0;
+    EXPECT_EQ(travel(a, b), 0);
+    EXPECT_EQ(travel(b, a), 0);
+    EXPECT_EQ(AAS_GetAreaRoutingCache(0, b, kWalk), nullptr);
+    EXPECT_EQ(AAS_GetPortalRoutingCache(0, b, kWalk), nullptr);
+}
+
+TEST_F(Routing, PortalTouchingThreeClustersLosesItsFlag) {
+    aasw::Desc desc = Rooms();
+    LinkRooms(desc);
+    // A one-way drop from room A straight into the last joint makes it touch a
+    // third cluster; without it A, the last joint, C and D are one cluster.
+    desc.reachabilities.push_back({RoomPoint(0), JointPoint(2), TRAVEL_WALKOFFLEDGE, 0, 0, 10});
+    load(desc);
+    recluster({joint(0), joint(1), joint(2)});
+    const std::string log = prints();
+    EXPECT_NE(log.find("     3 clusters created\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("     3 portals created\n"), std::string::npos) << log;
+    EXPECT_FALSE(aasworld.areasettings[joint(2)].contents & AREACONTENTS_CLUSTERPORTAL);
+    EXPECT_TRUE(aasworld.areasettings[joint(1)].contents & AREACONTENTS_CLUSTERPORTAL);
+    EXPECT_EQ(aasworld.areasettings[room(0)].cluster, aasworld.areasettings[room(3)].cluster);
+    EXPECT_NE(aasworld.areasettings[room(0)].cluster, aasworld.areasettings[room(1)].cluster);
+    EXPECT_EQ(aas_clusteringpasses, 2);
+}
+
+TEST_F(Routing, PredictRouteStopsOnRequestedEvents) {
+    aasw::Desc desc = Rooms(0, 2);  // room C is lava
+    LinkRooms(desc);
+    desc.reachabilities[0].traveltype = TRAVEL_JUMP;  // A into the first joint is a jump
+    load(desc);
+    const int a = room(0), c = room(2), d = room(3), j0 = joint(0), j1 = joint(1);
+    const int all = TRAVELFLAG_WALK | TRAVELFLAG_JUMP | TRAVELFLAG_AIR | TRAVELFLAG_LAVA;
+    vec3_t origin = {128, 128, 50};
+    vec3_t ceiling = {128, 128, 110};
+    const int crouch = AAS_PointAreaNum(ceiling);  // no reachabilities, no cluster
+    struct Case {
+        const char *name;
+        int start, goal, stopevent, stopcontents, stoptfl, stoparea;
+        int result, event, endarea;
+    };
+    const Case cases[] = {
+        {"start is goal", a, a, 0, 0, 0, 0, 1, 0, a},
+        {"plain route", j0, d, 0, 0, 0, 0, 1, 0, d},
+        {"enter area", a, d, ROUTESTOP_ENTERAREA, 0, 0, j1, 1, ROUTESTOP_ENTERAREA, j1},
+        {"enter lava", a, d, ROUTESTOP_ENTERCONTENTS, AREACONTENTS_LAVA, 0, 0, 1, ROUTESTOP_ENTERCONTENTS, c},
+        {"use a jump", a, d, ROUTESTOP_USETRAVELTYPE, 0, TRAVELFLAG_JUMP, 0, 1, ROUTESTOP_USETRAVELTYPE, a},
+        {"no route", d, crouch, 0, 0, 0, 0, 0, ROUTESTOP_NOROUTE, crouch},
+    };
+    for (const Case &k : cases) {
+        aas_predictroute_s route;
+        memset(&route, 0x5A, sizeof(route));
+        const int r = exports->aas.AAS_PredictRoute(&route, k.start, origin, k.goal, all, 0, 0, k.stopevent,
+                                                    k.stopcontents, k.stoptfl, k.stoparea);
+        EXPECT_EQ(r, k.result) << k.name;
+        EXPECT_EQ(route.stopevent, k.event) << k.name;
+        EXPECT_EQ(route.endarea, k.endarea) << k.name;
+    }
+    // The time of a full prediction is the travel time from the origin.
+    aas_predictroute_s route;
+    ASSERT_EQ(exports->aas.AAS_PredictRoute(&route, j0, origin, d, all, 0, 0, 0, 0, 0, 0), 1);
+    EXPECT_GT(route.time, 0);
+    EXPECT_EQ(route.endarea, d);
+}
+
+TEST_F(Routing, OldestCachesFreedUnderMemoryPressure) {
+    aasw::Desc desc = Rooms();
+    LinkRooms(desc);
+    load(desc);
+    recluster({joint(0)});
+    const int a = room(0), c = room(2), d = room(3);
+    ASSERT_GT(travel(a, d), 0);
+    ASSERT_GT(travel(c, d, kWalk | TRAVELFLAG_JUMP), 0);
+    const int cachesBefore = countCaches();
+    ASSERT_GE(cachesBefore, 3);
+    // Short of memory: every cache but the area caches toward portal areas goes.
+    availableMemory = 1000;
+    travel(a, a + 0);  // same area: answers before the memory watch
+    travel(c, d);
+    int portalGoal = 0;
+    for (aas_routingcache_s *cache = aasroute.oldestcache; cache; cache = cache->time_next) {
+        if (cache->type == 1 && aasworld.areasettings[cache->areanum].cluster < 0) portalGoal++;
+    }
+    EXPECT_EQ(countCaches(), portalGoal + 1);  // the one the query just made
+    EXPECT_LT(countCaches(), cachesBefore + 1);
+}
