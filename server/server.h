@@ -112,7 +112,7 @@ struct svEntity_s {
     int lastCluster;                    // with MAX_ENT_CLUSTERS stored: cluster of the last clustered leaf
     int areanum;                        // first area touched, -1 none
     int areanum2;                       // another area touched, -1 none
-    int snapshotCounter;                // marks the record as added to the snapshot being built
+    int snapshotCounter;                // unused: a pass's visibility list keeps the marks (layout kept)
 };
 // Internal, but pinned: the sizes below are those of the i386 build.
 static_assert(sizeof(worldSector_s) == 20, "worldSector_s is five 4-byte words on i386");

@@ -17,27 +17,45 @@ int SV_QsortEntityNumbers(const void *a, const void *b) {
     return ea < eb ? -1 : 1;
 }
 
-static void SV_AddEntToSnapshot(svEntity_s *svEnt, sharedEntity_s *gEnt, snapshotEntityNumbers_s *eNums) {
-    svEnt->snapshotCounter = sv.snapshotCounter;
-    if (eNums->numSnapshotEntities == MAX_SNAPSHOT_ENTITIES) return;
-    eNums->snapshotEntities[eNums->numSnapshotEntities++] = gEnt->s.number;
-}
-
 static kboolean SV_ClusterVisible(const byte *pvs, int cluster) {
     return cluster >= 0 && (pvs[cluster >> 3] & (1 << (cluster & 7)));
 }
 
-void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, snapshotEntityNumbers_s *eNums,
-                                    kboolean portal) {
-    (void)portal;  // a portal view adds to the same frame and numbers as the main view
-    if (sv.state == SERVERSTATE_DEAD) return;
-    const int leafnum = CM_PointLeafnum(origin);
-    const int clientarea = CM_LeafArea(leafnum);
-    const int clientcluster = CM_LeafCluster(leafnum);
-    frame->areabytes = CM_WriteAreaBits(frame->areabits, clientarea);
-    const byte *clientpvs = CM_ClusterPVS(clientcluster);
-    const int viewer = frame->ps.clientNum;
+// What the visibility walk reads of one entity, gathered once per send pass
+// into a small dense list so each client's walk reads it hot instead of the
+// game and server records. Only entities every client's walk would go on to
+// consider are listed (linked, not never-sent, not no-client), in number order.
+// Nothing in a pass changes the records (no game code runs in it; a snapshot
+// outside the send pass begins a pass of its own).
+#define SV_VIS_INLINE_CLUSTERS 4
+struct svVisEntity_s {
+    int number;
+    int svFlags;
+    int singleClient;
+    unsigned broadcastClients[2];
+    int isPortalEnt;
+    int areanum, areanum2;
+    int numClusters;
+    int lastCluster;
+    int clusters[SV_VIS_INLINE_CLUSTERS];  // the first ones; more are read from svEnt
+    float mid[3];                          // (absmin + absmax) * 0.5
+    float diagLength;                      // length of absmax - absmin
+    const sharedEntity_s *ent;             // for portal views
+    const svEntity_s *svEnt;
+};
 
+static struct {
+    unsigned generation;  // pass the list was gathered in; 0 none
+    int count;
+    svVisEntity_s entities[MAX_GENTITIES];
+    int marks[MAX_GENTITIES];  // by number: the snapshotCounter that added it
+} sv_vis;
+
+static void SV_GatherVisibility(void) {
+    sv_vis.generation = SV_SnapshotGeneration();
+    sv_vis.count = 0;
+    memset(sv_vis.marks, 0, sizeof(sv_vis.marks));
+    if (sv.state == SERVERSTATE_DEAD) return;
     byte *entBytes = (byte *)sv.gentities;
     for (int e = 0; e < sv.num_entities; e++, entBytes += sv.gentitySize) {
         sharedEntity_s *ent = (sharedEntity_s *)entBytes;  // SV_GentityNum(e), stepped
@@ -46,54 +64,111 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, sn
             Com_DPrintf("FIXING ENT->S.NUMBER!!!\n");
             ent->s.number = e;
         }
-        const int flags = ent->r.svFlags;
-        if (flags & SERVERFLAG_NOCLIENT) continue;
-        if ((flags & SERVERFLAG_SINGLECLIENT) && ent->r.singleClient != viewer) continue;
-        if ((flags & SERVERFLAG_NOTSINGLECLIENT) && ent->r.singleClient == viewer) continue;
+        if (ent->r.svFlags & SERVERFLAG_NOCLIENT) continue;
+        svVisEntity_s &v = sv_vis.entities[sv_vis.count++];
+        v.number = e;
+        v.svFlags = ent->r.svFlags;
+        v.singleClient = ent->r.singleClient;
+        v.broadcastClients[0] = ent->r.broadcastClients[0];
+        v.broadcastClients[1] = ent->r.broadcastClients[1];
+        v.isPortalEnt = ent->s.isPortalEnt;
+        v.ent = ent;
+        vec3_t diag;
+        for (int k = 0; k < 3; k++) {
+            v.mid[k] = (ent->r.absmin[k] + ent->r.absmax[k]) * 0.5f;
+            diag[k] = ent->r.absmax[k] - ent->r.absmin[k];
+        }
+        v.diagLength = VectorLength(diag);
+        if (e >= MAX_GENTITIES) {  // the walk raises it where it reaches the entity
+            v.svEnt = nullptr;
+            continue;
+        }
+        const svEntity_s *svEnt = &sv.svEntities[e];  // SV_SvEntityForGentity: the number is e
+        v.svEnt = svEnt;
+        v.areanum = svEnt->areanum;
+        v.areanum2 = svEnt->areanum2;
+        v.numClusters = svEnt->numClusters;
+        v.lastCluster = svEnt->lastCluster;
+        for (int i = 0; i < svEnt->numClusters && i < SV_VIS_INLINE_CLUSTERS; i++) v.clusters[i] = svEnt->clusternums[i];
+    }
+}
 
-        if (e >= MAX_GENTITIES) Com_Error(ERROR_DROP, "SV_SvEntityForGentity: bad gEnt");
-        svEntity_s *svEnt = &sv.svEntities[e];  // SV_SvEntityForGentity: the number is e
-        if (svEnt->snapshotCounter == sv.snapshotCounter) continue;
+// Marks entity `number` as in the snapshot being built (gathering the pass's
+// list first, which starts with no marks).
+static void SV_MarkSnapshotEntity(int number) {
+    if (sv_vis.generation != SV_SnapshotGeneration()) SV_GatherVisibility();
+    sv_vis.marks[number] = sv.snapshotCounter;
+}
 
-        const kboolean inMask =
-            viewer >= 0 && viewer < 64 && (ent->r.broadcastClients[viewer >> 5] & (1u << (viewer & 31)));
+static void SV_AddEntToSnapshot(int number, snapshotEntityNumbers_s *eNums) {
+    sv_vis.marks[number] = sv.snapshotCounter;
+    if (eNums->numSnapshotEntities == MAX_SNAPSHOT_ENTITIES) return;
+    eNums->snapshotEntities[eNums->numSnapshotEntities++] = number;
+}
+
+void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, snapshotEntityNumbers_s *eNums,
+                                    kboolean portal) {
+    (void)portal;  // a portal view adds to the same frame and numbers as the main view
+    if (sv.state == SERVERSTATE_DEAD) return;
+    if (sv_vis.generation != SV_SnapshotGeneration()) SV_GatherVisibility();
+    const int leafnum = CM_PointLeafnum(origin);
+    const int clientarea = CM_LeafArea(leafnum);
+    const int clientcluster = CM_LeafCluster(leafnum);
+    frame->areabytes = CM_WriteAreaBits(frame->areabits, clientarea);
+    const byte *clientpvs = CM_ClusterPVS(clientcluster);
+    const int viewer = frame->ps.clientNum;
+    const int counter = sv.snapshotCounter;
+    const bool viewerInMask = viewer >= 0 && viewer < 64;
+    const unsigned maskWord = viewerInMask ? (unsigned)viewer >> 5 : 0;
+    const unsigned maskBit = viewerInMask ? 1u << (viewer & 31) : 0;
+
+    const int count = sv_vis.count;
+    for (int i = 0; i < count; i++) {
+        const svVisEntity_s &v = sv_vis.entities[i];
+        const int flags = v.svFlags;
+        if ((flags & SERVERFLAG_SINGLECLIENT) && v.singleClient != viewer) continue;
+        if ((flags & SERVERFLAG_NOTSINGLECLIENT) && v.singleClient == viewer) continue;
+
+        if (!v.svEnt) Com_Error(ERROR_DROP, "SV_SvEntityForGentity: bad gEnt");
+        const int e = v.number;
+        if (sv_vis.marks[e] == counter) continue;
+
+        const kboolean inMask = (v.broadcastClients[maskWord] & maskBit) != 0;
         if ((flags & SERVERFLAG_BROADCASTCLIENTS) && !inMask) continue;
 
-        if ((flags & SERVERFLAG_BROADCAST) || inMask || ent->s.isPortalEnt) {
-            SV_AddEntToSnapshot(svEnt, ent, eNums);
+        if ((flags & SERVERFLAG_BROADCAST) || inMask || v.isPortalEnt) {
+            SV_AddEntToSnapshot(e, eNums);
             continue;
         }
 
-        if (!CM_AreasConnected(clientarea, svEnt->areanum) && !CM_AreasConnected(clientarea, svEnt->areanum2))
-            continue;
-        if (!svEnt->numClusters) continue;
+        if (!CM_AreasConnected(clientarea, v.areanum) && !CM_AreasConnected(clientarea, v.areanum2)) continue;
+        const int numClusters = v.numClusters;
+        if (!numClusters) continue;
+        const int *clusters = numClusters <= SV_VIS_INLINE_CLUSTERS ? v.clusters : v.svEnt->clusternums;
         kboolean visible = kfalse;
-        for (int i = 0; i < svEnt->numClusters && !visible; i++)
-            visible = SV_ClusterVisible(clientpvs, svEnt->clusternums[i]);
-        if (!visible && svEnt->lastCluster) {
-            for (int c = svEnt->clusternums[svEnt->numClusters - 1]; c <= svEnt->lastCluster && !visible; c++)
+        for (int c = 0; c < numClusters && !visible; c++) visible = SV_ClusterVisible(clientpvs, clusters[c]);
+        if (!visible && v.lastCluster) {
+            for (int c = clusters[numClusters - 1]; c <= v.lastCluster && !visible; c++)
                 visible = SV_ClusterVisible(clientpvs, c);
         }
         if (!visible) continue;
 
         if (g_svCullDist != -1.0f) {
-            vec3_t centre, diag;
-            for (int k = 0; k < 3; k++) {
-                centre[k] = (ent->r.absmin[k] + ent->r.absmax[k]) * 0.5f - origin[k];
-                diag[k] = ent->r.absmax[k] - ent->r.absmin[k];
-            }
-            if (VectorLength(centre) - VectorLength(diag) >= g_svCullDist) continue;
+            vec3_t centre;
+            for (int k = 0; k < 3; k++) centre[k] = v.mid[k] - origin[k];
+            if (VectorLength(centre) - v.diagLength >= g_svCullDist) continue;
         }
 
-        SV_AddEntToSnapshot(svEnt, ent, eNums);
+        SV_AddEntToSnapshot(e, eNums);
 
         if (flags & SERVERFLAG_PORTAL) {
+            const sharedEntity_s *ent = v.ent;
             if (ent->s.generic1) {
                 vec3_t d;
                 VectorSubtract(ent->s.origin, origin, d);
                 if (VectorLengthSquared(d) > (float)ent->s.generic1 * (float)ent->s.generic1) continue;
             }
-            SV_AddEntitiesVisibleFromPoint(ent->s.origin2, frame, eNums, ktrue);
+            SV_AddEntitiesVisibleFromPoint((float *)ent->s.origin2, frame, eNums, ktrue);
         }
     }
 }
@@ -130,7 +205,7 @@ static void SV_BuildClientSnapshot(client_s *client) {
 
     const int clientNum = frame->ps.clientNum;
     if (clientNum < 0 || clientNum >= MAX_GENTITIES) Com_Error(ERROR_DROP, "SV_SvEntityForGentity: bad gEnt");
-    sv.svEntities[clientNum].snapshotCounter = sv.snapshotCounter;
+    SV_MarkSnapshotEntity(clientNum);
 
     vec3_t org;
     VectorCopy(frame->ps.origin, org);
