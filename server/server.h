@@ -326,7 +326,7 @@ void SV_BeginSnapshotPass(void);
 unsigned SV_SnapshotGeneration(void);  // of the current pass
 // The store index of the entity's state in this pass, storing it at its
 // first use in the pass.
-int SV_StoreSnapshotEntity(const entityState_s *s);
+int SV_StoreSnapshotEntity(int number, const entityState_s *s);  // s->number == number; *s read once per pass
 // The entry at ring index i (never negative; taken modulo the ring size).
 inline const snapshotEntity_s &SV_SnapshotRingEntry(int i) {
     return svs.snapshotEntities[i % svs.numSnapshotEntities];

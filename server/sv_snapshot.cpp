@@ -224,10 +224,13 @@ static void SV_BuildClientSnapshot(client_s *client) {
     frame->first_entity = svs.nextSnapshotEntities;
     int slot = SV_RingSlot(svs.nextSnapshotEntities);
     for (int i = 0; i < entityNumbers.numSnapshotEntities; i++) {
-        const sharedEntity_s *ent = SV_GentityNum(entityNumbers.snapshotEntities[i]);
+        // the walk gave numbers whose records hold that number; the record
+        // is read only when the pass has not stored its state yet
+        const int number = entityNumbers.snapshotEntities[i];
+        const sharedEntity_s *ent = (const sharedEntity_s *)((const byte *)sv.gentities + sv.gentitySize * number);
         snapshotEntity_s &entry = svs.snapshotEntities[slot];
-        entry.number = ent->s.number;
-        entry.state = SV_StoreSnapshotEntity(&ent->s);
+        entry.number = number;
+        entry.state = SV_StoreSnapshotEntity(number, &ent->s);
         slot = SV_NextRingSlot(slot);
         svs.nextSnapshotEntities++;
         if (svs.nextSnapshotEntities >= SV_SNAPSHOT_WRAP_LIMIT) Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");

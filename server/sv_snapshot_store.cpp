@@ -160,8 +160,7 @@ void SV_BeginSnapshotPass(void) {
 
 unsigned SV_SnapshotGeneration(void) { return generation; }
 
-int SV_StoreSnapshotEntity(const entityState_s *s) {
-    const int number = s->number;
+int SV_StoreSnapshotEntity(int number, const entityState_s *s) {
     if (store.storedGeneration[number] == generation) return store.storedState[number];
     snapshotPass_s &pass = store.passes[store.current];
     if (pass.lastFill == kChunkStates) {
