@@ -123,6 +123,9 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, sn
     const unsigned maskBit = viewerInMask ? 1u << (viewer & 31) : 0;
 
     const int count = sv_vis.count;
+    int lastArea = 0, lastArea2 = 0;  // the areas last asked about, once asked
+    kboolean lastAreaConnected = kfalse, lastArea2Connected = kfalse;
+    bool askedArea = false, askedArea2 = false;
     for (int i = 0; i < count; i++) {
         const svVisEntity_s &v = sv_vis.entities[i];
         const int flags = v.svFlags;
@@ -141,7 +144,20 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, sn
             continue;
         }
 
-        if (!CM_AreasConnected(clientarea, v.areanum) && !CM_AreasConnected(clientarea, v.areanum2)) continue;
+        // neighbours mostly share areas: the last answer for an area is kept
+        if (!askedArea || v.areanum != lastArea) {
+            askedArea = true;
+            lastArea = v.areanum;
+            lastAreaConnected = CM_AreasConnected(clientarea, lastArea);
+        }
+        if (!lastAreaConnected) {
+            if (!askedArea2 || v.areanum2 != lastArea2) {
+                askedArea2 = true;
+                lastArea2 = v.areanum2;
+                lastArea2Connected = CM_AreasConnected(clientarea, lastArea2);
+            }
+            if (!lastArea2Connected) continue;
+        }
         const int numClusters = v.numClusters;
         if (!numClusters) continue;
         const int *clusters = numClusters <= SV_VIS_INLINE_CLUSTERS ? v.clusters : v.svEnt->clusternums;
