@@ -179,6 +179,11 @@ void AAS_FreeOldCaches(void);
 // The route cache file (stand-in until it is built).
 void AAS_ReadRouteCache(void);
 
+// ---- area data optimisation (aas_optimise.cpp) ----------------------------------
+
+// Keeps only the ladder faces with their edges and vertices, renumbered.
+void AAS_Optimize(void);
+
 // ---- route queries (aas_route_query.cpp) ------------------------------------------
 
 int AAS_AreaRouteToGoalArea(int areanum, const float *origin, int goalareanum, int travelflags, int *traveltime,

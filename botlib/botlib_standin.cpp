@@ -82,7 +82,6 @@ void BotShutdownGoalAI(void) {}
 void BotSetBrushModelTypes(void) {}
 void AAS_InitReachability(void) {}
 int AAS_ContinueInitReachability(float) { return 0; }
-void AAS_Optimize(void) {}
 void AAS_WriteRouteCache(void) {}
 void AAS_InitAlternativeRouting(void) {}
 void AAS_ShutdownAlternativeRouting(void) {}
