@@ -235,3 +235,40 @@ struct aas_predictroute_s {
 static_assert(sizeof(aas_predictroute_s) == 36 && offsetof(aas_predictroute_s, endarea) == 12 &&
                   offsetof(aas_predictroute_s, time) == 32,
               "aas_predictroute_s is filled for the game module");
+
+// The game module's buffer handed to BotReplaceSynonyms comes without a
+// size; synonym replacement never grows it past this many bytes (255
+// characters and a terminator).
+#define BOT_CHAT_TEXT_CAPACITY 256
+
+// One queued console line as BotNextConsoleMessage copies it out; the
+// links at the end are the library's and are left untouched in the copy.
+// The record ends in two pointers, so server and game module must be built
+// for the same pointer size.
+struct bot_consolemessage_s {
+    int32_t handle;  // 1..8192
+    float time;      // library time when it was queued
+    int32_t type;    // the caller's message type
+    char message[256];
+    bot_consolemessage_s *prev, *next;
+};
+static_assert(offsetof(bot_consolemessage_s, message) == 12 &&
+                  offsetof(bot_consolemessage_s, prev) == 268 + (sizeof(void *) == 8 ? 4 : 0) &&
+                  sizeof(bot_consolemessage_s) == (sizeof(void *) == 8 ? 288 : 276),
+              "bot_consolemessage_s is filled for the game module");
+
+struct bot_matchvariable_s {
+    int8_t offset;  // where the text starts in string; negative: unset
+    int32_t length;
+};
+
+// The result of matching a line against the match templates.
+struct bot_match_s {
+    char string[256];  // the matched text, at most 255 characters
+    int32_t type;
+    int32_t subtype;
+    bot_matchvariable_s variables[8];
+};
+static_assert(sizeof(bot_matchvariable_s) == 8 && sizeof(bot_match_s) == 328 &&
+                  offsetof(bot_match_s, type) == 256 && offsetof(bot_match_s, variables) == 264,
+              "bot_match_s is filled for the game module");

@@ -8,30 +8,6 @@ int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_
                                              int) {
     return 0;
 }
-int BotAllocChatState() { return 0; }
-void BotFreeChatState(int) {}
-void BotQueueConsoleMessage(int, int, char *) {}
-void BotRemoveConsoleMessage(int, int) {}
-int BotNextConsoleMessage(int, bot_consolemessage_s *) { return 0; }
-int BotNumConsoleMessages(int) { return 0; }
-void BotInitialChat(int, char *, int, char *, char *, char *, char *, char *, char *, char *,
-                                   char *) {}
-int BotNumInitialChats(int, char *) { return 0; }
-int BotReplyChat(int, char *, int, int, char *, char *, char *, char *, char *, char *, char *,
-                                char *) {
-    return 0;
-}
-int BotChatLength(int) { return 0; }
-void BotEnterChat(int, int, int) {}
-void BotGetChatMessage(int, char *, int) {}
-int StringContains(char *, char *, int) { return 0; }
-int BotFindMatch(char *, bot_match_s *, unsigned long) { return 0; }
-void BotMatchVariable(bot_match_s *, int, char *, int) {}
-void UnifyWhiteSpaces(char *) {}
-void BotReplaceSynonyms(char *, unsigned long) {}
-int BotLoadChatFile(int, char *, char *) { return 0; }
-void BotSetChatGender(int, int) {}
-void BotSetChatName(int, char *, int) {}
 void BotResetGoalState(int) {}
 void BotResetAvoidGoals(int) {}
 void BotRemoveFromAvoidGoals(int, int) {}
@@ -75,8 +51,6 @@ void BotInitMoveState(int, bot_initmove_s *) {}
 void BotAddAvoidSpot(int, float *, float, int) {}
 int BotSetupGoalAI(void) { return 0; }
 int BotSetupMoveAI(void) { return 0; }
-int BotSetupChatAI(void) { return 0; }
-void BotShutdownChatAI(void) {}
 void BotShutdownMoveAI(void) {}
 void BotShutdownGoalAI(void) {}
 void BotSetBrushModelTypes(void) {}

@@ -10,31 +10,12 @@
 #include "botlib/botlib.h"
 // The parts built so far.
 #include "botlib/ai_character.h"
+#include "botlib/ai_chat.h"
 #include "botlib/ai_weapons.h"
 #include "botlib/ai_weights.h"
 #include "botlib/ea_input.h"
 
 int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_s *, int, int);
-int BotAllocChatState();
-void BotFreeChatState(int);
-void BotQueueConsoleMessage(int, int, char *);
-void BotRemoveConsoleMessage(int, int);
-int BotNextConsoleMessage(int, bot_consolemessage_s *);
-int BotNumConsoleMessages(int);
-void BotInitialChat(int, char *, int, char *, char *, char *, char *, char *, char *, char *, char *);
-int BotNumInitialChats(int, char *);
-int BotReplyChat(int, char *, int, int, char *, char *, char *, char *, char *, char *, char *, char *);
-int BotChatLength(int);
-void BotEnterChat(int, int, int);
-void BotGetChatMessage(int, char *, int);
-int StringContains(char *, char *, int);
-int BotFindMatch(char *, bot_match_s *, unsigned long);
-void BotMatchVariable(bot_match_s *, int, char *, int);
-void UnifyWhiteSpaces(char *);
-void BotReplaceSynonyms(char *, unsigned long);
-int BotLoadChatFile(int, char *, char *);
-void BotSetChatGender(int, int);
-void BotSetChatName(int, char *, int);
 void BotResetGoalState(int);
 void BotResetAvoidGoals(int);
 void BotRemoveFromAvoidGoals(int, int);
@@ -78,8 +59,6 @@ void BotInitMoveState(int, bot_initmove_s *);
 void BotAddAvoidSpot(int, float *, float, int);
 int BotSetupGoalAI(void);
 int BotSetupMoveAI(void);
-int BotSetupChatAI(void);
-void BotShutdownChatAI(void);
 void BotShutdownMoveAI(void);
 void BotShutdownGoalAI(void);
 void BotSetBrushModelTypes(void);

@@ -370,6 +370,16 @@ void BotTextSeeds() {
         const char kind = f.name.rfind("bots/", 0) == 0 ? '\x03' : f.name.rfind("weights/", 0) == 0 ? '\x01' : '\x02';
         Seed("botai_fuzz", std::string(1, kind) + f.text);
     }
+    // botchat_fuzz: the kind byte (0 synonyms, 1 random strings, 2 match
+    // templates, 3 reply chats, 4 initial chats), the file, a zero byte and a line.
+    for (const auto &f : corvane_test::ChatSamples()) {
+        const char kind = f.name.rfind("rnd", 0) == 0     ? 1
+                          : f.name.rfind("match", 0) == 0 ? 2
+                          : f.name.rfind("rchat", 0) == 0 ? 3
+                          : f.name.rfind("chat", 0) == 0  ? 4
+                                                          : 0;
+        Seed("botchat_fuzz", std::string(1, kind) + f.text + std::string(1, '\0') + "hello there world!");
+    }
 }
 
 }  // namespace

@@ -375,6 +375,7 @@ void BotCommand(const char *) { Print("gtest botlib: bound variant only\n"); }
 void AasCommand(const char *) { Print("gtest aas: bound variant only\n"); }
 void AddBotCommand() { Print("gtest addbot: bound variant only\n"); }
 void EaCommand(const char *) { Print("gtest ea: bound variant only\n"); }
+void BotChatCommand() { Print("gtest botchat: bound variant only\n"); }
 #else
 bool BotsEnabled() { return g_zumpbots.integer == 1; }
 
@@ -482,6 +483,23 @@ void EaCommand(const char *op) {
     ArgsFrom(4, text, sizeof(text));
     if (!strcmp(op, "say")) gi->EA_Say(ArgInt(3), text);
     else Print("gtest ea: unknown %s\n", op);
+}
+
+// "gtest botchat CLIENT FILE CHAT TYPE SENDTO TARGET": a chat state for the
+// bot client, its chat file loaded, an initial chat of TYPE built and entered;
+// the line comes back as the bot's client command.
+void BotChatCommand() {
+    char file[256], chat[256], type[256];
+    Argv(3, file, sizeof(file));
+    Argv(4, chat, sizeof(chat));
+    Argv(5, type, sizeof(type));
+    const int cs = gi->BotAllocChatState();
+    gi->BotSetChatName(cs, (char *)"bot", ArgInt(2));
+    const int err = gi->BotLoadChatFile(cs, file, chat);
+    gi->BotInitialChat(cs, type, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    Print("gtest botchat %d %d %d\n", cs, err, gi->BotChatLength(cs));
+    gi->BotEnterChat(cs, ArgInt(7), ArgInt(6));
+    gi->BotFreeChatState(cs);
 }
 #endif
 
@@ -962,6 +980,8 @@ kboolean G_ConsoleCommand(void) {
         BotCommand(op);
     } else if (!strcmp(sub, "addbot")) {
         AddBotCommand();
+    } else if (!strcmp(sub, "botchat")) {
+        BotChatCommand();
     } else if (!strcmp(sub, "ea")) {
         char op[256];
         Argv(2, op, sizeof(op));

@@ -29,6 +29,9 @@ protected:
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "botlib1");
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "botlib2");
         botfiles = corvane_test::WriteBotFiles(cmtest::BaseDir() + "/base", "botfiles", corvane_test::BotAiSamples());
+        for (const std::string &p :
+             corvane_test::WriteBotFiles(cmtest::BaseDir() + "/base", "botfiles", corvane_test::ChatSamples()))
+            botfiles.push_back(p);
         captured.clear();
         Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
     }
@@ -216,4 +219,21 @@ TEST_F(BotLibraryLevel, RoutingIsSetUpAndTheRewrittenFileReloads) {
     SV_Shutdown("test over");
     remove(aasPath.c_str());
     remove((cmtest::BaseDir() + "/base/maps/aasroute.bsp").c_str());
+}
+
+TEST_F(BotLibraryLevel, BotSaysItsInitialChat) {
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    Spawn("botlib1");
+    ASSERT_NE(Output().find("G_BotSetup 0\n"), std::string::npos);
+    ASSERT_TRUE(GameCommand("gtest addbot"));
+    std::string out = Output();
+    const size_t at = out.find("gtest addbot ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string slot = std::to_string(atoi(out.c_str() + at + strlen("gtest addbot ")));
+    ASSERT_TRUE(GameCommand(("gtest botchat " + slot + " chat.c sam hi 2 3").c_str()));
+    out = Output();
+    EXPECT_NE(out.find("G_ClientCommand " + slot + " tell 3 hey !\n"), std::string::npos) << out;
+    ASSERT_TRUE(GameCommand(("gtest botchat " + slot + " chat.c sam hi 7 3").c_str()));
+    out = Output();
+    EXPECT_NE(out.find("G_ClientCommand " + slot + " say hey !\n"), std::string::npos) << out;
 }

@@ -76,3 +76,37 @@ std::vector<BotFile> BotAiSamples() {
 }
 
 }  // namespace corvane_test
+
+namespace corvane_test {
+
+static std::string NestedContexts(int depth) {
+    std::string text;
+    for (int i = 0; i < depth; i++) text += std::to_string(1 << (i % 31)) + " {\n";
+    text += "[(\"deep\", 1), (\"down\", 1)]\n";
+    for (int i = 0; i < depth; i++) text += "}\n";
+    return text;
+}
+
+std::vector<BotFile> ChatSamples() {
+    std::string longnames = "[<";
+    for (int i = 0; i < 30; i++) longnames += std::string(i ? ", " : "") + "\"botname" + std::to_string(i) + "\"";
+    longnames += ">] = 1 { \"long\"; }\n";
+    return {
+        {"syn.c", "1 { [(\"hello\", 1), (\"hi\", 1)] }\n2 { [(\"good day\", 1), (\"gday\", 0)] }\n"},
+        {"rnd.c", "greet = { \"hey \", 1, \"!\"; }\nself = { \"x\", self; }\n"},
+        {"match.c", "1 { \"hello\", 0, \"!\" = (1, 2); }\n2 { 0 = (3, 4); }\n"},
+        {"rchat.c",
+         "[\"hello\"] = 5 { \"first\"; }\n[\"hello\"] = 5 { \"second\"; }\n[\"hello\", \"there\"] = 1 { \"low\"; }\n"
+         "[\"bye\", !\"never\"] = 3 { \"bye~~ \", 0, \"~\"; }\n[\"hey\", &name] = 2 { \"named\"; }\n"},
+        {"chat.c",
+         "chat \"Sam\" { type \"greet\" { \"hello \", 0, \"~\"; \"hi \", 0; } }\n"
+         "chat \"other\" { type \"greet\" { \"no\"; } }\n"
+         "chat \"sam\" { type \"hi\" { greet; } }\n"},
+        {"deep32.c", NestedContexts(32)},
+        {"deep33.c", NestedContexts(33)},
+        {"syn1.c", "1 { [(\"lonely\", 1)] }\n"},
+        {"rchatlong.c", longnames},
+    };
+}
+
+}  // namespace corvane_test

@@ -36,3 +36,19 @@ std::vector<BotFile> StructureSamples();
 std::vector<BotFile> BotAiSamples();
 
 }  // namespace corvane_test
+
+namespace corvane_test {
+
+// Chat data under "botfiles": "syn.c" (context 1: hello/hi, context 2:
+// "good day"/"gday"), "rnd.c" (random "greet" with one line "hey ", variable
+// 1 and "!"; "self" refers to itself), "match.c" (context 1: "hello", 0, "!"
+// is type 1 subtype 2; context 2: variable 0 alone is type 3 subtype 4),
+// "rchat.c" (two "hello" replies of priority 5 answering "first" and
+// "second", a "hello" reply of priority 1 answering "low", a "!" key and an
+// "&" key), "chat.c" (initial chats "Sam" and "sam", types "greet" and
+// "hi"), "deep32.c" and "deep33.c" (synonyms inside 32 and 33 nested
+// contexts), "syn1.c" (a one-entry synonym list) and "rchatlong.c" (a
+// bot-name key over 255 characters).
+std::vector<BotFile> ChatSamples();
+
+}  // namespace corvane_test
