@@ -32,8 +32,10 @@ static bool IsWordSeparator(char c) { return c == ' ' || c == '.' || c == ',' ||
 char *StringContainsWord(char *str1, char *str2, int casesensitive) {
     if (!str1 || !str2) return nullptr;
     const int len = (int)strlen(str1) - (int)strlen(str2);
-    for (int i = 0; i <= len; i++, str1++) {
-        if (i) {  // move just past the next separator
+    for (int i = 0; i <= len; i++) {
+        if (i) {  // one byte on, then just past the next separator
+            if (!*str1) break;
+            str1++;
             while (*str1 && !IsWordSeparator(*str1)) str1++;
             if (!*str1) break;
             str1++;

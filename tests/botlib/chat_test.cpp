@@ -193,6 +193,8 @@ TEST_F(ChatTest, StringUtilities) {
     EXPECT_EQ(StringContainsWord(t2, (char *)"word", 0), nullptr);
     char t3[] = "x  b";
     EXPECT_EQ(StringContainsWord(t3, (char *)"b", 0), nullptr);
+    char t4[] = "ab!";  // ends in a separator: the search stops at the end
+    EXPECT_EQ(StringContainsWord(t4, (char *)"x", 0), nullptr);
     char u[] = "  one   two  ";
     UnifyWhiteSpaces(u);
     EXPECT_STREQ(u, "one two");
