@@ -7,6 +7,8 @@
 #include "botlib/pc_local.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 bot_synonymlist_s *synonyms;
 bot_randomlist_s *randomstrings;
@@ -182,6 +184,36 @@ static int ExpectInteger(source_s *source, token_s *token) {
         return 0;
     }
     return 1;
+}
+
+// ---- integrity check (bot_developer) ------------------------------------------
+
+// Random strings a chat line names that expand to nothing go to the log once
+// each; an unknown escape letter is reported and read as ordinary text.
+static void BotCheckChatMessageIntegrety(const char *message, std::vector<std::string> &reported) {
+    for (const char *p = message; *p; p++) {
+        if (*p != ESCAPE_CHAR) continue;
+        if (p[1] == 'v') {
+            p += 2;
+            while (*p && *p != ESCAPE_CHAR) p++;
+            if (!*p) return;
+        } else if (p[1] == 'r') {
+            std::string name;
+            for (p += 2; *p && *p != ESCAPE_CHAR; p++) name += *p;
+            if (!RandomString(name.c_str())) {
+                bool listed = false;
+                for (const std::string &r : reported) listed = listed || r == name;
+                if (!listed) {
+                    Log_Write("%s = {\"%s\"} //MISSING RANDOM\r\n", name.c_str(), name.c_str());
+                    reported.push_back(name);
+                }
+            }
+            if (!*p) return;
+        } else {
+            botimport.Print(BOTPRINT_FATAL, "BotCheckChatMessageIntegrety: message \"%s\" invalid escape char\n",
+                            message);
+        }
+    }
 }
 
 // ---- synonyms ----------------------------------------------------------------
@@ -541,6 +573,12 @@ static bot_replychat_s *BotLoadReplyChat(const char *filename) {
     FreeSource(source);
     if (!ok) return nullptr;
     botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
+    if (botDeveloper) {
+        std::vector<std::string> reported;
+        for (bot_replychat_s *r = first; r; r = r->next)
+            for (bot_chatline_s *l = r->firstchatmessage; l; l = l->next)
+                BotCheckChatMessageIntegrety(l->chatmessage, reported);
+    }
     if (!first) botimport.Print(BOTPRINT_MESSAGE, "no rchats\n");
     return first;
 }
@@ -625,6 +663,12 @@ static bot_chat_s *BotLoadInitialChat(const char *chatfile, const char *chatname
         return nullptr;
     }
     botimport.Print(BOTPRINT_MESSAGE, "loaded %s from %s\n", chatname, chatfile);
+    if (botDeveloper) {
+        std::vector<std::string> reported;
+        for (bot_initialchattype_s *t = chat->types; t; t = t->next)
+            for (bot_chatline_s *l = t->firstchatmessage; l; l = l->next)
+                BotCheckChatMessageIntegrety(l->chatmessage, reported);
+    }
     return chat;
 }
 

@@ -344,3 +344,17 @@ TEST_F(ChatTest, CallerTextsOverflowAndSelfReference) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatTest, DeveloperCheckReportsInvalidEscapes) {
+    pcfix::files["botfiles/chat.c"] = "chat \"c\" { type \"t\" { \"a\x01z\", missing; } }";
+    LoadChat();
+    botDeveloper = 1;
+    int cs = BotAllocChatState();
+    EXPECT_EQ(BotLoadChatFile(cs, (char *)"chat.c", (char *)"c"), 0);
+    botDeveloper = 0;
+    EXPECT_TRUE(Printed("BotCheckChatMessageIntegrety: message \"a\x01z\x01rmissing\x01\" invalid escape char\n"));
+}
+
+}  // namespace
