@@ -69,6 +69,18 @@ int FS_FTell(fileHandle_t f);
 void FS_Flush(fileHandle_t f);
 void FS_ForceFlush(fileHandle_t f);
 int FS_FCloseFile(fileHandle_t f);
+
+// Whole-file writes, for the files the server rewrites (the ban file, the
+// generated configuration): the handle writes to "<target>.tmp" beside the
+// target, and FS_FCloseFileWhole checks every write, the flush to disk and
+// the close before renaming it over the target. On any failure the target
+// keeps its old content, the temporary file is removed, "WARNING: couldn't
+// write %s; the old file is kept\n" names the file, and the result is
+// kfalse. FS_FCloseFile on such a handle abandons the write. The open calls
+// return 0 (nothing printed) when the temporary file cannot be created.
+fileHandle_t FS_FOpenFileWriteWhole(const char *qpath);        // under the game directory
+fileHandle_t FS_SV_FOpenFileWriteWhole(const char *filename);  // under the home path
+kboolean FS_FCloseFileWhole(fileHandle_t f);
 int FS_FileIsInPAK(const char *filename, int *pChecksum);
 
 // ---- whole files ----

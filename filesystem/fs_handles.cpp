@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 fileSlot_s fsh[MAX_FILE_HANDLES];
 int fs_readCount;
@@ -78,6 +79,32 @@ fileHandle_t FS_FOpenFileWrite(const char *qpath, kboolean safe) {
     if (fs_debug->integer) Com_Printf("FS_FOpenFileWrite: %s\n", ospath);
     if (!FS_PrepareWrite(ospath, safe ? "FS_FOpenFileWrite" : nullptr)) return 0;
     return FS_OpenUnderHome(ospath, "wb", qpath);
+}
+
+// The temporary file of a whole-file write of ospath.
+static const char *FS_WholeTempPath(const char *ospath) { return va("%s.tmp", ospath); }
+
+static fileHandle_t FS_OpenWhole(const char *ospath, const char *guardName, const char *name) {
+    if (!FS_PrepareWrite(ospath, guardName)) return 0;
+    char target[MAX_OSPATH];
+    K_strncpyz(target, ospath, sizeof(target));
+    fileHandle_t f = FS_OpenUnderHome(FS_WholeTempPath(target), "wb", name);
+    if (f) fsh[f].wholeTarget = CopyString(target);
+    return f;
+}
+
+fileHandle_t FS_FOpenFileWriteWhole(const char *qpath) {
+    FS_CheckInit();
+    const char *ospath = FS_BuildOSPath(fs_homepath->string, fs_gamedir, qpath);
+    if (fs_debug->integer) Com_Printf("FS_FOpenFileWriteWhole: %s\n", ospath);
+    return FS_OpenWhole(ospath, "FS_FOpenFileWriteWhole", qpath);
+}
+
+fileHandle_t FS_SV_FOpenFileWriteWhole(const char *filename) {
+    FS_CheckInit();
+    const char *ospath = FS_ServerPath(fs_homepath->string, filename);
+    if (fs_debug->integer) Com_Printf("FS_SV_FOpenFileWriteWhole: %s\n", ospath);
+    return FS_OpenWhole(ospath, "FS_SV_FOpenFileWriteWhole", filename);
 }
 
 fileHandle_t FS_FOpenFileAppend(const char *filename) {
@@ -208,12 +235,14 @@ int FS_Write(const void *buffer, int len, fileHandle_t f) {
         // A stream in error has lost bytes (these or buffered earlier ones):
         // that is a failed write, however much this call took.
         if (ferror(fp)) {
-            Com_Printf("FS_Write: write error\n");
+            if (!fsh[f].writeFailed) Com_Printf("FS_Write: write error\n");
+            fsh[f].writeFailed = ktrue;
             return 0;
         }
         if (written == 0) {
             if (retried) {
-                Com_Printf("FS_Write: 0 bytes written\n");
+                if (!fsh[f].writeFailed) Com_Printf("FS_Write: 0 bytes written\n");
+                fsh[f].writeFailed = ktrue;
                 return 0;
             }
             retried = true;
@@ -337,6 +366,31 @@ int FS_FCloseFile(fileHandle_t f) {
     } else if (slot.plain) {
         fclose(slot.plain);
     }
+    if (slot.wholeTarget) {
+        remove(FS_WholeTempPath(slot.wholeTarget));
+        Z_Free(slot.wholeTarget);
+    }
     memset(&slot, 0, sizeof(slot));
     return 0;
+}
+
+kboolean FS_FCloseFileWhole(fileHandle_t f) {
+    FS_CheckInit();
+    FS_CheckHandleRange(f);
+    if (!f || !fsh[f].plain || !fsh[f].wholeTarget) return kfalse;
+    fileSlot_s &slot = fsh[f];
+    char target[MAX_OSPATH], temp[MAX_OSPATH];
+    K_strncpyz(target, slot.wholeTarget, sizeof(target));
+    K_strncpyz(temp, FS_WholeTempPath(target), sizeof(temp));
+    FILE *fp = slot.plain;
+    bool ok = !slot.writeFailed && fflush(fp) == 0 && !ferror(fp) && fsync(fileno(fp)) == 0;
+    ok = fclose(fp) == 0 && ok;
+    ok = ok && rename(temp, target) == 0;
+    if (!ok) {
+        remove(temp);
+        Com_Printf("WARNING: couldn't write %s; the old file is kept\n", slot.name);
+    }
+    Z_Free(slot.wholeTarget);
+    memset(&slot, 0, sizeof(slot));
+    return ok ? ktrue : kfalse;
 }

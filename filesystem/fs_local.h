@@ -73,6 +73,8 @@ struct fileSlot_s {
     uLong zipFilePos;      // member position, for rewinding
     int zipFileLen;        // uncompressed member length
     kboolean zipFile;      // 1 for a pk3 member
+    kboolean writeFailed;  // a write on this handle lost bytes (reported once)
+    char *wholeTarget;     // whole-file write: the OS path the temporary file replaces (zone copy)
     char name[MAX_ZPATH];
 };
 

@@ -72,6 +72,9 @@ void Sys_PlatformInit(void) {
     // Output into a pipe whose reader went away fails instead of killing
     // the process; the failed write is dropped.
     signal(SIGPIPE, SIG_IGN);
+    // A write past a file-size limit fails (and is reported) instead of
+    // killing the process halfway through rewriting a file.
+    signal(SIGXFSZ, SIG_IGN);
     stdinIsATTY = (isatty(STDIN_FILENO) && !(term && (!strcmp(term, "raw") || !strcmp(term, "dumb"))))
                       ? ktrue
                       : kfalse;

@@ -79,7 +79,8 @@ void SV_WriteBans(void) {
     if (!path) return;
     char filename[MAX_OSPATH];
     K_strncpyz(filename, path, sizeof(filename));
-    fileHandle_t f = FS_SV_FOpenFileWrite(filename);
+    // Whole or not at all: a full disk never leaves half a list behind.
+    fileHandle_t f = FS_SV_FOpenFileWriteWhole(filename);
     if (!f) {
         Com_Printf("WARNING: couldn't write ban file %s\n", filename);
         return;
@@ -88,7 +89,7 @@ void SV_WriteBans(void) {
         const serverBan_s *b = &serverBans[i];
         FS_Printf(f, "%d %s %d\n", b->isexception, NET_AdrToString(b->ip), b->subnet);
     }
-    FS_FCloseFile(f);
+    FS_FCloseFileWhole(f);
 }
 
 int SV_DelBanEntryFromList(int index) {
