@@ -6,9 +6,38 @@
 #include "common/common.h"
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
+
+// Every input starts from the cvar table Start() left: cvars an input made
+// ("toggle", "cvarAdd" and their kin create them) are unset, and changed
+// values and flags are put back, so nothing piles up over a long run.
+struct SavedCvar {
+    std::string name, value;
+    uint32_t flags;
+};
+std::vector<SavedCvar> savedCvars;
+std::set<std::string> savedNames;
+
+void SaveCvars() {
+    for (const cvar_s *v = cvar_vars; v; v = v->next) {
+        savedCvars.push_back({v->name, v->string, v->flags});
+        savedNames.insert(v->name);
+    }
+}
+
+void RestoreCvars() {
+    for (cvar_s *v = cvar_vars; v;) v = savedNames.count(v->name) ? v->next : Cvar_Unset(v);
+    for (const SavedCvar &c : savedCvars) {
+        cvar_s *v = Cvar_FindVar(c.name.c_str());
+        if (!v) continue;
+        if (strcmp(v->string, c.value.c_str()) || v->latchedString) Cvar_Set(c.name.c_str(), c.value.c_str());
+        v->flags = c.flags;
+    }
+}
 
 void Start() {
     static bool started = false;
@@ -23,6 +52,7 @@ void Start() {
     Cvar_Get("fz_b", "wait; echo b", 0);
     Cvar_Get("fz_loop", "vstr fz_loop", 0);
     fuzz::BoundCommandLoops();
+    SaveCvars();
 }
 
 }  // namespace
@@ -80,5 +110,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (int i = 0; i < 8; i++) Cbuf_Execute();
         Cmd_ExecuteString(text.c_str());
     });
+    RestoreCvars();
     return 0;
 }
