@@ -97,19 +97,62 @@ static void Com_LogPrint(const char *msg) {
         com_fileServices.Write(msg, (int)strlen(msg), com_logfileHandle);
 }
 
-void Com_Printf(const char *fmt, ...) {
-    char msg[4096];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, ap);
-    va_end(ap);
+// An escape sequence, tab or carriage return a peer put into its name or a
+// command would otherwise act on the operator's terminal; our own texts hold
+// no control character but the line feed.
+static void Com_MaskControlCharacters(char *text) {
+    for (unsigned char *p = (unsigned char *)text; *p; p++)
+        if ((*p < 0x20 && *p != '\n') || *p == 0x7F) *p = '?';
+}
 
+static void Com_PrintText(char *msg) {
+    Com_MaskControlCharacters(msg);
     if (rd_buffer) {
         Com_RedirectPrint(msg);
         return;
     }
     Sys_Print(msg);
     Com_LogPrint(msg);
+}
+
+void Com_Printf(const char *fmt, ...) {
+    char msg[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(msg, sizeof(msg), fmt, ap);
+    va_end(ap);
+    Com_PrintText(msg);
+}
+
+kboolean Com_PeerPrintAllowed(int now, int *suppressed) {
+    static int windowStart, printed, dropped;
+    static bool started;
+    *suppressed = 0;
+    if (!started || now - windowStart >= 1000 || now - windowStart < 0) {
+        started = true;
+        windowStart = now;
+        printed = 0;
+    }
+    if (printed >= PEER_PRINTS_PER_SECOND) {
+        dropped++;
+        return kfalse;
+    }
+    printed++;
+    *suppressed = dropped;
+    dropped = 0;
+    return ktrue;
+}
+
+void Com_PeerPrintf(const char *fmt, ...) {
+    int suppressed;
+    if (!Com_PeerPrintAllowed(Sys_Milliseconds(), &suppressed)) return;
+    if (suppressed) Com_Printf("... %i more messages from peers suppressed\n", suppressed);
+    char msg[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(msg, sizeof(msg), fmt, ap);
+    va_end(ap);
+    Com_PrintText(msg);
 }
 
 void Com_DPrintf(const char *fmt, ...) {

@@ -25,8 +25,21 @@ typedef enum {
     ERROR_DISCONNECT = 3,
 } errorCode_t;
 
+// Every printed text may carry what peers sent (names, commands, user info):
+// control characters other than line feed reach neither the terminal nor the
+// log nor a remote console; they are printed as '?'.
 void Com_Printf(const char *fmt, ...) K_PRINTF(1, 2);
 void Com_DPrintf(const char *fmt, ...) K_PRINTF(1, 2);
+// Prints that a peer's packet causes (oversize packets, fragment and
+// sequence errors, ...) share one limit of PEER_PRINTS_PER_SECOND lines per
+// 1000 ms window; the rest are dropped, and the first print of a later
+// window is preceded by one "... %i more messages from peers suppressed\n".
+#define PEER_PRINTS_PER_SECOND 20
+void Com_PeerPrintf(const char *fmt, ...) K_PRINTF(1, 2);
+// The limit itself, at time now (ms, any clock that only moves forward):
+// ktrue when a peer print may go out; *suppressed receives the count of
+// prints dropped since the last one allowed (0 when none).
+kboolean Com_PeerPrintAllowed(int now, int *suppressed);
 void Com_OPrintf(const char *fmt, ...) K_PRINTF(1, 2);
 K_NORETURN void Com_Error(int code, const char *fmt, ...) K_PRINTF(2, 3);
 void Com_CatchError(int code);

@@ -122,14 +122,14 @@ kboolean Netchan_Process(netchan_s *chan, msg_s *msg) {
 
     if (sequence <= chan->inSequence) {
         if (Netchan_Tracing())
-            Com_Printf("%s:Out of order packet %i at %i\n", NET_AdrToString(chan->peer), sequence,
+            Com_PeerPrintf("%s:Out of order packet %i at %i\n", NET_AdrToString(chan->peer), sequence,
                        chan->inSequence);
         return kfalse;
     }
 
     chan->dropped = sequence - (chan->inSequence + 1);
     if (chan->dropped > 0 && Netchan_Tracing())
-        Com_Printf("%s:Dropped %i packets at %i\n", NET_AdrToString(chan->peer), chan->dropped, sequence);
+        Com_PeerPrintf("%s:Dropped %i packets at %i\n", NET_AdrToString(chan->peer), chan->dropped, sequence);
 
     if (!fragmented) {
         chan->inSequence = sequence;
@@ -141,11 +141,11 @@ kboolean Netchan_Process(netchan_s *chan, msg_s *msg) {
         chan->fragmentLength = 0;
     }
     if (fragmentStart != chan->fragmentLength) {
-        if (Netchan_Tracing()) Com_Printf("%s:Dropped a message fragment\n", NET_AdrToString(chan->peer));
+        if (Netchan_Tracing()) Com_PeerPrintf("%s:Dropped a message fragment\n", NET_AdrToString(chan->peer));
         return kfalse;
     }
     if (msg->readPos + fragmentLength > msg->usedBytes || chan->fragmentLength + fragmentLength > MAX_MSGLEN) {
-        if (Netchan_Tracing()) Com_Printf("%s:illegal fragment length\n", NET_AdrToString(chan->peer));
+        if (Netchan_Tracing()) Com_PeerPrintf("%s:illegal fragment length\n", NET_AdrToString(chan->peer));
         return kfalse;
     }
     memcpy(chan->reassemblyBuffer + chan->fragmentLength, msg->data + msg->readPos, fragmentLength);
@@ -154,7 +154,7 @@ kboolean Netchan_Process(netchan_s *chan, msg_s *msg) {
     if (fragmentLength == FRAGMENT_SIZE) return kfalse;  // more follow
 
     if (chan->fragmentLength + 4 > msg->maxsize) {
-        Com_Printf("%s:fragmentLength %i > msg->maxsize\n", NET_AdrToString(chan->peer), chan->fragmentLength + 4);
+        Com_PeerPrintf("%s:fragmentLength %i > msg->maxsize\n", NET_AdrToString(chan->peer), chan->fragmentLength + 4);
         return kfalse;
     }
     // The whole message replaces the packet: its sequence, then the bytes,

@@ -15,6 +15,7 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <ctime>
 #include <unistd.h>
 
 static int ip_socket = -1;
@@ -262,7 +263,7 @@ static readResult_e NET_ReadDatagram(netadr_s *from, msg_s *msg, fd_set *fdr) {
         SockadrToNetadr(sender, from);
     }
     if (oversize) {
-        Com_Printf("Oversize packet from %s\n", NET_AdrToString(*from));
+        Com_PeerPrintf("Oversize packet from %s\n", NET_AdrToString(*from));
         return READ_STOP;
     }
     msg->usedBytes = ret;
@@ -285,16 +286,27 @@ static netPacketHandler_t net_packetHandler;
 
 void NET_SetPacketHandler(netPacketHandler_t handler) { net_packetHandler = handler; }
 
+static long long NET_MonotonicMicroseconds(void) {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (long long)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+}
+
 void NET_Event(fd_set *fdr) {
     static byte bufData[NET_RECV_BUFFER];
+    // A flood must not hold off the frame: past the budget the wait returns
+    // and what is still queued in the socket is read at the next wait.
+    const long long deadline = NET_MonotonicMicroseconds() + NET_EVENT_BUDGET_USEC;
     for (;;) {
         msg_s netmsg;
         netadr_s from;
         MSG_Init(&netmsg, bufData, sizeof(bufData));
         if (NET_ReadDatagram(&from, &netmsg, fdr) != READ_PACKET) return;
-        if (NET_DropSimulated()) continue;
-        // Without a running server the inert client would take it: dropped.
-        if (com_sv_running && com_sv_running->integer && net_packetHandler) net_packetHandler(&from, &netmsg);
+        if (!NET_DropSimulated() && com_sv_running && com_sv_running->integer && net_packetHandler) {
+            // Without a running server the inert client would take it: dropped.
+            net_packetHandler(&from, &netmsg);
+        }
+        if (NET_MonotonicMicroseconds() >= deadline) return;
     }
 }
 

@@ -49,6 +49,10 @@ typedef netadr_s netadr_t;
 #define OOB_MARKER_SIZE 4          // the four 0xFF bytes (int32 -1) in front of every out-of-band packet
 #define SOCKS_HEADER_SIZE 10       // the relay header in front of every relayed datagram
 #define MAX_LOCAL_IPS 16
+// Time NET_Event may spend handling packets in one wake-up (microseconds):
+// well under half a server frame at sv_fps 20 or 40, so the frame runs on
+// time however fast datagrams arrive.
+#define NET_EVENT_BUDGET_USEC 10000
 
 // ---- the socket (net_ip.cpp) ----
 // Opens the socket from the net_* cvars and adds "net_restart". net_port then
@@ -58,7 +62,8 @@ void NET_Shutdown(void);  // closes the socket and the relay (process exit)
 void NET_Config(kboolean enableNetworking);
 void NET_Restart_f(void);
 // Waits up to msec milliseconds (negative counts as 0) for a datagram, then
-// reads every waiting one and hands it to the server's packet handler.
+// reads the waiting ones and hands them to the server's packet handler, for
+// at most NET_EVENT_BUDGET_USEC; the rest wait for the next call.
 void NET_Sleep(int msec);
 // The same with a timeout in microseconds.
 void NET_SleepMicroseconds(int usec);

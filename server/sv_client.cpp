@@ -60,7 +60,7 @@ static client_s *SV_ChooseSlot(netadr_s from, int kport, const char *userinfo) {
     for (int i = 0; i < SV_SlotCount(); i++) {
         client_s *cl = &svs.clients[i];
         if (cl->state == CS_FREE || !SV_SameClientAddress(cl, from, kport)) continue;
-        Com_Printf("%s:reconnect\n", NET_AdrToString(from));
+        Com_PeerPrintf("%s:reconnect\n", NET_AdrToString(from));
         GVM_ClientDisconnect(i);
         return cl;
     }

@@ -206,7 +206,7 @@ static kboolean SV_ClientCommand(client_s *cl, msg_s *msg) {
     if ((long long)seq <= cl->lastClientCommand) return ktrue;  // already run
     Com_DPrintf("clientCommand: %s : %i : %s\n", cl->name, seq, s);
     if ((long long)seq > (long long)cl->lastClientCommand + 1) {
-        Com_Printf("Client %s lost %i clientCommands\n", cl->name, (int)((long long)seq - cl->lastClientCommand + 1));
+        Com_PeerPrintf("Client %s lost %i clientCommands\n", cl->name, (int)((long long)seq - cl->lastClientCommand + 1));
         SV_DropClient(cl, "Lost reliable commands");
         return kfalse;
     }
@@ -240,11 +240,11 @@ void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta) {
 
     const int cmdCount = MSG_ReadByte(msg);
     if (cmdCount < 1) {
-        Com_Printf("cmdCount < 1\n");
+        Com_PeerPrintf("cmdCount < 1\n");
         return;
     }
     if (cmdCount > MAX_PACKET_USERCMDS) {
-        Com_Printf("cmdCount > MAX_PACKET_USERCMDS\n");
+        Com_PeerPrintf("cmdCount > MAX_PACKET_USERCMDS\n");
         return;
     }
 
@@ -336,7 +336,7 @@ void SV_ExecuteClientMessage(client_s *cl, msg_s *msg) {
             SV_UserMove(cl, msg, c == CLIENTOP_MOVE);
             return;
         }
-        Com_Printf("WARNING: bad command byte for client %i\n", (int)(cl - svs.clients));
+        Com_PeerPrintf("WARNING: bad command byte for client %i\n", (int)(cl - svs.clients));
         return;
     }
 }

@@ -22,6 +22,16 @@
 // - The translated-port fix-up takes the packet's port only after the
 //   netchan has accepted the packet, so a forged packet cannot move a
 //   client's stream to another port.
+// - The translated-port fix-up also needs the packet's sequence to lie at
+//   most SV_PORT_FIXUP_WINDOW ahead of the last one received; any other
+//   packet from another port of a client's address is a stranger's.
+// - When every rate-limit bucket is taken, the least recently drained one
+//   (oldest lastTime) is reused for the new address.
+// - "Rcon from" and "Bad rcon from" show "*" for the value of a password cvar
+//   ("rconPassword", "sv_privatePassword", "g_password", "net_socksPassword")
+//   that the command sets.
+// - A "connect" is charged to its address's bucket (10 per 1000 ms) before
+//   its user info is decoded.
 // - The user-info change window is reset by clearing its end and count.
 // - "sv_rehashbans" loads the ban file also while no level runs, so saved
 //   bans are in force from the first level on (the start-up queues it before
@@ -44,6 +54,7 @@ struct leakyBucket_s {
     int hash;        // chain index
     leakyBucket_s *prev, *next;
 };
+#define SV_PORT_FIXUP_WINDOW 128  // sequences a NAT-moved client's packet may lie ahead (1-6 s of packets)
 #define MAX_BUCKETS 16384
 #define MAX_HASHES 1024
 extern leakyBucket_s buckets[MAX_BUCKETS];

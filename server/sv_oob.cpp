@@ -4,6 +4,7 @@
 // and the heartbeats to the master servers.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include <arpa/inet.h>
 
@@ -29,6 +30,12 @@ leakyBucket_s badRconLeakyBucket;
 #define BAD_RCON_PERIOD 1000
 
 #define MAX_QUERY_CHALLENGE 128        // longest challenge a query may carry
+// Longest coded part of a connect packet (behind its 12-byte prefix): the
+// text it codes is at most a user info with its quotes and line end
+// (MAX_INFO_STRING + 3 bytes), and no symbol of the adaptive code takes more
+// than 24 bits (a code at most 16 deep in a tree of at most that many
+// counts, then an escaped byte's 8 raw bits), behind the 2-byte length.
+#define CONNECT_CODED_MAX (2 + ((MAX_INFO_STRING + 3) * 24 + 7) / 8)
 #define STATUS_PLAYERS_LENGTH 49152    // player list of a status reply, NUL included
 #define SV_OUTPUTBUF_LENGTH (1024 - 16)  // remote-console output per "print" packet
 
@@ -50,6 +57,19 @@ static void SVC_UnlinkBucket(leakyBucket_s *bucket) {
     memset(bucket, 0, sizeof(*bucket));
 }
 
+static leakyBucket_s *SVC_TakeBucket(leakyBucket_s *b, netadr_s address, int hash, int now) {
+    b->type = address.type;
+    memcpy(b->ipv4, address.ip, 4);
+    b->lastTime = now;
+    b->burst = 0;
+    b->hash = hash;
+    b->prev = nullptr;
+    b->next = bucketHashes[hash];
+    if (b->next) b->next->prev = b;
+    bucketHashes[hash] = b;
+    return b;
+}
+
 static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int period, int now) {
     int hash = SVC_HashForAddress(address);
 
@@ -58,26 +78,23 @@ static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int peri
             if (b->type == ADDRTYPE_IP && !memcmp(b->ipv4, address.ip, 4)) return b;
     }
 
+    leakyBucket_s *oldest = nullptr;  // the least recently used bucket seen
     for (int i = 0; i < MAX_BUCKETS; i++) {
         leakyBucket_s *b = &buckets[i];
         int interval = now - b->lastTime;
         // Buckets that have drained long ago (or come from a clock that went
         // back) are reclaimed on the way.
         if (b->lastTime > 0 && (interval > burst * period || interval < 0)) SVC_UnlinkBucket(b);
-        if (b->type != 0) continue;
-
-        b->type = address.type;
-        memcpy(b->ipv4, address.ip, 4);
-        b->lastTime = now;
-        b->burst = 0;
-        b->hash = hash;
-        b->prev = nullptr;
-        b->next = bucketHashes[hash];
-        if (b->next) b->next->prev = b;
-        bucketHashes[hash] = b;
-        return b;
+        if (b->type != 0) {
+            if (!oldest || interval > now - oldest->lastTime) oldest = b;
+            continue;
+        }
+        return SVC_TakeBucket(b, address, hash, now);
     }
-    return nullptr;
+    // A full table (addresses can be spoofed by the thousand) never locks
+    // new addresses out: the least recently used bucket is reused.
+    SVC_UnlinkBucket(oldest);
+    return SVC_TakeBucket(oldest, address, hash, now);
 }
 
 kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period, int now) {
@@ -208,6 +225,38 @@ static const char *SV_RconCommandText(const char *line) {
     return p;
 }
 
+// Cvars whose values are secrets: a command that sets one is printed (and
+// logged) with "*" in place of the value.
+static kboolean SV_IsPasswordCvar(const char *name) {
+    for (const char *secret : {"rconPassword", "sv_privatePassword", "g_password", "net_socksPassword"})
+        if (!K_stricmp(name, secret)) return ktrue;
+    return kfalse;
+}
+
+static kboolean SV_IsSetCommand(const char *word) {
+    for (const char *set : {"set", "seta", "sets", "setu"})
+        if (!K_stricmp(word, set)) return ktrue;
+    return kfalse;
+}
+
+// The words of the request from the third on, as the console shows them: the
+// value of a password cvar that the command sets ("set rconPassword x", or
+// "rconPassword x"; the command runs as one line) is shown as "*".
+static const char *SV_RconShownText(void) {
+    static char text[MAX_STRING_CHARS];
+    text[0] = 0;
+    int valueFrom = Cmd_Argc();  // first word of a secret value
+    if (Cmd_Argc() > 3 && SV_IsSetCommand(Cmd_Argv(2)) && SV_IsPasswordCvar(Cmd_Argv(3)))
+        valueFrom = 4;
+    else if (Cmd_Argc() > 2 && SV_IsPasswordCvar(Cmd_Argv(2)))
+        valueFrom = 3;
+    for (int i = 2; i < Cmd_Argc(); i++) {
+        if (i > 2) K_strcat(text, sizeof(text), " ");
+        K_strcat(text, sizeof(text), i >= valueFrom ? "*" : Cmd_Argv(i));
+    }
+    return text;
+}
+
 void SVC_RemoteCommand(netadr_s from, msg_s *) {
     if (SVC_RateLimitAddress(from, ADDRESS_BURST, ADDRESS_PERIOD, Sys_Milliseconds())) {
         Com_DPrintf("SVC_RemoteCommand: rate limit from %s exceeded, dropping request\n",
@@ -222,9 +271,9 @@ void SVC_RemoteCommand(netadr_s from, msg_s *) {
             Com_DPrintf("SVC_RemoteCommand: rate limit exceeded, dropping request\n");
             return;
         }
-        Com_Printf("Bad rcon from %s: %s\n", NET_AdrToString(from), Cmd_ArgsFrom(2));
+        Com_PeerPrintf("Bad rcon from %s: %s\n", NET_AdrToString(from), SV_RconShownText());
     } else {
-        Com_Printf("Rcon from %s: %s\n", NET_AdrToString(from), Cmd_ArgsFrom(2));
+        Com_Printf("Rcon from %s: %s\n", NET_AdrToString(from), SV_RconShownText());
     }
 
     // The command runs after the tokenizer's state is read: copy the text.
@@ -249,8 +298,22 @@ void SV_ConnectionlessPacket(netadr_s from, msg_s *msg) {
     MSG_BeginReadingOOB(msg);
     MSG_ReadLong(msg);  // the -1 marker
 
-    // A connect's user info travels Huffman-coded behind "connect ".
-    if (msg->usedBytes >= 12 && !memcmp(msg->data + 4, "connect", 7)) Huff_Decompress(msg, 12);
+    // A connect's user info travels Huffman-coded behind "connect ". Decoding
+    // costs time in proportion to the packet, so a connect is charged to its
+    // address's bucket first, and one longer than any user info codes to is
+    // dropped undecoded.
+    if (msg->usedBytes >= 11 && !memcmp(msg->data + 4, "connect", 7)) {
+        if (msg->usedBytes - 12 > CONNECT_CODED_MAX) {
+            Com_DPrintf("SV_DirectConnect: oversize connect from %s dropped\n", NET_AdrToString(from));
+            return;
+        }
+        if (SVC_RateLimitAddress(from, ADDRESS_BURST, ADDRESS_PERIOD, Sys_Milliseconds())) {
+            Com_DPrintf("SV_DirectConnect: rate limit from %s exceeded, dropping request\n",
+                        NET_AdrToString(from));
+            return;
+        }
+        if (msg->usedBytes >= 12) Huff_Decompress(msg, 12);
+    }
 
     const char *line = MSG_ReadStringLine(msg);
     Cmd_TokenizeString(line);
@@ -282,7 +345,7 @@ void SV_PacketEvent(netadr_s from, msg_s *msg) {
     }
 
     MSG_BeginReadingOOB(msg);
-    MSG_ReadLong(msg);  // sequence number
+    int sequence = MSG_ReadLong(msg) & ~FRAGMENT_BIT;
     int kport = MSG_ReadShort(msg) & 0xFFFF;
 
     for (int i = 0; i < SV_SlotCount(); i++) {
@@ -292,11 +355,18 @@ void SV_PacketEvent(netadr_s from, msg_s *msg) {
         if (cl->netchan.kport != kport) continue;
 
         // A NAT may have changed the client's port; the new one is taken
-        // only from a packet the netchan accepts.
+        // only from a packet the netchan accepts, and only when its sequence
+        // follows closely on the last one received. Another port of the
+        // same address (another player behind the same NAT, or a forger
+        // trying every kport with a high sequence) is a stranger.
         kboolean translated = cl->netchan.peer.port != from.port;
+        if (translated) {
+            int ahead = (int)((uint32_t)sequence - (uint32_t)cl->netchan.inSequence);
+            if (ahead <= 0 || ahead > SV_PORT_FIXUP_WINDOW) continue;
+        }
         if (!SV_Netchan_Process(cl, msg)) return;
         if (translated) {
-            Com_Printf("SV_ReadPackets: fixing up a translated port\n");
+            Com_PeerPrintf("SV_ReadPackets: fixing up a translated port\n");
             cl->netchan.peer.port = from.port;
         }
         // A zombie's packets only keep its netchan in step.

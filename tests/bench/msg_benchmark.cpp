@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "network/huffman.h"
@@ -96,5 +97,62 @@ void BM_EntityDelta256(benchmark::State &state) {
 BENCHMARK(BM_EntityDelta256);
 
 }  // namespace
+
+// The adaptive whole-message coder as a "connect" packet uses it: the user
+// info behind the 12-byte "\xff\xff\xff\xffconnect " prefix, decoded in place.
+// Bytes per second count the decoded user info.
+void BM_HuffDecompressConnect(benchmark::State &state) {
+    const int infoBytes = static_cast<int>(state.range(0));
+    std::mt19937 rng(7);
+    std::string info;
+    while ((int)info.size() < infoBytes) info += "\\key" + std::to_string(rng() % 1000) + "\\value" + std::to_string(rng());
+    info.resize(infoBytes);
+    std::vector<byte> coded(4096);
+    msg_s m;
+    MSG_Init(&m, coded.data(), static_cast<int>(coded.size()));
+    memcpy(coded.data(), "\xff\xff\xff\xff" "connect ", 12);
+    memcpy(coded.data() + 12, info.data(), info.size());
+    m.usedBytes = 12 + infoBytes;
+    if (!Huff_Compress(&m, 12)) state.SkipWithError("not compressed");
+    const int codedBytes = m.usedBytes;
+    std::vector<byte> work(4096);
+    msg_s w;
+    MSG_Init(&w, work.data(), static_cast<int>(work.size()));
+    for (auto _ : state) {
+        memcpy(work.data(), coded.data(), codedBytes);
+        w.usedBytes = codedBytes;
+        w.readPos = 0;
+        Huff_Decompress(&w, 12);
+        benchmark::DoNotOptimize(work.data());
+    }
+    if (w.usedBytes != 12 + infoBytes || memcmp(work.data() + 12, info.data(), info.size()))
+        state.SkipWithError("decode mismatch");
+    state.SetBytesProcessed(state.iterations() * infoBytes);
+    state.counters["coded_bytes"] = codedBytes - 12;
+}
+BENCHMARK(BM_HuffDecompressConnect)->Arg(10)->Arg(1000);
+
+// A flood's "connect": random bytes where the coded user info belongs, in a
+// receive-sized buffer (the stated length then asks for far more than the
+// bytes hold). Bytes per second count the coded input.
+void BM_HuffDecompressConnectJunk(benchmark::State &state) {
+    const int junkBytes = static_cast<int>(state.range(0));
+    std::mt19937 rng(9);
+    std::vector<byte> packet(12 + junkBytes);
+    memcpy(packet.data(), "\xff\xff\xff\xff" "connect ", 12);
+    for (int i = 12; i < (int)packet.size(); i++) packet[i] = static_cast<byte>(rng());
+    std::vector<byte> work(0xC001);
+    msg_s w;
+    MSG_Init(&w, work.data(), static_cast<int>(work.size()));
+    for (auto _ : state) {
+        memcpy(work.data(), packet.data(), packet.size());
+        w.usedBytes = static_cast<int>(packet.size());
+        w.readPos = 0;
+        Huff_Decompress(&w, 12);
+        benchmark::DoNotOptimize(work.data());
+    }
+    state.SetBytesProcessed(state.iterations() * junkBytes);
+}
+BENCHMARK(BM_HuffDecompressConnectJunk)->Arg(1000);
 
 BENCHMARK_MAIN();

@@ -168,3 +168,32 @@ TEST(ComError, ErrorDuringErrorIsRecursive) {
         },
         ::testing::ExitedWithCode(3), "recursive error after: outer");
 }
+
+// A peer's escape sequence, tab or carriage return never reaches the
+// operator's terminal, log or remote console: each control character but the
+// line feed is printed as '?'.
+TEST(ComPrint, ControlCharactersArePrintedAsQuestionMarks) {
+    static char buffer[256];
+    g_pieces.clear();
+    Com_BeginRedirect(buffer, sizeof(buffer), Collect);
+    Com_Printf("name %s\n", "\x1b[2J\tbad\rname\x7f");
+    Com_EndRedirect();
+    ASSERT_EQ(g_pieces.size(), 1u);
+    EXPECT_EQ(g_pieces[0], "name ?[2J?bad?name?\n");
+}
+
+// Prints that peers cause: at most PEER_PRINTS_PER_SECOND per 1000 ms
+// window; the first print of a later window reports how many were dropped.
+TEST(ComPeerPrint, LimitedPerWindowAndDropsAreCounted) {
+    const int start = 50000;  // far from any window an earlier print opened
+    int suppressed = -1;
+    for (int i = 0; i < PEER_PRINTS_PER_SECOND; i++) {
+        EXPECT_TRUE(Com_PeerPrintAllowed(start + i, &suppressed)) << i;
+        EXPECT_EQ(suppressed, 0);
+    }
+    for (int i = 0; i < 5; i++) EXPECT_FALSE(Com_PeerPrintAllowed(start + 999, &suppressed));
+    EXPECT_TRUE(Com_PeerPrintAllowed(start + 1000, &suppressed));
+    EXPECT_EQ(suppressed, 5);
+    EXPECT_TRUE(Com_PeerPrintAllowed(start + 1001, &suppressed));
+    EXPECT_EQ(suppressed, 0);
+}

@@ -160,7 +160,9 @@ TEST_F(FsTest, WriteToAFullDiskReportsFailure) {
         int calls = 0, result = 0;
         while (calls < 1024 && (result = FS_Write(chunk.data(), (int)chunk.size(), f)) == (int)chunk.size()) calls++;
         EXPECT_EQ(result, 0) << "mode " << mode;
-        if (mode == FS_APPEND_SYNC) EXPECT_EQ(calls, 0);
+        if (mode == FS_APPEND_SYNC) {
+            EXPECT_EQ(calls, 0);
+        }
         FS_FCloseFile(f);
     }
 }

@@ -1,12 +1,22 @@
-// The server against hostile peers and a careless environment: files it
-// rewrites are whole or untouched when the disk or a file-size limit stops
-// the write.
+// The server against hostile peers and a careless environment: a flood that
+// cannot stop the frame, a port takeover that fails, a full rate-limit table
+// that still admits newcomers, quiet logs and a safe terminal, and files
+// that are whole or untouched when a file-size limit stops the write.
 #include "tests/process/stream_env.h"  // first: its message header pins the entity-number width
 #include "tests/support/oob_client.h"
 
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace stream_env;
 using corvane_test::OobClient;
@@ -78,5 +88,236 @@ INSTANTIATE_TEST_SUITE_P(
                                       std::string(900, 'g') + "\nseta filler3 " + std::string(900, 'h') +
                                       "\nwriteconfig mine"}),
     [](const ::testing::TestParamInfo<RewriteCase> &info) { return std::string(info.param.name); });
+
+using Clock = std::chrono::steady_clock;
+
+int MsSince(Clock::time_point t) {
+    return (int)std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+std::string Le32(uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; i++) s[i] = (char)(v >> (8 * i));
+    return s;
+}
+std::string Le16(uint32_t v) { return std::string{(char)(v & 0xff), (char)((v >> 8) & 0xff)}; }
+
+int Count(const std::string &text, const std::string &needle) {
+    int n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) n++;
+    return n;
+}
+
+// Plays the client for ms milliseconds; the longest wall-clock gap between
+// two snapshots it read.
+int PlayWorstGapMs(TestClient &c, int ms) {
+    int worst = 0;
+    int last = c.snapshotsRead;
+    Clock::time_point lastAt = Clock::now(), start = Clock::now();
+    while (MsSince(start) < ms) {
+        c.SendMessage({c.MakeCmd()});
+        c.Poll(5);
+        if (c.snapshotsRead != last) {
+            last = c.snapshotsRead;
+            lastAt = Clock::now();
+        }
+        worst = std::max(worst, MsSince(lastAt));
+    }
+    return worst;
+}
+
+// A flood of 1000-byte junk "connect" packets from one socket: the frame goes
+// on, and the playing client reads a snapshot every frame or two.
+TEST(Flood, ConnectJunkDoesNotStopTheFrame) {
+    ActiveGame g({"+set", "dedicated", "1"}, kRoomWithStart);
+    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    std::thread flood([&] {
+        OobClient junk;
+        std::mt19937 rng(3);
+        const Clock::time_point end = Clock::now() + std::chrono::seconds(4);
+        while (!stop && Clock::now() < end && sent < 60000) {
+            std::string p = "\xff\xff\xff\xff" "connect ";
+            for (int i = 0; i < 1000; i++) p += (char)rng();
+            junk.sendRaw(g.server->port(), p);
+            if (++sent % 16 == 0) usleep(1000);  // about 15,000 a second
+        }
+    });
+    const int before = g.c.snapshotsRead;
+    const int worstGap = PlayWorstGapMs(g.c, 3000);
+    stop = true;
+    flood.join();
+    const int read = g.c.snapshotsRead - before;
+    EXPECT_LT(worstGap, 300) << sent << " junk packets";
+    EXPECT_GT(read, 30) << sent << " junk packets";  // 60 frames at sv_fps 20
+    std::printf("connect flood: %ld junk packets, %d snapshots in 3 s, worst gap %d ms\n", sent.load(), read,
+                worstGap);
+}
+
+// Sequenced packets from another port of the player's own address, with
+// every kport and a sequence far ahead, leave the player's channel alone; a
+// packet that follows closely on the player's own sequence still moves it
+// (a NAT that changed the port).
+TEST(SameAddress, OtherPortCannotTakeOverAChannel) {
+    ActiveGame g({"+set", "dedicated", "1"}, kRoomWithStart);
+    ASSERT_TRUE(g.Start()) << g.server->errSoFar();
+    OobClient attacker;
+    for (int kport = 0; kport < 0x10000; kport++) {
+        attacker.sendRaw(g.server->port(), Le32(0x7ffffff0) + Le16(kport) + "junk-bytes");
+        if (kport % 64 == 0) g.c.Poll(0);
+    }
+    const int before = g.c.snapshotsRead;
+    EXPECT_LT(PlayWorstGapMs(g.c, 1500), 500);
+    EXPECT_GT(g.c.snapshotsRead, before + 10);
+    EXPECT_FALSE(g.c.disconnected);
+    EXPECT_EQ(g.server->errSoFar().find("fixing up a translated port"), std::string::npos);
+
+    attacker.sendRaw(g.server->port(), Le32(g.c.chan->outSequence) + Le16(g.c.kport) + "junk-bytes");
+    EXPECT_TRUE(g.server->waitForErr("SV_ReadPackets: fixing up a translated port\n", 3000)) << g.server->errSoFar();
+}
+
+// A socket bound to one address of the loopback range.
+class AddressSocket {
+public:
+    explicit AddressSocket(uint32_t hostOrderIp) {
+        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(hostOrderIp);
+        ok_ = fd_ >= 0 && bind(fd_, (sockaddr *)&a, sizeof(a)) == 0;
+    }
+    ~AddressSocket() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return ok_; }
+    void send(int port, const std::string &bytes) {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons((uint16_t)port);
+        sendto(fd_, bytes.data(), bytes.size(), 0, (sockaddr *)&to, sizeof(to));
+    }
+    bool receive(std::string *out, int timeoutMs) {
+        timeval tv = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        char buf[65536];
+        ssize_t n = recv(fd_, buf, sizeof(buf), 0);
+        if (n <= 0) return false;
+        out->assign(buf, (size_t)n);
+        return true;
+    }
+
+private:
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// "getchallenge" from more addresses than the rate-limit table holds, all
+// within the buckets' lifetime: a new address still gets its answer.
+TEST(RateLimits, FullBucketTableStillAnswersANewAddress) {
+    ServerDirs dirs;
+    InstallGame(dirs);
+    WriteMap(dirs, "room", kRoom);
+    ServerProcess server(dirs, Args({"+set", "dedicated", "1", "+map", "room"}));
+    ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
+    const int addresses = 16384 + 300;
+    const uint32_t first = (127u << 24) | (1u << 16) | 1u;  // 127.1.0.1 and on
+    for (int i = 0; i < addresses; i++) {
+        AddressSocket s(first + (uint32_t)i);
+        ASSERT_TRUE(s.ok()) << "bind 127.x address " << i;
+        s.send(server.port(), "\xff\xff\xff\xffgetchallenge 1");
+        if (i % 16 == 0) usleep(1000);  // the server scans the table for every new address: let it keep up
+    }
+    AddressSocket fresh((127u << 24) | (2u << 16) | 1u);
+    bool answered = false;
+    for (int tries = 0; tries < 10 && !answered; tries++) {
+        fresh.send(server.port(), "\xff\xff\xff\xffgetinfo fresh");
+        std::string reply;
+        while (!answered && fresh.receive(&reply, 500)) answered = reply.find("infoResponse") != std::string::npos;
+    }
+    EXPECT_TRUE(answered);
+}
+
+// A peer's name with an escape sequence and a tab reaches neither the
+// terminal nor the log raw: each control character is printed as '?'.
+TEST(PeerText, EscapeSequenceInANameIsPrintedAsQuestionMarks) {
+    ServerDirs dirs;
+    InstallGame(dirs);
+    WriteMap(dirs, "room", kRoomWithStart);
+    ServerProcess server(dirs, Args({"+set", "dedicated", "1", "+set", "logfile", "1", "+map", "room"}));
+    ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
+    TestClient c;
+    ASSERT_TRUE(c.Connect(server.port(), "\x1b[2J\tevil"));
+    ASSERT_TRUE(c.WaitFor([&] {
+        c.SendMessage({c.MakeCmd()});
+        return c.gotGamestate && c.snapshotsRead > 0;
+    }));
+    c.AddReliableCommand("disconnect");
+    ASSERT_TRUE(c.WaitFor([&] {
+        c.SendMessage({});
+        return server.waitForErr("?[2J?evil", 10);
+    })) << server.errSoFar();
+    server.writeStdin("quit\n");
+    ProcessResult r = server.wait();
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.err.find('\t'), std::string::npos);
+    const std::string log = dirs.readHomeFile("kconsole.log");
+    EXPECT_NE(log.find("?[2J?evil"), std::string::npos) << log;
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+}
+
+// One "Oversize packet" line per datagram would flood the console and log:
+// peer-caused prints are limited per second, with one line for the rest.
+TEST(PeerText, OversizePacketPrintsAreLimited) {
+    ServerDirs dirs;
+    InstallGame(dirs);
+    WriteMap(dirs, "room", kRoom);
+    ServerProcess server(dirs, Args({"+set", "dedicated", "1", "+map", "room"}));
+    ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
+    OobClient flood;
+    const std::string big(60000, 'z');
+    for (int i = 0; i < 200; i++) {
+        flood.sendRaw(server.port(), big);
+        if (i % 20 == 0) usleep(2000);
+    }
+    server.waitForErr("never printed", 500);
+    usleep(1100 * 1000);
+    flood.sendRaw(server.port(), big);
+    EXPECT_TRUE(server.waitForErr("more messages from peers suppressed\n", 3000)) << server.errSoFar();
+    server.writeStdin("quit\n");
+    ProcessResult r = server.wait();
+    EXPECT_LE(Count(r.err, "Oversize packet from"), 2 * PEER_PRINTS_PER_SECOND) << r.err;
+    EXPECT_GE(Count(r.err, "Oversize packet from"), 2);
+}
+
+// A new password set through the remote console is shown as "*" on the
+// console and in the log, in either form of the command.
+TEST(PeerText, RconSettingAPasswordShowsAStar) {
+    ServerDirs dirs;
+    InstallGame(dirs);
+    WriteMap(dirs, "room", kRoom);
+    ServerProcess server(dirs, Args({"+set", "dedicated", "1", "+set", "logfile", "1", "+set", "rconPassword",
+                                     "OldSecret", "+map", "room"}));
+    ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
+    OobClient op;
+    std::string reply;
+    op.sendOob(server.port(), "rcon OldSecret set rconPassword NewSecret");
+    EXPECT_TRUE(op.receiveOob(&reply));
+    op.sendOob(server.port(), "rcon NewSecret g_password Visitor");
+    EXPECT_TRUE(op.receiveOob(&reply));
+    op.sendOob(server.port(), "rcon NewSecret echo done");
+    EXPECT_TRUE(op.receiveOob(&reply));
+    ASSERT_TRUE(server.waitForErr(": echo done\n")) << server.errSoFar();
+    server.writeStdin("quit\n");
+    ProcessResult r = server.wait();
+    const std::string log = dirs.readHomeFile("kconsole.log");
+    for (const std::string &text : {r.err, log}) {
+        EXPECT_NE(text.find(": set rconPassword *\n"), std::string::npos) << text;
+        EXPECT_NE(text.find(": g_password *\n"), std::string::npos) << text;
+        EXPECT_EQ(text.find("NewSecret"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Visitor"), std::string::npos) << text;
+    }
+}
 
 }  // namespace
