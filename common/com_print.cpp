@@ -98,11 +98,12 @@ static void Com_LogPrint(const char *msg) {
 }
 
 // An escape sequence, tab or carriage return a peer put into its name or a
-// command would otherwise act on the operator's terminal; our own texts hold
-// no control character but the line feed.
+// command would otherwise act on the operator's terminal. Our own texts hold
+// no control character but the line feed and the chat marker 0x19 of chat
+// lines, which terminals ignore and which is kept.
 static void Com_MaskControlCharacters(char *text) {
     for (unsigned char *p = (unsigned char *)text; *p; p++)
-        if ((*p < 0x20 && *p != '\n') || *p == 0x7F) *p = '?';
+        if ((*p < 0x20 && *p != '\n' && *p != CHAT_MARKER) || *p == 0x7F) *p = '?';
 }
 
 static void Com_PrintText(char *msg) {

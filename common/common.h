@@ -26,8 +26,9 @@ typedef enum {
 } errorCode_t;
 
 // Every printed text may carry what peers sent (names, commands, user info):
-// control characters other than line feed reach neither the terminal nor the
-// log nor a remote console; they are printed as '?'.
+// control characters other than line feed and the chat marker reach neither
+// the terminal nor the log nor a remote console; they are printed as '?'.
+#define CHAT_MARKER 0x19  // separates a chat line's speaker from the text; inert on terminals
 void Com_Printf(const char *fmt, ...) K_PRINTF(1, 2);
 void Com_DPrintf(const char *fmt, ...) K_PRINTF(1, 2);
 // Prints that a peer's packet causes (oversize packets, fragment and

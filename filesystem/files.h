@@ -74,10 +74,9 @@ int FS_FCloseFile(fileHandle_t f);
 // generated configuration): the handle writes to "<target>.tmp" beside the
 // target, and FS_FCloseFileWhole checks every write, the flush to disk and
 // the close before renaming it over the target. On any failure the target
-// keeps its old content, the temporary file is removed, "WARNING: couldn't
-// write %s; the old file is kept\n" names the file, and the result is
-// kfalse. FS_FCloseFile on such a handle abandons the write. The open calls
-// return 0 (nothing printed) when the temporary file cannot be created.
+// keeps its old content, the temporary file is removed and the result is
+// kfalse; the caller prints its warning naming the file, as it does when the
+// open call returns 0. FS_FCloseFile on such a handle abandons the write.
 fileHandle_t FS_FOpenFileWriteWhole(const char *qpath);        // under the game directory
 fileHandle_t FS_SV_FOpenFileWriteWhole(const char *filename);  // under the home path
 kboolean FS_FCloseFileWhole(fileHandle_t f);

@@ -386,10 +386,7 @@ kboolean FS_FCloseFileWhole(fileHandle_t f) {
     bool ok = !slot.writeFailed && fflush(fp) == 0 && !ferror(fp) && fsync(fileno(fp)) == 0;
     ok = fclose(fp) == 0 && ok;
     ok = ok && rename(temp, target) == 0;
-    if (!ok) {
-        remove(temp);
-        Com_Printf("WARNING: couldn't write %s; the old file is kept\n", slot.name);
-    }
+    if (!ok) remove(temp);
     Z_Free(slot.wholeTarget);
     memset(&slot, 0, sizeof(slot));
     return ok ? ktrue : kfalse;

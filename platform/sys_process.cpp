@@ -14,12 +14,33 @@
 static volatile sig_atomic_t signalcaught;    // a signal shutdown has begun or is due
 static volatile sig_atomic_t pendingSignal;   // a stop signal waiting for the frame loop
 
-// Async-signal-safe message for the double-fault exit.
-static void Sys_WriteSignalFault(int signal) {
+// Writes prefix, the signal number and ", exiting...\n" to standard error
+// with nothing but write(): callable from a signal handler.
+static void Sys_WriteSignalMessage(const char *prefix, int signal) {
     char text[96];
-    int n = snprintf(text, sizeof(text), "DOUBLE SIGNAL FAULT: Received signal %d, exiting...\n", signal);
-    if (n > 0 && write(STDERR_FILENO, text, (size_t)n) < 0) {
+    size_t n = 0;
+    for (const char *p = prefix; *p && n < 64; p++) text[n++] = *p;
+    char digits[12];
+    int d = 0;
+    unsigned value = signal < 0 ? 0u : (unsigned)signal;
+    do {
+        digits[d++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value && d < (int)sizeof(digits));
+    while (d > 0) text[n++] = digits[--d];
+    for (const char *p = ", exiting...\n"; *p; p++) text[n++] = *p;
+    if (write(STDERR_FILENO, text, n) < 0) {
     }
+}
+
+// The exit of a signal that cannot wait for the frame loop: the handler may
+// have interrupted anything (free, a level start, the game module), so only
+// async-signal-safe calls run: the terminal settings restored, the message
+// written, _exit(2). No shutdown runs inside a handler.
+[[noreturn]] static void Sys_SignalExitNow(const char *prefix, int signal) {
+    Sys_WriteSignalMessage(prefix, signal);
+    CON_Shutdown();
+    _exit(2);
 }
 
 [[noreturn]] static void Sys_SignalShutdown(int signal) {
@@ -28,21 +49,16 @@ static void Sys_WriteSignalFault(int signal) {
 }
 
 void Sys_SigHandler(int signal) {
-    if (signalcaught) {
-        // A signal during the signal shutdown: never re-enter it. Only the
-        // terminal is restored; nothing else is safe to touch here.
-        Sys_WriteSignalFault(signal);
-        CON_Shutdown();
-        _exit(2);
-    }
+    // A signal during the signal shutdown never re-enters it.
+    if (signalcaught) Sys_SignalExitNow("DOUBLE SIGNAL FAULT: Received signal ", signal);
     signalcaught = 1;
     if (signal == SIGHUP || signal == SIGQUIT || signal == SIGTERM || signal == SIGINT) {
         pendingSignal = signal;
         return;
     }
     // SIGTRAP, SIGABRT and SIGBUS: returning would re-run the fault or let
-    // abort() end the process, so this best-effort shutdown runs here.
-    Sys_SignalShutdown(signal);
+    // abort() end the process.
+    Sys_SignalExitNow("Received signal ", signal);
 }
 
 void Sys_HandlePendingSignal(void) {

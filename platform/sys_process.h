@@ -1,10 +1,14 @@
 // Process exit paths and signal handling of the dedicated server.
 //
 // SIGHUP, SIGQUIT, SIGTERM and SIGINT only record the signal; the frame loop
-// then performs the orderly shutdown (Sys_HandlePendingSignal). SIGPIPE is
-// ignored: a write to a vanished reader fails and is dropped. The synchronous signals
-// (SIGTRAP, SIGABRT, SIGBUS) cannot wait for the loop and shut down at once.
-// A second signal during either shutdown exits at once with status 2.
+// then performs the orderly shutdown (Sys_HandlePendingSignal). The
+// synchronous signals (SIGTRAP, SIGABRT, SIGBUS) cannot wait for the loop:
+// their handler restores the terminal, writes "Received signal %d,
+// exiting...", and calls _exit(2), with nothing that is unsafe in a handler
+// (no shutdown, no allocation, no stdio). A second signal during the deferred
+// shutdown exits the same way with "DOUBLE SIGNAL FAULT: ...". SIGPIPE and
+// SIGXFSZ are ignored: a write to a vanished reader or past a file-size
+// limit fails and is reported or dropped.
 #pragma once
 
 // First act of main, before anything opens a descriptor: each of standard

@@ -89,7 +89,7 @@ void SV_WriteBans(void) {
         const serverBan_s *b = &serverBans[i];
         FS_Printf(f, "%d %s %d\n", b->isexception, NET_AdrToString(b->ip), b->subnet);
     }
-    FS_FCloseFileWhole(f);
+    if (!FS_FCloseFileWhole(f)) Com_Printf("WARNING: couldn't write ban file %s\n", filename);
 }
 
 int SV_DelBanEntryFromList(int index) {

@@ -36,8 +36,8 @@
 // - "sv_rehashbans" loads the ban file also while no level runs, so saved
 //   bans are in force from the first level on (the start-up queues it before
 //   any "map" runs).
-// - A ban file that cannot be created is reported with
-//   "WARNING: couldn't write ban file %s\n".
+// - A ban file that cannot be created or written whole is reported with
+//   "WARNING: couldn't write ban file %s\n"; the old file then stays.
 #pragma once
 
 #include "server/server.h"

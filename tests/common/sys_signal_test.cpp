@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 // SIGHUP only records the signal; the frame loop's check performs the shutdown.
 TEST(SysSignals, HangupIsDeferredToTheFrameLoop) {
@@ -29,13 +30,15 @@ TEST(SysSignals, NothingPendingReturns) {
         ::testing::ExitedWithCode(0), "check returned");
 }
 
+// The synchronous signals exit from the handler itself, with no shutdown:
+// only the message is written.
 TEST(SysSignals, SynchronousSignalExitsAtOnce) {
     EXPECT_EXIT(
         {
             Sys_SigHandler(SIGBUS);
             exit(9);  // reached only if the handler returned
         },
-        ::testing::ExitedWithCode(2), "");
+        ::testing::ExitedWithCode(2), "^Received signal " + std::to_string(SIGBUS) + ", exiting...\n$");
 }
 
 TEST(SysSignals, SecondSignalIsADoubleFault) {

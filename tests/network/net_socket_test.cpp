@@ -193,12 +193,14 @@ protected:
         Cvar_Set("com_speeds", "0");
         NetSocket::TearDown();
     }
-    // Sends n datagrams, sleeps on the socket, and counts the handler calls.
+    // Sends n datagrams, sleeps on the socket, and counts the handler calls
+    // (over a few waits: one wait stops handling after its time budget).
     int HandledOf(int n) {
         for (int i = 0; i < n; i++) SendUdp(peer, Port(), "packet", 6);
         usleep(30 * 1000);
         testing::internal::CaptureStderr();
         NET_Sleep(100);
+        for (int i = 0; i < 4; i++) NET_Sleep(0);
         std::string out = testing::internal::GetCapturedStderr();
         int calls = 0;
         for (size_t at = 0; (at = out.find("SV_PacketEvent time: ", at)) != std::string::npos; at++) calls++;
@@ -208,7 +210,7 @@ protected:
 
 }  // namespace
 
-// One wake-up reads every waiting datagram and hands each to the server.
+// Every waiting datagram is read and handed to the server.
 TEST_F(NetEvent, EveryWaitingDatagramReachesTheServer) { EXPECT_EQ(HandledOf(5), 5); }
 
 TEST_F(NetEvent, NothingIsHandedOnWithoutARunningServer) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -182,6 +183,9 @@ TEST_F(Running, ConnectRefusalsAndAcceptance) {
     ASSERT_TRUE(second.receiveOob(&reply));
     EXPECT_EQ(reply, "connectResponse");
 
+    // Every socket here is 127.0.0.1, whose one bucket takes 10 challenges
+    // and connects a second: let it drain.
+    usleep(1100 * 1000);
     OobClient third;
     third.sendConnect(port, Userinfo("third", ChallengeOf(Request(third, port, "getchallenge 4")),
                                      26, 777));

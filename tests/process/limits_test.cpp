@@ -49,6 +49,7 @@ struct RewriteCase {
     const char *file;     // under the home game directory
     std::string oldText;  // longer than the limit allows to be written again
     std::string command;  // rewrites the file
+    std::string warning;  // what the failure prints
 };
 
 void PrintTo(const RewriteCase &c, std::ostream *os) { *os << c.name; }
@@ -66,7 +67,7 @@ TEST_P(WholeFileRewrite, PastAFileSizeLimitKeepsTheOldFile) {
     ASSERT_TRUE(server->waitForErr("Server: room\n")) << server->errSoFar();
     server->writeStdin(c.command + "\necho rewritten\n");
     ASSERT_TRUE(server->waitForErr("rewritten\n")) << server->errSoFar();
-    EXPECT_NE(server->errSoFar().find(std::string(c.file) + "; the old file is kept\n"), std::string::npos)
+    EXPECT_NE(server->errSoFar().find(c.warning), std::string::npos)
         << server->errSoFar();
     EXPECT_EQ(dirs.readHomeFile(c.file), c.oldText);
     EXPECT_FALSE(dirs.homeFileExists(std::string(c.file) + ".tmp"));
@@ -82,11 +83,11 @@ TEST_P(WholeFileRewrite, PastAFileSizeLimitKeepsTheOldFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, WholeFileRewrite,
-    ::testing::Values(RewriteCase{"BanFile", "serverbans.dat", Bans(405), "sv_banaddr 10.9.9.9"},
+    ::testing::Values(RewriteCase{"BanFile", "serverbans.dat", Bans(405), "sv_banaddr 10.9.9.9", "WARNING: couldn't write ban file base/serverbans.dat\n"},
                       RewriteCase{"WriteConfig", "mine.cfg", "// " + std::string(3000, 'o') + "\n",
                                   "seta filler " + std::string(900, 'f') + "\nseta filler2 " +
                                       std::string(900, 'g') + "\nseta filler3 " + std::string(900, 'h') +
-                                      "\nwriteconfig mine"}),
+                                      "\nwriteconfig mine", "Couldn't write mine.cfg.\n"}),
     [](const ::testing::TestParamInfo<RewriteCase> &info) { return std::string(info.param.name); });
 
 using Clock = std::chrono::steady_clock;
@@ -317,6 +318,27 @@ TEST(PeerText, RconSettingAPasswordShowsAStar) {
         EXPECT_NE(text.find(": g_password *\n"), std::string::npos) << text;
         EXPECT_EQ(text.find("NewSecret"), std::string::npos) << text;
         EXPECT_EQ(text.find("Visitor"), std::string::npos) << text;
+    }
+}
+
+// SIGABRT arriving while levels start (inside allocation and the game
+// module) exits with status 2 from the handler, never with a crash.
+TEST(Signals, AbortDuringLevelStartsExitsTwo) {
+    for (int attempt = 0; attempt < 3; attempt++) {
+        ServerDirs dirs;
+        InstallGame(dirs);
+        WriteMap(dirs, "room", kRoom);
+        ServerProcess server(dirs, Args({"+set", "dedicated", "1", "+map", "room"}));
+        ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
+        std::string maps;
+        for (int i = 0; i < 30; i++) maps += "map room\n";
+        server.writeStdin(maps);
+        usleep((useconds_t)(20000 + 30000 * attempt));
+        server.sendSignal(SIGABRT);
+        ProcessResult r = server.wait();
+        EXPECT_EQ(r.termSignal, 0) << "attempt " << attempt;
+        EXPECT_EQ(r.exitCode, 2) << "attempt " << attempt;
+        EXPECT_NE(r.err.find("Received signal " + std::to_string(SIGABRT) + ", exiting...\n"), std::string::npos);
     }
 }
 

@@ -1,9 +1,10 @@
 // Hostile-peer soak: the real server on a generated level with the test game
 // module, several headless clients playing, and a flood of random and
 // mutated packets from many other source ports (connectionless texts,
-// "connect" packets, fragments, sequenced packets whose kport matches no
-// client). The flood stays off the clients' own address and kport, which on
-// 127.0.0.1 no protocol can tell from the client itself.
+// "connect" packets, 1000-byte "connect" junk that is slow to decode,
+// fragments, sequenced packets whose kport matches no client). The flood
+// stays off the clients' own address and kport, which on 127.0.0.1 no
+// protocol can tell from the client itself.
 #include "tests/process/stream_env.h"  // first: the test client pins the entity-number width
 #include "tests/support/oob_client.h"
 
@@ -69,7 +70,7 @@ std::string AnyHostilePacket(std::mt19937 &rng) {
     static const char *texts[] = {"getinfo x", "getstatus 1", "getchallenge", "connect \"\\name\\x\"",
                                   "rcon pass status", "ipAuthorize 5 accept k", "print hi", ""};
     const std::string oob = "\xff\xff\xff\xff";
-    switch (rng() % 6) {
+    switch (rng() % 7) {
     case 0: return bytes(1 + rng() % 1400);
     case 1: {
         std::string s = oob + texts[rng() % 8];
@@ -77,6 +78,7 @@ std::string AnyHostilePacket(std::mt19937 &rng) {
         return s + bytes(rng() % 64);
     }
     case 2: return oob + "connect " + bytes(rng() % 600);
+    case 6: return oob + "connect " + bytes(1000 + rng() % 389);  // junk that is slow to decode
     case 3:  // a fragment of a message nobody started
         return Le32(0x80000000u | (rng() & 0xffff)) + Le16(rng() & 0xffff) + Le16(rng() % 2000) +
                Le16(rng() % 1400) + bytes(rng() % 1300);
