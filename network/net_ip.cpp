@@ -296,11 +296,13 @@ void NET_Event(fd_set *fdr) {
     static byte bufData[NET_RECV_BUFFER];
     // A flood must not hold off the frame: past the budget the wait returns
     // and what is still queued in the socket is read at the next wait.
-    const long long deadline = NET_MonotonicMicroseconds() + NET_EVENT_BUDGET_USEC;
+    long long deadline = 0;
     for (;;) {
         msg_s netmsg;
         netadr_s from;
         MSG_Init(&netmsg, bufData, sizeof(bufData));
+        // Counted from here: the very first MSG_Init builds the coding tables.
+        if (!deadline) deadline = NET_MonotonicMicroseconds() + NET_EVENT_BUDGET_USEC;
         if (NET_ReadDatagram(&from, &netmsg, fdr) != READ_PACKET) return;
         if (!NET_DropSimulated() && com_sv_running && com_sv_running->integer && net_packetHandler) {
             // Without a running server the inert client would take it: dropped.

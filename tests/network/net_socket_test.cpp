@@ -230,3 +230,34 @@ TEST_F(NetEvent, DropSimulation) {
         EXPECT_EQ(HandledOf(4), c.handled) << c.value;
     }
 }
+
+namespace {
+int slowHandled;
+// A handler that takes 4 ms a packet, as junk that is slow to decode does.
+void SlowHandler(netadr_s *, msg_s *) {
+    slowHandled++;
+    usleep(4000);
+}
+}  // namespace
+
+// One wait stops handling packets once its time budget is spent, so a flood
+// cannot hold off the frame; the rest waits in the socket for the next wait.
+TEST_F(NetEvent, OneWaitStopsAtItsTimeBudget) {
+    NET_SetPacketHandler(SlowHandler);
+    SendUdp(peer, Port(), "warm", 4);  // the first message buffer builds the coding tables: not timed
+    usleep(30 * 1000);
+    NET_Sleep(100);
+    slowHandled = 0;
+    for (int i = 0; i < 10; i++) SendUdp(peer, Port(), "packet", 6);
+    usleep(30 * 1000);
+    auto t0 = std::chrono::steady_clock::now();
+    NET_Sleep(100);
+    auto spent = std::chrono::steady_clock::now() - t0;
+    const int firstWait = slowHandled;
+    EXPECT_GE(firstWait, 1);
+    EXPECT_LE(firstWait, (NET_EVENT_BUDGET_USEC / 4000) + 1);
+    EXPECT_LT(spent, std::chrono::microseconds(NET_EVENT_BUDGET_USEC + 30000));
+    for (int i = 0; i < 20 && slowHandled < 10; i++) NET_Sleep(0);
+    EXPECT_EQ(slowHandled, 10);
+    NET_SetPacketHandler(Com_RunAndTimeServerPacket);
+}

@@ -4,6 +4,7 @@
 // that are whole or untouched when a file-size limit stops the write.
 #include "tests/process/stream_env.h"  // first: its message header pins the entity-number width
 #include "tests/support/oob_client.h"
+#include "network/net_ip.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -277,10 +278,11 @@ TEST(PeerText, OversizePacketPrintsAreLimited) {
     ServerProcess server(dirs, Args({"+set", "dedicated", "1", "+map", "room"}));
     ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
     OobClient flood;
-    const std::string big(60000, 'z');
-    for (int i = 0; i < 200; i++) {
+    const std::string big(NET_RECV_BUFFER + 100, 'z');
+    // Paced so that the socket's buffer (a few such datagrams) never drops one.
+    for (int i = 0; i < 60; i++) {
         flood.sendRaw(server.port(), big);
-        if (i % 20 == 0) usleep(2000);
+        usleep(5000);
     }
     server.waitForErr("never printed", 500);
     usleep(1100 * 1000);
