@@ -207,6 +207,9 @@ static const char *AAS_CheckReferences(void) {
     for (int i = 1; i < w.numareas; i++) {
         const aas_area_s &a = w.areas[i];
         if (!RangeFits(a.firstface, a.numfaces, w.faceindexsize)) return "area faces";
+    }
+    // Routing walks every area's settings, the null area's too.
+    for (int i = 0; i < w.numareas; i++) {
         const aas_areasettings_s &s = w.areasettings[i];
         if (!RangeFits(s.firstreachablearea, s.numreachableareas, w.reachabilitysize)) return "area reachabilities";
         if (s.cluster > 0) {

@@ -145,6 +145,8 @@ const Refusal kRefusals[] = {
     {"area portal", nullptr, [](aasw::AasData &d) { d.areasettings[1].cluster = -3; }, 7, nullptr},
     {"reachability range",
      nullptr, [](aasw::AasData &d) { d.areasettings[1].numreachableareas = 4; }, 7, nullptr},
+    {"null area's reachabilities",
+     nullptr, [](aasw::AasData &d) { d.areasettings[0].firstreachablearea = -0x10000000; }, 7, nullptr},
     {"reachability target",
      nullptr, [](aasw::AasData &d) {
          aas_reachability_s r = {};
