@@ -49,4 +49,5 @@ void M2API_FillInstanceSlots(refapi_s &re) {
     re.M2API_SetTime = M2API_SetTime;
     re.M2API_GetNumGoreMarks = M2API_GetNumGoreMarks;
     re.M2API_ClearSkinGore = M2API_ClearSkinGore;
+    re.M2API_AddSkinGore = M2API_AddSkinGore;
 }

@@ -6,6 +6,8 @@
 
 #include "models/m2_api.h"
 #include "models/m2_bonecache.h"
+#include "models/m2_collision.h"
+#include "models/m2_gore.h"
 #include "models/m2_heap.h"
 
 namespace {
@@ -34,13 +36,6 @@ float Length(const float *a) { return sqrtf(Dot(a, a)); }
 void Normalize(float *a) {
     float l = Length(a);
     if (l > 0) a[0] /= l, a[1] /= l, a[2] /= l;
-}
-
-int DecideTraceLod(const CMorrow2Info &m, int lod) {
-    int numLods = Mdx_I32(m.currentModel->mdxm, MDXM_OFS_NUMLODS);
-    if (lod < m.mLodBias) lod = m.mLodBias;
-    if (lod >= numLods) lod = numLods - 1;
-    return lod < 0 ? 0 : lod;
 }
 
 int EffectiveFlags(CMorrow2Info &m, int surface) {
@@ -111,18 +106,48 @@ void TransformSurface(CMorrow2Info &m, int surfaceNum, int lod, const float *sca
     }
 }
 
+}  // namespace
+
+void M2_SideAxes(const float *D, float *u, float *v) {
+    float up[3] = {0, 0, 1}, side[3] = {0, 1, 0};
+    Cross(D, up, u);
+    if (Dot(u, u) < 0.1f) Cross(D, side, u);
+    Cross(D, u, v);
+    Normalize(u);
+    Normalize(v);
+}
+
+int M2_DecideTraceLod(const CMorrow2Info &m, int lod) {
+    int numLods = Mdx_I32(m.currentModel->mdxm, MDXM_OFS_NUMLODS);
+    if (lod < m.mLodBias) lod = m.mLodBias;
+    if (lod >= numLods) lod = numLods - 1;
+    return lod < 0 ? 0 : lod;
+}
+
 // Choice: the vertex tables always live in the scratch heap (the
 // KEEPVERTS bit keeps no zone tables), so nothing of them outlives a heap
 // reset unnoticed.
-void TransformModel(CMorrow2Info_v &ghoul2, int time, const float *givenScale, IHeapAllocator *heap, int lod) {
+void M2_TransformModel(CMorrow2Info_v &ghoul2, int time, const float *givenScale, IHeapAllocator *heap, int lod,
+                       bool goreMode) {
     MarksCvar();
+    const bool firstOnly = cg_m2MarksAllModels->integer == 0;
     float scale[3];
     for (int i = 0; i < 3; i++) scale[i] = givenScale[i] == 0.0f ? 1.0f : givenScale[i];
+    // The heap was just reset: tables of models not skinned now are gone.
+    for (int i = 0; i < ghoul2.size(); i++) ghoul2[i].mTransformedVertsArray = nullptr;
     for (int i = 0; i < ghoul2.size(); i++) {
         CMorrow2Info &m = ghoul2[i];
         if (!m.mValid || !m.mBoneCache) continue;
         m.mMeshFrameNum = time;
-        int useLod = DecideTraceLod(m, lod);
+        int useLod = lod;
+        if (goreMode) {
+            if (lod >= Mdx_I32(m.currentModel->mdxm, MDXM_OFS_NUMLODS) || lod < 0) {
+                if (firstOnly) return;
+                continue;
+            }
+        } else {
+            useLod = M2_DecideTraceLod(m, lod);
+        }
         int numSurfaces = Mdx_I32(m.currentModel->mdxm, MDXM_OFS_NUMSURFACES);
         float **table = (float **)heap->MiniHeapAlloc(numSurfaces * (int)sizeof(float *));
         if (!table && numSurfaces) ri->Error(ERROR_DROP, "%s", kOutOfSpace);
@@ -134,8 +159,11 @@ void TransformModel(CMorrow2Info_v &ghoul2, int time, const float *givenScale, I
             TransformSurface(m, s, useLod, scale, heap, table);
             return true;
         });
+        if (goreMode && firstOnly) return;
     }
 }
+
+namespace {
 
 struct TraceState {
     CollisionRecord_s *records;
@@ -184,12 +212,8 @@ void TraceSurface(TraceState &t, CMorrow2Info &m, int surfaceNum, int lod) {
         // the per-surface vertex limit of the file checks.
         static int codes[M2_RADIUS_CODES];
         if (numVerts > M2_RADIUS_CODES) numVerts = M2_RADIUS_CODES;
-        float u[3], v[3], up[3] = {0, 0, 1}, side[3] = {0, 1, 0};
-        Cross(D, up, u);
-        if (Dot(u, u) < 0.1f) Cross(D, side, u);
-        Cross(D, u, v);
-        Normalize(u);
-        Normalize(v);
+        float u[3], v[3];
+        M2_SideAxes(D, u, v);
         float lenSq = Dot(D, D);
         float U[3], V[3], W[3];
         for (int i = 0; i < 3; i++) U[i] = u[i] * 0.5f / t.radius, V[i] = v[i] * 0.5f / t.radius, W[i] = lenSq > 0 ? D[i] / lenSq : 0;
@@ -298,23 +322,39 @@ void TraceSurface(TraceState &t, CMorrow2Info &m, int surfaceNum, int lod) {
     }
 }
 
-void TraceModels(CMorrow2Info_v &ghoul2, const float *start, const float *end, CollisionRecord_s *records,
-                 int entNum, int flags, int lod, float radius) {
+}  // namespace
+
+void M2_TraceModels(CMorrow2Info_v &ghoul2, const float *start, const float *end, CollisionRecord_s *records,
+                    int entNum, int flags, int lod, float radius, const SSkinGoreData_s *gore, bool matchLod) {
     MarksCvar();
+    const bool stopAfterFirst = cg_m2MarksAllModels->integer == 0 && !records;
     for (int i = 0; i < ghoul2.size(); i++) {
         CMorrow2Info &m = ghoul2[i];
-        if (m.mModelindex == -1 || !m.mValid || (m.mFlags & M2MODELFLAG_NOCOLLIDE) || !m.mTransformedVertsArray)
-            continue;
-        TraceState t{records, entNum, i, flags, radius, start, end};
-        int useLod = DecideTraceLod(m, lod);
-        if (useLod != m.mVertsLod) continue;
-        WalkVisible(m, [&](int s) {
-            TraceSurface(t, m, s, useLod);
-            return !t.done;
-        });
-        if (t.done) return;
+        if (m.mModelindex == -1 || !m.mValid || (m.mFlags & M2MODELFLAG_NOCOLLIDE)) continue;
+        int useLod = M2_DecideTraceLod(m, lod);
+        if (matchLod && useLod != lod) continue;
+        // Vertices of another LOD (or none) are never traced.
+        if (m.mTransformedVertsArray && useLod == m.mVertsLod) {
+            if (!records) {
+                WalkVisible(m, [&](int s) {
+                    const float *verts = ((float **)m.mTransformedVertsArray)[s];
+                    if (verts) M2_GorePolys(m, i, s, useLod, verts, start, end, gore);
+                    return true;
+                });
+            } else {
+                TraceState t{records, entNum, i, flags, radius, start, end};
+                WalkVisible(m, [&](int s) {
+                    TraceSurface(t, m, s, useLod);
+                    return !t.done;
+                });
+                if (t.done) return;
+            }
+        }
+        if (stopAfterFirst) return;
     }
 }
+
+namespace {
 
 void FinishRecords(CollisionRecord_s *records) {
     int n = 0;
@@ -350,13 +390,13 @@ void Detect(CollisionRecord_s *records, CMorrow2Info_v *ghoul2, const vec3_t ang
     if (rebuild) {
         M2_ConstructMorrowSkeleton(*ghoul2, frameNumber, true, s);
         heap->ResetHeap();
-        TransformModel(*ghoul2, frameNumber, s, heap, useLod);
+        M2_TransformModel(*ghoul2, frameNumber, s, heap, useLod, false);
     }
     M2_GenerateWorldMatrix(angles, position);
     float start[3], end[3];
     TransformAndTranslatePoint(rayStart, start, &worldMatrixInv);
     TransformAndTranslatePoint(rayEnd, end, &worldMatrixInv);
-    TraceModels(*ghoul2, start, end, records, entNum, traceFlags, useLod, radius);
+    M2_TraceModels(*ghoul2, start, end, records, entNum, traceFlags, useLod, radius, nullptr, false);
     FinishRecords(records);
 }
 

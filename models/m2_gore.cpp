@@ -75,6 +75,15 @@ void ResetGoreTag(void) {
     CurrentTagUpper += 256;
 }
 
+int M2_FindRequestTag(int modelIndex, int surfaceNum) {
+    auto it = GoreTagsTemp.find({modelIndex, surfaceNum});
+    return it == GoreTagsTemp.end() ? 0 : it->second;
+}
+
+void M2_SetRequestTag(int modelIndex, int surfaceNum, int tag) { GoreTagsTemp[{modelIndex, surfaceNum}] = tag; }
+
+bool M2_RequestTagsUsed(void) { return CurrentTag >= CurrentTagUpper; }
+
 int M2API_GetNumGoreMarks(CMorrow2Info_v &ghoul2, int modelIndex) {
     CMorrow2Info *m = M2_ModelAt(ghoul2, modelIndex);
     if (!m || !m->mGoreSetTag) return 0;

@@ -1,5 +1,5 @@
 // Stand-ins for the skeletal entry points whose subsystems are not built
-// yet (the gore mark projection, IK and ragdoll): each keeps its slot's type and
+// yet (IK and ragdoll): each keeps its slot's type and
 // returns its entry point's failure value.
 #include <cstring>
 
@@ -17,6 +17,5 @@ void M2API_FillStandIns(refapi_s &re) {
     re.M2API_ResetRagDoll = [](V &) {};
     re.M2API_SetBoneIKState = [](V &, int, const char *, int, sharedSetBoneIKStateParams_s *) -> kboolean { return kfalse; };
     re.M2API_SetRagDoll = [](V &, CRagDollParams *) {};
-    re.M2API_AddSkinGore = [](V &, SSkinGoreData_s &) {};
 }
 

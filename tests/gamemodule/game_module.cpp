@@ -88,8 +88,9 @@ void GetServerinfo(char *buf, int size) { SYS(24, P(buf), size); }
 void SetServerCull(float d) { SYS(25, FloatBits(d)); }
 void SetBrushModel(sharedEntity_s *e, const char *name) { SYS(26, P(e), P(name)); }
 void Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
-           int pass, int mask) {
-    SYS(27, P(tr), P(start), P(mins), P(maxs), P(end), pass, mask, 0, 0);
+           int pass, int mask, int flags = 0) {
+    if (flags) SYS(28, P(tr), P(start), P(mins), P(maxs), P(end), pass, mask, flags, 0);
+    else SYS(27, P(tr), P(start), P(mins), P(maxs), P(end), pass, mask, 0, 0);
 }
 int PointContents(const vec3_t p, int pass) { return (int)SYS(29, P(p), pass); }
 kboolean InPVS(const vec3_t a, const vec3_t b) { return (kboolean)(SYS(30, P(a), P(b)) & 0xff); }
@@ -180,8 +181,8 @@ void GetServerinfo(char *buf, int size) { gi->GetServerinfo(buf, size); }
 void SetServerCull(float d) { gi->SetServerCull(d); }
 void SetBrushModel(sharedEntity_s *e, const char *name) { gi->SetBrushModel(e, name); }
 void Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
-           int pass, int mask) {
-    gi->Trace(tr, start, mins, maxs, end, pass, mask, 0, 0, 0);
+           int pass, int mask, int flags = 0) {
+    gi->Trace(tr, start, mins, maxs, end, pass, mask, 0, flags, 0);
 }
 int PointContents(const vec3_t p, int pass) { return gi->PointContents(p, pass); }
 kboolean InPVS(const vec3_t a, const vec3_t b) { return gi->InPVS(a, b); }
@@ -695,7 +696,9 @@ float ArgFloat(int n) {
 }
 
 // "gtest m2 init|bolt|boltmatrix|remove <ent> ...": the skeletal imports on
-// the entity's instance handle, each printing its result.
+// the entity's instance handle, each printing its result. "gtest m2 box <ent>
+// <half>" links the entity (spawned at the player start when free, which
+// clears its handle) with a body box of half-width half around its origin.
 struct GameBoltMatrix {
     float m[3][4];
 };
@@ -706,7 +709,20 @@ void SkeletalCommand() {
     if (n < 0 || n >= MAX_GENTITIES) n = 0;
     void **handle = (void **)&g_entities[n].shared.morrow2;
     Argv(4, text, sizeof(text));
-    if (!strcmp(what, "init")) {
+    if (!strcmp(what, "box")) {
+        if (n < MAX_CLIENTS || n >= ENTITYNUM_WORLD) n = ENTITYNUM_WORLD - 1;
+        gentity_s *ent = &g_entities[n];
+        if (!ent->inuse) {
+            ent = Spawn(n);
+            SetOrigin(ent, spawnOrigin);
+        }
+        const float half = ArgFloat(4);
+        for (int i = 0; i < 3; i++) ent->shared.r.mins[i] = -half, ent->shared.r.maxs[i] = half;
+        ent->shared.r.contents = CONTENTFLAG_BODY;
+        LinkEntity(&ent->shared);
+        const float *o = ent->shared.r.currentOrigin;
+        Print("gtest m2 box %d %g %g %g\n", n, o[0], o[1], o[2]);
+    } else if (!strcmp(what, "init")) {
         Print("gtest m2 init %d\n", M2Init(handle, text));
     } else if (!strcmp(what, "bolt")) {
         Print("gtest m2 bolt %d\n", *handle ? M2AddBolt(*handle, 0, text) : -1);
@@ -907,9 +923,13 @@ kboolean G_ConsoleCommand(void) {
     } else if (!strcmp(sub, "trace")) {
         vec3_t start = {ArgFloat(2), ArgFloat(3), ArgFloat(4)};
         vec3_t end = {ArgFloat(5), ArgFloat(6), ArgFloat(7)};
+        // An optional eighth argument: the trace flags; then a second line
+        // gives the end position.
+        const int flags = Argc() > 8 ? ArgInt(8) : 0;
         trace_s tr;
-        Trace(&tr, start, nullptr, nullptr, end, ENTITYNUM_NONE, -1);
+        Trace(&tr, start, nullptr, nullptr, end, ENTITYNUM_NONE, -1, flags);
         Print("gtest trace %g %d %d\n", tr.fraction, tr.entityNum, tr.startsolid);
+        if (Argc() > 8) Print("gtest trace end %g %g %g\n", tr.endpos[0], tr.endpos[1], tr.endpos[2]);
     } else if (!strcmp(sub, "contents")) {
         vec3_t p = {ArgFloat(2), ArgFloat(3), ArgFloat(4)};
         Print("gtest contents %d\n", PointContents(p, ENTITYNUM_NONE));

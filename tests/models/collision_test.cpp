@@ -6,27 +6,20 @@
 
 namespace {
 
-mdxw::Mesh Triangles(int count) {
-    mdxw::Mesh m = mdxw::SimpleMesh("*default");
-    mdxw::Surface &s = m.surfaces[0];
-    s.numVerts = 3 * count;
-    s.numTriangles = count;
-    for (int i = 0; i < count; i++) {
-        float z = (float)i;
-        s.positions.push_back({-10, -10, z});
-        s.positions.push_back({10, -10, z});
-        s.positions.push_back({0, 10, z});
-        for (int c = 0; c < 3; c++) s.corners.push_back(3 * i + c);
-    }
-    return m;
-}
-
 class Collision : public ::testing::Test {
 protected:
     void SetUp() override {
         mdltest::Start();
-        mdltest::WriteFile("models/tri.mrm", mdxw::WriteMrm(Triangles(1)));
-        mdltest::WriteFile("models/stack.mrm", mdxw::WriteMrm(Triangles(17)));
+        mdltest::WriteFile("models/tri.mrm", mdxw::WriteMrm(mdxw::StackedTriangles("*default", 1)));
+        mdltest::WriteFile("models/stack.mrm", mdxw::WriteMrm(mdxw::StackedTriangles("*default", 17)));
+        // Two LODs: the second one's triangle lies 5 units higher.
+        mdxw::Mesh lods = mdxw::StackedTriangles("*default", 1);
+        lods.numLODs = 2;
+        lods.surfaces[0].lodPositions = {{{-10, -10, 5}, {10, -10, 5}, {0, 10, 5}}};
+        mdltest::WriteFile("models/lods.mrm", mdxw::WriteMrm(lods));
+        // A skeleton whose one frame lifts the bone by 5.
+        mdltest::WriteFile("models/lift.mrm", mdxw::WriteMrm(mdxw::StackedTriangles("models/lift", 1)));
+        mdltest::WriteFile("models/lift.mra", mdxw::WriteMra(mdxw::TranslatedSkeleton(0, 0, 5)));
         mdltest::NewLevel();
         M2API_SetTime(1000, 0);
     }
@@ -34,9 +27,10 @@ protected:
         if (handle) M2API_CleanMorrow2Models(&handle);
     }
     // Traces from..to (world) against the instance at (100, 200, 300).
-    void Trace(const char *file, vec3_t from, vec3_t to, int flags = 0, float radius = 0) {
+    void Trace(const char *file, vec3_t from, vec3_t to, int flags = 0, float radius = 0, int lod = 0,
+               int lodBias = 0) {
         if (!handle) {
-            ASSERT_EQ(M2API_InitMorrow2Model(&handle, file, 0, 0, 0, 0, 0), 0);
+            ASSERT_EQ(M2API_InitMorrow2Model(&handle, file, 0, 0, 0, 0, lodBias), 0);
         }
         for (CollisionRecord_s &r : records) {
             memset(&r, 0, sizeof(r));
@@ -44,7 +38,7 @@ protected:
         }
         vec3_t angles = {0, 0, 0}, origin = {100, 200, 300}, scale = {0, 0, 0};
         M2API_CollisionDetect(records, handle, angles, origin, 1000, 7, from, to, scale, M2_VertSpaceSingleton(),
-                              flags, 0, radius);
+                              flags, lod, radius);
     }
     int Hits() const {
         int n = 0;
@@ -109,6 +103,27 @@ TEST_F(Collision, SixteenRecordsSortedAndStopAtFirst) {
     (*handle)[0].mFlags |= M2MODELFLAG_NOCOLLIDE;
     Trace("models/stack.mrm", from, to);
     EXPECT_EQ(Hits(), 0);
+}
+
+// The trace LOD is the requested one raised to the model's bias and capped
+// at its last LOD; the vertices are skinned through the bone's frame.
+TEST_F(Collision, LodBiasAndSkinning) {
+    vec3_t from = {100, 200, 320}, to = {100, 200, 280};
+    struct {
+        const char *file;
+        int lod, lodBias;
+        float distance;
+    } cases[] = {
+        {"models/lods.mrm", 0, 0, 20}, {"models/lods.mrm", 0, 1, 15}, {"models/lods.mrm", 1, 0, 15},
+        {"models/lods.mrm", 5, 0, 15}, {"models/tri.mrm", 1, 0, 20},  {"models/lift.mrm", 0, 0, 15},
+    };
+    for (auto &c : cases) {
+        Trace(c.file, from, to, 0, 0, c.lod, c.lodBias);
+        ASSERT_EQ(Hits(), 1) << c.file << " lod " << c.lod << " bias " << c.lodBias;
+        EXPECT_NEAR(records[0].hitDistance, c.distance, 1e-3f) << c.file << " lod " << c.lod << " bias " << c.lodBias;
+        M2API_CleanMorrow2Models(&handle);
+        handle = nullptr;
+    }
 }
 
 // The cached variant rebuilds when another query reset the heap meanwhile.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using corvane_test::ServerDirs;
 using corvane_test::ServerProcess;
@@ -22,16 +23,25 @@ void WriteGameFile(const ServerDirs &dirs, const std::string &qpath, const std::
     bspw::WriteFile(path.string(), std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
-// The last line printed by cmd that starts with prefix.
-std::string Answer(ServerProcess &server, const std::string &cmd, const std::string &prefix) {
+// The lines printed by cmd.
+std::vector<std::string> Output(ServerProcess &server, const std::string &cmd) {
     static int marks;
     const std::string mark = "skeletal-mark-" + std::to_string(++marks) + ".";
     const size_t from = server.errSoFar().size();
     server.writeStdin(cmd + "\necho " + mark + "\n");
-    if (!server.waitForErr(mark)) return "";
-    std::string err = server.errSoFar().substr(from), found;
+    std::vector<std::string> lines;
+    if (!server.waitForErr(mark)) return lines;
+    std::string err = server.errSoFar().substr(from);
     for (size_t at = 0, end; (end = err.find('\n', at)) != std::string::npos; at = end + 1)
-        if (err.compare(at, prefix.size(), prefix) == 0) found = err.substr(at, end - at);
+        lines.push_back(err.substr(at, end - at));
+    return lines;
+}
+
+// The last line printed by cmd that starts with prefix.
+std::string Answer(ServerProcess &server, const std::string &cmd, const std::string &prefix) {
+    std::string found;
+    for (const std::string &line : Output(server, cmd))
+        if (line.compare(0, prefix.size(), prefix) == 0) found = line;
     return found;
 }
 
@@ -75,6 +85,52 @@ TEST(SkeletalProcess, MoverGetsAnInstanceAndABoltMatrix) {
     EXPECT_EQ(m2("init " + mover + " models/tree.mrm"), "gtest m2 init 1");
     EXPECT_EQ(m2("remove " + mover + " 1"), "gtest m2 remove 1 kept");
     EXPECT_EQ(m2("remove " + mover + " 0"), "gtest m2 remove 1 freed");
+
+    server.writeStdin("quit\n");
+    EXPECT_EQ(server.wait().exitCode, 0);
+}
+
+// Server traces with the skeletal flag: the entity's box is refined by the
+// triangle of its instance (at the player start, z = 24, in a body box of
+// half-width 16).
+TEST(SkeletalProcess, SkeletalTracesStopAtTheTriangle) {
+    ServerDirs dirs;
+    gamemodule::Install(gamemodule::Variant::Bound, dirs.basePath() + "/base");
+    gamemodule::WriteLevel(dirs.basePath() + "/base", "gamelevel");
+    WriteGameFile(dirs, "models/tri.mrm", mdxw::WriteMrm(mdxw::StackedTriangles("*default", 1)));
+    ServerProcess server(dirs, {"+set", "net_ip", "127.0.0.1", "+map", "gamelevel"});
+    ASSERT_TRUE(server.waitForErr("Server: gamelevel\n")) << server.errSoFar();
+
+    const std::string ent = std::to_string(MAX_CLIENTS + 40);
+    EXPECT_EQ(Answer(server, "gtest m2 box " + ent + " 16", "gtest m2 "), "gtest m2 box " + ent + " 0 0 24");
+    EXPECT_EQ(Answer(server, "gtest m2 init " + ent + " models/tri.mrm", "gtest m2 "), "gtest m2 init 0");
+
+    struct Case {
+        const char *what, *args;
+        int entityNum;  // -1: the skeletal entity
+        float endZ;     // -1: not printed
+    } cases[] = {
+        {"box only, beside the triangle", "0 -14 60 0 -14 10", -1, -1},
+        {"skeletal, beside the triangle", "0 -14 60 0 -14 10 1", ENTITYNUM_NONE, 10},
+        {"skeletal, through the triangle", "0 0 60 0 0 10 1", -1, 24},
+    };
+    for (const Case &c : cases) {
+        float fraction = -1, end[3] = {-1, -1, -1};
+        int entityNum = -2, startsolid = -1, ends = 0;
+        for (const std::string &line : Output(server, std::string("gtest trace ") + c.args)) {
+            if (sscanf(line.c_str(), "gtest trace end %g %g %g", &end[0], &end[1], &end[2]) == 3) ends++;
+            else sscanf(line.c_str(), "gtest trace %g %d %d", &fraction, &entityNum, &startsolid);
+        }
+        EXPECT_EQ(entityNum, c.entityNum == -1 ? MAX_CLIENTS + 40 : c.entityNum) << c.what;
+        EXPECT_EQ(startsolid, 0) << c.what;
+        EXPECT_EQ(ends, c.endZ < 0 ? 0 : 1) << c.what;
+        if (c.endZ >= 0) {
+            EXPECT_NEAR(end[0], 0.0f, 1e-3f) << c.what;
+            EXPECT_NEAR(end[2], c.endZ, 1e-3f) << c.what;
+        }
+        if (c.entityNum == ENTITYNUM_NONE) EXPECT_EQ(fraction, 1.0f) << c.what;
+        else EXPECT_LT(fraction, 0.41f) << c.what;  // the box's top at z 40
+    }
 
     server.writeStdin("quit\n");
     EXPECT_EQ(server.wait().exitCode, 0);

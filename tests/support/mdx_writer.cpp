@@ -105,14 +105,33 @@ std::string WriteMrm(const Mesh &mesh, Fault fault) {
             o.I32(end);
             for (int v = 0; v < nv; v++) {
                 o.F32(0), o.F32(0), o.F32(1);  // normal
-                if (v < (int)s.positions.size())
-                    o.F32(s.positions[(size_t)v][0]), o.F32(s.positions[(size_t)v][1]), o.F32(s.positions[(size_t)v][2]);
+                const std::vector<std::array<float, 3>> *pos = &s.positions;
+                for (int l = lod; l > 0; l--)
+                    if (l <= (int)s.lodPositions.size()) {
+                        pos = &s.lodPositions[(size_t)l - 1];
+                        break;
+                    }
+                if (v < (int)pos->size())
+                    o.F32((*pos)[(size_t)v][0]), o.F32((*pos)[(size_t)v][1]), o.F32((*pos)[(size_t)v][2]);
                 else
                     o.F32((float)(v % 7)), o.F32((float)(v / 7 % 7)), o.F32((float)(v / 49));
                 uint32_t packed = 0;  // one weight, slot 0
+                char bytes[4] = {0, 0, 0, 0};
+                if (v < (int)s.weights.size() && !s.weights[(size_t)v].empty()) {
+                    const auto &w = s.weights[(size_t)v];
+                    int n = (int)w.size() < 4 ? (int)w.size() : 4;
+                    packed = (uint32_t)(n - 1) << 30;
+                    for (int k = 0; k < n; k++) {
+                        packed |= (uint32_t)(w[(size_t)k].first & 31) << (5 * k);
+                        if (k == n - 1) break;
+                        uint32_t w10 = (uint32_t)(w[(size_t)k].second * 1023.0f + 0.5f) & 0x3FF;
+                        bytes[k] = (char)(w10 & 0xFF);
+                        packed |= (w10 & 0x300) << (12 + 2 * k);
+                    }
+                }
                 if (fault == Fault::BoneRefOutOfRange && lod == 0 && i == 0 && v == 0) packed = (uint32_t)nb;
                 o.I32((int32_t)packed);
-                o.Bytes("\0\0\0\0", 4);
+                o.Bytes(bytes, 4);
             }
             for (int v = 0; v < nv; v++) o.F32((float)v / (float)(nv ? nv : 1)), o.F32(0.5f);
             for (int t = 0; t < nt; t++)
@@ -215,6 +234,37 @@ Mesh SimpleMesh(const std::string &animName, const std::vector<std::string> &sur
 std::array<uint16_t, 7> TranslationBone(float x, float y, float z) {
     auto word = [](float v) { return (uint16_t)((v + 512.0f) * 64.0f); };
     return {49149, 32766, 32766, 32766, word(x), word(y), word(z)};
+}
+
+Mesh StackedTriangles(const std::string &animName, int count) {
+    Mesh m = SimpleMesh(animName);
+    Surface &s = m.surfaces[0];
+    s.numVerts = 3 * count;
+    s.numTriangles = count;
+    for (int i = 0; i < count; i++) {
+        float z = (float)i;
+        s.positions.push_back({-10, -10, z});
+        s.positions.push_back({10, -10, z});
+        s.positions.push_back({0, 10, z});
+        for (int c = 0; c < 3; c++) s.corners.push_back(3 * i + c);
+    }
+    return m;
+}
+
+Mesh FlatQuad(const std::string &animName, float half) {
+    Mesh m = SimpleMesh(animName);
+    Surface &s = m.surfaces[0];
+    s.numVerts = 4;
+    s.numTriangles = 2;
+    s.positions = {{-half, -half, 0}, {half, -half, 0}, {half, half, 0}, {-half, half, 0}};
+    s.corners = {0, 1, 2, 0, 2, 3};
+    return m;
+}
+
+Skeleton TranslatedSkeleton(float x, float y, float z) {
+    Skeleton s = SimpleSkeleton(1);
+    s.pool = {TranslationBone(x, y, z)};
+    return s;
 }
 
 Skeleton TreeSkeleton(int numFrames) {

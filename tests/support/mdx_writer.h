@@ -39,6 +39,11 @@ struct Surface {
     // triangle); empty: generated ones.
     std::vector<std::array<float, 3>> positions;
     std::vector<int> corners;
+    // Positions of LOD 1, 2, ... (same counts); a LOD not listed uses those above.
+    std::vector<std::vector<std::array<float, 3>>> lodPositions;
+    // Per vertex (bone-reference slot, weight) pairs, at most four, the last
+    // weight implied; empty: one weight on slot 0.
+    std::vector<std::vector<std::pair<int, float>>> weights;
 };
 
 struct Mesh {
@@ -86,5 +91,13 @@ Skeleton SimpleSkeleton(int numBones = 1);
 Skeleton TreeSkeleton(int numFrames);
 // A compressed bone of identity rotation translated by (x, y, z).
 std::array<uint16_t, 7> TranslationBone(float x, float y, float z);
+// One surface of count parallel triangles (-10,-10,z), (10,-10,z), (0,10,z)
+// for z = 0, 1, ... count - 1, facing +z, on bone 0.
+Mesh StackedTriangles(const std::string &animName, int count);
+// One surface: a flat square of half-width half in the z = 0 plane, two
+// triangles facing +z, on bone 0.
+Mesh FlatQuad(const std::string &animName, float half);
+// A one-bone skeleton whose single frame translates the bone by (x, y, z).
+Skeleton TranslatedSkeleton(float x, float y, float z);
 
 }  // namespace mdxw
