@@ -59,5 +59,4 @@ int AAS_ContinueInitReachability(float) { return 0; }
 void AAS_WriteRouteCache(void) {}
 void AAS_InitAlternativeRouting(void) {}
 void AAS_ShutdownAlternativeRouting(void) {}
-int AAS_BestReachableEntityArea(int) { return 0; }
 void AAS_ReadRouteCache(void) {}

@@ -67,4 +67,3 @@ int AAS_ContinueInitReachability(float);
 void AAS_WriteRouteCache(void);
 void AAS_InitAlternativeRouting(void);
 void AAS_ShutdownAlternativeRouting(void);
-int AAS_BestReachableEntityArea(int entnum);

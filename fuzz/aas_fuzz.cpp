@@ -1,11 +1,12 @@
 // Area files: the bytes as maps/fuzz.aas ("sv_mapChecksum" set to the
 // header's checksum, so the lumps are reached), loaded by the bot library's
 // area file loader; a file it accepts gets point areas and box traces over
-// its bounds, the areas along lines and in boxes, the info of every area and
-// a few predicted movements; then it is clustered (unless it holds clusters),
-// routing is set up over its stored reachabilities and a few routes and route
-// predictions are asked.
+// its bounds, the areas along lines and in boxes, the info of every area, a
+// few best reachable areas for goal points and a few predicted movements;
+// then it is clustered (unless it holds clusters), routing is set up over its
+// stored reachabilities and a few routes and route predictions are asked.
 // The engine behind the import table answers "nothing there".
+#include "botlib/aas_bestarea.h"
 #include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
 #include "common/common.h"
@@ -109,6 +110,13 @@ void Probe() {
         AAS_BBoxAreas(boxmins, boxmaxs, areas, 32);
     }
     for (int i = 1; i < numareas; i++) AAS_PointAreaNum(aasworld.areas[i].center);
+    // Goal points mapped to best reachable areas: area centres and the bounds' corners.
+    vec3_t itemmins = {-15, -15, -15}, itemmaxs = {15, 15, 15}, goal;
+    for (int i = 1; i < numareas && i < 8; i++) {
+        AAS_BestReachableArea(aasworld.areas[i].center, itemmins, itemmaxs, goal);
+    }
+    AAS_BestReachableArea(mins, itemmins, itemmaxs, goal);
+    AAS_BestReachableArea(maxs, itemmins, itemmaxs, goal);
     // A few short predicted runs and jumps from area centres.
     AAS_InitSettings();
     for (int i = 1; i < numareas && i < 5; i++) {
