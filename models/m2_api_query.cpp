@@ -85,14 +85,24 @@ void M2API_AbsurdSmoothing(CMorrow2Info_v &ghoul2, kboolean status) {
         m->mFlags &= ~(uint32_t)M2MODELFLAG_KEEPVERTS;
 }
 
-// Console listings of a model's surfaces and skeleton bones (r_verbose,
-// which would add the descendants, is fixed at 0).
+// Console listings of a model's surfaces and skeleton bones; a non-zero
+// r_verbose (when an operator has set it) adds each entry's descendants.
+static void ListDescendants(const byte *image, int numChildrenAt, int childrenAt) {
+    if (!ri->Cvar_VariableIntegerValue("r_verbose")) return;
+    int n = Mdx_I32(image, numChildrenAt);
+    ri->Printf(PRINT_ALL, "Num Descendants %i\n", n);
+    for (int c = 0; c < n; c++) ri->Printf(PRINT_ALL, "Descendant %i\n", Mdx_I32(image, childrenAt + 4 * c));
+}
+
 void M2API_ListSurfaces(CMorrow2Info *ghlInfo) {
     if (!M2_SetupModelPointers(ghlInfo)) return;
     const byte *mdxm = ghlInfo->currentModel->mdxm;
     int numSurfaces = Mdx_I32(mdxm, MDXM_OFS_NUMSURFACES);
-    for (int i = 0; i < numSurfaces; i++)
-        ri->Printf(PRINT_ALL, "Surface %i Name %s\n", i, (const char *)mdxm + Mdxm_HierarchyOffset(mdxm, i));
+    for (int i = 0; i < numSurfaces; i++) {
+        int ofs = Mdxm_HierarchyOffset(mdxm, i);
+        ri->Printf(PRINT_ALL, "Surface %i Name %s\n", i, (const char *)mdxm + ofs);
+        ListDescendants(mdxm, ofs + MDXM_HIER_NUMCHILDREN, ofs + MDXM_HIER_CHILDREN);
+    }
 }
 
 void M2API_ListBones(CMorrow2Info *ghlInfo, int) {
@@ -104,6 +114,7 @@ void M2API_ListBones(CMorrow2Info *ghlInfo, int) {
         ri->Printf(PRINT_ALL, "Bone %i Name %s\n", b, (const char *)mdxa + ofs + MDXA_SKEL_NAME);
         ri->Printf(PRINT_ALL, "X pos %f, Y pos %f, Z pos %f\n", Mdx_F32(mdxa, ofs + MDXA_SKEL_BASEPOSE + 12),
                    Mdx_F32(mdxa, ofs + MDXA_SKEL_BASEPOSE + 28), Mdx_F32(mdxa, ofs + MDXA_SKEL_BASEPOSE + 44));
+        ListDescendants(mdxa, ofs + MDXA_SKEL_NUMCHILDREN, ofs + MDXA_SKEL_CHILDREN);
     }
 }
 

@@ -388,6 +388,10 @@ void Detect(CollisionRecord_s *records, CMorrow2Info_v *ghoul2, const vec3_t ang
         }
     }
     if (rebuild) {
+        // The cached variant marks every model as keeping its vertices
+        // (which stay in the heap, see the stamp above).
+        if (cached)
+            for (int i = 0; i < ghoul2->size(); i++) (*ghoul2)[i].mFlags |= M2MODELFLAG_KEEPVERTS;
         M2_ConstructMorrowSkeleton(*ghoul2, frameNumber, true, s);
         heap->ResetHeap();
         M2_TransformModel(*ghoul2, frameNumber, s, heap, useLod, false);

@@ -66,6 +66,7 @@ TEST_F(Collision, HitRecord) {
     EXPECT_EQ(r.hitModel, 0);
     EXPECT_NEAR(r.hitBaryI, 0.25f, 1e-4f);
     EXPECT_NEAR(r.hitBaryJ, 0.25f, 1e-4f);
+    for (int i = 1; i < MAX_M2_COLLISIONS; i++) EXPECT_EQ(records[i].hitEntity, -1) << i;
     Trace("models/tri.mrm", to, from);
     ASSERT_EQ(Hits(), 1);
     EXPECT_EQ(records[0].hitFlags, 1);
@@ -141,16 +142,48 @@ TEST_F(Collision, CacheNeverReadsAnotherQuerysVertices) {
                                0, 0);
     EXPECT_EQ(Hits(), 1);
     EXPECT_NEAR(records[0].hitDistance, 20.0f, 1e-3f);
+    EXPECT_TRUE((*handle)[0].mFlags & M2MODELFLAG_KEEPVERTS);
     M2API_CleanMorrow2Models(&other);
+
+    // With the pose unchanged the next cached query skins nothing (the heap
+    // is not reset); a running animation makes every one rebuild.
+    IHeapAllocator *heap = M2_VertSpaceSingleton();
+    uint32_t stamp = heap->Stamp();
+    M2API_CollisionDetectCache(records, handle, angles, origin, 1000, 7, from, to, scale, heap, 0, 0, 0);
+    EXPECT_EQ(heap->Stamp(), stamp);
+    ASSERT_TRUE(M2API_SetBoneAnim(*handle, 0, "Vizmo internal default", 0, 1, BONEFLAG_ANIM_LOOP, 1.0f, 1000, -1.0f, 0));
+    M2API_CollisionDetectCache(records, handle, angles, origin, 1000, 7, from, to, scale, heap, 0, 0, 0);
+    EXPECT_NE(heap->Stamp(), stamp);
+    stamp = heap->Stamp();
+    M2API_CollisionDetectCache(records, handle, angles, origin, 1000, 7, from, to, scale, heap, 0, 0, 0);
+    EXPECT_NE(heap->Stamp(), stamp);
 }
 
 TEST_F(Collision, Listings) {
     ASSERT_EQ(M2API_InitMorrow2Model(&handle, "models/tri.mrm", 0, 0, 0, 0, 0), 0);
-    corvane_test::PrintCapture capture;
-    M2API_ListSurfaces(&(*handle)[0]);
-    M2API_ListBones(&(*handle)[0], 0);
-    EXPECT_EQ(capture.text(), "Surface 0 Name body\nBone 0 Name Vizmo internal default\n"
-                              "X pos 0.000000, Y pos 0.000000, Z pos 0.000000\n");
+    {
+        corvane_test::PrintCapture capture;
+        M2API_ListSurfaces(&(*handle)[0]);
+        M2API_ListBones(&(*handle)[0], 0);
+        EXPECT_EQ(capture.text(), "Surface 0 Name body\nBone 0 Name Vizmo internal default\n"
+                                  "X pos 0.000000, Y pos 0.000000, Z pos 0.000000\n");
+    }
+    // With r_verbose set, each entry lists its descendants.
+    mdltest::WriteFile("models/two.mrm", mdxw::WriteMrm(mdxw::SimpleMesh("*default", {"body", "head"})));
+    CMorrow2Info_v *two = nullptr;
+    ASSERT_EQ(M2API_InitMorrow2Model(&two, "models/two.mrm", 0, 0, 0, 0, 0), 0);
+    Cvar_Set("r_verbose", "1");
+    {
+        corvane_test::PrintCapture capture;
+        M2API_ListSurfaces(&(*two)[0]);
+        M2API_ListBones(&(*two)[0], 0);
+        EXPECT_EQ(capture.text(), "Surface 0 Name body\nNum Descendants 1\nDescendant 1\n"
+                                  "Surface 1 Name head\nNum Descendants 0\n"
+                                  "Bone 0 Name Vizmo internal default\n"
+                                  "X pos 0.000000, Y pos 0.000000, Z pos 0.000000\nNum Descendants 0\n");
+    }
+    Cvar_Set("r_verbose", "0");
+    M2API_CleanMorrow2Models(&two);
 }
 
 }  // namespace

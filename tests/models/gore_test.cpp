@@ -138,6 +138,17 @@ TEST_F(GoreMarks, MarkCoversTheQuad) {
         EXPECT_TRUE(fabsf(st - 0.375f) < 1e-4f || fabsf(st - 0.625f) < 1e-4f) << k << " " << st;
     }
     for (int k = 0; k < 6; k++) EXPECT_LT(Word(b, 46 + k), 4);
+    // The projection (the hit is the model's origin): unit axes, the square's
+    // half offset, the direction last; then its inverse.
+    EXPECT_NEAR(Float(b, 52 + 3), -0.5f, 1e-5f);
+    EXPECT_NEAR(Float(b, 52 + 7), -0.5f, 1e-5f);
+    const float dirRow[4] = {0, 0, -1, 0};
+    for (int c = 0; c < 4; c++) EXPECT_NEAR(Float(b, 52 + 8 + c), dirRow[c], 1e-5f) << c;
+    for (int r = 0; r < 2; r++) {
+        float x = Float(b, 52 + 4 * r), y = Float(b, 53 + 4 * r), z = Float(b, 54 + 4 * r);
+        EXPECT_NEAR(x * x + y * y + z * z, 1.0f, 1e-5f) << r;
+        EXPECT_NEAR(Float(b, 64 + r), Float(b, 52 + 4 * r), 1e-6f) << r;  // the inverse's first row: the transpose
+    }
 
     // A second request marks again in a group of its own.
     SSkinGoreData_s g2 = Request();
