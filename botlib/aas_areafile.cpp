@@ -44,18 +44,6 @@ void AAS_DeScrambleHeader(uint8_t *header) {
     for (int i = 8; i < AAS_HEADER_SIZE; i++) header[i] ^= HeaderKey(i);
 }
 
-static int32_t GetLE32(const uint8_t *p) {
-    return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24));
-}
-
-static void PutLE32(uint8_t *p, int32_t value) {
-    const uint32_t v = (uint32_t)value;
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-
 static void ParseHeader(const uint8_t *bytes, aas_header_s *header) {
     header->ident = GetLE32(bytes);
     header->version = GetLE32(bytes + 4);

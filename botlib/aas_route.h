@@ -25,6 +25,21 @@
 //   portal caches.
 // - The cache record's size is counted as 64 + 3 x entries whatever the real
 //   block size, the size of the record in the route cache file.
+// - The route cache file is read only when every record fits the loaded
+//   world: its section's type, a cluster 1..numclusters-1, a goal area in
+//   that cluster or one of its portals, a size of exactly 64 + 3 x (the
+//   cluster's reachability areas, or the portals), a reachable entry's
+//   reachability index inside its own area's list, record counts and sizes
+//   inside the file's length, and the file no bigger than the library's
+//   available memory less 1 MiB. Otherwise nothing read is kept and
+//   "route cache %s %s; caches start empty\n" is printed at warning level
+//   with the path and the reason. A file shorter than its header is "not a
+//   route cache dump".
+// - The writer stores zeros in the pointer words (bytes 40 to 59); a short
+//   write prints "couldn't write %s\n" at error level instead of the
+//   written report, and the partial file stays (the reader refuses it).
+// - AAS_AlternativeRouteGoals writes nothing for a maximum below 1 or before
+//   the map's working storage exists; the patch flood keeps its own stack.
 #pragma once
 
 #include <cstdint>
@@ -176,8 +191,26 @@ void AAS_FreeAllClusterAreaCache(void);
 void AAS_FreeAllPortalCache(void);
 // The memory watch every route query runs.
 void AAS_FreeOldCaches(void);
-// The route cache file (stand-in until it is built).
-void AAS_ReadRouteCache(void);
+
+// ---- the route cache file (aas_routecache.cpp) -------------------------------------
+
+// Writes every cache alive to "maps/<map>.rcd"; 1 when the whole file was
+// written.
+int AAS_WriteRouteCache(void);
+// Reads the file into the empty cache tables when it was made for the loaded
+// world and every record fits it; 1 when it was read.
+int AAS_ReadRouteCache(void);
+
+// ---- alternative route goals (aas_altgoals.cpp) --------------------------------------
+
+// The per-map working storage, made at map load and released at shutdown.
+void AAS_InitAlternativeRouting(void);
+void AAS_ShutdownAlternativeRouting(void);
+// Up to maxaltroutegoals goals of the given ALTROUTEGOAL_* kinds between the
+// two areas (export slot 19); the number written.
+int AAS_AlternativeRouteGoals(float *start, int startareanum, float *goal, int goalareanum, int travelflags,
+                              aas_altroutegoal_s *altroutegoals, int maxaltroutegoals, int type);
+void AAS_AltRoutingFloodCluster_r(int areanum);
 
 // ---- area data optimisation (aas_optimise.cpp) ----------------------------------
 

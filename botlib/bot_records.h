@@ -236,6 +236,27 @@ static_assert(sizeof(aas_predictroute_s) == 36 && offsetof(aas_predictroute_s, e
                   offsetof(aas_predictroute_s, time) == 32,
               "aas_predictroute_s is filled for the game module");
 
+// Kinds of candidate areas for alternative route goals (bits).
+#define ALTROUTEGOAL_ALL 1
+#define ALTROUTEGOAL_CLUSTERPORTALS 2
+#define ALTROUTEGOAL_VIEWPORTALS 4
+
+// One alternative route goal, filled for the game module; times in the
+// routing's travel-time unit.
+struct aas_altroutegoal_s {
+    vec3_t origin;             // centre of the goal area
+    int32_t areanum;           // the goal area
+    uint16_t starttraveltime;  // from the start to this area
+    uint16_t goaltraveltime;   // from this area to the goal
+    uint16_t extratraveltime;  // start + goal time - the direct time, wrapping at 65536
+    uint16_t pad;
+};
+static_assert(sizeof(aas_altroutegoal_s) == 24 && offsetof(aas_altroutegoal_s, areanum) == 12 &&
+                  offsetof(aas_altroutegoal_s, starttraveltime) == 16 &&
+                  offsetof(aas_altroutegoal_s, goaltraveltime) == 18 &&
+                  offsetof(aas_altroutegoal_s, extratraveltime) == 20,
+              "aas_altroutegoal_s is filled for the game module");
+
 // The game module's buffer handed to BotReplaceSynonyms comes without a
 // size; synonym replacement never grows it past this many bytes (255
 // characters and a terminator).

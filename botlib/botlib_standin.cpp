@@ -4,10 +4,6 @@
 
 #include "botlib/lib_local.h"
 
-int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_s *, int,
-                                             int) {
-    return 0;
-}
 void BotResetGoalState(int) {}
 void BotResetAvoidGoals(int) {}
 void BotRemoveFromAvoidGoals(int, int) {}
@@ -56,7 +52,3 @@ void BotShutdownGoalAI(void) {}
 void BotSetBrushModelTypes(void) {}
 void AAS_InitReachability(void) {}
 int AAS_ContinueInitReachability(float) { return 0; }
-void AAS_WriteRouteCache(void) {}
-void AAS_InitAlternativeRouting(void) {}
-void AAS_ShutdownAlternativeRouting(void) {}
-void AAS_ReadRouteCache(void) {}

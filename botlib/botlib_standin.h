@@ -15,7 +15,6 @@
 #include "botlib/ai_weights.h"
 #include "botlib/ea_input.h"
 
-int AAS_AlternativeRouteGoals(float *, int, float *, int, int, aas_altroutegoal_s *, int, int);
 void BotResetGoalState(int);
 void BotResetAvoidGoals(int);
 void BotRemoveFromAvoidGoals(int, int);
@@ -64,6 +63,3 @@ void BotShutdownGoalAI(void);
 void BotSetBrushModelTypes(void);
 void AAS_InitReachability(void);
 int AAS_ContinueInitReachability(float);
-void AAS_WriteRouteCache(void);
-void AAS_InitAlternativeRouting(void);
-void AAS_ShutdownAlternativeRouting(void);

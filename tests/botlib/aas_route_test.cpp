@@ -5,10 +5,15 @@
 #include "tests/botlib/aas_fixture.h"
 
 #include "botlib/aas_route.h"
+#include "tests/botlib/aas_rooms.h"
 
 #include <string>
 
 using bottest::AreaWorld;
+using bottest::JointPoint;
+using bottest::LinkRooms;
+using bottest::RoomPoint;
+using bottest::Rooms;
 
 namespace {
 
@@ -16,39 +21,6 @@ int availableMemory = 8 << 20;
 int StubAvailableMemory(void) { return availableMemory; }
 
 const int kWalk = TRAVELFLAG_WALK | TRAVELFLAG_AIR;
-
-// Four rooms in a row along x, A to D, each 256 long; the joints are narrow
-// boxes so every room is its own set of areas.
-aasw::Desc Rooms(int portalsAt = 0, int lavaRoom = -1) {
-    aasw::Desc desc;
-    for (int i = 0; i < 4; i++) {
-        aasw::Box room;
-        room.mins = {i * 320.0f, 0, 0};
-        room.maxs = {i * 320.0f + 256, 256, 128};
-        if (i == lavaRoom) room.contents = AREACONTENTS_LAVA;
-        desc.boxes.push_back(room);
-        if (i == 3) break;
-        aasw::Box joint;
-        joint.mins = {i * 320.0f + 256, 96, 0};
-        joint.maxs = {i * 320.0f + 320, 160, 128};
-        if (portalsAt & (1 << i)) joint.contents = AREACONTENTS_CLUSTERPORTAL;
-        desc.boxes.push_back(joint);
-    }
-    return desc;
-}
-
-aasw::Vec3 RoomPoint(int i) { return {i * 320.0f + 128, 128, 50}; }
-aasw::Vec3 JointPoint(int i) { return {i * 320.0f + 288, 128, 50}; }
-
-// Walks both ways between neighbouring rooms through their joints.
-void LinkRooms(aasw::Desc &desc, int type = TRAVEL_WALK) {
-    for (int i = 0; i < 3; i++) {
-        desc.reachabilities.push_back({RoomPoint(i), JointPoint(i), type, 0, 0, 10});
-        desc.reachabilities.push_back({JointPoint(i), RoomPoint(i + 1), TRAVEL_WALK, 0, 0, 10});
-        desc.reachabilities.push_back({RoomPoint(i + 1), JointPoint(i), TRAVEL_WALK, 0, 0, 10});
-        desc.reachabilities.push_back({JointPoint(i), RoomPoint(i), TRAVEL_WALK, 0, 0, 10});
-    }
-}
 
 class Routing : public AreaWorld {
 protected:
@@ -62,10 +34,7 @@ protected:
         ASSERT_EQ(exports->BotLibStartFrame(1.0f), 0);
         ASSERT_TRUE(AAS_Initialized()) << prints();
     }
-    int area(const aasw::Vec3 &p) {
-        vec3_t v = {p[0], p[1], p[2]};
-        return AAS_PointAreaNum(v);
-    }
+    int area(const aasw::Vec3 &p) { return bottest::AreaAt(p); }
     int room(int i) { return area(RoomPoint(i)); }
     int joint(int i) { return area(JointPoint(i)); }
     int travel(int from, int to, int flags = kWalk) {
@@ -81,21 +50,7 @@ protected:
         ADD_FAILURE() << "no reachability " << areanum << " -> " << target;
         return aasworld.reachability[0];
     }
-    // Clusters again with portals only at the given areas: every other portal
-    // flag cleared and no area grounded, so the candidate search finds none.
-    void recluster(std::initializer_list<int> portals) {
-        for (int i = 1; i < aasworld.numareas; i++) {
-            aasworld.areasettings[i].contents &=
-                ~(AREACONTENTS_CLUSTERPORTAL | AREACONTENTS_VIEWPORTAL | AREACONTENTS_ROUTEPORTAL);
-            aasworld.areasettings[i].areaflags &= ~AREA_GROUNDED;
-        }
-        for (int p : portals) aasworld.areasettings[p].contents |= AREACONTENTS_CLUSTERPORTAL;
-        setVar("forceclustering", "1");
-        bottest::Fake().prints.clear();
-        AAS_FreeRoutingCaches();
-        AAS_InitClustering();
-        AAS_InitRouting();
-    }
+    void recluster(std::initializer_list<int> portals) { bottest::Recluster(portals); }
     int countCaches() {
         int n = 0;
         for (aas_routingcache_s *c = aasroute.oldestcache; c; c = c->time_next) n++;
