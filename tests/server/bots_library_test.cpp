@@ -221,6 +221,57 @@ TEST_F(BotLibraryLevel, RoutingIsSetUpAndTheRewrittenFileReloads) {
     remove((cmtest::BaseDir() + "/base/maps/aasroute.bsp").c_str());
 }
 
+// The route cache asked for through the library variable is written on the
+// next frame (the variable back at 0), and the next load of the same area
+// data starts with those caches.
+TEST_F(BotLibraryLevel, SavedRouteCacheIsReadAtTheNextLoad) {
+    aasw::Desc desc = aasw::Corridor();
+    desc.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    desc.reachabilities = {{{128, 128, 50}, {384, 128, 50}, TRAVEL_WALK, 0, 0, 5},
+                           {{384, 128, 50}, {640, 128, 50}, TRAVEL_WALK, 0, 0, 5},
+                           {{640, 128, 50}, {384, 128, 50}, TRAVEL_WALK, 0, 0, 5},
+                           {{384, 128, 50}, {128, 128, 50}, TRAVEL_WALK, 0, 0, 5}};
+    int checksum = 0;
+    cmtest::LoadMap("t", aasw::WriteBsp(desc), &checksum);
+    desc.checksum = checksum;
+    const std::string base = cmtest::BaseDir() + "/base/maps/t";
+    bspw::WriteFile(base + ".aas", aasw::WriteAas(desc));
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    Spawn("t");
+    for (int i = 0; i < 3; i++) SV_Frame(100);
+    vec3_t a = {128, 128, 50}, c = {640, 128, 50};
+    const int from = AAS_PointAreaNum(a), to = AAS_PointAreaNum(c);
+    const std::string route =
+        "gtest aas route " + std::to_string(from) + " " + std::to_string(to) + " " + std::to_string(0x2 | 0x80000);
+    Output();
+    ASSERT_TRUE(GameCommand(route.c_str()));
+    const std::string answer = Output();
+    ASSERT_EQ(answer.find("gtest aas route 0\n"), std::string::npos) << answer;
+    ASSERT_NE(aasroute.oldestcache, nullptr);
+    const int cachebytes = aasroute.routingcachesize;
+    ASSERT_TRUE(GameCommand("gtest botlib var saveroutingcache 1"));
+    EXPECT_EQ(access((base + ".rcd").c_str(), F_OK), -1);
+    SV_Frame(100);
+    std::string out = Output();
+    EXPECT_NE(out.find("\nroute cache written to maps/t.rcd\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("written " + std::to_string(cachebytes) + " bytes of routing cache\n"), std::string::npos)
+        << out;
+    EXPECT_EQ(access((base + ".rcd").c_str(), F_OK), 0);
+    ASSERT_TRUE(GameCommand("gtest botlib var saveroutingcache"));
+    EXPECT_NE(Output().find("gtest botlib var saveroutingcache \"0\"\n"), std::string::npos);
+
+    Spawn("t");
+    for (int i = 0; i < 3; i++) SV_Frame(100);
+    out = Output();
+    EXPECT_NE(out.find("AAS initialized.\n"), std::string::npos) << out;
+    EXPECT_EQ(aasroute.routingcachesize, cachebytes);
+    ASSERT_TRUE(GameCommand(route.c_str()));
+    EXPECT_EQ(Output(), answer);
+    EXPECT_EQ(aasroute.numareacacheupdates, 0);  // answered from the file's caches
+    SV_Shutdown("test over");
+    for (const char *ext : {".aas", ".bsp", ".rcd"}) remove((base + ext).c_str());
+}
+
 TEST_F(BotLibraryLevel, BotSaysItsInitialChat) {
     Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
     Spawn("botlib1");
