@@ -2,7 +2,9 @@
 //   fuzz_seeds <dir>   ->  <dir>/<target>/<seed files>
 // The network seeds are encoded by the real message, Huffman and netchan
 // writers, so the fuzzer starts from well-formed traffic.
+#include "botlib/aas_route.h"
 #include "common/common.h"
+#include "fuzz/fuzz_harness.h"
 #include "network/huffman.h"
 #include "network/msg.h"
 #include "network/net_chan.h"
@@ -16,6 +18,7 @@
 #include "tests/support/pk3_writer.h"
 #include "tests/support/str_writer.h"
 #include "tests/support/wlk_writer.h"
+#include "tests/support/route_world.h"
 
 #include <cstdio>
 #include <cstring>
@@ -261,6 +264,33 @@ void AasSeeds() {
     Seed("aas_fuzz", Bytes(aasw::WriteAas(aasw::BuildAas(rooms), reversed)));
 }
 
+// Route cache files the bot library wrote for the fuzz target's fixed world:
+// no caches, then the caches of walks between every pair of rooms, then those
+// of walks and jumps as well.
+void RouteCacheSeeds() {
+    fuzz::StartFilesystem();
+    fuzz::StartBotLibrary();
+    const std::vector<uint8_t> aas = aasw::WriteAas(routew::FuzzWorld());
+    fuzz::WriteGameFile("maps/t.aas", aas.data(), aas.size());
+    if (!routew::LoadClusteredRooms("t")) {
+        fprintf(stderr, "route cache seeds: the world did not load\n");
+        exit(1);
+    }
+    const int walk = TRAVELFLAG_WALK | TRAVELFLAG_AIR;
+    for (int flags : {0, walk, walk | TRAVELFLAG_JUMP}) {
+        if (flags) routew::RouteBetweenRooms(flags);
+        if (!AAS_WriteRouteCache()) {
+            fprintf(stderr, "route cache seeds: the file was not written\n");
+            exit(1);
+        }
+        FILE *f = fopen((fuzz::BaseDir() + "/base/maps/t.rcd").c_str(), "rb");
+        std::string bytes;
+        for (int c; f && (c = fgetc(f)) != EOF;) bytes.push_back((char)c);
+        if (f) fclose(f);
+        Seed("routecache_fuzz", bytes);
+    }
+}
+
 void PacketSeeds() {
     auto packet = [](int who, const std::string &bytes) {
         return std::string(1, (char)who) + (char)(bytes.size() & 0xff) + (char)(bytes.size() >> 8) + bytes;
@@ -426,13 +456,11 @@ int main(int argc, char **argv) {
     }
     g_root = argv[1];
     mkdir(g_root.c_str(), 0755);
-    Com_InitZoneMemory();
-    Cvar_Init();
-    Cbuf_Init();
-    Cmd_Init();
+    fuzz::StartRuntime();
     BspSeeds();
     NavSeeds();
     AasSeeds();
+    RouteCacheSeeds();
     Pk3Seeds(g_root);
     TextSeeds();
     ScriptSeeds();

@@ -4,7 +4,7 @@
 #include "tests/botlib/aas_fixture.h"
 
 #include "botlib/aas_route.h"
-#include "tests/botlib/aas_rooms.h"
+#include "tests/support/route_world.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,9 +51,9 @@ protected:
     void load(const aasw::Desc &desc) {
         ASSERT_EQ(loadLevel("t", desc), 0) << prints();
         ASSERT_EQ(exports->BotLibStartFrame(1.0f), 0);
-        bottest::Recluster({});  // one cluster, no portal flags
+        routew::Recluster({});  // one cluster, no portal flags
         for (int i = 0; i < kRing; i++) {
-            ring[i] = bottest::AreaAt(RingPoint(i));
+            ring[i] = routew::AreaAt(RingPoint(i));
             ASSERT_NE(ring[i], 0) << i;
             for (int j = 0; j < i; j++) ASSERT_NE(ring[i], ring[j]) << i;
         }

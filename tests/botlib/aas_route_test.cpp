@@ -5,15 +5,15 @@
 #include "tests/botlib/aas_fixture.h"
 
 #include "botlib/aas_route.h"
-#include "tests/botlib/aas_rooms.h"
+#include "tests/support/route_world.h"
 
 #include <string>
 
 using bottest::AreaWorld;
-using bottest::JointPoint;
-using bottest::LinkRooms;
-using bottest::RoomPoint;
-using bottest::Rooms;
+using routew::JointPoint;
+using routew::LinkRooms;
+using routew::RoomPoint;
+using routew::Rooms;
 
 namespace {
 
@@ -34,7 +34,7 @@ protected:
         ASSERT_EQ(exports->BotLibStartFrame(1.0f), 0);
         ASSERT_TRUE(AAS_Initialized()) << prints();
     }
-    int area(const aasw::Vec3 &p) { return bottest::AreaAt(p); }
+    int area(const aasw::Vec3 &p) { return routew::AreaAt(p); }
     int room(int i) { return area(RoomPoint(i)); }
     int joint(int i) { return area(JointPoint(i)); }
     int travel(int from, int to, int flags = kWalk) {
@@ -50,7 +50,10 @@ protected:
         ADD_FAILURE() << "no reachability " << areanum << " -> " << target;
         return aasworld.reachability[0];
     }
-    void recluster(std::initializer_list<int> portals) { bottest::Recluster(portals); }
+    void recluster(std::initializer_list<int> portals) {
+        bottest::Fake().prints.clear();
+        routew::Recluster(portals);
+    }
     int countCaches() {
         int n = 0;
         for (aas_routingcache_s *c = aasroute.oldestcache; c; c = c->time_next) n++;

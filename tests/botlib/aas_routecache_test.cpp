@@ -5,7 +5,7 @@
 #include "tests/botlib/aas_fixture.h"
 
 #include "botlib/aas_route.h"
-#include "tests/botlib/aas_rooms.h"
+#include "tests/support/route_world.h"
 
 #include <cstring>
 #include <ostream>
@@ -85,29 +85,24 @@ protected:
     // world written back so the next load takes its clusters as they are.
     void SetUp() override {
         AreaWorld::SetUp();
-        aasw::Desc desc = bottest::Rooms();
-        bottest::LinkRooms(desc);
+        aasw::Desc desc = routew::Rooms();
+        routew::LinkRooms(desc);
         ASSERT_EQ(loadLevel("t", desc), 0) << prints();
         ASSERT_EQ(exports->BotLibStartFrame(1.0f), 0);
-        bottest::Recluster({joint(0), joint(2)});
+        routew::Recluster({joint(0), joint(2)});
         setVar("forceclustering", "0");
         ASSERT_EQ(AAS_WriteAASFile(aasworld.filename), 1);
         written.push_back(kPath);
         Fake().prints.clear();
     }
     static bottest::FakeImport &Fake() { return bottest::Fake(); }
-    int room(int i) { return bottest::AreaAt(bottest::RoomPoint(i)); }
-    int joint(int i) { return bottest::AreaAt(bottest::JointPoint(i)); }
+    int room(int i) { return routew::AreaAt(routew::RoomPoint(i)); }
+    int joint(int i) { return routew::AreaAt(routew::JointPoint(i)); }
     // Routes between every pair of rooms under two sets of flags: area and
     // portal caches in several goal lists.
     void fillCaches() {
-        for (int flags : {kWalk, kWalk | TRAVELFLAG_JUMP}) {
-            for (int from = 0; from < 4; from++) {
-                for (int to = 0; to < 4; to++) {
-                    exports->aas.AAS_AreaTravelTimeToGoalArea(room(from), nullptr, room(to), flags);
-                }
-            }
-        }
+        routew::RouteBetweenRooms(kWalk);
+        routew::RouteBetweenRooms(kWalk | TRAVELFLAG_JUMP);
     }
     void reload() {
         ASSERT_EQ(exports->BotLibLoadMap("t"), 0) << prints();

@@ -1,16 +1,17 @@
-// A generated corridor of four rooms for the routing tests: rooms A to D in a
-// row along x, each 256 long, joined by narrow boxes (joints) so every room
-// is its own set of areas; walks between neighbouring rooms through the
-// joints, and clustering again with portals at chosen areas.
+// A generated corridor of four rooms for the routing tests and the route
+// cache fuzz target: rooms A to D in a row along x, each 256 long, joined by
+// narrow boxes (joints) so every room is its own set of areas; walks between
+// neighbouring rooms through the joints, and clustering again with portals
+// at chosen areas. Header-only: it calls the bot library's area functions.
 #pragma once
 
 #include "botlib/aas_route.h"
-#include "tests/botlib/botlib_fixture.h"
 #include "tests/support/aas_writer.h"
 
+#include <cstdio>
 #include <initializer_list>
 
-namespace bottest {
+namespace routew {
 
 inline aasw::Desc Rooms(int portalsAt = 0, int lavaRoom = -1) {
     aasw::Desc desc;
@@ -59,10 +60,44 @@ inline void Recluster(std::initializer_list<int> portals) {
     }
     for (int p : portals) aasworld.areasettings[p].contents |= AREACONTENTS_CLUSTERPORTAL;
     LibVarSet("forceclustering", "1");
-    Fake().prints.clear();
     AAS_FreeRoutingCaches();
     AAS_InitClustering();
     AAS_InitRouting();
 }
 
-}  // namespace bottest
+// Travel times between every pair of rooms under the travel flags, which
+// fill area and portal caches of every room as a goal.
+inline void RouteBetweenRooms(int travelflags) {
+    for (int from = 0; from < 4; from++) {
+        for (int to = 0; to < 4; to++) {
+            AAS_AreaTravelTimeToGoalArea(AreaAt(RoomPoint(from)), nullptr, AreaAt(RoomPoint(to)), travelflags);
+        }
+    }
+}
+
+// The fixed world of the route cache fuzz target and its seeds: the linked
+// rooms as map "t".
+inline aasw::Desc FuzzWorld() {
+    aasw::Desc desc = Rooms();
+    LinkRooms(desc);
+    return desc;
+}
+
+// Loads the area file "maps/<name>.aas" (already written, checksum 0),
+// clusters it with portals in the first and last joints, sets up routing,
+// which reads the route cache file, and marks the world initialised; 1 when
+// routing is ready.
+inline int LoadClusteredRooms(const char *name) {
+    LibVarSet("sv_mapChecksum", "0");
+    char path[64];
+    snprintf(path, sizeof(path), "maps/%s.aas", name);
+    if (AAS_LoadAASFile(path) != BOTLIBERR_NOERROR) return 0;
+    K_strncpyz(aasworld.mapname, name, sizeof(aasworld.mapname));
+    Recluster({AreaAt(JointPoint(0)), AreaAt(JointPoint(2))});
+    LibVarSet("forceclustering", "0");
+    AAS_InitAlternativeRouting();
+    aasworld.initialized = ktrue;
+    return AAS_RoutingReady();
+}
+
+}  // namespace routew
