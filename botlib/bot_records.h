@@ -293,3 +293,88 @@ struct bot_match_s {
 static_assert(sizeof(bot_matchvariable_s) == 8 && sizeof(bot_match_s) == 328 &&
                   offsetof(bot_match_s, type) == 256 && offsetof(bot_match_s, variables) == 264,
               "bot_match_s is filled for the game module");
+
+// A goal as the game module and the library exchange it.
+struct bot_goal_s {
+    vec3_t origin;    // point to reach
+    int32_t areanum;  // area of that point (with reachabilities)
+    vec3_t mins;      // goal box, relative to origin
+    vec3_t maxs;
+    int32_t entitynum;
+    int32_t number;
+    int32_t flags;  // GOALFLAG_*
+    int32_t iteminfo;
+};
+static_assert(sizeof(bot_goal_s) == 56 && offsetof(bot_goal_s, areanum) == 12 &&
+                  offsetof(bot_goal_s, entitynum) == 40 && offsetof(bot_goal_s, iteminfo) == 52,
+              "bot_goal_s is shared with the game module");
+
+// MOVEFLAG_*: the move state's flags; the game module reports the ones
+// BotInitMoveState takes over.
+#define MOVEFLAG_BARRIERJUMP 0x1
+#define MOVEFLAG_ONGROUND 0x2
+#define MOVEFLAG_SWIMMING 0x4
+#define MOVEFLAG_AGAINSTLADDER 0x8
+#define MOVEFLAG_WATERJUMP 0x10
+#define MOVEFLAG_TELEPORTED 0x20
+#define MOVEFLAG_GRAPPLEPULL 0x40
+#define MOVEFLAG_GRAPPLEACTIVE 0x80
+#define MOVEFLAG_GRAPPLEDONE 0x100
+#define MOVEFLAG_WALK 0x200
+
+// The game module's per-frame input to a move state.
+struct bot_initmove_s {
+    vec3_t origin;
+    vec3_t velocity;
+    vec3_t viewoffset;  // eye offset from the origin
+    int32_t entitynum;
+    int32_t client;
+    float frameseconds;
+    int32_t presencetype;  // PRESENCE_NORMAL or PRESENCE_CROUCH
+    vec3_t viewangles;
+    int32_t moveflags;  // MOVEFLAG_ONGROUND, _TELEPORTED, _WATERJUMP, _WALK, _GRAPPLEPULL are read
+};
+static_assert(sizeof(bot_initmove_s) == 68 && offsetof(bot_initmove_s, entitynum) == 36 &&
+                  offsetof(bot_initmove_s, viewangles) == 52 && offsetof(bot_initmove_s, moveflags) == 64,
+              "bot_initmove_s is read from the game module");
+
+// MOVERESULT_*: flags of a move result.
+#define MOVERESULT_VIEW_FROM_MOVE 0x1
+#define MOVERESULT_VIEW_FROM_SWIM 0x2
+#define MOVERESULT_WAITING 0x4
+#define MOVERESULT_VIEW_SET 0x8
+#define MOVERESULT_WEAPON_SET 0x10
+#define MOVERESULT_ON_OBSTACLE 0x20
+#define MOVERESULT_ON_FUNCBOB 0x40
+#define MOVERESULT_ON_ELEVATOR 0x80
+#define MOVERESULT_AVOIDSPOT_BLOCKED 0x100
+
+// MOVERESULTTYPE_*: what a move result's type says.
+#define MOVERESULTTYPE_ELEVATOR_RIDE 1
+#define MOVERESULTTYPE_FUNCBOB_WAIT 2
+#define MOVERESULTTYPE_IN_SOLID 8
+
+// The result of one movement step, shared with the game module.
+struct bot_moveresult_s {
+    int32_t failure;  // 1 when the bot cannot move towards the goal
+    int32_t type;     // MOVERESULTTYPE_* or 0
+    int32_t blocked;  // 1 when an entity blocks the way
+    int32_t blockingentity;
+    int32_t traveltype;  // of the reachability used, team bits included
+    int32_t flags;       // MOVERESULT_*
+    int32_t weapon;      // with MOVERESULT_WEAPON_SET
+    vec3_t movedirection;
+    vec3_t wantedviewangles;  // pitch, yaw, roll
+};
+static_assert(sizeof(bot_moveresult_s) == 52 && offsetof(bot_moveresult_s, weapon) == 24 &&
+                  offsetof(bot_moveresult_s, movedirection) == 28 &&
+                  offsetof(bot_moveresult_s, wantedviewangles) == 40,
+              "bot_moveresult_s is shared with the game module");
+
+// Move kinds of BotMoveInDirection.
+#define MOVEDIRFLAG_CROUCH 2
+#define MOVEDIRFLAG_JUMP 4
+
+// BotAddAvoidSpot types.
+#define AVOIDSPOT_CLEAR 0
+#define AVOIDSPOT_ALWAYS 1

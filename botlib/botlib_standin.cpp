@@ -33,22 +33,7 @@ void BotSaveGoalFuzzyLogic(int, char *) {}
 void BotMutateGoalFuzzyLogic(int, float) {}
 int BotAllocGoalState(int) { return 0; }
 void BotFreeGoalState(int) {}
-void BotResetMoveState(int) {}
-void BotMoveToGoal(bot_moveresult_s *, int, bot_goal_s *, int) {}
-int BotMoveInDirection(int, float *, float, int) { return 0; }
-void BotResetAvoidReach(int) {}
-void BotResetLastAvoidReach(int) {}
-int BotReachabilityArea(float *, int) { return 0; }
-int BotMovementViewTarget(int, bot_goal_s *, int, float, float *) { return 0; }
-int BotPredictVisiblePosition(float *, int, bot_goal_s *, int, float *) { return 0; }
-int BotAllocMoveState() { return 0; }
-void BotFreeMoveState(int) {}
-void BotInitMoveState(int, bot_initmove_s *) {}
-void BotAddAvoidSpot(int, float *, float, int) {}
 int BotSetupGoalAI(void) { return 0; }
-int BotSetupMoveAI(void) { return 0; }
-void BotShutdownMoveAI(void) {}
 void BotShutdownGoalAI(void) {}
-void BotSetBrushModelTypes(void) {}
 void AAS_InitReachability(void) {}
 int AAS_ContinueInitReachability(float) { return 0; }

@@ -11,6 +11,7 @@
 // The parts built so far.
 #include "botlib/ai_character.h"
 #include "botlib/ai_chat.h"
+#include "botlib/ai_movement.h"
 #include "botlib/ai_weapons.h"
 #include "botlib/ai_weights.h"
 #include "botlib/ea_input.h"
@@ -44,22 +45,7 @@ void BotSaveGoalFuzzyLogic(int, char *);
 void BotMutateGoalFuzzyLogic(int, float);
 int BotAllocGoalState(int);
 void BotFreeGoalState(int);
-void BotResetMoveState(int);
-void BotMoveToGoal(bot_moveresult_s *, int, bot_goal_s *, int);
-int BotMoveInDirection(int, float *, float, int);
-void BotResetAvoidReach(int);
-void BotResetLastAvoidReach(int);
-int BotReachabilityArea(float *, int);
-int BotMovementViewTarget(int, bot_goal_s *, int, float, float *);
-int BotPredictVisiblePosition(float *, int, bot_goal_s *, int, float *);
-int BotAllocMoveState();
-void BotFreeMoveState(int);
-void BotInitMoveState(int, bot_initmove_s *);
-void BotAddAvoidSpot(int, float *, float, int);
 int BotSetupGoalAI(void);
-int BotSetupMoveAI(void);
-void BotShutdownMoveAI(void);
 void BotShutdownGoalAI(void);
-void BotSetBrushModelTypes(void);
 void AAS_InitReachability(void);
 int AAS_ContinueInitReachability(float);
