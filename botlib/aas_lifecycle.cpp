@@ -130,6 +130,7 @@ int AAS_Setup(void) {
 
 void AAS_Shutdown(void) {
     AAS_ShutdownAlternativeRouting();
+    AAS_ShutdownReachability();
     AAS_DumpBSPData();
     AAS_FreeRoutingCaches();
     AAS_FreeAASLinkHeap();

@@ -1,11 +1,14 @@
-// The reachability calculation's shared pieces: the per-area reachability
+// The reachability calculation: the record heap and per-area lists, the
+// slice driver the frame calls until every pair of areas has been tested, the
+// last stage and the copy into the area world; also the per-area reachability
 // count (export slot 15), the area predicates, and the geometry and physics
 // helpers the reachability tests use.
-#include "botlib/aas_world.h"
+#include "botlib/aas_reach_local.h"
 #include "botlib/lib_local.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 int AAS_AreaReachability(int areanum) {
     if (areanum < 0 || areanum >= aasworld.numareas) {
@@ -138,4 +141,230 @@ float AAS_MaxJumpDistance(float phys_jumpvel) {
     const float g = aassettings.phys_gravity;
     const float t = std::sqrt(aassettings.rs_maxjumpfallheight / (0.5f * g));
     return aassettings.phys_maxvelocity * (phys_jumpvel / g + t);
+}
+
+// ---- the heap and the lists -------------------------------------------------------
+
+aas_lreachability_s **areareachability;
+int numlreachabilities;
+int calcgrapplereach;
+
+static aas_lreachability_s *reachabilityheap;
+static aas_lreachability_s *nextreachability;
+
+void AAS_SetupReachabilityHeap(void) {
+    reachabilityheap =
+        (aas_lreachability_s *)GetClearedMemory(AAS_MAX_REACHABILITYSIZE * sizeof(aas_lreachability_s));
+    nextreachability = reachabilityheap;
+    numlreachabilities = 0;
+    if (!reachabilityheap) return;  // no memory: every allocation yields null
+    for (int i = 0; i < AAS_MAX_REACHABILITYSIZE - 1; i++) reachabilityheap[i].next = &reachabilityheap[i + 1];
+    reachabilityheap[AAS_MAX_REACHABILITYSIZE - 1].next = nullptr;
+}
+
+void AAS_ShutDownReachabilityHeap(void) {
+    if (reachabilityheap) FreeMemory(reachabilityheap);
+    reachabilityheap = nullptr;
+    nextreachability = nullptr;
+    numlreachabilities = 0;
+}
+
+aas_lreachability_s *AAS_AllocReachability(void) {
+    if (!nextreachability) return nullptr;
+    if (!nextreachability->next) AAS_Error("AAS_MAX_REACHABILITYSIZE\n");
+    aas_lreachability_s *r = nextreachability;
+    nextreachability = nextreachability->next;
+    numlreachabilities++;
+    return r;
+}
+
+void AAS_FreeReachability(aas_lreachability_s *lreach) {
+    memset(lreach, 0, sizeof(*lreach));
+    lreach->next = nextreachability;
+    nextreachability = lreach;
+    numlreachabilities--;
+}
+
+int AAS_ReachabilityExists(int area1num, int area2num) {
+    for (aas_lreachability_s *r = areareachability[area1num]; r; r = r->next) {
+        if (r->areanum == area2num) return 1;
+    }
+    return 0;
+}
+
+int AAS_AddReachability(int areanum, aas_lreachability_s *lreach) {
+    const int n = aasworld.numareas;
+    if (areanum <= 0 || areanum >= n || lreach->areanum <= 0 || lreach->areanum >= n) {
+        AAS_FreeReachability(lreach);
+        return 0;
+    }
+    lreach->next = areareachability[areanum];
+    areareachability[areanum] = lreach;
+    return 1;
+}
+
+aas_lreachability_s *AAS_NewReachability(int area1num, int area2num, int traveltype, int facenum, int edgenum,
+                                         const vec3_t start, const vec3_t end) {
+    const int n = aasworld.numareas;
+    if (area1num <= 0 || area1num >= n || area2num <= 0 || area2num >= n) return nullptr;
+    aas_lreachability_s *r = AAS_AllocReachability();
+    if (!r) return nullptr;
+    r->areanum = area2num;
+    r->facenum = facenum;
+    r->edgenum = edgenum;
+    VectorCopy(start, r->start);
+    VectorCopy(end, r->end);
+    r->traveltype = traveltype;
+    r->traveltime = 0;
+    return AAS_AddReachability(area1num, r) ? r : nullptr;
+}
+
+void AAS_StoreReachability(void) {
+    if (aasworld.reachability) FreeMemory(aasworld.reachability);
+    aasworld.reachabilitysize = 0;
+    aasworld.reachability =
+        (aas_reachability_s *)GetClearedMemory((size_t)(numlreachabilities + 10) * sizeof(aas_reachability_s));
+    if (!aasworld.reachability) {  // nothing can be stored: every area has none
+        for (int i = 0; i < aasworld.numareas; i++) {
+            aasworld.areasettings[i].firstreachablearea = 0;
+            aasworld.areasettings[i].numreachableareas = 0;
+        }
+        return;
+    }
+    aasworld.reachabilitysize = 1;  // record 0 is never used
+    for (int i = 0; i < aasworld.numareas; i++) {
+        aas_areasettings_s &settings = aasworld.areasettings[i];
+        settings.firstreachablearea = aasworld.reachabilitysize;
+        settings.numreachableareas = 0;
+        for (aas_lreachability_s *r = areareachability[i]; r; r = r->next) {
+            aas_reachability_s &out = aasworld.reachability[settings.firstreachablearea + settings.numreachableareas];
+            out.areanum = r->areanum;
+            out.facenum = r->facenum;
+            out.edgenum = r->edgenum;
+            VectorCopy(r->start, out.start);
+            VectorCopy(r->end, out.end);
+            out.traveltype = r->traveltype;
+            out.traveltime = r->traveltime;
+            settings.numreachableareas++;
+        }
+        aasworld.reachabilitysize += settings.numreachableareas;
+    }
+}
+
+void AAS_ShutdownReachability(void) {
+    AAS_ShutDownReachabilityHeap();
+    if (areareachability) FreeMemory(areareachability);
+    areareachability = nullptr;
+}
+
+// ---- the calculation ---------------------------------------------------------------
+
+// The slice driver's limits: areas one call may start, milliseconds of
+// processor time it may use, and the progress (thousandths) printed last.
+static float framereachability;
+static float reachability_delay;
+static int lastpercentage;
+
+// Progress in thousandths, without overflow for any area count.
+static int Thousandths(int counter, int n) { return (int)((int64_t)counter * 1000 / n); }
+
+void AAS_InitReachability(void) {
+    AAS_ShutdownReachability();
+    if (!aasworld.loaded) return;
+    if (aasworld.reachabilitysize == 0 || (int)LibVarGetValue("forcereachability")) {
+        aasworld.savefile = ktrue;
+        aasworld.reachabilityprogress = 1;
+        calcgrapplereach = (int)LibVarGetValue("grapplereach");
+        AAS_SetupReachabilityHeap();
+        areareachability =
+            (aas_lreachability_s **)GetClearedMemory((size_t)aasworld.numareas * sizeof(aas_lreachability_s *));
+        if (!reachabilityheap || !areareachability) {  // no memory: the file's reachabilities stay
+            AAS_Error("no memory for the reachability calculation\n");
+            AAS_ShutdownReachability();
+            aasworld.savefile = kfalse;
+            aasworld.reachabilityprogress = aasworld.numareas + 2;
+            return;
+        }
+        AAS_SetWeaponJumpAreaFlags();
+    } else {
+        aasworld.reachabilityprogress = aasworld.numareas + 2;
+    }
+}
+
+// The pair tests of one source area, in their order of cost; each stops at
+// the first that found a way.
+static void AAS_PairReachabilities(int i) {
+    const int n = aasworld.numareas;
+    const int portalmask = AREACONTENTS_TELEPORTER | AREACONTENTS_JUMPPAD;
+    const int special = aasworld.areasettings[i].contents & portalmask;
+    for (int j = 1; j < n; j++) {
+        if (j == i) continue;
+        if (special && !(aasworld.areasettings[j].contents & portalmask)) continue;
+        if (AAS_ReachabilityExists(i, j)) continue;
+        if (AAS_Reachability_Swim(i, j)) continue;
+        if (AAS_Reachability_EqualFloorHeight(i, j)) continue;
+        if (AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(i, j)) continue;
+        if (AAS_Reachability_Ladder(i, j)) continue;
+        AAS_Reachability_Jump(i, j);
+    }
+}
+
+static void AAS_WeaponReachabilities(int i) {
+    for (int j = 1; j < aasworld.numareas; j++) {
+        if (j == i || AAS_ReachabilityExists(i, j)) continue;
+        if (calcgrapplereach) AAS_Reachability_Grapple(i, j);
+        AAS_Reachability_WeaponJump(i, j);
+    }
+}
+
+// Ledges of every area, the entity-based kinds, then the copy into the world.
+static void AAS_LastReachabilityStage(void) {
+    const int n = aasworld.numareas;
+    for (int i = 1; i < n; i++) {
+        if (!(aasworld.areasettings[i].contents & AREACONTENTS_JUMPPAD)) AAS_Reachability_WalkOffLedge(i);
+    }
+    AAS_Reachability_JumpPad();
+    AAS_Reachability_Teleport();
+    AAS_Reachability_Elevator();
+    AAS_Reachability_FuncBobbing();
+    AAS_StoreReachability();
+    AAS_ShutdownReachability();
+    aasworld.reachabilityprogress = n + 2;
+    botimport.Print(BOTPRINT_MESSAGE, "calculating clusters...\n");
+}
+
+int AAS_ContinueInitReachability(float) {
+    const int n = aasworld.numareas;
+    if (!aasworld.loaded || aasworld.reachabilityprogress > n + 1) return 0;
+    if (aasworld.reachabilityprogress == 1) {
+        botimport.Print(BOTPRINT_MESSAGE, "calculating reachability...\n");
+        lastpercentage = 0;
+        framereachability = 2000;
+        reachability_delay = 1000;
+    }
+    const int limit = aasworld.reachabilityprogress + (int)framereachability;
+    const int start_time = Sys_MilliSeconds();
+    for (int i = aasworld.reachabilityprogress; i < n && i < limit; i++) {
+        aasworld.reachabilityprogress = i + 1;
+        const int contents = aasworld.areasettings[i].contents;
+        if (contents & AREACONTENTS_JUMPPAD) continue;
+        AAS_PairReachabilities(i);
+        if (contents & AREACONTENTS_TELEPORTER) continue;
+        AAS_WeaponReachabilities(i);
+        if (Sys_MilliSeconds() - start_time > (int)reachability_delay) break;
+        if (Thousandths(aasworld.reachabilityprogress, n) > lastpercentage) break;
+    }
+    if (aasworld.reachabilityprogress == n) {
+        botimport.Print(BOTPRINT_MESSAGE, "\r%6.1f%%", 100.0);
+        botimport.Print(BOTPRINT_MESSAGE, "\nplease wait while storing reachability...\n");
+        aasworld.reachabilityprogress++;
+        return 1;
+    }
+    if (aasworld.reachabilityprogress == n + 1) {
+        AAS_LastReachabilityStage();
+        return 1;
+    }
+    lastpercentage = Thousandths(aasworld.reachabilityprogress, n);
+    botimport.Print(BOTPRINT_MESSAGE, "\r%6.1f%%", lastpercentage / 10.0f);
+    return 1;
 }

@@ -499,6 +499,13 @@ void AAS_TestMovementPrediction(int entnum, vec3_t origin, vec3_t dir);
 
 // ---- reachability helpers (aas_reach.cpp) ------------------------------------------
 
+// The calculation the frame drives when the area file holds no
+// reachabilities (or "forcereachability" asks for it): prepared at map load,
+// then one slice per frame; the slice returns 0 once nothing is left.
+void AAS_InitReachability(void);
+int AAS_ContinueInitReachability(float time);
+// Frees the heap and lists of a calculation under way.
+void AAS_ShutdownReachability(void);
 int AAS_AreaReachability(int areanum);  // export slot 15
 // Area predicates: the area number must be valid.
 int AAS_AreaCrouch(int areanum);

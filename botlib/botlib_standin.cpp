@@ -2,6 +2,7 @@
 // botlib_standin.h): each returns 0 or does nothing.
 #include "botlib/botlib_standin.h"
 
+#include "botlib/aas_reach_local.h"
 #include "botlib/lib_local.h"
 
 void BotResetGoalState(int) {}
@@ -35,5 +36,11 @@ int BotAllocGoalState(int) { return 0; }
 void BotFreeGoalState(int) {}
 int BotSetupGoalAI(void) { return 0; }
 void BotShutdownGoalAI(void) {}
-void AAS_InitReachability(void) {}
-int AAS_ContinueInitReachability(float) { return 0; }
+// entity and weapon reachabilities
+void AAS_Reachability_JumpPad(void) {}
+void AAS_Reachability_Teleport(void) {}
+void AAS_Reachability_Elevator(void) {}
+void AAS_Reachability_FuncBobbing(void) {}
+int AAS_Reachability_Grapple(int, int) { return 0; }
+int AAS_Reachability_WeaponJump(int, int) { return 0; }
+void AAS_SetWeaponJumpAreaFlags(void) {}

@@ -47,5 +47,3 @@ int BotAllocGoalState(int);
 void BotFreeGoalState(int);
 int BotSetupGoalAI(void);
 void BotShutdownGoalAI(void);
-void AAS_InitReachability(void);
-int AAS_ContinueInitReachability(float);

@@ -2,9 +2,11 @@
 // header's checksum, so the lumps are reached), loaded by the bot library's
 // area file loader; a file it accepts gets point areas and box traces over
 // its bounds, the areas along lines and in boxes, the info of every area, a
-// few best reachable areas for goal points and a few predicted movements;
-// then it is clustered (unless it holds clusters), routing is set up over its
-// stored reachabilities and a few routes and route predictions are asked.
+// few best reachable areas for goal points and a few predicted movements; one
+// of at most 16 areas gets its reachabilities computed afresh (the
+// calculation is quadratic); then it is clustered (unless it holds clusters),
+// routing is set up over its stored reachabilities and a few routes and route
+// predictions are asked.
 // The engine behind the import table answers "nothing there".
 #include "botlib/aas_bestarea.h"
 #include "botlib/aas_route.h"
@@ -129,6 +131,21 @@ void Probe() {
     AAS_FreeAASLinkHeap();
 }
 
+// The whole reachability calculation, slice by slice, replacing the file's.
+void Calculate() {
+    if (aasworld.numareas > 16) return;
+    AAS_InitAASLinkHeap();
+    AAS_InitAASLinkedEntities();
+    LibVarSet("forcereachability", "1");
+    AAS_InitReachability();
+    LibVarSet("forcereachability", "0");
+    for (int slices = 0; slices < 64 && AAS_ContinueInitReachability(0); slices++) {
+    }
+    AAS_ShutdownReachability();
+    AAS_FreeAASLinkedEntities();
+    AAS_FreeAASLinkHeap();
+}
+
 void Route() {
     AAS_InitClustering();
     AAS_InitRouting();
@@ -159,6 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::DataFile([&] {
         if (AAS_LoadAASFile("maps/fuzz.aas") == BOTLIBERR_NOERROR) {
             Probe();
+            Calculate();
             Route();
         }
     });

@@ -1,5 +1,6 @@
 // Movement prediction against the area tree: no frames, standing on ground,
-// a step climbed and a wall too high to climb, the liquid stop, and the
+// a step climbed (but not in the frames just after a jump) and a wall too
+// high to climb, the liquid stop, and the
 // physics helpers' figures.
 #include "tests/botlib/aas_fixture.h"
 
@@ -70,6 +71,27 @@ TEST_F(Predict, ASixteenUnitStepIsClimbedAndATwentyFourUnitWallIsNot) {
     move = walk(origin, 400, 10, 0);
     EXPECT_LT(move.endpos[0], 256 - 15 + 0.5f);
     EXPECT_NEAR(move.endpos[2], 24, 0.5f);
+}
+
+// The frame that meets the step: walking, the step is climbed; in the frame
+// of a jump it is not (the wall stops the run while the jump rises).
+TEST_F(Predict, NoStepUpWithinTwoFramesOfAJump) {
+    ASSERT_EQ(loadStep(16), 0) << prints();
+    for (const bool jump : {false, true}) {
+        SCOPED_TRACE(jump);
+        vec3_t origin = {230, 128, 24}, velocity = {320, 0, 0}, cmdmove = {320, 0, jump ? 270.0f : 0.0f};
+        aas_clientmove_s move;
+        ASSERT_EQ(AAS_PredictClientMovement(&move, -1, origin, PRESENCE_NORMAL, 1, velocity, cmdmove, 1, 1, 0.1f, 0,
+                                            0, 0),
+                  1);
+        if (jump) {
+            EXPECT_LT(move.endpos[0], 241.5f);
+            EXPECT_GT(move.endpos[2], 40);
+        } else {
+            EXPECT_GT(move.endpos[0], 250);
+            EXPECT_NEAR(move.endpos[2], 40, 0.5f);
+        }
+    }
 }
 
 TEST_F(Predict, FeetInWaterStopWithTheLiquidEvent) {
