@@ -18,11 +18,6 @@ namespace {
 
 const vec3_t kUp = {0, 0, 1};
 
-const aas_face_s &FaceOf(int faceindexentry) { return aasworld.faces[std::abs(faceindexentry)]; }
-int AreaFace(const aas_area_s &area, int i) { return aasworld.faceindex[area.firstface + i]; }
-int FaceEdge(const aas_face_s &face, int i) { return aasworld.edgeindex[face.firstedge + i]; }
-float *EdgeVertex(int edgenum, int v) { return aasworld.vertexes[aasworld.edges[std::abs(edgenum)].v[v]]; }
-bool HasNormalPresence(int areanum) { return aasworld.areasettings[areanum].presencetype & PRESENCE_NORMAL; }
 
 // The foot of p on the horizontal line through `base` along `dir` (z 0).
 void FootOnLine(const float *p, const float *base, const vec3_t dir, vec3_t foot) {
@@ -134,7 +129,7 @@ static bool GapBelow(vec3_t point) {
 int AAS_Reachability_Jump(int area1num, int area2num) {
     const aas_settings_s &s = aassettings;
     if (!AAS_AreaGrounded(area1num) || !AAS_AreaGrounded(area2num)) return 0;
-    if (!HasNormalPresence(area1num) || !HasNormalPresence(area2num)) return 0;
+    if (!AAS_AreaNormalPresence(area1num) || !AAS_AreaNormalPresence(area2num)) return 0;
     const float maxjumpdistance = 2 * AAS_MaxJumpDistance(s.phys_jumpvel);
     for (int k = 0; k < 2; k++) {
         if (!AAS_AreaBoxesNear(area1num, area2num, k, maxjumpdistance)) return 0;
@@ -144,17 +139,17 @@ int AAS_Reachability_Jump(int area1num, int area2num) {
     float bestdist = 999999;
     vec3_t start1 = {0, 0, 0}, start2 = {0, 0, 0}, end1 = {0, 0, 0}, end2 = {0, 0, 0};
     for (int i = 0; i < area1.numfaces; i++) {
-        const aas_face_s &face1 = FaceOf(AreaFace(area1, i));
+        const aas_face_s &face1 = AAS_FaceOfEntry(AAS_AreaFaceEntry(area1, i));
         if (!(face1.faceflags & FACE_GROUND)) continue;
         for (int j = 0; j < area2.numfaces; j++) {
-            const aas_face_s &face2 = FaceOf(AreaFace(area2, j));
+            const aas_face_s &face2 = AAS_FaceOfEntry(AAS_AreaFaceEntry(area2, j));
             if (!(face2.faceflags & FACE_GROUND)) continue;
             for (int k = 0; k < face1.numedges; k++) {
-                const int e1 = std::abs(FaceEdge(face1, k));
+                const int e1 = std::abs(AAS_FaceEdgeEntry(face1, k));
                 for (int l = 0; l < face2.numedges; l++) {
-                    const int e2 = std::abs(FaceEdge(face2, l));
-                    bestdist = AAS_ClosestEdgePoints(EdgeVertex(e1, 0), EdgeVertex(e1, 1), EdgeVertex(e2, 0),
-                                                     EdgeVertex(e2, 1), &aasworld.planes[face1.planenum],
+                    const int e2 = std::abs(AAS_FaceEdgeEntry(face2, l));
+                    bestdist = AAS_ClosestEdgePoints(AAS_EdgeVertex(e1, 0), AAS_EdgeVertex(e1, 1), AAS_EdgeVertex(e2, 0),
+                                                     AAS_EdgeVertex(e2, 1), &aasworld.planes[face1.planenum],
                                                      &aasworld.planes[face2.planenum], start1, end1, start2, end2,
                                                      bestdist);
                 }
@@ -265,7 +260,7 @@ static int LadderPair(int area1num, int area2num, int facenum1, int facenum2, in
 static bool HasVerticalLadderFace(int areanum) {
     const aas_area_s &area = aasworld.areas[areanum];
     for (int i = 0; i < area.numfaces; i++) {
-        const aas_face_s &face = FaceOf(AreaFace(area, i));
+        const aas_face_s &face = AAS_FaceOfEntry(AAS_AreaFaceEntry(area, i));
         if ((face.faceflags & FACE_LADDER) && std::fabs(DotProduct(aasworld.planes[face.planenum].normal, kUp)) < 0.1f) {
             return true;
         }
@@ -281,18 +276,18 @@ int AAS_Reachability_Ladder(int area1num, int area2num) {
     int bestface1 = 0, bestface2 = 0, sharededge = 0;
     bool found = false;
     for (int i = 0; i < area1.numfaces; i++) {
-        const int n1 = AreaFace(area1, i);
+        const int n1 = AAS_AreaFaceEntry(area1, i);
         aas_face_s *face1 = &aasworld.faces[std::abs(n1)];
         if (!(face1->faceflags & FACE_LADDER)) continue;
         for (int j = 0; j < area2.numfaces; j++) {
-            const int n2 = AreaFace(area2, j);
+            const int n2 = AAS_AreaFaceEntry(area2, j);
             aas_face_s *face2 = &aasworld.faces[std::abs(n2)];
             if (!(face2->faceflags & FACE_LADDER)) continue;
             bool shared = false;
             for (int k = 0; k < face1->numedges && !shared; k++) {
-                const int e1 = FaceEdge(*face1, k);
+                const int e1 = AAS_FaceEdgeEntry(*face1, k);
                 for (int l = 0; l < face2->numedges && !shared; l++) {
-                    if (std::abs(FaceEdge(*face2, l)) != std::abs(e1)) continue;
+                    if (std::abs(AAS_FaceEdgeEntry(*face2, l)) != std::abs(e1)) continue;
                     shared = true;
                     const float facearea1 = AAS_FaceArea(face1), facearea2 = AAS_FaceArea(face2);
                     if (facearea1 > bestarea1 && facearea2 > bestarea2) {
@@ -308,9 +303,9 @@ int AAS_Reachability_Ladder(int area1num, int area2num) {
         }
     }
     if (!found) return 0;
-    const aas_face_s &face1 = FaceOf(bestface1), &face2 = FaceOf(bestface2);
+    const aas_face_s &face1 = AAS_FaceOfEntry(bestface1), &face2 = AAS_FaceOfEntry(bestface2);
     const int first = sharededge < 0;
-    const float *v1 = EdgeVertex(sharededge, first), *v2 = EdgeVertex(sharededge, 1 - first);
+    const float *v1 = AAS_EdgeVertex(sharededge, first), *v2 = AAS_EdgeVertex(sharededge, 1 - first);
     vec3_t mid, edgevec, dir, point1, point2;
     VectorMiddle((float *)v1, (float *)v2, mid);
     const float *normal1 = aasworld.planes[face1.planenum ^ (bestface1 < 0)].normal;
@@ -344,9 +339,9 @@ int AAS_Reachability_Ladder(int area1num, int area2num) {
     int lowestedge = 0;
     vec3_t lowestpoint = {0, 0, 0};
     for (int i = 0; i < face1.numedges; i++) {
-        const int e = FaceEdge(face1, i);
+        const int e = AAS_FaceEdgeEntry(face1, i);
         vec3_t m;
-        VectorMiddle(EdgeVertex(e, 0), EdgeVertex(e, 1), m);
+        VectorMiddle(AAS_EdgeVertex(e, 0), AAS_EdgeVertex(e, 1), m);
         if (m[2] < lowestz) {
             lowestz = m[2];
             VectorCopy(m, lowestpoint);

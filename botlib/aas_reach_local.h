@@ -18,6 +18,8 @@
 
 #include "botlib/aas_world.h"
 
+#include <cstdlib>
+
 // A reachability under construction: the stored record's fields in the same
 // order and widths, then the next record of the source area's list (or of the
 // free chain while unused).
@@ -67,6 +69,17 @@ inline bool AAS_AreaBoxesNear(int area1num, int area2num, int axis, float dist) 
     const aas_area_s &a1 = aasworld.areas[area1num], &a2 = aasworld.areas[area2num];
     return a1.mins[axis] <= a2.maxs[axis] + dist && a2.mins[axis] - dist <= a1.maxs[axis];
 }
+// Small readers of the area world the tests share: the face of a signed
+// face-index entry, an area's i-th face entry, a face's i-th edge entry, an
+// edge's vertex v (0 or 1) of a signed edge number, and the normal presence.
+inline const aas_face_s &AAS_FaceOfEntry(int faceindexentry) { return aasworld.faces[std::abs(faceindexentry)]; }
+inline int AAS_AreaFaceEntry(const aas_area_s &area, int i) { return aasworld.faceindex[area.firstface + i]; }
+inline int AAS_FaceEdgeEntry(const aas_face_s &face, int i) { return aasworld.edgeindex[face.firstedge + i]; }
+inline float *AAS_EdgeVertex(int edgenum, int v) { return aasworld.vertexes[aasworld.edges[std::abs(edgenum)].v[v]]; }
+inline bool AAS_AreaNormalPresence(int areanum) {
+    return aasworld.areasettings[areanum].presencetype & PRESENCE_NORMAL;
+}
+
 // Copies every list into the area world's reachability array.
 void AAS_StoreReachability(void);
 

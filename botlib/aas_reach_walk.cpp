@@ -14,16 +14,11 @@ namespace {
 
 const vec3_t kUp = {0, 0, 1};
 
-const aas_face_s &FaceOf(int faceindexentry) { return aasworld.faces[std::abs(faceindexentry)]; }
-int AreaFace(const aas_area_s &area, int i) { return aasworld.faceindex[area.firstface + i]; }
-int FaceEdge(const aas_face_s &face, int i) { return aasworld.edgeindex[face.firstedge + i]; }
-float *EdgeVertex(int edgenum, int v) { return aasworld.vertexes[aasworld.edges[std::abs(edgenum)].v[v]]; }
-bool HasNormalPresence(int areanum) { return aasworld.areasettings[areanum].presencetype & PRESENCE_NORMAL; }
 bool GroundedOrSwim(int areanum) { return AAS_AreaGrounded(areanum) || AAS_AreaSwim(areanum); }
 
 // The crouch penalty of walking from a normal area into a crouch-only one.
 float CrouchPenalty(int area1num, int area2num) {
-    return HasNormalPresence(area1num) && !HasNormalPresence(area2num) ? aassettings.rs_startcrouch : 0;
+    return AAS_AreaNormalPresence(area1num) && !AAS_AreaNormalPresence(area2num) ? aassettings.rs_startcrouch : 0;
 }
 
 // True when one of the first ten areas the line crosses is a cluster portal.
@@ -47,19 +42,19 @@ struct FacingEdge {
 }  // namespace
 
 int AAS_Reachability_Swim(int area1num, int area2num) {
-    if (!AAS_AreaSwim(area1num) || !AAS_AreaSwim(area2num) || !HasNormalPresence(area2num)) return 0;
+    if (!AAS_AreaSwim(area1num) || !AAS_AreaSwim(area2num) || !AAS_AreaNormalPresence(area2num)) return 0;
     for (int k = 0; k < 3; k++) {
         if (!AAS_AreaBoxesNear(area1num, area2num, k, 10)) return 0;
     }
     const aas_area_s &area1 = aasworld.areas[area1num], &area2 = aasworld.areas[area2num];
     for (int i = 0; i < area1.numfaces; i++) {
-        const int face1num = AreaFace(area1, i);
+        const int face1num = AAS_AreaFaceEntry(area1, i);
         for (int j = 0; j < area2.numfaces; j++) {
-            if (std::abs(face1num) != std::abs(AreaFace(area2, j))) continue;
+            if (std::abs(face1num) != std::abs(AAS_AreaFaceEntry(area2, j))) continue;
             vec3_t start, end;
             AAS_FaceCenter(face1num, start);
             if (!(AAS_PointContents(start) & (CONTENTFLAG_LAVA | CONTENTFLAG_SLIME | CONTENTFLAG_WATER))) continue;
-            const aas_plane_s &plane = aasworld.planes[FaceOf(face1num).planenum ^ (face1num < 0)];
+            const aas_plane_s &plane = aasworld.planes[AAS_FaceOfEntry(face1num).planenum ^ (face1num < 0)];
             VectorMA(start, -2, plane.normal, end);
             aas_lreachability_s *r =
                 AAS_NewReachability(area1num, area2num, TRAVEL_SWIM, std::abs(face1num), 0, start, end);
@@ -82,23 +77,23 @@ int AAS_Reachability_EqualFloorHeight(int area1num, int area2num) {
     int bestedge = 0;
     vec3_t beststart = {0, 0, 0}, bestend = {0, 0, 0};
     for (int i = 0; i < area1.numfaces; i++) {
-        const aas_face_s &face1 = FaceOf(AreaFace(area1, i));
+        const aas_face_s &face1 = AAS_FaceOfEntry(AAS_AreaFaceEntry(area1, i));
         if (!(face1.faceflags & FACE_GROUND)) continue;
         for (int j = 0; j < area2.numfaces; j++) {
-            const aas_face_s &face2 = FaceOf(AreaFace(area2, j));
+            const aas_face_s &face2 = AAS_FaceOfEntry(AAS_AreaFaceEntry(area2, j));
             if (!(face2.faceflags & FACE_GROUND)) continue;
             for (int k = 0; k < face1.numedges; k++) {
-                const int e1 = FaceEdge(face1, k);
+                const int e1 = AAS_FaceEdgeEntry(face1, k);
                 for (int l = 0; l < face2.numedges; l++) {
-                    if (std::abs(e1) != std::abs(FaceEdge(face2, l))) continue;
-                    const float *a = EdgeVertex(e1, 0), *b = EdgeVertex(e1, 1);
+                    if (std::abs(e1) != std::abs(AAS_FaceEdgeEntry(face2, l))) continue;
+                    const float *a = AAS_EdgeVertex(e1, 0), *b = AAS_EdgeVertex(e1, 1);
                     vec3_t dir, mid, edgevec, normal, start, end;
                     VectorSubtract(b, a, dir);
                     const float length = VectorLength(dir);
                     VectorAdd(a, b, mid);
                     VectorScale(mid, 0.5f, mid);
                     const int side = e1 < 0;
-                    VectorSubtract(EdgeVertex(e1, side), EdgeVertex(e1, 1 - side), edgevec);
+                    VectorSubtract(AAS_EdgeVertex(e1, side), AAS_EdgeVertex(e1, 1 - side), edgevec);
                     CrossProduct(edgevec, aasworld.planes[face2.planenum].normal, normal);
                     VectorNormalize(normal);
                     VectorMA(mid, 5, normal, end);
@@ -132,8 +127,8 @@ int AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(int area1num, int area2
     const aas_area_s &area1 = aasworld.areas[area1num], &area2 = aasworld.areas[area2num];
     FacingEdge ground, water;
     for (int i = 0; i < area1.numfaces; i++) {
-        const int facenum = AreaFace(area1, i);
-        const aas_face_s &face1 = FaceOf(facenum);
+        const int facenum = AAS_AreaFaceEntry(area1, i);
+        const aas_face_s &face1 = AAS_FaceOfEntry(facenum);
         const bool groundface = face1.faceflags & FACE_GROUND;
         if (!groundface) {
             if (!area1swim) continue;
@@ -141,10 +136,10 @@ int AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(int area1num, int area2
             if (DotProduct(plane.normal, kUp) < 0.7f) continue;
         }
         for (int k = 0; k < face1.numedges; k++) {
-            const int e1 = FaceEdge(face1, k);
+            const int e1 = AAS_FaceEdgeEntry(face1, k);
             int side = e1 < 0;
             if (!groundface) side = side == (facenum < 0);
-            const float *edge1v1 = EdgeVertex(e1, 1 - side), *edge1v2 = EdgeVertex(e1, side);
+            const float *edge1v1 = AAS_EdgeVertex(e1, 1 - side), *edge1v2 = AAS_EdgeVertex(e1, side);
             vec3_t edgevec, normal;
             VectorSubtract(edge1v2, edge1v1, edgevec);
             CrossProduct(edgevec, kUp, normal);
@@ -154,11 +149,11 @@ int AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(int area1num, int area2
             CrossProduct(kUp, normal, ort);
             const float ortlen = DotProduct(ort, ort);
             for (int j = 0; j < area2.numfaces; j++) {
-                const aas_face_s &face2 = FaceOf(AreaFace(area2, j));
+                const aas_face_s &face2 = AAS_FaceOfEntry(AAS_AreaFaceEntry(area2, j));
                 if (!(face2.faceflags & FACE_GROUND)) continue;
                 for (int l = 0; l < face2.numedges; l++) {
-                    const int e2 = FaceEdge(face2, l);
-                    const float *edge2v1 = EdgeVertex(e2, 0), *edge2v2 = EdgeVertex(e2, 1);
+                    const int e2 = AAS_FaceEdgeEntry(face2, l);
+                    const float *edge2v1 = AAS_EdgeVertex(e2, 0), *edge2v2 = AAS_EdgeVertex(e2, 1);
                     const float d3 = DotProduct(normal, edge2v1) - planedist;
                     const float d4 = DotProduct(normal, edge2v2) - planedist;
                     if (d3 < -0.1f || d3 > 0.1f || d4 < -0.1f || d4 > 0.1f) continue;
@@ -259,7 +254,7 @@ int AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(int area1num, int area2
         }
     }
     const aas_settings_s &s = aassettings;
-    const bool bothnormal = HasNormalPresence(area1num) && HasNormalPresence(area2num);
+    const bool bothnormal = AAS_AreaNormalPresence(area1num) && AAS_AreaNormalPresence(area2num);
     // Start and end of a step, barrier jump or walk down.
     vec3_t groundstart, groundend;
     VectorMA(ground.start, 0.1f, ground.normal, groundstart);
@@ -332,11 +327,11 @@ int AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(int area1num, int area2
 static bool GapBeyondEdge(int otherarea, int skipface, int edgenum) {
     const aas_area_s &area = aasworld.areas[otherarea];
     for (int i = 0; i < area.numfaces; i++) {
-        const int facenum = std::abs(AreaFace(area, i));
+        const int facenum = std::abs(AAS_AreaFaceEntry(area, i));
         if (facenum == skipface) continue;
         const aas_face_s &face = aasworld.faces[facenum];
         for (int k = 0; k < face.numedges; k++) {
-            if (std::abs(FaceEdge(face, k)) != edgenum) continue;
+            if (std::abs(AAS_FaceEdgeEntry(face, k)) != edgenum) continue;
             return !((face.faceflags & FACE_SOLID) && (face.faceflags & FACE_GROUND));
         }
     }
@@ -348,20 +343,20 @@ void AAS_Reachability_WalkOffLedge(int areanum) {
     const aas_settings_s &s = aassettings;
     const aas_area_s &area = aasworld.areas[areanum];
     for (int i = 0; i < area.numfaces; i++) {
-        const aas_face_s &face1 = FaceOf(AreaFace(area, i));
+        const aas_face_s &face1 = AAS_FaceOfEntry(AAS_AreaFaceEntry(area, i));
         if (!(face1.faceflags & FACE_GROUND)) continue;
         for (int k = 0; k < face1.numedges; k++) {
-            const int e1 = FaceEdge(face1, k);
+            const int e1 = AAS_FaceEdgeEntry(face1, k);
             for (int j = 0; j < area.numfaces; j++) {
-                const int face2num = std::abs(AreaFace(area, j));
+                const int face2num = std::abs(AAS_AreaFaceEntry(area, j));
                 const aas_face_s &face2 = aasworld.faces[face2num];
                 if (face2.faceflags & FACE_GROUND) continue;
                 for (int l = 0; l < face2.numedges; l++) {
-                    if (std::abs(FaceEdge(face2, l)) != std::abs(e1)) continue;
+                    if (std::abs(AAS_FaceEdgeEntry(face2, l)) != std::abs(e1)) continue;
                     const int otherarea = face2.frontarea == areanum ? face2.backarea : face2.frontarea;
                     if (AAS_AreaGrounded(otherarea) && !GapBeyondEdge(otherarea, face2num, std::abs(e1))) break;
                     const int side = e1 < 0;
-                    const float *v1 = EdgeVertex(e1, side), *v2 = EdgeVertex(e1, 1 - side);
+                    const float *v1 = AAS_EdgeVertex(e1, side), *v2 = AAS_EdgeVertex(e1, 1 - side);
                     vec3_t edgevec, dir, mid, down;
                     VectorSubtract(v2, v1, edgevec);
                     CrossProduct(aasworld.planes[face1.planenum].normal, edgevec, dir);
