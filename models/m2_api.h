@@ -1,5 +1,5 @@
 // The skeletal entry points of the export table that instances, bolts and
-// the bone cache serve (the others are still stand-ins).
+// the bone cache serve.
 #pragma once
 
 #include "models/m2_instance.h"

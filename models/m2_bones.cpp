@@ -66,7 +66,6 @@ int M2_Add_Bone(const byte *mdxa, std::vector<boneInfo_t> &blist, const char *bo
         if (blist[i].boneNumber == bone) return (int)i;
     }
     boneInfo_t entry;
-    memset(entry.ragIK, 0, sizeof(entry.ragIK));
     entry.boneNumber = bone;
     blist.push_back(entry);
     return (int)blist.size() - 1;
@@ -209,8 +208,18 @@ kboolean M2_Set_Bone_Angles_Matrix(const char *fileName, std::vector<boneInfo_t>
     return ktrue;
 }
 
+int M2_Find_Skeleton_Bone(const byte *mdxa, const char *boneName) { return SkeletonBone(mdxa, boneName); }
+
 // Mended: with rate 0 a set frame cannot be reached by time; the start time
 // is the current time (the quotient would be infinite).
+int M2_SetFrameStartTime(int currentTime, float setFrame, int startFrame, float animSpeed) {
+    if (setFrame == -1.0f || animSpeed == 0.0f) return currentTime;
+    float diff = setFrame - (float)startFrame;
+    double offset = (double)diff * 50.0 / (double)animSpeed;
+    double t = (double)currentTime - offset;
+    return t >= 2147483647.0 ? 0x7FFFFFFF : t <= -2147483648.0 ? (int)0x80000000 : (int)t;
+}
+
 kboolean M2_Set_Bone_Anim_Index(std::vector<boneInfo_t> &blist, int index, int startFrame, int endFrame, int flags,
                                 float animSpeed, int currentTime, float setFrame, int blendTime, int numFrames) {
     if (!ValidIndex(blist, index)) return kfalse;
@@ -262,13 +271,7 @@ kboolean M2_Set_Bone_Anim_Index(std::vector<boneInfo_t> &blist, int index, int s
     b.endFrame = endFrame;
     b.startFrame = startFrame;
     b.pauseTime = 0;
-    int startTime = currentTime;
-    if (setFrame != -1.0f && animSpeed != 0.0f) {
-        float diff = setFrame - (float)startFrame;
-        double offset = (double)diff * 50.0 / (double)animSpeed;
-        double t = (double)currentTime - offset;
-        startTime = t >= 2147483647.0 ? 0x7FFFFFFF : t <= -2147483648.0 ? (int)0x80000000 : (int)t;
-    }
+    int startTime = M2_SetFrameStartTime(currentTime, setFrame, startFrame, animSpeed);
     b.startTime = startTime;
     b.animSetTime = startTime;
     uint32_t kept = (newFlags & BONEFLAG_OVERRIDE_ALL) ? 0 : (b.flags & ~(uint32_t)BONEFLAG_ANIM_BITS);

@@ -5,6 +5,11 @@
 #include "models/m2_instance.h"
 
 int M2_Find_Bone(const byte *mdxa, std::vector<boneInfo_t> &blist, const char *boneName);
+// The skeleton's bone of that name (case folded), or -1.
+int M2_Find_Skeleton_Bone(const byte *mdxa, const char *boneName);
+// The animation start time that makes setFrame play at currentTime (-1.0:
+// the current time; rate 0 also gives the current time).
+int M2_SetFrameStartTime(int currentTime, float setFrame, int startFrame, float animSpeed);
 int M2_Find_Bone_In_List(std::vector<boneInfo_t> &blist, int boneNum);
 int M2_Add_Bone(const byte *mdxa, std::vector<boneInfo_t> &blist, const char *boneName);
 kboolean M2_Remove_Bone_Index(std::vector<boneInfo_t> &blist, int index);

@@ -67,9 +67,10 @@ struct surfaceInfo_t {
 };
 static_assert(sizeof(surfaceInfo_t) == 24, "surfaceInfo_t is a stored record");
 
-// One bone override: a stored record of 744 bytes. The first 152 bytes are
-// the animation and angle fields; the rest is the ragdoll and IK state,
-// kept here as reserved bytes (ragdoll never runs on this server).
+// One bone override: a stored record of 744 bytes (i386: 4-byte pointers).
+// The first 152 bytes are the animation and angle fields; the rest is the
+// ragdoll and IK state (m2_ragdoll.h). The ragdollState stretches are
+// reserved: no live path uses them.
 struct boneInfo_t {
     int32_t boneNumber = -1;  // skeleton bone; -1 marks a free slot
     mdxaBone_s matrix = {};   // the angle override matrix
@@ -87,12 +88,76 @@ struct boneInfo_t {
     int32_t boneBlendStart = 0;
     int32_t animSetTime = 0;
     mdxaBone_s newMatrix = {};  // clientMatrix
-    byte ragIK[592] = {};       // ragdoll and IK state; only its flags word is ever set (to 0)
+    // ---- ragdoll and IK state ----
+    int32_t ragFrameStamp = 0;  // frame of the last set-up; 0: not initialised
+    int32_t ragReserved156 = 0;
+    vec3_t lastEffectorPos = {};
+    vec3_t effectorVelocity = {};
+    vec3_t lastAngles = {};
+    vec3_t minAngles = {};
+    vec3_t maxAngles = {};  // all six limits 0: no limits
+    vec3_t currentAngles = {};
+    vec3_t ragReserved232 = {};
+    vec3_t ragReserved244 = {};
+    float radius = 0;
+    float weight = 0;
+    int32_t ragIndex = 0;  // position in the solver arrays
+    vec3_t rootOffset = {};
+    int32_t ragStartTime = 0;
+    int32_t ragReserved284 = 0;
+    int32_t settleTimer = 0;
+    int32_t settleTimer2 = 0;
+    uint32_t ragFlags = 0;  // RAGFLAG_*
+    int32_t ragReserved300 = 0;
+    mdxaBone_s startMatrix = {};
+    byte ragdollState352[96] = {};
+    vec3_t startOrigin = {};
+    byte ragdollState460[12] = {};
+    vec3_t lastShotDir = {};
+    // Set by the solver set-up (entries of its base-pose arrays); save
+    // buffers store 0 and the next set-up looks them up again.
+    const mdxaBone_s *basePose = nullptr;
+    const mdxaBone_s *basePoseInv = nullptr;
+    byte ragdollState492[12] = {};
+    mdxaBone_s ragOverrideMatrix = {};
+    byte ragdollState552[48] = {};
+    vec3_t refOrigin = {};
+    byte ragdollState612[8] = {};
+    vec3_t ikGoal = {};
+    float ikSpeed = 0;
+    vec3_t settleVelocity = {};
+    float gravityFactor = 0;
+    int32_t solidCount = 0;
+    uint8_t settled = 0;
+    uint8_t snapped = 0;
+    uint8_t ragPad658[2] = {};
+    int32_t parentEffector = 0;  // -1: not searched yet
+    float pelvisYawOffset = 0;
+    float gradientSpeed = 0;
+    vec3_t goalSpot = {};
+    uint8_t hasGoalSpot = 0;
+    uint8_t ragPad685[3] = {};
+    mdxaBone_s animFrameMatrix = {};
+    int32_t animFrameMatrixFrame = 0;  // -1: none
+    int32_t airFrame = 0;
 };
 static_assert(sizeof(boneInfo_t) == 744 && offsetof(boneInfo_t, flags) == 52 &&
                   offsetof(boneInfo_t, animSpeed) == 72 && offsetof(boneInfo_t, animSetTime) == 100 &&
-                  offsetof(boneInfo_t, newMatrix) == 104 && offsetof(boneInfo_t, ragIK) == 152,
+                  offsetof(boneInfo_t, newMatrix) == 104 && offsetof(boneInfo_t, ragFrameStamp) == 152,
               "boneInfo_t is a stored record");
+static_assert(offsetof(boneInfo_t, lastEffectorPos) == 160 && offsetof(boneInfo_t, currentAngles) == 220 &&
+                  offsetof(boneInfo_t, radius) == 256 && offsetof(boneInfo_t, ragIndex) == 264 &&
+                  offsetof(boneInfo_t, ragStartTime) == 280 && offsetof(boneInfo_t, ragFlags) == 296 &&
+                  offsetof(boneInfo_t, startMatrix) == 304 && offsetof(boneInfo_t, startOrigin) == 448 &&
+                  offsetof(boneInfo_t, lastShotDir) == 472 && offsetof(boneInfo_t, basePose) == 484 &&
+                  offsetof(boneInfo_t, basePoseInv) == 488 && offsetof(boneInfo_t, ragOverrideMatrix) == 504 &&
+                  offsetof(boneInfo_t, refOrigin) == 600 && offsetof(boneInfo_t, ikGoal) == 620 &&
+                  offsetof(boneInfo_t, ikSpeed) == 632 && offsetof(boneInfo_t, settleVelocity) == 636 &&
+                  offsetof(boneInfo_t, solidCount) == 652 && offsetof(boneInfo_t, settled) == 656 &&
+                  offsetof(boneInfo_t, parentEffector) == 660 && offsetof(boneInfo_t, goalSpot) == 672 &&
+                  offsetof(boneInfo_t, hasGoalSpot) == 684 && offsetof(boneInfo_t, animFrameMatrix) == 688 &&
+                  offsetof(boneInfo_t, animFrameMatrixFrame) == 736 && offsetof(boneInfo_t, airFrame) == 740,
+              "the ragdoll and IK state of boneInfo_t is a stored record");
 
 class CBoneCache;
 

@@ -95,6 +95,119 @@ void ReadBlock(Reader &r, CMorrow2Info &m) {
     m.mFlags = r.U32();
 }
 
+// The ragdoll and IK state from offset 152. The base-pose pointers are
+// stored as 0: the next solver set-up looks them up again.
+void WriteRagState(Writer &w, const boneInfo_t &b) {
+    auto vec = [&](const vec3_t v) {
+        for (int i = 0; i < 3; i++) w.F32(v[i]);
+    };
+    w.I32(b.ragFrameStamp);
+    w.I32(b.ragReserved156);
+    vec(b.lastEffectorPos);
+    vec(b.effectorVelocity);
+    vec(b.lastAngles);
+    vec(b.minAngles);
+    vec(b.maxAngles);
+    vec(b.currentAngles);
+    vec(b.ragReserved232);
+    vec(b.ragReserved244);
+    w.F32(b.radius);
+    w.F32(b.weight);
+    w.I32(b.ragIndex);
+    vec(b.rootOffset);
+    w.I32(b.ragStartTime);
+    w.I32(b.ragReserved284);
+    w.I32(b.settleTimer);
+    w.I32(b.settleTimer2);
+    w.U32(b.ragFlags);
+    w.I32(b.ragReserved300);
+    w.Matrix(b.startMatrix);
+    w.Bytes(b.ragdollState352, (int)sizeof(b.ragdollState352));
+    vec(b.startOrigin);
+    w.Bytes(b.ragdollState460, (int)sizeof(b.ragdollState460));
+    vec(b.lastShotDir);
+    w.I32(0);  // basePose
+    w.I32(0);  // basePoseInv
+    w.Bytes(b.ragdollState492, (int)sizeof(b.ragdollState492));
+    w.Matrix(b.ragOverrideMatrix);
+    w.Bytes(b.ragdollState552, (int)sizeof(b.ragdollState552));
+    vec(b.refOrigin);
+    w.Bytes(b.ragdollState612, (int)sizeof(b.ragdollState612));
+    vec(b.ikGoal);
+    w.F32(b.ikSpeed);
+    vec(b.settleVelocity);
+    w.F32(b.gravityFactor);
+    w.I32(b.solidCount);
+    w.Bytes(&b.settled, 1);
+    w.Bytes(&b.snapped, 1);
+    w.Bytes(b.ragPad658, 2);
+    w.I32(b.parentEffector);
+    w.F32(b.pelvisYawOffset);
+    w.F32(b.gradientSpeed);
+    vec(b.goalSpot);
+    w.Bytes(&b.hasGoalSpot, 1);
+    w.Bytes(b.ragPad685, 3);
+    w.Matrix(b.animFrameMatrix);
+    w.I32(b.animFrameMatrixFrame);
+    w.I32(b.airFrame);
+}
+
+void ReadRagState(Reader &r, boneInfo_t &b) {
+    auto vec = [&](vec3_t v) {
+        for (int i = 0; i < 3; i++) v[i] = r.F32();
+    };
+    b.ragFrameStamp = r.I32();
+    b.ragReserved156 = r.I32();
+    vec(b.lastEffectorPos);
+    vec(b.effectorVelocity);
+    vec(b.lastAngles);
+    vec(b.minAngles);
+    vec(b.maxAngles);
+    vec(b.currentAngles);
+    vec(b.ragReserved232);
+    vec(b.ragReserved244);
+    b.radius = r.F32();
+    b.weight = r.F32();
+    b.ragIndex = r.I32();
+    vec(b.rootOffset);
+    b.ragStartTime = r.I32();
+    b.ragReserved284 = r.I32();
+    b.settleTimer = r.I32();
+    b.settleTimer2 = r.I32();
+    b.ragFlags = r.U32();
+    b.ragReserved300 = r.I32();
+    r.Matrix(b.startMatrix);
+    r.Bytes(b.ragdollState352, (int)sizeof(b.ragdollState352));
+    vec(b.startOrigin);
+    r.Bytes(b.ragdollState460, (int)sizeof(b.ragdollState460));
+    vec(b.lastShotDir);
+    r.I32();
+    r.I32();
+    b.basePose = b.basePoseInv = nullptr;
+    r.Bytes(b.ragdollState492, (int)sizeof(b.ragdollState492));
+    r.Matrix(b.ragOverrideMatrix);
+    r.Bytes(b.ragdollState552, (int)sizeof(b.ragdollState552));
+    vec(b.refOrigin);
+    r.Bytes(b.ragdollState612, (int)sizeof(b.ragdollState612));
+    vec(b.ikGoal);
+    b.ikSpeed = r.F32();
+    vec(b.settleVelocity);
+    b.gravityFactor = r.F32();
+    b.solidCount = r.I32();
+    r.Bytes(&b.settled, 1);
+    r.Bytes(&b.snapped, 1);
+    r.Bytes(b.ragPad658, 2);
+    b.parentEffector = r.I32();
+    b.pelvisYawOffset = r.F32();
+    b.gradientSpeed = r.F32();
+    vec(b.goalSpot);
+    r.Bytes(&b.hasGoalSpot, 1);
+    r.Bytes(b.ragPad685, 3);
+    r.Matrix(b.animFrameMatrix);
+    b.animFrameMatrixFrame = r.I32();
+    b.airFrame = r.I32();
+}
+
 void WriteBone(Writer &w, const boneInfo_t &b) {
     w.I32(b.boneNumber);
     w.Matrix(b.matrix);
@@ -112,7 +225,7 @@ void WriteBone(Writer &w, const boneInfo_t &b) {
     w.I32(b.boneBlendStart);
     w.I32(b.animSetTime);
     w.Matrix(b.newMatrix);
-    w.Bytes(b.ragIK, (int)sizeof(b.ragIK));
+    WriteRagState(w, b);
 }
 
 void ReadBone(Reader &r, boneInfo_t &b) {
@@ -132,7 +245,7 @@ void ReadBone(Reader &r, boneInfo_t &b) {
     b.boneBlendStart = r.I32();
     b.animSetTime = r.I32();
     r.Matrix(b.newMatrix);
-    r.Bytes(b.ragIK, (int)sizeof(b.ragIK));
+    ReadRagState(r, b);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "models/m2_api.h"
+#include "models/m2_ragdoll.h"
 #include "models/tr_local.h"
 
 refimport_s *ri;
@@ -87,11 +88,11 @@ refapi_s *GetRefAPI(int apiVersion, refimport_s *rimp) {
     re.InitShaders = R_InitShaders;
     re.SVModelInit = R_SVModelInit;
     re.HunkClearCrap = RE_HunkClearCrap;
-    M2API_FillStandIns(re);
     M2API_FillInstanceSlots(re);
     M2API_FillFamilySlots(re);
     M2API_FillSaveSlots(re);
     M2API_FillCollisionSlots(re);
+    M2API_FillRagDollSlots(re);
     re.M2API_BoltMatrixReconstruction = M2API_BoltMatrixReconstruction;
     re.M2API_BoltMatrixSPMethod = M2API_BoltMatrixSPMethod;
     return &re;

@@ -183,10 +183,9 @@ skin_s *R_GetSkinByHandle(int hSkin);
 // until the next call.
 char *CommaParse(char **data_p);
 
-// ---- tables (tr_init.cpp) and stand-ins (tr_m2_standins.cpp) ----
+// ---- tables (tr_init.cpp) ----
 extern int gM2_GBMNoReconstruct;
 extern int gM2_GBMUseSPMethod;
 void RE_Shutdown(kboolean destroyWindow, kboolean restarting);
 int R_GetModeInfo(int *width, int *height, int mode);
 void R_ModeList_f(void);
-void M2API_FillStandIns(refapi_s &re);

@@ -5,10 +5,6 @@
 // Threading: one thread. The tables hold plain function pointers built with
 // the server; their layout is internal (slot numbers are kept so the slots
 // read as numbered). Slots neither side fills are untyped placeholders.
-//
-// Choice: the skeletal slots whose subsystems are not built yet hold typed
-// stand-ins (models/tr_m2_standins.cpp) that return their entry point's
-// failure value.
 #pragma once
 
 #include <cstddef>

@@ -208,9 +208,6 @@ struct failedEdge_e;
 struct wpobject_s;
 struct mdxaBone_s;
 struct CollisionRecord_s;
-struct sharedRagDollParams_s;
-struct sharedSetBoneIKStateParams_s;
-struct sharedIKMoveParams_s;
 
 // The module's per-frame ragdoll parameters (slot 294); the server copies them
 // into the skeletal system's own record.
@@ -223,6 +220,54 @@ struct sharedRagDollUpdateParams_s {
     int32_t settleFrame;
 };
 static_assert(sizeof(sharedRagDollUpdateParams_s) == 56, "sharedRagDollUpdateParams_s is the module's record");
+
+// The module's skeletal IK and ragdoll requests (slots 293, 301, 302). The
+// engine gives no layout of its own; chosen once here, from the fields the
+// skeletal system reads, in the order it reads them.
+// Ragdoll start (slot 293; the model system's CRagDollParams has this layout).
+struct sharedRagDollParams_s {
+    float angles[3];
+    float position[3];
+    float scale[3];
+    int32_t startFrame;
+    int32_t endFrame;
+    kboolean callRagDollBegin;  // result flag: set when ragdoll started (never on this server)
+};
+static_assert(sizeof(sharedRagDollParams_s) == 48 && offsetof(sharedRagDollParams_s, startFrame) == 36 &&
+                  offsetof(sharedRagDollParams_s, callRagDollBegin) == 44,
+              "sharedRagDollParams_s is the module's record");
+
+// IK on or off for a bone or the whole body (slot 301).
+struct sharedSetBoneIKStateParams_s {
+    float angles[3];   // entity angles
+    float origin[3];   // entity origin, also the new reference origin
+    float scale[3];
+    float pcjMins[3];  // joint limits (degrees); all six 0: no limits
+    float pcjMaxs[3];
+    float radius;
+    int32_t blendTime;
+    int32_t pcjOverrides;  // the bone's RAGFLAG_* bits; 0 gives 0x8103
+    int32_t startFrame;
+    int32_t endFrame;
+    kboolean forceAnimOnBone;
+};
+static_assert(sizeof(sharedSetBoneIKStateParams_s) == 84 &&
+                  offsetof(sharedSetBoneIKStateParams_s, pcjMins) == 36 &&
+                  offsetof(sharedSetBoneIKStateParams_s, radius) == 60 &&
+                  offsetof(sharedSetBoneIKStateParams_s, pcjOverrides) == 68 &&
+                  offsetof(sharedSetBoneIKStateParams_s, forceAnimOnBone) == 80,
+              "sharedSetBoneIKStateParams_s is the module's record");
+
+// A new IK goal (slot 302).
+struct sharedIKMoveParams_s {
+    float origin[3];         // entity origin, the new reference origin
+    float desiredOrigin[3];  // the goal of every IK bone
+    float movementSpeed;
+    char boneName[64];       // not read
+};
+static_assert(sizeof(sharedIKMoveParams_s) == 92 && offsetof(sharedIKMoveParams_s, movementSpeed) == 24 &&
+                  offsetof(sharedIKMoveParams_s, boneName) == 28,
+              "sharedIKMoveParams_s is the module's record");
 
 // ---- the import table: 309 slots, every one filled at each bind ----
 struct gameimport_s {

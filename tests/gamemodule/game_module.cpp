@@ -144,6 +144,12 @@ kboolean M2GetAnim(void *h, const char *bone, int time, float *frame, int *start
 }
 kboolean M2SurfaceOnOff(void *h, const char *name, int flags) { return (kboolean)SYS(609, P(h), P(name), flags); }
 kboolean M2SetSkin(void *h, int skin) { return (kboolean)SYS(591, P(h), 0, skin, skin); }
+void M2SetRagDoll(void *h, sharedRagDollParams_s *p) { SYS(614, P(h), P(p)); }
+void M2AnimateRag(void *h, int time, sharedRagDollUpdateParams_s *p) { SYS(615, P(h), time, P(p)); }
+kboolean M2SetBoneIKState(void *h, int time, const char *bone, int state, sharedSetBoneIKStateParams_s *p) {
+    return (kboolean)SYS(622, P(h), time, P(bone), state, P(p));
+}
+kboolean M2IKMove(void *h, int time, sharedIKMoveParams_s *p) { return (kboolean)SYS(623, P(h), time, P(p)); }
 #else
 int Argc() { return gi->Argc(); }
 void Argv(int n, char *buf, int size) { gi->Argv(n, buf, size); }
@@ -164,6 +170,12 @@ kboolean M2GetAnim(void *h, const char *bone, int time, float *frame, int *start
 }
 kboolean M2SurfaceOnOff(void *h, const char *name, int flags) { return gi->M2API_SetSurfaceOnOff(h, name, flags); }
 kboolean M2SetSkin(void *h, int skin) { return gi->M2API_SetSkin(h, 0, skin, skin); }
+void M2SetRagDoll(void *h, sharedRagDollParams_s *p) { gi->M2API_SetRagDoll(h, p); }
+void M2AnimateRag(void *h, int time, sharedRagDollUpdateParams_s *p) { gi->M2API_AnimateM2Models(h, time, p); }
+kboolean M2SetBoneIKState(void *h, int time, const char *bone, int state, sharedSetBoneIKStateParams_s *p) {
+    return gi->M2API_SetBoneIKState(h, time, bone, state, p);
+}
+kboolean M2IKMove(void *h, int time, sharedIKMoveParams_s *p) { return gi->M2API_IKMove(h, time, p); }
 void CvarRegister(vmCvar_s *v, const char *name, const char *def, uint32_t flags) {
     gi->Cvar_Register(v, name, def, flags);
 }
@@ -698,7 +710,9 @@ float ArgFloat(int n) {
 // "gtest m2 init|bolt|boltmatrix|remove <ent> ...": the skeletal imports on
 // the entity's instance handle, each printing its result. "gtest m2 box <ent>
 // <half>" links the entity (spawned at the player start when free, which
-// clears its handle) with a body box of half-width half around its origin.
+// clears its handle) with a body box of half-width half around its origin;
+// "ik", "ikmove", "animrag" and "ragdoll" reach IK and ragdoll at the
+// entity's origin.
 struct GameBoltMatrix {
     float m[3][4];
 };
@@ -748,6 +762,35 @@ void SkeletalCommand() {
         Print("gtest m2 surf %d\n", *handle ? M2SurfaceOnOff(*handle, text, ArgInt(5)) : 0);
     } else if (!strcmp(what, "skin")) {
         Print("gtest m2 skin %d\n", *handle ? M2SetSkin(*handle, RegisterSkin(text)) : 0);
+    } else if (!strcmp(what, "ik")) {
+        // "ik <ent> <bone|-> <0|1>": IK at the entity's origin, no limits.
+        sharedSetBoneIKStateParams_s p = {};
+        for (int i = 0; i < 3; i++) p.origin[i] = g_entities[n].shared.r.currentOrigin[i];
+        p.radius = 2;
+        int ok = *handle ? M2SetBoneIKState(*handle, levelTime, strcmp(text, "-") ? text : nullptr, ArgInt(5), &p)
+                         : 0;
+        Print("gtest m2 ik %d\n", ok);
+    } else if (!strcmp(what, "ikmove")) {
+        sharedIKMoveParams_s p = {};
+        for (int i = 0; i < 3; i++) {
+            p.origin[i] = g_entities[n].shared.r.currentOrigin[i];
+            p.desiredOrigin[i] = ArgFloat(4 + i);
+        }
+        p.movementSpeed = ArgFloat(7);
+        Print("gtest m2 ikmove %d\n", *handle ? M2IKMove(*handle, levelTime, &p) : 0);
+    } else if (!strcmp(what, "animrag")) {
+        sharedRagDollUpdateParams_s p = {};
+        for (int i = 0; i < 3; i++) p.position[i] = g_entities[n].shared.r.currentOrigin[i];
+        p.me = n;
+        if (*handle) M2AnimateRag(*handle, levelTime, &p);
+        Print("gtest m2 animrag\n");
+    } else if (!strcmp(what, "ragdoll")) {
+        sharedRagDollParams_s p = {};
+        for (int i = 0; i < 3; i++) p.position[i] = g_entities[n].shared.r.currentOrigin[i];
+        p.endFrame = 1;
+        p.callRagDollBegin = 7;
+        if (*handle) M2SetRagDoll(*handle, &p);
+        Print("gtest m2 ragdoll %d\n", p.callRagDollBegin);
     } else if (!strcmp(what, "remove")) {
         int removed = M2Remove(handle, ArgInt(4));
         Print("gtest m2 remove %d %s\n", removed, *handle ? "kept" : "freed");

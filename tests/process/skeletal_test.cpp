@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,58 @@ TEST(SkeletalProcess, SkeletalTracesStopAtTheTriangle) {
         if (c.entityNum == ENTITYNUM_NONE) EXPECT_EQ(fraction, 1.0f) << c.what;
         else EXPECT_LT(fraction, 0.41f) << c.what;  // the box's top at z 40
     }
+
+    server.writeStdin("quit\n");
+    EXPECT_EQ(server.wait().exitCode, 0);
+}
+
+// The bolt's translation from a "gtest m2 boltmatrix" answer.
+bool BoltOrigin(const std::string &answer, float out[3]) {
+    float m[12];
+    int ok = 0;
+    if (sscanf(answer.c_str(), "gtest m2 boltmatrix %d %g %g %g %g %g %g %g %g %g %g %g %g", &ok, &m[0], &m[1], &m[2],
+               &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11]) != 13 || !ok)
+        return false;
+    out[0] = m[3], out[1] = m[7], out[2] = m[11];
+    return true;
+}
+
+// IK through the game module's imports: bones taken over by name, a goal,
+// one update pulls the end bone toward it; the ragdoll start reports 0.
+TEST(SkeletalProcess, IKGoalAndInertRagdoll) {
+    ServerDirs dirs;
+    gamemodule::Install(gamemodule::Variant::Bound, dirs.basePath() + "/base");
+    gamemodule::WriteLevel(dirs.basePath() + "/base", "gamelevel");
+    mdxw::Skeleton chain = mdxw::TreeSkeleton(1);
+    for (int b = 0; b < 4; b++) chain.pool[(size_t)b] = mdxw::TranslationBone(0.0f, 10.0f * (float)b, 0.0f);
+    WriteGameFile(dirs, "models/chain.mra", mdxw::WriteMra(chain));
+    WriteGameFile(dirs, "models/chain.mrm", mdxw::WriteMrm(mdxw::SimpleMesh("models/chain")));
+    ServerProcess server(dirs, {"+set", "net_ip", "127.0.0.1", "+map", "gamelevel"});
+    ASSERT_TRUE(server.waitForErr("Server: gamelevel\n")) << server.errSoFar();
+
+    auto m2 = [&](const std::string &args) { return Answer(server, "gtest m2 " + args, "gtest m2 "); };
+    const std::string ent = "50";  // an unused entity at the origin
+    ASSERT_EQ(m2("init " + ent + " models/chain.mrm"), "gtest m2 init 0");
+    ASSERT_EQ(m2("bolt " + ent + " bone2"), "gtest m2 bolt 0");
+    float before[3], after[3];
+    ASSERT_TRUE(BoltOrigin(m2("boltmatrix " + ent + " 0 0 0 0"), before));
+    EXPECT_EQ(m2("ragdoll " + ent), "gtest m2 ragdoll 0");
+    EXPECT_EQ(m2("ik " + ent + " bone1 0"), "gtest m2 ik 0");  // not taken over
+    EXPECT_EQ(m2("ik " + ent + " bone1 1"), "gtest m2 ik 1");
+    EXPECT_EQ(m2("ik " + ent + " bone2 1"), "gtest m2 ik 1");
+    const float goal[3] = {before[0] + 5, before[1], before[2] + 10};
+    char move[128];
+    snprintf(move, sizeof(move), "ikmove %s %g %g %g 1", ent.c_str(), goal[0], goal[1], goal[2]);
+    EXPECT_EQ(m2(move), "gtest m2 ikmove 1");
+    EXPECT_EQ(m2("animrag " + ent), "gtest m2 animrag");
+    ASSERT_TRUE(BoltOrigin(m2("boltmatrix " + ent + " 0 0 0 0"), after));
+    auto dist = [&](const float *p) {
+        return sqrtf((p[0] - goal[0]) * (p[0] - goal[0]) + (p[1] - goal[1]) * (p[1] - goal[1]) +
+                     (p[2] - goal[2]) * (p[2] - goal[2]));
+    };
+    EXPECT_LT(dist(after), dist(before) - 1.0f);
+    EXPECT_EQ(m2("ik " + ent + " - 0"), "gtest m2 ik 1");
+    EXPECT_EQ(m2("ikmove " + ent + " 0 0 0 1"), "gtest m2 ikmove 0");  // no IK bone left
 
     server.writeStdin("quit\n");
     EXPECT_EQ(server.wait().exitCode, 0);
