@@ -457,6 +457,7 @@ bspw::MapDesc BspDesc(const Desc &desc) {
     map.shaders.push_back({"textures/water", 0, CONTENTFLAG_WATER});
     map.shaders.push_back({"textures/lava", 0, CONTENTFLAG_LAVA});
     map.shaders.push_back({"textures/slime", 0, CONTENTFLAG_SLIME});
+    map.shaders.push_back({"textures/sky", SURFACEFLAG_SKY, CONTENTFLAG_SOLID});
     OpenSpace space(desc);
     std::vector<float> coords[3];
     for (int a = 0; a < 3; a++) {
@@ -475,6 +476,9 @@ bspw::MapDesc BspDesc(const Desc &desc) {
                 bspw::Brush brush;
                 brush.mins = mins;
                 brush.maxs = maxs;
+                for (const auto &sky : desc.sky) {
+                    if (Inside(centre, sky.first, sky.second)) brush.shader = 4;
+                }
                 map.brushes.push_back(brush);
             }
     for (const Box &b : desc.boxes) {

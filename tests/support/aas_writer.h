@@ -48,6 +48,9 @@ struct Desc {
     int checksum = 0;
     std::vector<Reach> reachabilities;
     bool oneCluster = false;  // every area in cluster 1 (no portals)
+    // Solid grid cells whose centre lies in one of these boxes are sky
+    // ("textures/sky", SURFACEFLAG_SKY).
+    std::vector<std::pair<Vec3, Vec3>> sky;
 };
 
 // The file's lumps as records, to be changed before writing.
