@@ -36,11 +36,3 @@ int BotAllocGoalState(int) { return 0; }
 void BotFreeGoalState(int) {}
 int BotSetupGoalAI(void) { return 0; }
 void BotShutdownGoalAI(void) {}
-// entity and weapon reachabilities
-void AAS_Reachability_JumpPad(void) {}
-void AAS_Reachability_Teleport(void) {}
-void AAS_Reachability_Elevator(void) {}
-void AAS_Reachability_FuncBobbing(void) {}
-int AAS_Reachability_Grapple(int, int) { return 0; }
-int AAS_Reachability_WeaponJump(int, int) { return 0; }
-void AAS_SetWeaponJumpAreaFlags(void) {}
