@@ -3,6 +3,7 @@
 // shutdown at ShutdownGame, the log, and the guard before set-up.
 #include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
+#include "server/sv_bot.h"
 #include "server/sv_game.h"
 #include "tests/support/aas_writer.h"
 #include "tests/gamemodule/gamemodule.h"
@@ -219,6 +220,61 @@ TEST_F(BotLibraryLevel, RoutingIsSetUpAndTheRewrittenFileReloads) {
     SV_Shutdown("test over");
     remove(aasPath.c_str());
     remove((cmtest::BaseDir() + "/base/maps/aasroute.bsp").c_str());
+}
+
+// The corridor's reachabilities computed by the library ("forcereachability"
+// set before the first load, and gone with the library at its shutdown):
+// the calculation runs over the frames, then clustering, the rewrite of the
+// area file and routing; the module's route query answers the corridor's
+// travel time, and the rewritten file reloads straight to initialised
+// without a calculation or clustering.
+TEST_F(BotLibraryLevel, ComputedReachabilitiesRouteAndTheRewrittenFileReloads) {
+    aasw::Desc desc = aasw::Corridor();
+    desc.entities = "{\n\"classname\" \"worldspawn\"\n}\n";
+    int checksum = 0;
+    cmtest::LoadMap("aascalc", aasw::WriteBsp(desc), &checksum);
+    desc.checksum = checksum;
+    const std::string base = cmtest::BaseDir() + "/base/maps/aascalc";
+    bspw::WriteFile(base + ".aas", aasw::WriteAas(desc));
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    ASSERT_NE(botlib_export, nullptr);
+    botlib_export->BotLibVarSet((char *)"forcereachability", (char *)"1");
+    Spawn("aascalc");
+    int frames = 0;
+    for (; frames < 2000 && !AAS_Initialized(); frames++) SV_Frame(100);
+    ASSERT_TRUE(AAS_Initialized()) << Output();
+    std::string out = Output();
+    const char *sequence[] = {"calculating reachability...\n", "calculating clusters...\n",
+                              "maps/aascalc.aas written successfully\n", "AAS initialized.\n"};
+    size_t at = 0;
+    for (const char *text : sequence) {
+        at = out.find(text, at);
+        ASSERT_NE(at, std::string::npos) << text << " in " << out;
+    }
+    EXPECT_GT(frames, 1);  // spread over frames
+    vec3_t a = {128, 128, 50}, c = {640, 128, 50};
+    const int from = AAS_PointAreaNum(a), to = AAS_PointAreaNum(c);
+    const int flags = 0x2 | 0x80000;  // walking through air
+    const int expected = AAS_AreaTravelTimeToGoalArea(from, nullptr, to, flags);
+    EXPECT_GT(expected, 0);
+    const int reachabilities = aasworld.reachabilitysize;
+    const std::string route =
+        "gtest aas route " + std::to_string(from) + " " + std::to_string(to) + " " + std::to_string(flags);
+    ASSERT_TRUE(GameCommand(route.c_str()));
+    EXPECT_NE(Output().find("gtest aas route " + std::to_string(expected) + "\n"), std::string::npos);
+
+    Spawn("aascalc");
+    SV_Frame(100);
+    out = Output();
+    EXPECT_TRUE(AAS_Initialized()) << out;
+    EXPECT_EQ(out.find("calculating reachability"), std::string::npos) << out;
+    EXPECT_EQ(out.find("clusters created\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("written successfully"), std::string::npos) << out;
+    EXPECT_EQ(aasworld.reachabilitysize, reachabilities);
+    ASSERT_TRUE(GameCommand(route.c_str()));
+    EXPECT_NE(Output().find("gtest aas route " + std::to_string(expected) + "\n"), std::string::npos);
+    SV_Shutdown("test over");
+    for (const char *ext : {".aas", ".bsp"}) remove((base + ext).c_str());
 }
 
 // The route cache asked for through the library variable is written on the
