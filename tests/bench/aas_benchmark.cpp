@@ -3,16 +3,30 @@
 // each) in a row, joined by forced portal areas, every grid neighbour linked
 // both ways by a walk. The world is made in memory: clustering and routing
 // read only area settings, areas and reachabilities.
+//
+// The reachability calculation runs on a level from the area writer: a row
+// of modules (a room, a corridor at one of four floor heights, then a drop,
+// a pit between platforms, a ladder shaft or a pool), its BSP loaded into the
+// collision model for the point contents. It is timed whole, slice by slice,
+// and per pair test over every ordered pair of areas.
+#include "botlib/aas_reach_local.h"
 #include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
 #include "botlib/botlib.h"
+#include "collision/cm_public.h"
 #include "common/common.h"
+#include "filesystem/files.h"
+#include "tests/support/aas_writer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -23,18 +37,50 @@ void Print(int, const char *, ...) {}
 void *GetMemory(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
 void *HunkAlloc(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
 int AvailableMemory(void) { return 64 << 20; }
+int PointContents(vec3_t point) { return CM_PointContents(point, 0); }
+
+std::string benchDir;
+
+void RemoveBenchDir() {
+    std::error_code ec;
+    if (!benchDir.empty()) std::filesystem::remove_all(benchDir, ec);
+}
+
+// A filesystem over a fresh temporary directory (removed at exit): the
+// library's file imports and the level's files go through it.
+void StartFilesystem() {
+    char tmpl[] = "/tmp/corvane-aasbench-XXXXXX";
+    if (!mkdtemp(tmpl)) return;
+    benchDir = tmpl;
+    atexit(RemoveBenchDir);
+    mkdir((benchDir + "/base").c_str(), 0755);
+    mkdir((benchDir + "/base/maps").c_str(), 0755);
+    bspw::WriteFile(benchDir + "/base/mpdefault.cfg", {'/', '/', '\n'});
+    Cvar_Init();
+    Cmd_Init();
+    Cvar_Get("fs_basepath", benchDir.c_str(), CVAR_INIT);
+    Cvar_Get("fs_homepath", benchDir.c_str(), CVAR_INIT);
+    FS_InitFilesystem();
+}
 
 void StartLibrary() {
     static bool started;
     if (started) return;
     started = true;
     Com_InitZoneMemory();
+    StartFilesystem();
     botlib_import_s import = {};
     import.Print = Print;
     import.GetMemory = GetMemory;
     import.FreeMemory = Z_Free;
     import.AvailableMemory = AvailableMemory;
     import.HunkAlloc = HunkAlloc;
+    import.PointContents = PointContents;
+    import.FS_FOpenFile = FS_FOpenFileByMode;
+    import.FS_Read = FS_Read;
+    import.FS_Write = FS_Write;
+    import.FS_FCloseFile = FS_FCloseFile;
+    import.FS_Seek = FS_Seek;
     GetBotLibAPI(BOTLIB_API_VERSION, &import);
 }
 
@@ -177,6 +223,190 @@ void BM_ColdQueryAcrossThreePortals(benchmark::State &state) {
     AAS_FreeRoutingCaches();
 }
 BENCHMARK(BM_ColdQueryAcrossThreePortals)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+
+// ---- the reachability calculation ----------------------------------------------
+
+const int kModules = 6;  // about 3100 areas
+
+aasw::Desc ReachLevel() {
+    aasw::Desc desc;
+    const float corridorFloors[4] = {0, 10, 25, -10};
+    for (int k = 0; k < kModules; k++) {
+        const float x0 = (float)k * 640;
+        aasw::Box room, corridor;
+        room.mins = {x0, 0, 0};
+        room.maxs = {x0 + 256, 256, 256};
+        corridor.mins = {x0 + 256, 64, corridorFloors[k % 4]};
+        corridor.maxs = {x0 + 384, 192, corridorFloors[k % 4] + 128};
+        desc.boxes.push_back(room);
+        desc.boxes.push_back(corridor);
+        aasw::Box a, b;
+        switch (k % 4) {
+        case 0:  // a drop of 100
+            a.mins = {x0 + 384, 0, -100};
+            a.maxs = {x0 + 640, 256, 256};
+            desc.boxes.push_back(a);
+            break;
+        case 1:  // a 100-unit pit, then a platform
+            a.mins = {x0 + 384, 0, -300};
+            a.maxs = {x0 + 484, 256, 256};
+            b.mins = {x0 + 484, 0, 0};
+            b.maxs = {x0 + 640, 256, 256};
+            desc.boxes.push_back(a);
+            desc.boxes.push_back(b);
+            break;
+        case 2:  // a ladder shaft down, then a floor
+            a.mins = {x0 + 384, 0, -128};
+            a.maxs = {x0 + 512, 128, 256};
+            a.ladderSides = aasw::LADDER_POSX;
+            b.mins = {x0 + 512, 0, 0};
+            b.maxs = {x0 + 640, 256, 256};
+            desc.boxes.push_back(a);
+            desc.boxes.push_back(b);
+            break;
+        default:  // a pool with air above
+            a.mins = {x0 + 384, 0, -128};
+            a.maxs = {x0 + 640, 256, 0};
+            a.liquid = CONTENTFLAG_WATER;
+            b.mins = {x0 + 384, 0, 0};
+            b.maxs = {x0 + 640, 256, 256};
+            desc.boxes.push_back(a);
+            desc.boxes.push_back(b);
+            break;
+        }
+    }
+    return desc;
+}
+
+// The level's BSP in the collision model and its area file (without
+// reachabilities) loaded into the area world.
+bool LoadReachLevel() {
+    static bool loaded;
+    if (loaded) return aasworld.loaded;
+    loaded = true;
+    StartLibrary();
+    if (benchDir.empty()) return false;
+    const aasw::Desc desc = ReachLevel();
+    aasw::AasData data = aasw::BuildAas(desc);
+    data.reachability.clear();
+    for (aas_areasettings_s &s : data.areasettings) s.firstreachablearea = s.numreachableareas = 0;
+    for (aas_cluster_s &c : data.clusters) c.numreachabilityareas = 0;
+    bspw::WriteFile(benchDir + "/base/maps/reachbench.bsp", aasw::WriteBsp(desc));
+    bspw::WriteFile(benchDir + "/base/maps/reachbench.aas", aasw::WriteAas(data));
+    int checksum = 0;
+    CM_LoadMap("maps/reachbench.bsp", kfalse, &checksum);
+    memset(&aasworld, 0, sizeof(aasworld));  // the in-memory world of the routing benchmarks
+    LibVarSet("sv_mapChecksum", "0");
+    if (AAS_LoadAASFile("maps/reachbench.aas") != BOTLIBERR_NOERROR) return false;
+    AAS_InitSettings();
+    AAS_InitAASLinkHeap();
+    AAS_InitAASLinkedEntities();
+    return true;
+}
+
+// Fresh heap and lists for a calculation from the start.
+void PrepareCalculation() {
+    LibVarSet("forcereachability", "1");
+    AAS_InitReachability();
+}
+
+void WorldCounters(benchmark::State &state) {
+    vec3_t mins = {99999, 99999, 99999}, maxs = {-99999, -99999, -99999};
+    for (int i = 1; i < aasworld.numareas; i++) {
+        for (int a = 0; a < 3; a++) {
+            if (aasworld.areas[i].mins[a] < mins[a]) mins[a] = aasworld.areas[i].mins[a];
+            if (aasworld.areas[i].maxs[a] > maxs[a]) maxs[a] = aasworld.areas[i].maxs[a];
+        }
+    }
+    state.counters["areas"] = aasworld.numareas;
+    state.counters["extent_x"] = maxs[0] - mins[0];
+    state.counters["extent_y"] = maxs[1] - mins[1];
+    state.counters["extent_z"] = maxs[2] - mins[2];
+}
+
+void BM_ReachabilityCalculation(benchmark::State &state) {
+    if (!LoadReachLevel()) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    double longest = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        PrepareCalculation();
+        double total = 0;
+        slices = 0;
+        longest = 0;
+        for (;;) {
+            const double start = CpuSeconds();
+            const int more = AAS_ContinueInitReachability(0);
+            const double slice = CpuSeconds() - start;
+            if (!more) break;
+            total += slice;
+            if (slice > longest) longest = slice;
+            slices++;
+        }
+        state.SetIterationTime(total);
+    }
+    WorldCounters(state);
+    state.counters["records"] = aasworld.reachabilitysize - 1;
+    state.counters["slices"] = slices;
+    state.counters["longest_slice_ms"] = longest * 1000;
+    int kinds[TRAVEL_FUNCBOB + 1] = {};
+    for (int i = 1; i < aasworld.reachabilitysize; i++) {
+        const int type = aasworld.reachability[i].traveltype & TRAVELTYPE_MASK;
+        if (type <= TRAVEL_FUNCBOB) kinds[type]++;
+    }
+    const char *names[] = {"walk", "barrier", "jump", "ladder", "ledge", "swim", "waterjump"};
+    const int types[] = {TRAVEL_WALK,         TRAVEL_BARRIERJUMP, TRAVEL_JUMP,     TRAVEL_LADDER,
+                         TRAVEL_WALKOFFLEDGE, TRAVEL_SWIM,        TRAVEL_WATERJUMP};
+    for (int i = 0; i < 7; i++) state.counters[names[i]] = kinds[types[i]];
+}
+BENCHMARK(BM_ReachabilityCalculation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One pair test alone over every ordered pair of areas (records made by it
+// stay, so later pairs see the lists it grew); the ledge pass per area.
+void BM_ReachabilityTest(benchmark::State &state) {
+    if (!LoadReachLevel()) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    typedef int (*pairtest_t)(int, int);
+    const pairtest_t tests[] = {AAS_Reachability_Swim, AAS_Reachability_EqualFloorHeight,
+                                AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge, AAS_Reachability_Ladder,
+                                AAS_Reachability_Jump};
+    const int kind = (int)state.range(0);
+    const int n = aasworld.numareas;
+    double pairs = 0, seconds = 0;
+    for (auto _ : state) {
+        PrepareCalculation();
+        const double start = CpuSeconds();
+        pairs = 0;
+        if (kind < 5) {
+            for (int i = 1; i < n; i++) {
+                for (int j = 1; j < n; j++) {
+                    if (j != i) tests[kind](i, j);
+                }
+            }
+            pairs = (double)(n - 1) * (n - 2);
+        } else {
+            for (int i = 1; i < n; i++) AAS_Reachability_WalkOffLedge(i);
+            pairs = n - 1;
+        }
+        seconds = CpuSeconds() - start;
+        state.SetIterationTime(seconds);
+        state.counters["records"] = numlreachabilities;
+    }
+    state.counters["calls"] = pairs;
+    state.counters["ns_per_call"] = pairs > 0 ? seconds * 1e9 / pairs : 0;
+    AAS_ShutdownReachability();
+}
+BENCHMARK(BM_ReachabilityTest)
+    ->ArgName("swim_equalfloor_step_ladder_jump_ledge")
+    ->DenseRange(0, 5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

@@ -65,10 +65,12 @@ protected:
         }
         return out;
     }
-    static int count(int traveltype) {
+    // Stored records of a kind (and of one travel time when it is not -1).
+    static int count(int traveltype, int traveltime = -1) {
         int n = 0;
         for (int i = 1; i < aasworld.reachabilitysize; i++) {
-            n += (aasworld.reachability[i].traveltype & TRAVELTYPE_MASK) == traveltype;
+            const aas_reachability_s &r = aasworld.reachability[i];
+            n += (r.traveltype & TRAVELTYPE_MASK) == traveltype && (traveltime < 0 || r.traveltime == traveltime);
         }
         return n;
     }
@@ -374,8 +376,10 @@ TEST_F(Reach, AComputedLevelIsRewrittenAndReloadedWithoutRecalculation) {
         at = found;
     }
     const int walks = count(TRAVEL_WALK), ledges = count(TRAVEL_WALKOFFLEDGE), ladders = count(TRAVEL_LADDER);
+    const int steps = count(TRAVEL_WALK, 0);
     const int size = aasworld.reachabilitysize;
-    EXPECT_GT(walks, 0);
+    EXPECT_GT(walks, steps);
+    EXPECT_GT(steps, 0);
     EXPECT_GT(ledges, 0);
     EXPECT_GT(ladders, 0);
 
@@ -383,6 +387,7 @@ TEST_F(Reach, AComputedLevelIsRewrittenAndReloadedWithoutRecalculation) {
     Fake().prints.clear();
     EXPECT_EQ(aasworld.reachabilitysize, size);
     EXPECT_EQ(count(TRAVEL_WALK), walks);
+    EXPECT_EQ(count(TRAVEL_WALK, 0), steps);
     EXPECT_EQ(count(TRAVEL_WALKOFFLEDGE), ledges);
     EXPECT_EQ(count(TRAVEL_LADDER), ladders);
     ASSERT_EQ(exports->BotLibStartFrame(time += 0.05f), 0);
