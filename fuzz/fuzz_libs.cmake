@@ -5,6 +5,7 @@ set(CORVANE_FUZZ_LIBS_bsp_fuzz corvane_collision)
 set(CORVANE_FUZZ_LIBS_packet_fuzz corvane_server)
 set(CORVANE_FUZZ_LIBS_ksb_fuzz corvane_scripting)
 set(CORVANE_FUZZ_LIBS_models_fuzz corvane_server)
+set(CORVANE_FUZZ_LIBS_shader_fuzz corvane_server)
 # The harness's bot-library part (fuzz::StartBotLibrary) for the bot targets.
 if(NOT TARGET corvane_fuzz_botlib)
   add_library(corvane_fuzz_botlib STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz_botlib.cpp)

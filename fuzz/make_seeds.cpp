@@ -389,6 +389,23 @@ void ModelSeeds() {
                             "/* c */ \"quoted, name\",x // end\n");
 }
 
+// Shader scripts: the vocabulary of general keywords and stages.
+void ShaderSeeds() {
+    Seed("shader_fuzz", "textures/a\n{\n  surfaceParm playerclip\n  sort additive\n  cull twosided\n"
+                        "  {\n    map $whiteimage\n    blendFunc GL_DST_COLOR GL_ZERO\n    tcMod scroll 1 2\n"
+                        "    rgbGen wave sin 0 1 0 1\n  }\n}\n");
+    Seed("shader_fuzz", "textures/sky\n{\n  skyparms env/sky 256 -\n  fogParms ( 1 0 0 ) 128\n"
+                        "  deformVertexes wave 10 triangle 0 1 0 2\n  deform move 1 2 3 sawtooth 0 1 0 1\n"
+                        "  deformVertexes text3\n  qer_editorimage x\n  material solidmetal\n}\n"
+                        "textures/b { { map $lightmap tcGen vector ( 1 0 0 ) ( 0 1 0 ) alphaGen portal 64 } }\n");
+    Seed("shader_fuzz", "textures/grass\n{\n  {\n    map $whiteimage\n    surfaceSprites vertical 8 16 32 200\n"
+                        "    ssVariance 1 2\n    ssWind 1\n    ssFXWeather\n    alphaFunc GE128\n"
+                        "    depthWrite\n    glow\n    animMap 4\n  }\n}\n");
+    std::string mods = "textures/mods\n{\n{\nmap $whiteimage\n";
+    for (int i = 0; i < 5; i++) mods += "tcMod turb 0 1 0 1\n";
+    Seed("shader_fuzz", mods + "}\n}\n");
+}
+
 // Bot texts: the samples of the botfiles writer, one more that includes
 // itself, and the structure samples.
 void BotTextSeeds() {
@@ -467,6 +484,7 @@ int main(int argc, char **argv) {
     NetworkSeeds();
     PacketSeeds();
     ModelSeeds();
+    ShaderSeeds();
     BotTextSeeds();
     return 0;
 }

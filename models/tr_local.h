@@ -46,8 +46,72 @@ struct model_s {
     int numFrames;   // unused on the server path
 };
 
+#define MAX_SHADER_STAGES 8
+#define MAX_SHADER_DEFORMS 3
+#define TR_MAX_TEXMODS 4
+#define MAX_IMAGE_ANIMATIONS 32
+
+// An image a stage names. No image file loads on this server: only the
+// white image exists (it also stands in for every level lightmap).
+struct image_s {
+    char name[MAX_KPATH];
+};
+extern image_s trWhiteImage;
+
+struct waveForm_s {
+    int func;  // 1 sin, 2 square, 3 triangle, 4 sawtooth, 5 inverse sawtooth, 6 noise, 7 random
+    float base, amplitude, phase, frequency;
+};
+
+struct texModInfo_s {
+    int type;  // 1 transform, 2 turb, 3 scroll, 4 scale, 5 stretch, 6 rotate, 7 entityTranslate
+    waveForm_s wave;
+    float matrix[2][2];
+    float translate[2];  // transform; scale and scroll keep their two numbers here too
+    float rotateSpeed;
+};
+
+struct deformStage_s {  // 52 bytes
+    int deformation;  // 1 wave, 2 normal, 3 bulge, 4 move, 5 projection shadow, 6/7 autosprite(2), 8..15 text
+    vec3_t moveVector;
+    waveForm_s deformationWave;
+    float deformationSpread;
+    float bulgeWidth, bulgeHeight, bulgeSpeed;
+};
+
+struct surfaceSprite_s {  // 72 bytes
+    int surfaceSpriteType;  // 1 vertical, 2 oriented, 3 effect, 4 weather, 5 flattened
+    float width, height, density, wind, windIdle, fadeDist, fadeMax, fadeScale;
+    float fxAlphaStart, fxAlphaEnd, fxDuration, vertSkew;
+    float variance[2], fxGrow[2];
+    int facing;  // 0 unset, 1 up, 2 down, 3 any
+};
+
+struct textureBundle_s {
+    image_s *image[MAX_IMAGE_ANIMATIONS];
+    int numImageAnimations;
+    float imageAnimationSpeed;
+    kboolean isLightmap;
+    kboolean oneShotAnimMap;
+    int videoMapHandle;
+    int tcGen;            // 0 unset, 2 lightmap, 6 texture, 7 environment, 9 vector
+    vec3_t *tcGenVectors;  // two vectors (hunk) for tcGen vector
+    int numTexMods;
+    texModInfo_s *texMods;
+};
+
 struct shaderStage_s {
-    kboolean active;  // the script path (shader scripts) fills the rest
+    kboolean active;
+    kboolean isDetail;
+    textureBundle_s bundle[2];
+    waveForm_s rgbWave;
+    int rgbGen;  // 0 unset; values of the rgbGen keyword
+    waveForm_s alphaWave;
+    int alphaGen;  // 0 identity (also unset); values of the alphaGen keyword
+    byte constantColor[4];
+    uint32_t stateBits;  // depth function | alpha function | depth write | source | destination
+    kboolean glow;
+    surfaceSprite_s *ss;
 };
 
 struct shaderRecord_s {
@@ -71,13 +135,14 @@ struct shaderRecord_s {
     int noPicMip;
     int noTC;
     int fogPass;
-    void *deforms[3];
+    deformStage_s *deforms[MAX_SHADER_DEFORMS];
     int numDeforms;
     short numUnfoggedPasses;  // number of stages
     shaderStage_s *stages;
     float clampTime;
     float timeOffset;
     byte hasGlow;
+    byte noGLFog;  // "noglfog": fog pass 0
     shaderRecord_s *remappedShader;
     shaderRecord_s *next;  // hash chain
 };
@@ -107,6 +172,7 @@ struct trGlobals_s {
     shaderRecord_s *defaultShader;
     int numSkins;
     skin_s *skins[MAX_SKINS];
+    int numLightmaps;  // the level's lightmaps: none load on this server
 };
 extern trGlobals_s tr;
 
@@ -161,6 +227,20 @@ int RE_RegisterModels_CacheSize(void);
 kboolean RE_RegisterModels_IsCached(const char *psModelFileName);
 
 // ---- shaders (tr_shader.cpp) ----
+// The build area of the shader being created: stage i's modifiers are
+// texMods[i].
+extern shaderRecord_s shader;
+extern shaderStage_s stages[MAX_SHADER_STAGES];
+extern texModInfo_s texMods[MAX_SHADER_STAGES][TR_MAX_TEXMODS];
+// The registered shader of that stripped name equal in lightmaps and styles
+// (or a default one), or null.
+shaderRecord_s *R_LookupShader(const char *strippedName, const int *lightmapIndex, const byte *styles);
+// Clears the build area for a new shader of that stripped name.
+void R_BeginShader(const char *strippedName, const int *lightmapIndex, const byte *styles);
+// Completes the build area's shader and registers it.
+shaderRecord_s *FinishShader(void);
+// The first registered shader of that stripped name, or null.
+shaderRecord_s *R_HashedShader(const char *strippedName);
 void R_InitShaders(kboolean server);
 shaderRecord_s *R_FindServerShader(const char *name, const int *lightmapIndex, const byte *styles,
                                    kboolean mipRawImage);
@@ -171,6 +251,24 @@ shaderRecord_s *R_FindShaderByName(const char *name);
 const char *RE_ShaderNameFromIndex(int index);
 void KillTheShaderHashTable(void);
 kboolean ShaderHashTableExists(void);
+
+// ---- shader scripts (tr_shader_script.cpp) ----
+// The shader-script text; null on this server (tests may point it at text).
+extern const char *s_shaderText;
+kboolean ParseStage(shaderStage_s *stage, const char **text);
+void ParseWaveForm(const char **text, waveForm_s *wave);
+kboolean ParseVector(const char **text, int count, float *v);
+int NameToGenFunc(const char *funcname);
+void ParseMaterial(const char **text);
+// Stage processing of FinishShader: the active stages after it, and whether
+// one of them is a lightmap stage.
+int R_FinishStages(bool *hasLightmapStage);
+int RE_RegisterShader(const char *name);
+int RE_RegisterShaderNoMip(const char *name);
+int RE_RegisterShaderLightMap(const char *name, const int *lightmapIndex, const byte *styles);
+int RE_RegisterShaderFromImage(const char *name, const int *lightmapIndex, const byte *styles, image_s *image,
+                               kboolean mipRawImage);
+void R_RemapShader(const char *shaderName, const char *newShaderName, const char *timeOffset);
 int R_ShaderNameHash(const char *name, int size);  // size: a power of two
 
 // ---- skins (tr_skin.cpp) ----

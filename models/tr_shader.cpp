@@ -1,6 +1,7 @@
 // The shader registry: named shaders by handle, a name hash, and the table
 // sorted by drawing order. On this server no script text is loaded, so every
-// shader is a bare default shader that carries only its name.
+// shader is a bare default shader that carries only its name (the script
+// path is tr_shader_script.cpp).
 #include <cctype>
 
 #include <cstring>
@@ -17,7 +18,6 @@ namespace {
 
 #define SHADER_HASH_SIZE 1024
 #define SHADER_TEXT_HASH_SIZE 2048
-#define MAX_SHADER_STAGES 8
 #define SORT_OPAQUE 3.0f
 #define SORT_DECAL 4.0f
 #define SORT_SEE_THROUGH 5.0f
@@ -28,23 +28,23 @@ shaderRecord_s *hashTable[SHADER_HASH_SIZE];
 // The shader-script text by name; nothing on this server fills it.
 char **shaderTextHashTable[SHADER_TEXT_HASH_SIZE];
 
-// The build area of the shader being created.
+}  // namespace
+
 shaderRecord_s shader;
 shaderStage_s stages[MAX_SHADER_STAGES];
+texModInfo_s texMods[MAX_SHADER_STAGES][TR_MAX_TEXMODS];
 
 shaderRecord_s *FinishShader(void) {
     if (shader.sky) shader.sort = SORT_ENVIRONMENT;
     if (shader.polygonOffset && shader.sort == 0.0f) shader.sort = SORT_DECAL;
-    if (shader.sort == 0.0f) shader.sort = SORT_OPAQUE;
 
-    int numStages = 0;
-    while (numStages < MAX_SHADER_STAGES && stages[numStages].active) numStages++;
+    bool hasLightmapStage = false;
+    int numStages = R_FinishStages(&hasLightmapStage);
+    if (shader.sort == 0.0f) shader.sort = SORT_OPAQUE;
     bool hasLightmap = false;
     for (int i = 0; i < 4; i++)
         if (shader.lightmapIndex[i] >= 0) hasLightmap = true;
-    if (hasLightmap) {
-        // Stage processing belongs to the script path; a shader without
-        // stages has no lightmap stage.
+    if (hasLightmap && !hasLightmapStage) {
         Com_DPrintf("WARNING: shader '%s' has lightmap but no lightmap stage!\n", shader.name);
         memcpy(shader.lightmapIndex, lightmapsNone, sizeof(shader.lightmapIndex));
         memcpy(shader.styles, stylesDefault, sizeof(shader.styles));
@@ -58,7 +58,9 @@ shaderRecord_s *FinishShader(void) {
     }
     shaderRecord_s *newShader = (shaderRecord_s *)ri->Hunk_Alloc(sizeof(shaderRecord_s), h_low);
     *newShader = shader;
-    if (newShader->sort <= SORT_SEE_THROUGH)
+    if (newShader->noGLFog)
+        newShader->fogPass = 0;
+    else if (newShader->sort <= SORT_SEE_THROUGH)
         newShader->fogPass = 1;
     else if (newShader->contentFlags & CONTENTFLAG_FOG)
         newShader->fogPass = 2;
@@ -73,7 +75,20 @@ shaderRecord_s *FinishShader(void) {
 
     int allocStages = numStages ? numStages : 1;
     newShader->stages = (shaderStage_s *)ri->Hunk_Alloc(allocStages * (int)sizeof(shaderStage_s), h_low);
-    for (int i = 0; i < numStages; i++) newShader->stages[i] = stages[i];
+    for (int i = 0; i < numStages; i++) {
+        shaderStage_s &stage = newShader->stages[i];
+        stage = stages[i];
+        for (textureBundle_s &bundle : stage.bundle) {
+            if (!bundle.numTexMods || !bundle.texMods) {
+                bundle.texMods = nullptr;
+                continue;
+            }
+            int size = bundle.numTexMods * (int)sizeof(texModInfo_s);
+            texModInfo_s *copy = (texModInfo_s *)ri->Hunk_Alloc(size, h_low);
+            memcpy(copy, bundle.texMods, (size_t)size);
+            bundle.texMods = copy;
+        }
+    }
 
     // Sorted insertion: after every shader of equal or lower sort.
     int i = count - 1;
@@ -91,8 +106,6 @@ shaderRecord_s *FinishShader(void) {
     return newShader;
 }
 
-}  // namespace
-
 int R_ShaderNameHash(const char *name, int size) {
     int32_t hash = 0;
     for (int i = 0; name[i] != '\0'; i++) {
@@ -107,11 +120,7 @@ int R_ShaderNameHash(const char *name, int size) {
 
 void R_InitShaders(kboolean) { memset(hashTable, 0, sizeof(hashTable)); }
 
-shaderRecord_s *R_FindServerShader(const char *name, const int *lightmapIndex, const byte *styles,
-                                   kboolean) {
-    if (!name || !name[0]) return tr.defaultShader;
-    char strippedName[MAX_KPATH];
-    COM_StripExtension(name, strippedName, sizeof(strippedName));
+shaderRecord_s *R_LookupShader(const char *strippedName, const int *lightmapIndex, const byte *styles) {
     int hash = R_ShaderNameHash(strippedName, SHADER_HASH_SIZE);
     for (shaderRecord_s *sh = hashTable[hash]; sh; sh = sh->next) {
         if (K_stricmp(sh->name, strippedName)) continue;
@@ -119,21 +128,35 @@ shaderRecord_s *R_FindServerShader(const char *name, const int *lightmapIndex, c
                                   !memcmp(sh->styles, styles, sizeof(sh->styles))))
             return sh;
     }
+    return nullptr;
+}
+
+shaderRecord_s *R_HashedShader(const char *strippedName) {
+    for (shaderRecord_s *sh = hashTable[R_ShaderNameHash(strippedName, SHADER_HASH_SIZE)]; sh; sh = sh->next)
+        if (!K_stricmp(sh->name, strippedName)) return sh;
+    return nullptr;
+}
+
+void R_BeginShader(const char *strippedName, const int *lightmapIndex, const byte *styles) {
     memset(&shader, 0, sizeof(shader));
     memset(stages, 0, sizeof(stages));
+    memset(texMods, 0, sizeof(texMods));
+    for (int i = 0; i < MAX_SHADER_STAGES; i++) stages[i].bundle[0].texMods = texMods[i];
     shader.contentFlags = CONTENTFLAG_SOLID | CONTENTFLAG_OPAQUE;
     K_strncpyz(shader.name, strippedName, sizeof(shader.name));
     memcpy(shader.lightmapIndex, lightmapIndex, sizeof(shader.lightmapIndex));
     memcpy(shader.styles, styles, sizeof(shader.styles));
-    shader.defaultShader = 1;
-    return FinishShader();
 }
 
-// No shader script text is ever loaded on this server, so the script lookup
-// finds no text and builds the same bare shader as the server lookup.
-shaderRecord_s *R_FindShader(const char *name, const int *lightmapIndex, const byte *styles,
-                             kboolean mipRawImage) {
-    return R_FindServerShader(name, lightmapIndex, styles, mipRawImage);
+shaderRecord_s *R_FindServerShader(const char *name, const int *lightmapIndex, const byte *styles,
+                                   kboolean) {
+    if (!name || !name[0]) return tr.defaultShader;
+    char strippedName[MAX_KPATH];
+    COM_StripExtension(name, strippedName, sizeof(strippedName));
+    if (shaderRecord_s *sh = R_LookupShader(strippedName, lightmapIndex, styles)) return sh;
+    R_BeginShader(strippedName, lightmapIndex, styles);
+    shader.defaultShader = 1;
+    return FinishShader();
 }
 
 shaderRecord_s *R_GetShaderByHandle(int hShader) {
@@ -148,9 +171,8 @@ shaderRecord_s *R_FindShaderByName(const char *name) {
     if (!name || !name[0]) return tr.defaultShader;
     char strippedName[MAX_KPATH];
     COM_StripExtension(name, strippedName, sizeof(strippedName));
-    for (shaderRecord_s *sh = hashTable[R_ShaderNameHash(strippedName, SHADER_HASH_SIZE)]; sh; sh = sh->next)
-        if (!K_stricmp(sh->name, strippedName)) return sh;
-    return tr.defaultShader;
+    shaderRecord_s *sh = R_HashedShader(strippedName);
+    return sh ? sh : tr.defaultShader;
 }
 
 // Mended: an index outside the table gives an empty name.
