@@ -424,3 +424,105 @@ TEST_F(EntityReach, ABobbingPlatformPacksItsRide) {
         exports->BotLibShutdown();
     }
 }
+
+namespace {
+
+// One level with every entity and weapon kind, each in its own room (solid
+// between them): a straight-up jump pad beside a shallow ledge, a teleporter
+// into the pad's room, a plat beside a ledge 100 up with a rocket launcher on
+// it, a bobbing platform, and a low ledge whose far wall holds a hook.
+aasw::Desc EveryKind() {
+    aasw::Desc desc;
+    auto box = [&desc](aasw::Vec3 mins, aasw::Vec3 maxs, int contents = 0) {
+        aasw::Box b;
+        b.mins = mins;
+        b.maxs = maxs;
+        b.contents = contents;
+        desc.boxes.push_back(b);
+    };
+    box({0, 0, 0}, {256, 256, 256});
+    box({256, 0, 112}, {300, 256, 256});
+    box({96, 96, 0}, {160, 160, 64}, AREACONTENTS_JUMPPAD);
+    box({512, 0, 0}, {768, 256, 256});
+    box({608, 96, 0}, {672, 160, 64}, AREACONTENTS_TELEPORTER);
+    box({1024, 0, 0}, {1280, 256, 256});
+    box({1280, 0, 100}, {1536, 256, 256});
+    box({1664, 0, 0}, {2176, 256, 256});
+    box({1864, 96, 0}, {1928, 160, 64});
+    box({2304, 0, 0}, {2560, 256, 256});
+    box({2560, 0, 16}, {2816, 256, 256});
+    desc.models.push_back({{104, 104, 0}, {152, 152, 16}});       // *1 the pad's trigger
+    desc.models.push_back({{616, 104, 0}, {664, 152, 16}});       // *2 the teleporter's trigger
+    desc.models.push_back({{1192, 98, 1}, {1252, 158, 99}});      // *3 the plat
+    desc.models.push_back({{1865, 97, 33}, {1927, 159, 47}});     // *4 the bobbing platform
+    desc.entities = kWorld +
+                    Entity(Pair("classname", "trigger_push") + Pair("model", "*1") + Pair("target", "apex")) +
+                    Entity(Pair("classname", "target_position") + Pair("targetname", "apex") +
+                           Pair("origin", "128 128 208")) +
+                    Entity(Pair("classname", "trigger_teleport") + Pair("model", "*2") + Pair("target", "out")) +
+                    Dest("out", "60 200 100") + Entity(Pair("classname", "func_plat") + Pair("model", "*3")) +
+                    Entity(Pair("classname", "func_bobbing") + Pair("model", "*4")) +
+                    Entity(Pair("classname", "weapon_rocket_launcher") + Pair("origin", "1420 128 130"));
+    return desc;
+}
+
+int StoredCount(int traveltype) {
+    int n = 0;
+    for (int i = 1; i < aasworld.reachabilitysize; i++) {
+        n += (aasworld.reachability[i].traveltype & TRAVELTYPE_MASK) == traveltype;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST_F(EntityReach, ALevelWithoutReachabilitiesGetsEveryKindAndIsRewritten) {
+    const aasw::Desc desc = EveryKind();
+    setVar("forcereachability", "1");
+    setVar("grapplereach", "1");
+    const std::string name = "everykind";
+    ASSERT_EQ(loadLevel(name, desc), 0) << prints();
+    Fake().prints.clear();
+    float time = 0;
+    for (int frame = 0; frame < 20000 && !aasworld.initialized; frame++) {
+        ASSERT_EQ(exports->BotLibStartFrame(time += 0.05f), 0);
+    }
+    ASSERT_TRUE(aasworld.initialized);
+    const std::string p = prints();
+    const std::string sequence[] = {"1:calculating reachability...\n", "1:\r 100.0%",
+                                    "1:\nplease wait while storing reachability...\n",
+                                    "1:found a trigger_push with velocity 0.000000 0.000000 565.685425\n",
+                                    "1:trigger_teleport model = \"*2\"\n", "1:calculating clusters...\n",
+                                    "1:maps/" + name + ".aas written successfully\n", "1:AAS initialized.\n"};
+    size_t at = 0;
+    for (const std::string &s : sequence) {
+        const size_t found = p.find(s, at);
+        ASSERT_NE(found, std::string::npos) << s;
+        at = found;
+    }
+    const int kinds[] = {TRAVEL_TELEPORT, TRAVEL_JUMPPAD, TRAVEL_ELEVATOR, TRAVEL_FUNCBOB, TRAVEL_ROCKETJUMP,
+                         TRAVEL_GRAPPLEHOOK, TRAVEL_WALK};
+    int counts[7];
+    for (int k = 0; k < 7; k++) {
+        counts[k] = StoredCount(kinds[k]);
+        EXPECT_GT(counts[k], 0) << kinds[k];
+    }
+    // The rewritten file holds them: loaded again (nothing forced), the same.
+    setVar("forcereachability", "0");
+    ASSERT_EQ(exports->BotLibLoadMap(name.c_str()), 0) << prints();
+    for (int k = 0; k < 7; k++) EXPECT_EQ(StoredCount(kinds[k]), counts[k]) << kinds[k];
+    bool elevator = false;
+    for (int a = 1; a < aasworld.numareas; a++) {
+        const aas_areasettings_s &s = aasworld.areasettings[a];
+        for (int i = 0; i < s.numreachableareas; i++) {
+            const aas_reachability_s &r = aasworld.reachability[s.firstreachablearea + i];
+            if ((r.traveltype & TRAVELTYPE_MASK) != TRAVEL_ELEVATOR) continue;
+            elevator = true;
+            EXPECT_EQ(r.facenum, 3);
+            EXPECT_EQ(r.edgenum, 92);
+            EXPECT_EQ(r.traveltime, 96);
+            EXPECT_GT(r.end[2], 120);  // onto the ledge
+        }
+    }
+    EXPECT_TRUE(elevator);
+}
