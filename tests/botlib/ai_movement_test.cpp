@@ -372,6 +372,28 @@ TEST_F(Movement, StandingOnAnUnclassifiedEntityIsAnObstacle) {
     EXPECT_EQ(result.failure, 0);
 }
 
+TEST_F(Movement, ThrownByAJumpPadTheBotTakesItsReachability) {
+    aasw::Desc desc = Rooms();
+    desc.boxes[2].contents = AREACONTENTS_JUMPPAD;  // room B
+    desc.reachabilities = {{RoomPoint(0), JointPoint(0), TRAVEL_WALK, 0, 0, 10}};
+    LinkRooms(desc);
+    desc.reachabilities.push_back({RoomPoint(1), RoomPoint(2), TRAVEL_JUMPPAD, 0, 0, 10});
+    load(desc);
+    const int b = area(RoomPoint(1));
+    ASSERT_TRUE(AAS_AreaJumpPad(b));
+    // In the air over room C, flying so fast that 2 frames back it was over B.
+    const int ms = state({720, 128, 80}, 0);
+    VectorSet(BotMoveStateFromHandle(ms)->velocity, 1200, 0, 0);
+    bot_goal_s goal = goalAt(RoomPoint(3));
+    bot_moveresult_s result = {};
+    exports->ai.BotMoveToGoal(&result, ms, &goal, kFlags);
+    bot_movestate_s *s = BotMoveStateFromHandle(ms);
+    EXPECT_EQ(s->currentreach, reachOf(b, 2));  // after its two walks
+    EXPECT_EQ(s->prevarea, b);
+    EXPECT_EQ(result.traveltype, TRAVEL_JUMPPAD);
+    EXPECT_GT(input().speed, 0);
+}
+
 TEST_F(Movement, ViewTargetLooksAlongTheRoute) {
     aasw::Desc desc = Rooms();
     desc.reachabilities = {{RoomPoint(0), JointPoint(0), TRAVEL_WALK, 0, 0, 10}};
@@ -743,6 +765,28 @@ TEST_F(Handlers, WalkSlowsForAGapAndLedgesAndPadsSteer) {
     bot_moveresult_s result = BotFinishTravel_JumpPad(ms, &pad);
     EXPECT_NEAR(result.movedirection[0], 1, 1e-3);
     EXPECT_GT(input().speed, 0);
+}
+
+TEST_F(Handlers, LadderClimbsForwardLookingUpItAndSwimLooksWhereItGoes) {
+    vec3_t start = {300, 128, kFloor}, end = {300, 128, 124.5f};
+    aas_reachability_s reach = MakeReach(TRAVEL_LADDER, start, end);
+    place(290);
+    bot_moveresult_s result = BotTravel_Ladder(ms, &reach);
+    bot_input_s in = input();
+    EXPECT_EQ(in.actionflags, ACTION_MOVEFORWARD);
+    EXPECT_FLOAT_EQ(in.speed, 0);
+    EXPECT_EQ(result.flags, MOVERESULT_VIEW_FROM_MOVE);
+    // The view looks up the ladder three times as steeply as the way up it.
+    vec3_t dir = {10, 0, 100}, view = {dir[0], dir[1], 3 * dir[2]}, angles;
+    VectorNormalize(dir);
+    vectoangles(view, angles);
+    EXPECT_NEAR(result.wantedviewangles[0], angles[0], 1e-3);
+    EXPECT_NEAR(result.movedirection[2], dir[2], 1e-4);
+    ms->moveflags |= MOVEFLAG_SWIMMING;
+    result = BotTravel_Swim(ms, &reach);
+    EXPECT_EQ(result.flags, MOVERESULT_VIEW_FROM_SWIM);
+    EXPECT_FLOAT_EQ(input().speed, 400);
+    EXPECT_NEAR(result.movedirection[0], 1, 1e-4);
 }
 
 TEST_F(Handlers, TravelTypesWithoutHandlerPrintAndTimes) {

@@ -16,6 +16,7 @@
 #include "server/g_public.h"
 #include "tests/gamemodule/gamemodule_protocol.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -267,6 +268,29 @@ vmCvar_s g_zumpbots;  // at 1 the module drives the bot library
 void ScriptFrame();
 void ScriptShutdown();
 
+// ---- bot physics ----
+// Bot clients move with real physics at the bot library's movement defaults,
+// so that what its movement prediction accepts can be travelled here; human
+// players keep the simple moves of G_ClientThink.
+const float kBotGravity = 800, kBotJumpVelocity = 270, kBotStepHeight = 18, kBotMaxSpeed = 320;
+const float kBotCrouchSpeed = 100, kBotFriction = 6, kBotStopSpeed = 100, kBotAccelerate = 10;
+const float kBotAirAccelerate = 1;
+const vec3_t kBotMins = {-15, -15, -24};
+const float kBotTop = 32, kBotCrouchTop = 8;
+const int kBotMask = CONTENTFLAG_SOLID | CONTENTFLAG_PLAYERCLIP | CONTENTFLAG_BODY;
+
+struct BotBody {
+    int onGround;
+    int crouched;
+    int moveState;  // the library's move state, 0 none
+    int hasGoal;
+    bot_goal_s goal;
+    int lastFrame;  // level time of the last bot frame
+};
+BotBody botBodies[MAX_CLIENTS];
+
+float Dot(const float *a, const float *b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
 void Locate() {
     LocateGameData(&g_entities[0].shared, numEntities, sizeof(gentity_s), &g_clients[0].ps,
                    sizeof(gclient_s));
@@ -389,8 +413,10 @@ void AasCommand(const char *) { Print("gtest aas: bound variant only\n"); }
 void AddBotCommand() { Print("gtest addbot: bound variant only\n"); }
 void EaCommand(const char *) { Print("gtest ea: bound variant only\n"); }
 void BotChatCommand() { Print("gtest botchat: bound variant only\n"); }
+void BotGoalCommand() { Print("gtest botgoal: bound variant only\n"); }
 #else
 bool BotsEnabled() { return g_zumpbots.integer == 1; }
+void BotMoveClients(int time);
 
 // A library variable from a cvar's text.
 void BotVarFromCvar(const char *var, const char *cvar) {
@@ -438,9 +464,106 @@ void BotFrame(int time) {
         state.modelindex = ent.shared.s.modelindex;
         gi->BotLibUpdateEntity(n, &state);
     }
+    BotMoveClients(time);
 }
 
 void BotStop() { Print("G_BotShutdown %d\n", gi->BotLibShutdown()); }
+
+// The travel types a bot of this module uses.
+const int kBotTravelFlags = 0x2 | 0x4 | 0x8 | 0x10 | 0x20 | 0x80 | 0x100 | 0x200 | 0x400 | 0x800 | 0x40000 |
+                            0x80000 | 0x100000 | 0x1000000;
+
+// The library's input as a user command: the move relative to the view's yaw
+// (a speed of 400 is a full key), jump and crouch as up and down.
+usercmd_s BotInputToCommand(const bot_input_s &in, int time) {
+    usercmd_s cmd;
+    memset(&cmd, 0, sizeof(cmd));
+    cmd.cmdTime = time;
+    for (int i = 0; i < 3; i++) cmd.angles[i] = (int)(in.viewangles[i] * 65536.0f / 360.0f) & 65535;
+    const float yaw = in.viewangles[YAW] * (float)M_PI / 180;
+    const vec3_t forward = {std::cos(yaw), std::sin(yaw), 0}, right = {std::sin(yaw), -std::cos(yaw), 0};
+    vec3_t dir = {in.dir[0], in.dir[1], 0};
+    const float len = std::sqrt(Dot(dir, dir));
+    float f = 0, r = 0;
+    if (len > 0) {
+        const float scale = in.speed / len * 127.0f / 400.0f;
+        f = Dot(dir, forward) * scale;
+        r = Dot(dir, right) * scale;
+    }
+    if (in.actionflags & ACTION_MOVEFORWARD) f = 127;
+    if (in.actionflags & ACTION_MOVEBACK) f = -127;
+    if (in.actionflags & ACTION_MOVERIGHT) r = 127;
+    if (in.actionflags & ACTION_MOVELEFT) r = -127;
+    cmd.moveForward = (int8_t)(f > 127 ? 127 : f < -127 ? -127 : f);
+    cmd.moveRight = (int8_t)(r > 127 ? 127 : r < -127 ? -127 : r);
+    if (in.actionflags & (ACTION_JUMP | ACTION_DELAYEDJUMP | ACTION_MOVEUP)) cmd.moveUp = 127;
+    else if (in.actionflags & (ACTION_CROUCH | ACTION_MOVEDOWN)) cmd.moveUp = -127;
+    if (in.actionflags & ACTION_ATTACK) cmd.buttons |= 1;
+    cmd.weapon = (uint8_t)in.weapon;
+    return cmd;
+}
+
+// Each bot with a goal: its state into the move state, a movement step, the
+// input as its command, which the server hands back to G_ClientThink.
+void BotMoveClients(int time) {
+    for (int n = 0; n < MAX_CLIENTS; n++) {
+        BotBody &body = botBodies[n];
+        if (!botClient[n] || !body.hasGoal || !body.moveState || !g_entities[n].inuse) continue;
+        gclient_s *cl = &g_clients[n];
+        bot_initmove_s init;
+        memset(&init, 0, sizeof(init));
+        for (int i = 0; i < 3; i++) {
+            init.origin[i] = cl->ps.origin[i];
+            init.velocity[i] = cl->ps.velocity[i];
+            init.viewangles[i] = cl->ps.viewangles[i];
+        }
+        init.viewoffset[2] = body.crouched ? 12 : 26;
+        init.entitynum = n;
+        init.client = n;
+        init.frameseconds = body.lastFrame && time > body.lastFrame ? (float)(time - body.lastFrame) / 1000 : 0.1f;
+        init.presencetype = body.crouched ? 4 : 2;  // PRESENCE_CROUCH, PRESENCE_NORMAL
+        init.moveflags = body.onGround ? MOVEFLAG_ONGROUND : 0;
+        body.lastFrame = time;
+        gi->BotInitMoveState(body.moveState, &init);
+        bot_moveresult_s result;
+        memset(&result, 0, sizeof(result));
+        gi->BotMoveToGoal(&result, body.moveState, &body.goal, kBotTravelFlags);
+        bot_input_s in;
+        gi->EA_GetInput(n, init.frameseconds, &in);
+        usercmd_s cmd = BotInputToCommand(in, time);
+        gi->BotUserCommand(n, &cmd);
+        gi->EA_ResetInput(n);
+        // Touching the goal box (grown by the player's box) reaches it.
+        bool touching = true;
+        for (int i = 0; i < 3; i++) {
+            const float lo = body.goal.origin[i] + body.goal.mins[i] - (i == 2 ? kBotTop : 15);
+            const float hi = body.goal.origin[i] + body.goal.maxs[i] - kBotMins[i];
+            if (cl->ps.origin[i] < lo || cl->ps.origin[i] > hi) touching = false;
+        }
+        if (touching) {
+            Print("G_BotGoalReached %d %d\n", n, time);
+            body.hasGoal = 0;
+        }
+    }
+}
+
+// "gtest botgoal CLIENT ITEM": the bot client's goal is the first level item
+// of that name; prints its number and area.
+void BotGoalCommand() {
+    char item[256];
+    Argv(3, item, sizeof(item));
+    const int n = ArgInt(2);
+    if (n < 0 || n >= MAX_CLIENTS || !botClient[n]) {
+        Print("gtest botgoal: %d is no bot\n", n);
+        return;
+    }
+    BotBody &body = botBodies[n];
+    const int number = gi->BotGetLevelItemGoal(-1, item, &body.goal);
+    body.hasGoal = number >= 0;
+    if (body.hasGoal && !body.moveState) body.moveState = gi->BotAllocMoveState();
+    if (body.moveState) gi->BotResetMoveState(body.moveState);
+    Print("gtest botgoal %d %d %d\n", number, body.goal.areanum, body.moveState);
+}
 
 // "gtest botlib setup|shutdown|frame|loadmap NAME|var NAME [VALUE]"
 void BotCommand(const char *op) {
@@ -541,6 +664,7 @@ void G_InitGame(int time, int randomSeed, int restart) {
     levelTime = time;
     memset(g_entities, 0, sizeof(g_entities));
     memset(g_clients, 0, sizeof(g_clients));
+    memset(botBodies, 0, sizeof(botBodies));
     moverNum = -1;
     numPointMovers = 0;
     spawnOrigin[0] = spawnOrigin[1] = spawnOrigin[2] = 0;
@@ -585,6 +709,11 @@ void G_ClientBegin(int clientNum, kboolean allowTeamReset) {
     gclient_s *cl = &g_clients[clientNum];
     memset(&cl->ps, 0, sizeof(cl->ps));
     cl->ps.clientNum = clientNum;
+    if (clientNum >= 0 && clientNum < MAX_CLIENTS) {
+        const int moveState = botBodies[clientNum].moveState;  // the library's until it shuts down
+        memset(&botBodies[clientNum], 0, sizeof(botBodies[clientNum]));
+        botBodies[clientNum].moveState = moveState;
+    }
     for (int i = 0; i < 3; i++) cl->ps.origin[i] = spawnOrigin[i];
     SetOrigin(ent, spawnOrigin);
     ent->shared.playerState = nullptr;
@@ -605,12 +734,173 @@ void G_ClientDisconnect(int clientNum) {
     g_entities[clientNum].inuse = 0;
 }
 
-// Each move step moves by the command's forward, right and up values.
+void BotBoxTrace(trace_s *tr, const vec3_t start, const vec3_t end, int crouched, int pass) {
+    const vec3_t maxs = {15, 15, crouched ? kBotCrouchTop : kBotTop};
+    Trace(tr, start, kBotMins, maxs, end, pass, kBotMask);
+}
+
+// Moves along the velocity for the time, sliding along every plane hit (at
+// most four per move).
+void BotSlideMove(float *origin, float *velocity, float time, int crouched, int pass) {
+    vec3_t planes[4];
+    int numplanes = 0;
+    for (int bump = 0; bump < 4 && time > 0; bump++) {
+        vec3_t end;
+        for (int i = 0; i < 3; i++) end[i] = origin[i] + velocity[i] * time;
+        trace_s tr;
+        BotBoxTrace(&tr, origin, end, crouched, pass);
+        if (tr.allsolid) {
+            velocity[2] = 0;
+            return;
+        }
+        if (tr.fraction > 0) {
+            for (int i = 0; i < 3; i++) origin[i] = tr.endpos[i];
+        }
+        if (tr.fraction >= 1) return;
+        time -= time * tr.fraction;
+        for (int i = 0; i < 3; i++) planes[numplanes][i] = tr.plane.normal[i];
+        numplanes++;
+        // Off every plane hit so far; into two at once: along their crease.
+        for (int i = 0; i < numplanes; i++) {
+            const float into = Dot(velocity, planes[i]);
+            if (into >= 0) continue;
+            for (int k = 0; k < 3; k++) velocity[k] -= planes[i][k] * into * 1.001f;
+        }
+        for (int i = 0; i < numplanes; i++) {
+            if (Dot(velocity, planes[i]) < -0.01f) {
+                velocity[0] = velocity[1] = velocity[2] = 0;
+                return;
+            }
+        }
+    }
+}
+
+// The slide move, or on ground the same from up to a step higher when that
+// gets farther, put back down on the step.
+void BotStepSlideMove(float *origin, float *velocity, float time, int onGround, int crouched, int pass) {
+    vec3_t startOrigin, startVelocity;
+    for (int i = 0; i < 3; i++) {
+        startOrigin[i] = origin[i];
+        startVelocity[i] = velocity[i];
+    }
+    BotSlideMove(origin, velocity, time, crouched, pass);
+    if (!onGround) return;
+    vec3_t up, stepOrigin, stepVelocity;
+    for (int i = 0; i < 3; i++) {
+        up[i] = startOrigin[i];
+        stepVelocity[i] = startVelocity[i];
+    }
+    up[2] += kBotStepHeight;
+    trace_s tr;
+    BotBoxTrace(&tr, startOrigin, up, crouched, pass);
+    if (tr.allsolid) return;
+    const float raised = tr.endpos[2] - startOrigin[2];
+    for (int i = 0; i < 3; i++) stepOrigin[i] = tr.endpos[i];
+    BotSlideMove(stepOrigin, stepVelocity, time, crouched, pass);
+    vec3_t down;
+    for (int i = 0; i < 3; i++) down[i] = stepOrigin[i];
+    down[2] -= raised;
+    BotBoxTrace(&tr, stepOrigin, down, crouched, pass);
+    if (tr.allsolid) return;
+    for (int i = 0; i < 3; i++) stepOrigin[i] = tr.endpos[i];
+    const float plain = (origin[0] - startOrigin[0]) * (origin[0] - startOrigin[0]) +
+                        (origin[1] - startOrigin[1]) * (origin[1] - startOrigin[1]);
+    const float stepped = (stepOrigin[0] - startOrigin[0]) * (stepOrigin[0] - startOrigin[0]) +
+                          (stepOrigin[1] - startOrigin[1]) * (stepOrigin[1] - startOrigin[1]);
+    if (stepped <= plain + 0.01f) return;
+    for (int i = 0; i < 3; i++) {
+        origin[i] = stepOrigin[i];
+        velocity[i] = stepVelocity[i];
+    }
+    if (tr.fraction < 1 && velocity[2] < 0) velocity[2] = 0;
+}
+
+int BotGroundCheck(const float *origin, const float *velocity, int crouched, int pass) {
+    if (velocity[2] > 10) return 0;
+    vec3_t down = {origin[0], origin[1], origin[2] - 0.25f};
+    trace_s tr;
+    BotBoxTrace(&tr, origin, down, crouched, pass);
+    return tr.fraction < 1 && !tr.allsolid && tr.plane.normal[2] >= 0.7f;
+}
+
+// One stretch of a bot's command: crouching, jumping, friction,
+// acceleration (10 on ground, 1 in the air), gravity and the move.
+void BotPhysics(int clientNum, const usercmd_s &cmd, float time) {
+    gclient_s *cl = &g_clients[clientNum];
+    BotBody &body = botBodies[clientNum];
+    float *origin = cl->ps.origin, *velocity = cl->ps.velocity;
+    if (cmd.moveUp < 0) {
+        body.crouched = 1;
+    } else if (body.crouched) {
+        trace_s tr;
+        BotBoxTrace(&tr, origin, origin, 0, clientNum);
+        if (!tr.allsolid && !tr.startsolid) body.crouched = 0;
+    }
+    body.onGround = BotGroundCheck(origin, velocity, body.crouched, clientNum);
+    if (body.onGround && cmd.moveUp > 0 && !body.crouched) {
+        velocity[2] = kBotJumpVelocity;
+        body.onGround = 0;
+    }
+    if (body.onGround) {
+        velocity[2] = 0;
+        const float speed = std::sqrt(velocity[0] * velocity[0] + velocity[1] * velocity[1]);
+        if (speed > 0) {
+            const float control = speed < kBotStopSpeed ? kBotStopSpeed : speed;
+            float newspeed = speed - control * kBotFriction * time;
+            if (newspeed < 0) newspeed = 0;
+            velocity[0] *= newspeed / speed;
+            velocity[1] *= newspeed / speed;
+        }
+    }
+    const float yaw = cl->ps.viewangles[YAW] * (float)M_PI / 180;
+    const vec3_t forward = {std::cos(yaw), std::sin(yaw), 0}, right = {std::sin(yaw), -std::cos(yaw), 0};
+    vec3_t wishdir;
+    for (int i = 0; i < 3; i++) wishdir[i] = forward[i] * cmd.moveForward + right[i] * cmd.moveRight;
+    float wishspeed = std::sqrt(Dot(wishdir, wishdir));
+    if (wishspeed > 0) {
+        for (int i = 0; i < 3; i++) wishdir[i] /= wishspeed;
+        wishspeed = wishspeed / 127 * kBotMaxSpeed;
+        if (wishspeed > kBotMaxSpeed) wishspeed = kBotMaxSpeed;
+        if (body.crouched && wishspeed > kBotCrouchSpeed) wishspeed = kBotCrouchSpeed;
+        const float accel = body.onGround ? kBotAccelerate : kBotAirAccelerate;
+        const float addspeed = wishspeed - Dot(velocity, wishdir);
+        if (addspeed > 0) {
+            float accelspeed = accel * time * wishspeed;
+            if (accelspeed > addspeed) accelspeed = addspeed;
+            for (int i = 0; i < 3; i++) velocity[i] += accelspeed * wishdir[i];
+        }
+    }
+    if (!body.onGround) velocity[2] -= kBotGravity * time;
+    BotStepSlideMove(origin, velocity, time, body.onGround, body.crouched, clientNum);
+    body.onGround = BotGroundCheck(origin, velocity, body.crouched, clientNum);
+}
+
+// A bot's command: its milliseconds of physics (at most 200, in steps of at
+// most 25), the view from its angles.
+void BotThink(int clientNum, const usercmd_s &cmd) {
+    gclient_s *cl = &g_clients[clientNum];
+    int msec = cmd.cmdTime - cl->ps.commandTime;
+    cl->ps.commandTime = cmd.cmdTime;
+    if (msec <= 0) return;
+    if (msec > 200) msec = 200;
+    for (int i = 0; i < 3; i++) cl->ps.viewangles[i] = (float)(cmd.angles[i] & 65535) * (360.0f / 65536);
+    for (; msec > 0; msec -= 25) BotPhysics(clientNum, cmd, (float)(msec < 25 ? msec : 25) / 1000.0f);
+    gentity_s *ent = &g_entities[clientNum];
+    SetOrigin(ent, cl->ps.origin);
+    if (ent->inuse) LinkEntity(&ent->shared);
+}
+
+// Human players: each move step moves by the command's forward, right and up
+// values. Bots: physics.
 void G_ClientThink(int clientNum, usercmd_s *) {
     usercmd_s cmd;
     GetUsercmd(clientNum, &cmd);
     gclient_s *cl = &g_clients[clientNum];
     gentity_s *ent = &g_entities[clientNum];
+    if (clientNum >= 0 && clientNum < MAX_CLIENTS && botClient[clientNum]) {
+        BotThink(clientNum, cmd);
+        return;
+    }
     cl->ps.commandTime = cmd.cmdTime;
     cl->ps.origin[0] += cmd.moveForward;
     cl->ps.origin[1] -= cmd.moveRight;
@@ -1045,6 +1335,8 @@ kboolean G_ConsoleCommand(void) {
         AddBotCommand();
     } else if (!strcmp(sub, "botchat")) {
         BotChatCommand();
+    } else if (!strcmp(sub, "botgoal")) {
+        BotGoalCommand();
     } else if (!strcmp(sub, "ea")) {
         char op[256];
         Argv(2, op, sizeof(op));
