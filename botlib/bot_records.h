@@ -294,7 +294,13 @@ static_assert(sizeof(bot_matchvariable_s) == 8 && sizeof(bot_match_s) == 328 &&
                   offsetof(bot_match_s, type) == 256 && offsetof(bot_match_s, variables) == 264,
               "bot_match_s is filled for the game module");
 
-// A goal as the game module and the library exchange it.
+// GOALFLAG_* bits of bot_goal_s.
+#define GOALFLAG_ITEM 1     // a level item
+#define GOALFLAG_ROAM 2     // a roam spot ("item_botroam")
+#define GOALFLAG_DROPPED 4  // an item dropped during play
+
+// A goal as the game module and the library exchange it: item choice, goal
+// queries and the goal stack fill it, movement takes it as its destination.
 struct bot_goal_s {
     vec3_t origin;    // point to reach
     int32_t areanum;  // area of that point (with reachabilities)

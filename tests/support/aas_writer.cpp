@@ -523,4 +523,25 @@ Desc Corridor() {
     return desc;
 }
 
+Desc ItemLevel() {
+    Desc desc = Corridor();
+    desc.boxes[2].contents = AREACONTENTS_JUMPPAD;
+    desc.entities =
+        "{\n\"classname\" \"worldspawn\"\n}\n"
+        "{\n\"classname\" \"weapon_a\"\n\"origin\" \"64 64 40\"\n}\n"
+        "{\n\"classname\" \"item_unknown\"\n\"origin\" \"96 96 40\"\n}\n"
+        "{\n\"classname\" \"item_health\"\n}\n"
+        "{\n\"classname\" \"item_health\"\n\"origin\" \"128 64 100\"\n\"spawnflags\" \"1\"\n}\n"
+        "{\n\"classname\" \"item_health\"\n\"origin\" \"160 64 40\"\n\"spawnflags\" \"1\"\n\"notfree\" \"1\"\n}\n"
+        "{\n\"classname\" \"item_armor\"\n\"origin\" \"192 192 40\"\n\"notteam\" \"1\"\n\"notsingle\" \"1\"\n}\n"
+        "{\n\"classname\" \"item_botroam\"\n\"origin\" \"200 128 40\"\n\"weight\" \"50\"\n}\n"
+        "{\n\"classname\" \"item_quad\"\n\"origin\" \"384 20 64\"\n\"notbot\" \"1\"\n}\n"
+        "{\n\"classname\" \"weapon_a\"\n\"origin\" \"640 128 40\"\n}\n"
+        "{\n\"classname\" \"target_location\"\n\"origin\" \"384 128 40\"\n\"message\" \"Corridor\"\n}\n"
+        "{\n\"classname\" \"info_camp\"\n\"origin\" \"64 192 40\"\n\"message\" \"corner\"\n"
+        "\"range\" \"100\"\n\"weight\" \"2\"\n\"wait\" \"3\"\n\"random\" \"1\"\n}\n"
+        "{\n\"classname\" \"info_camp\"\n\"origin\" \"384 20 64\"\n\"message\" \"solid\"\n}\n";
+    return desc;
+}
+
 }  // namespace aasw

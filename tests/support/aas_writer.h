@@ -95,4 +95,17 @@ void SetLump(std::vector<uint8_t> &file, int lump, int32_t offset, int32_t lengt
 // 128-wide openings; the test corridor of the area tests.
 Desc Corridor();
 
+// The corridor with items ("items.c" of the botfiles writer) in its entity
+// text; the third room (x 512..768) is a jump pad area. Entities in order:
+// worldspawn; "weapon_a" at (64 64 40); "item_unknown"; "item_health" without
+// origin; "item_health" hanging (spawnflags 1) at (128 64 100) over nothing
+// within 32 units; "item_health" hanging at (160 64 40) over the floor, with
+// "notfree"; "item_armor" at (192 192 40) with "notteam" and "notsingle";
+// "item_botroam" at (200 128 40) with weight 50; "item_quad" in solid at
+// (384 20 64) with "notbot"; "weapon_a" at (640 128 40) in the jump pad room;
+// "target_location" "Corridor" at (384 128 40); "info_camp" "corner" at
+// (64 192 40) (range 100, weight 2, wait 3, random 1) and "info_camp" "solid"
+// in solid at (384 20 64). Level items are numbered 1 to 7 in that order.
+Desc ItemLevel();
+
 }  // namespace aasw

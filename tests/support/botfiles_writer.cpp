@@ -72,6 +72,20 @@ std::vector<BotFile> BotAiSamples() {
          "projectileinfo { name \"ball\" damage 20 }\n"
          "weaponinfo { number 2 name \"B\" projectile \"bolt\" recoil { 1, 2, 3 } }\n"
          "projectileinfo { name \"bolt\" damage 40 radius 1.5 }\n"},
+        {"items.c",
+         "#define BOX mins { -15, -15, -15 } maxs { 15, 15, 15 }\n"
+         "iteminfo \"weapon_a\" { name \"Blaster\" model \"models/a.md3\" modelindex 3 type 1 index 2 respawntime 5 "
+         "BOX }\n"
+         "iteminfo \"item_health\" { name \"Health\" modelindex 5 BOX }\n"
+         "iteminfo \"item_armor\" { name \"Armor\" modelindex 6 respawntime 25 BOX }\n"
+         "iteminfo \"item_botroam\" { name \"Roam\" BOX }\n"
+         "iteminfo \"weapon_a\" { name \"Shadow\" modelindex 4 BOX }\n"
+         "iteminfo \"item_quad\" { name \"Quad\" modelindex 7 respawntime 60 BOX }\n"},
+        {"weights/items.wt",
+         "weight \"weapon_a\" return 40;\n"
+         "weight \"item_health\" switch(1) { case 50: return 100; default: return 10; }\n"
+         "weight \"item_armor\" return 30;\n"
+         "weight \"item_botroam\" return 2;\n"},
     };
 }
 

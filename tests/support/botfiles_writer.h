@@ -32,7 +32,13 @@ std::vector<BotFile> StructureSamples();
 // case 10 -> 20, default 5; "OUTSIDE" on index 300; "SAME" with one threshold
 // twice; "BAL" a balance leaf 5 in [0, 10]) and "weights/weapons.wt"
 // (weapon "A" as "A" above, "B" 12), and "weapons.c" (weapon 1 "A", weapon 2
-// "B" with its projectile "bolt" defined after it).
+// "B" with its projectile "bolt" defined after it), "items.c" (classname,
+// name, model index, respawn time, all with the box -15..15: "weapon_a"
+// "Blaster" 3 5 s, "item_health" "Health" 5, "item_armor" "Armor" 6 25 s,
+// "item_botroam" "Roam" with model index 0, "weapon_a" again as "Shadow" 4,
+// "item_quad" "Quad" 7 60 s) and "weights/items.wt" ("weapon_a" 40,
+// "item_health" 100 below 50 at index 1 else 10, "item_armor" 30,
+// "item_botroam" 2; "item_quad" has none).
 std::vector<BotFile> BotAiSamples();
 
 }  // namespace corvane_test
