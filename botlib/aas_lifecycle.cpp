@@ -116,7 +116,8 @@ int AAS_Setup(void) {
     aasworld.maxclients = (int)LibVarValue("maxclients", "128");
     aasworld.maxentities = (int)LibVarValue("maxentities", "1024");
     saveroutingcache = LibVar("saveroutingcache", "0");
-    if (aasworld.entities) FreeMemory(aasworld.entities);
+    // A hunk block: one left by a set-up that failed may have gone with the
+    // hunk since, so it is dropped, never touched.
     aasworld.entities = nullptr;
     if (aasworld.maxentities > 0 && (size_t)aasworld.maxentities <= INT_MAX / sizeof(aas_entity_s)) {
         aasworld.entities =

@@ -414,6 +414,10 @@ void BotTextSeeds() {
     Seed("precomp_fuzz", "#define SELF 1\n#include \"input.c\"\n#if SELF\n{ number 4 value 0.5 }\n#endif\n");
     // botai_fuzz: the kind byte (0 character, 1 weights, 2 weapons), then the file.
     for (const auto &f : corvane_test::BotAiSamples()) {
+        if (f.name == "items.c") {
+            Seed("botitems_fuzz", f.text);  // botitems_fuzz: the file alone
+            continue;
+        }
         const char kind = f.name.rfind("bots/", 0) == 0 ? '\x03' : f.name.rfind("weights/", 0) == 0 ? '\x01' : '\x02';
         Seed("botai_fuzz", std::string(1, kind) + f.text);
     }

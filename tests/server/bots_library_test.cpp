@@ -162,6 +162,19 @@ TEST_F(BotLibraryLevel, SetupWithoutTheWeaponConfigFails) {
     EXPECT_NE(out.find("G_BotSetup 12\n"), std::string::npos) << out;
 }
 
+TEST_F(BotLibraryLevel, SetupWithoutTheItemConfigFails) {
+    for (const std::string &p : botfiles) {
+        if (p.size() >= 8 && p.compare(p.size() - 8, 8, "/items.c") == 0) unlink(p.c_str());
+    }
+    Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
+    Spawn("botlib1");
+    const std::string out = Output();
+    const size_t error = out.find("^1Error: counldn't load items.c\n");
+    ASSERT_NE(error, std::string::npos) << out;
+    EXPECT_NE(out.find("^1Fatal: couldn't load item config\n", error), std::string::npos) << out;
+    EXPECT_NE(out.find("G_BotSetup 10\n"), std::string::npos) << out;
+}
+
 TEST_F(BotLibraryLevel, BotSaysThroughItsElementaryAction) {
     Cvar_Set(GAMEMODULE_BOTS_CVAR, "1");
     Spawn("botlib1");

@@ -105,7 +105,7 @@ Desc Corridor();
 // (384 20 64) with "notbot"; "weapon_a" at (640 128 40) in the jump pad room;
 // "target_location" "Corridor" at (384 128 40); "info_camp" "corner" at
 // (64 192 40) (range 100, weight 2, wait 3, random 1) and "info_camp" "solid"
-// in solid at (384 20 64). Level items are numbered 1 to 7 in that order.
+// in solid at (384 20 64). Level items are numbered 1 to 6 in that order.
 Desc ItemLevel();
 
 }  // namespace aasw
