@@ -8,7 +8,9 @@
 // of modules (a room, a corridor at one of four floor heights, then a drop,
 // a pit between platforms, a ladder shaft or a pool), its BSP loaded into the
 // collision model for the point contents. It is timed whole, slice by slice,
-// and per pair test over every ordered pair of areas.
+// and per pair test over every ordered pair of areas. Routing over the
+// calculated level is timed as well: set-up, a warm query and a first query
+// building its cluster's area cache.
 #include "botlib/aas_reach_local.h"
 #include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
@@ -17,6 +19,7 @@
 #include "common/common.h"
 #include "filesystem/files.h"
 #include "tests/support/aas_writer.h"
+#include "tests/support/route_world.h"
 
 #include <benchmark/benchmark.h>
 
@@ -407,6 +410,87 @@ BENCHMARK(BM_ReachabilityTest)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// ---- routing on the calculated level ------------------------------------------
+
+const int kReachLevelFlags = TRAVELFLAG_WALK | TRAVELFLAG_AIR | TRAVELFLAG_WATER | TRAVELFLAG_JUMP |
+                             TRAVELFLAG_LADDER | TRAVELFLAG_WALKOFFLEDGE | TRAVELFLAG_SWIM |
+                             TRAVELFLAG_BARRIERJUMP | TRAVELFLAG_WATERJUMP;
+
+// The floor area of module k's room.
+int RoomArea(int k) { return routew::AreaAt({(float)k * 640 + 128, 128, 25}); }
+
+// The level's reachabilities calculated once (slices back to back), then
+// clustered as the library finds it and routing set up; false when the level
+// did not load or routing could not be set up. (The level makes one cluster:
+// no area qualifies as a portal, so crossing portals is timed on the grid
+// world above.)
+bool RouteReachLevel() {
+    static int state;  // 0 not tried, 1 ready, -1 failed
+    if (state) return state > 0;
+    state = -1;
+    if (!LoadReachLevel()) return false;
+    PrepareCalculation();
+    while (AAS_ContinueInitReachability(0)) {
+    }
+    LibVarSet("forcereachability", "0");
+    SetUpRouting();
+    state = AAS_RoutingReady() ? 1 : -1;
+    return state > 0;
+}
+
+void BM_ReachLevelClusteringAndRoutingSetUp(benchmark::State &state) {
+    if (!RouteReachLevel()) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    for (auto _ : state) {
+        const double start = CpuSeconds();
+        SetUpRouting();
+        state.SetIterationTime(CpuSeconds() - start);
+    }
+    WorldCounters(state);
+    state.counters["passes"] = aas_clusteringpasses;
+    state.counters["clusters"] = aasworld.numclusters - 1;
+    state.counters["portals"] = aasworld.numportals - 1;
+    state.counters["reachability_areas"] = aasworld.clusters[1].numreachabilityareas;
+}
+BENCHMARK(BM_ReachLevelClusteringAndRoutingSetUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// From the fifth room back to the second (rooms lower down the row are
+// reached only by dropping, so the way back climbs ladders, steps and pools).
+void BM_ReachLevelTravelTimeWarmCache(benchmark::State &state) {
+    if (!RouteReachLevel()) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    const int from = RoomArea(4), to = RoomArea(1);
+    const int t = AAS_AreaTravelTimeToGoalArea(from, nullptr, to, kReachLevelFlags);
+    for (auto _ : state) benchmark::DoNotOptimize(AAS_AreaTravelTimeToGoalArea(from, nullptr, to, kReachLevelFlags));
+    state.counters["traveltime"] = t;
+}
+BENCHMARK(BM_ReachLevelTravelTimeWarmCache)->Unit(benchmark::kNanosecond);
+
+// The same query with every cache freed: the goal's area cache over the
+// level's one cluster built.
+void BM_ReachLevelFirstQueryBuildsAreaCache(benchmark::State &state) {
+    if (!RouteReachLevel()) {
+        state.SkipWithError("the level did not load");
+        return;
+    }
+    const int from = RoomArea(4), to = RoomArea(1);
+    int t = 0;
+    for (auto _ : state) {
+        for (int i = 1; i < aasworld.numclusters; i++) AAS_RemoveRoutingCacheInCluster(i);
+        AAS_RemoveRoutingCacheUsingArea(from);
+        const double start = CpuSeconds();
+        t = AAS_AreaTravelTimeToGoalArea(from, nullptr, to, kReachLevelFlags);
+        state.SetIterationTime(CpuSeconds() - start);
+    }
+    state.counters["traveltime"] = t;
+    state.counters["cluster_areas"] = aasworld.clusters[1].numreachabilityareas;
+}
+BENCHMARK(BM_ReachLevelFirstQueryBuildsAreaCache)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
 
