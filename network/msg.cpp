@@ -196,25 +196,26 @@ bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) {
 
     // Output word k holds string bits 32k - shift .. 32k + 31 - shift. A write
     // that starts inside a byte ORs into it; one that starts a byte sets it.
-    // Only the bytes holding bits of the string are stored: the byte after
-    // the last bit keeps what it held, as the writes leave it.
+    // Only the bytes holding bits of the string change: the last word keeps
+    // the bytes after the last bit as they were (the reserve above makes the
+    // whole word part of the buffer), as the writes leave them.
     byte *p = msg->data + (pos >> 3);
     const int shift = pos & 7;
     const int touched = ((end - 1) >> 3) - (pos >> 3) + 1;
+    const int lastWord = (touched - 1) >> 2;  // every word before it lies within the string's storage
     uint32_t carry = shift ? p[0] : 0u;
-    int k = 0;
-    for (; k + 4 <= touched; k += 4) {
-        const uint32_t w = MSG_Load32(data + k);
-        MSG_Store32(p + k, (w << shift) | carry);
-        carry = shift ? w >> (32 - shift) : 0u;
+    for (int k = 0; k < lastWord; k++) {
+        const uint32_t w = MSG_Load32(data + 4 * k);
+        MSG_Store32(p + 4 * k, (w << shift) | carry);
+        carry = (w >> 1) >> (31 - shift);  // w >> (32 - shift), 0 for shift 0
     }
-    if (k < touched) {
-        // the last bytes: their source word may lie past the string's
-        // storage only when the carry alone fills them
-        const uint32_t w = k < MSG_CodedStorageBytes(nbits) ? MSG_Load32(data + k) : 0u;
-        const uint32_t out = (w << shift) | carry;
-        for (int b = 0; k + b < touched; b++) p[k + b] = static_cast<byte>(out >> (8 * b));
-    }
+    // the last word's source may lie past the string's storage only when the
+    // carry alone fills it
+    const int k = 4 * lastWord;
+    const uint32_t w = k < MSG_CodedStorageBytes(nbits) ? MSG_Load32(data + k) : 0u;
+    const int keep = touched - k;  // 1..4 bytes of the last word hold string bits
+    const uint32_t mask = keep == 4 ? 0xFFFFFFFFu : (1u << (8 * keep)) - 1;
+    MSG_Store32(p + k, (((w << shift) | carry) & mask) | (MSG_Load32(p + k) & ~mask));
     msg->bitPos = end;
     msg->usedBytes = (end >> 3) + 1;
     return true;

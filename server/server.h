@@ -324,9 +324,10 @@ void SV_FreeSnapshotRing(void);
 // no frame can read any more are given up.
 void SV_BeginSnapshotPass(void);
 unsigned SV_SnapshotGeneration(void);  // of the current pass
-// The store index of the entity's state in this pass, storing it at its
+// Appends entities (numbers whose records hold that number) to the ring at
+// svs.nextSnapshotEntities as entries of frame, storing each state at its
 // first use in the pass.
-int SV_StoreSnapshotEntity(int number, const entityState_s *s);  // s->number == number; *s read once per pass
+void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int count);
 // The entry at ring index i (never negative; taken modulo the ring size).
 inline const snapshotEntity_s &SV_SnapshotRingEntry(int i) {
     return svs.snapshotEntities[i % svs.numSnapshotEntities];

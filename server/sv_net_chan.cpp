@@ -1,20 +1,52 @@
 // The server's side of the sequenced channel: every message to a client gets
 // an end marker and is scrambled before the netchan sends it; every message
 // from a client is unscrambled once the netchan has put it together.
+#include <cstring>
+
 #include "network/msg.h"
 #include "server/sv_protocol.h"
 #include "server/sv_stream.h"
 
-void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *keyText) {
-    if (!keyText) keyText = "";
+// XORs the key stream of bytes start.. (count of them) into out: the key
+// changes by c << (i & 1) at byte i, c running through the key text ('%'
+// read as '.'), and each byte takes the key's low byte.
+static void SV_XorKeyStream(byte *out, int start, int count, int key, const char *keyText) {
     int index = 0;
-    for (int i = start; i < length; i++) {
+    for (int i = start; i < start + count; i++) {
         if (!keyText[index]) index = 0;
         int c = (byte)keyText[index];
         if (c == '%') c = '.';
         if (c) index++;
         key ^= c << (i & 1);
-        data[i] ^= (byte)key;
+        out[i - start] ^= (byte)key;
+    }
+}
+
+// The low byte of the key repeats every 2 * lcm(L, 2) bytes for a key text
+// of L characters (over lcm(L, 2) bytes it changes by a fixed value, over
+// twice that by nothing), so one period is made byte by byte and XORed over
+// the message.
+void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *keyText) {
+    if (!keyText) keyText = "";
+    if (length <= start) return;
+    const size_t textLen = strlen(keyText);
+    constexpr int kMaxPeriod = 512;
+    const int count = length - start;
+    const int period = textLen > kMaxPeriod / 4 ? 0 : 2 * (textLen % 2 ? 2 * (int)textLen : (textLen ? (int)textLen : 2));
+    if (!period || count <= period) {
+        SV_XorKeyStream(data + start, start, count, key, keyText);
+        return;
+    }
+    // whole periods, as many as fit, so the XOR runs over long spans
+    byte stream[kMaxPeriod];
+    memset(stream, 0, (size_t)period);
+    SV_XorKeyStream(stream, start, period, key, keyText);
+    const int span = kMaxPeriod / period * period;
+    for (int b = period; b < span; b += period) memcpy(stream + b, stream, (size_t)period);
+    byte *out = data + start;
+    for (int from = 0; from < count; from += span) {
+        const int chunk = count - from < span ? count - from : span;
+        for (int b = 0; b < chunk; b++) out[from + b] ^= stream[b];
     }
 }
 

@@ -44,16 +44,48 @@ struct svVisEntity_s {
     const svEntity_s *svEnt;
 };
 
+// Whether an entity is sent depends on the viewer only through its
+// single-client flags, its broadcast-clients flag and mask, and the viewer's
+// own entity; without those, only on the view's area and PVS (and its origin
+// when a cull distance is set). So, in a pass without portal views and
+// without a cull distance, the viewer-independent entities a view of a given
+// area and cluster sees are found once and shared by every view of that
+// area and cluster; each walk merges them with the others, tested for it.
+// A pass walks once per client (sv_maxclients is at most MAX_CLIENTS), so
+// every view is kept; past that the walks would be full walks.
+#define SV_VIS_VIEWS MAX_CLIENTS
+#define SV_VIS_POOL (SV_VIS_VIEWS * MAX_GENTITIES)  // a view holds at most every listed entity
+struct svVisView_s {
+    int area, cluster;
+    int first, count;  // numbers in sv_vis.pool
+};
+
 static struct {
     unsigned generation;  // pass the list was gathered in; 0 none
     int count;
     svVisEntity_s entities[MAX_GENTITIES];
     int marks[MAX_GENTITIES];  // by number: the snapshotCounter that added it
+    bool shareable;            // no portal view in the list, every entity has its svEntity
+    int numShared, numOwn;
+    int shared[MAX_GENTITIES];  // list indices of the viewer-independent entities
+    int own[MAX_GENTITIES];     // and of the others, each in number order
+    int numViews, poolUsed;
+    svVisView_s views[SV_VIS_VIEWS];
+    int pool[SV_VIS_POOL];
 } sv_vis;
+
+static bool SV_VisViewerIndependent(const svVisEntity_s &v) {
+    if (v.svFlags & (SERVERFLAG_SINGLECLIENT | SERVERFLAG_NOTSINGLECLIENT | SERVERFLAG_BROADCASTCLIENTS)) return false;
+    // a mask bit sends the entity to that viewer, unless broadcast sends it to all
+    return (v.svFlags & SERVERFLAG_BROADCAST) || v.isPortalEnt || (!v.broadcastClients[0] && !v.broadcastClients[1]);
+}
 
 static void SV_GatherVisibility(void) {
     sv_vis.generation = SV_SnapshotGeneration();
     sv_vis.count = 0;
+    sv_vis.shareable = true;
+    sv_vis.numShared = sv_vis.numOwn = 0;
+    sv_vis.numViews = sv_vis.poolUsed = 0;
     memset(sv_vis.marks, 0, sizeof(sv_vis.marks));
     if (sv.state == SERVERSTATE_DEAD) return;
     byte *entBytes = (byte *)sv.gentities;
@@ -65,7 +97,8 @@ static void SV_GatherVisibility(void) {
             ent->s.number = e;
         }
         if (ent->r.svFlags & SERVERFLAG_NOCLIENT) continue;
-        svVisEntity_s &v = sv_vis.entities[sv_vis.count++];
+        const int index = sv_vis.count++;
+        svVisEntity_s &v = sv_vis.entities[index];
         v.number = e;
         v.svFlags = ent->r.svFlags;
         v.singleClient = ent->r.singleClient;
@@ -79,8 +112,12 @@ static void SV_GatherVisibility(void) {
             diag[k] = ent->r.absmax[k] - ent->r.absmin[k];
         }
         v.diagLength = VectorLength(diag);
+        if (v.svFlags & SERVERFLAG_PORTAL) sv_vis.shareable = false;
+        if (SV_VisViewerIndependent(v)) sv_vis.shared[sv_vis.numShared++] = index;
+        else sv_vis.own[sv_vis.numOwn++] = index;
         if (e >= MAX_GENTITIES) {  // the walk raises it where it reaches the entity
             v.svEnt = nullptr;
+            sv_vis.shareable = false;
             continue;
         }
         const svEntity_s *svEnt = &sv.svEntities[e];  // SV_SvEntityForGentity: the number is e
@@ -106,6 +143,108 @@ static void SV_AddEntToSnapshot(int number, snapshotEntityNumbers_s *eNums) {
     eNums->snapshotEntities[eNums->numSnapshotEntities++] = number;
 }
 
+// One view's walk: the viewer, its area and PVS, and the last area answers.
+struct svVisWalk_s {
+    int clientarea;
+    const byte *pvs;
+    const float *origin;
+    int viewer;
+    unsigned maskWord, maskBit;
+    int counter;
+    int lastArea = 0, lastArea2 = 0;  // the areas last asked about, once asked
+    kboolean lastAreaConnected = kfalse, lastArea2Connected = kfalse;
+    bool askedArea = false, askedArea2 = false;
+};
+
+// Whether the view sends entity v, in the order the rules test it; with
+// checkMarks false an entity already in the snapshot is not skipped (the
+// viewer-independent answer of a shared view).
+static inline bool SV_VisSends(const svVisEntity_s &v, svVisWalk_s &w, bool checkMarks) {
+    const int flags = v.svFlags;
+    if ((flags & SERVERFLAG_SINGLECLIENT) && v.singleClient != w.viewer) return false;
+    if ((flags & SERVERFLAG_NOTSINGLECLIENT) && v.singleClient == w.viewer) return false;
+
+    if (!v.svEnt) Com_Error(ERROR_DROP, "SV_SvEntityForGentity: bad gEnt");
+    if (checkMarks && sv_vis.marks[v.number] == w.counter) return false;
+
+    const kboolean inMask = (v.broadcastClients[w.maskWord] & w.maskBit) != 0;
+    if ((flags & SERVERFLAG_BROADCASTCLIENTS) && !inMask) return false;
+    if ((flags & SERVERFLAG_BROADCAST) || inMask || v.isPortalEnt) return true;
+
+    // neighbours mostly share areas: the last answer for an area is kept
+    if (!w.askedArea || v.areanum != w.lastArea) {
+        w.askedArea = true;
+        w.lastArea = v.areanum;
+        w.lastAreaConnected = CM_AreasConnected(w.clientarea, w.lastArea);
+    }
+    if (!w.lastAreaConnected) {
+        if (!w.askedArea2 || v.areanum2 != w.lastArea2) {
+            w.askedArea2 = true;
+            w.lastArea2 = v.areanum2;
+            w.lastArea2Connected = CM_AreasConnected(w.clientarea, w.lastArea2);
+        }
+        if (!w.lastArea2Connected) return false;
+    }
+    const int numClusters = v.numClusters;
+    if (!numClusters) return false;
+    const int *clusters = numClusters <= SV_VIS_INLINE_CLUSTERS ? v.clusters : v.svEnt->clusternums;
+    kboolean visible = kfalse;
+    for (int c = 0; c < numClusters && !visible; c++) visible = SV_ClusterVisible(w.pvs, clusters[c]);
+    if (!visible && v.lastCluster) {
+        for (int c = clusters[numClusters - 1]; c <= v.lastCluster && !visible; c++)
+            visible = SV_ClusterVisible(w.pvs, c);
+    }
+    if (!visible) return false;
+
+    if (g_svCullDist != -1.0f) {
+        vec3_t centre;
+        for (int k = 0; k < 3; k++) centre[k] = v.mid[k] - w.origin[k];
+        if (VectorLength(centre) - v.diagLength >= g_svCullDist) return false;
+    }
+    return true;
+}
+
+// Numbers of the viewer-independent entities a view of (area, cluster)
+// sends, found once per pass; null when no more views can be kept.
+static const int *SV_SharedView(svVisWalk_s &w, int clientcluster, int *count) {
+    for (int i = 0; i < sv_vis.numViews; i++) {
+        const svVisView_s &view = sv_vis.views[i];
+        if (view.area == w.clientarea && view.cluster == clientcluster) {
+            *count = view.count;
+            return sv_vis.pool + view.first;
+        }
+    }
+    if (sv_vis.numViews == SV_VIS_VIEWS) return nullptr;
+    int *numbers = sv_vis.pool + sv_vis.poolUsed;
+    int n = 0;
+    for (int i = 0; i < sv_vis.numShared; i++) {
+        const svVisEntity_s &v = sv_vis.entities[sv_vis.shared[i]];
+        if (SV_VisSends(v, w, false)) numbers[n++] = v.number;
+    }
+    sv_vis.views[sv_vis.numViews++] = {w.clientarea, clientcluster, sv_vis.poolUsed, n};
+    sv_vis.poolUsed += n;
+    *count = n;
+    return numbers;
+}
+
+// The walk of a shared view: its numbers merged, in number order, with the
+// viewer's own tests of the other entities; the viewer's own entity, marked
+// before the walk, is skipped.
+static void SV_MergeSharedView(const int *shared, int numShared, svVisWalk_s &w, snapshotEntityNumbers_s *eNums) {
+    int s = 0, o = 0;
+    const int numOwn = sv_vis.numOwn;
+    while (s < numShared || o < numOwn) {
+        const svVisEntity_s *own = o < numOwn ? &sv_vis.entities[sv_vis.own[o]] : nullptr;
+        if (s < numShared && (!own || shared[s] < own->number)) {
+            const int e = shared[s++];
+            if (sv_vis.marks[e] != w.counter) SV_AddEntToSnapshot(e, eNums);
+            continue;
+        }
+        o++;
+        if (SV_VisSends(*own, w, true)) SV_AddEntToSnapshot(own->number, eNums);
+    }
+}
+
 void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, snapshotEntityNumbers_s *eNums,
                                     kboolean portal) {
     (void)portal;  // a portal view adds to the same frame and numbers as the main view
@@ -115,69 +254,34 @@ void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, sn
     const int clientarea = CM_LeafArea(leafnum);
     const int clientcluster = CM_LeafCluster(leafnum);
     frame->areabytes = CM_WriteAreaBits(frame->areabits, clientarea);
-    const byte *clientpvs = CM_ClusterPVS(clientcluster);
-    const int viewer = frame->ps.clientNum;
-    const int counter = sv.snapshotCounter;
-    const bool viewerInMask = viewer >= 0 && viewer < 64;
-    const unsigned maskWord = viewerInMask ? (unsigned)viewer >> 5 : 0;
-    const unsigned maskBit = viewerInMask ? 1u << (viewer & 31) : 0;
+    svVisWalk_s w;
+    w.clientarea = clientarea;
+    w.pvs = CM_ClusterPVS(clientcluster);
+    w.origin = origin;
+    w.viewer = frame->ps.clientNum;
+    w.counter = sv.snapshotCounter;
+    const bool viewerInMask = w.viewer >= 0 && w.viewer < 64;
+    w.maskWord = viewerInMask ? (unsigned)w.viewer >> 5 : 0;
+    w.maskBit = viewerInMask ? 1u << (w.viewer & 31) : 0;
+
+    if (sv_vis.shareable && g_svCullDist == -1.0f && !sv_snapshotFullWalks) {
+        // no portal view can recurse: one walk per snapshot, in number order,
+        // and only the viewer's own entity is marked before it
+        int numShared = 0;
+        const int *shared = SV_SharedView(w, clientcluster, &numShared);
+        if (shared) {
+            SV_MergeSharedView(shared, numShared, w, eNums);
+            return;
+        }
+    }
 
     const int count = sv_vis.count;
-    int lastArea = 0, lastArea2 = 0;  // the areas last asked about, once asked
-    kboolean lastAreaConnected = kfalse, lastArea2Connected = kfalse;
-    bool askedArea = false, askedArea2 = false;
     for (int i = 0; i < count; i++) {
         const svVisEntity_s &v = sv_vis.entities[i];
-        const int flags = v.svFlags;
-        if ((flags & SERVERFLAG_SINGLECLIENT) && v.singleClient != viewer) continue;
-        if ((flags & SERVERFLAG_NOTSINGLECLIENT) && v.singleClient == viewer) continue;
+        if (!SV_VisSends(v, w, true)) continue;
+        SV_AddEntToSnapshot(v.number, eNums);
 
-        if (!v.svEnt) Com_Error(ERROR_DROP, "SV_SvEntityForGentity: bad gEnt");
-        const int e = v.number;
-        if (sv_vis.marks[e] == counter) continue;
-
-        const kboolean inMask = (v.broadcastClients[maskWord] & maskBit) != 0;
-        if ((flags & SERVERFLAG_BROADCASTCLIENTS) && !inMask) continue;
-
-        if ((flags & SERVERFLAG_BROADCAST) || inMask || v.isPortalEnt) {
-            SV_AddEntToSnapshot(e, eNums);
-            continue;
-        }
-
-        // neighbours mostly share areas: the last answer for an area is kept
-        if (!askedArea || v.areanum != lastArea) {
-            askedArea = true;
-            lastArea = v.areanum;
-            lastAreaConnected = CM_AreasConnected(clientarea, lastArea);
-        }
-        if (!lastAreaConnected) {
-            if (!askedArea2 || v.areanum2 != lastArea2) {
-                askedArea2 = true;
-                lastArea2 = v.areanum2;
-                lastArea2Connected = CM_AreasConnected(clientarea, lastArea2);
-            }
-            if (!lastArea2Connected) continue;
-        }
-        const int numClusters = v.numClusters;
-        if (!numClusters) continue;
-        const int *clusters = numClusters <= SV_VIS_INLINE_CLUSTERS ? v.clusters : v.svEnt->clusternums;
-        kboolean visible = kfalse;
-        for (int c = 0; c < numClusters && !visible; c++) visible = SV_ClusterVisible(clientpvs, clusters[c]);
-        if (!visible && v.lastCluster) {
-            for (int c = clusters[numClusters - 1]; c <= v.lastCluster && !visible; c++)
-                visible = SV_ClusterVisible(clientpvs, c);
-        }
-        if (!visible) continue;
-
-        if (g_svCullDist != -1.0f) {
-            vec3_t centre;
-            for (int k = 0; k < 3; k++) centre[k] = v.mid[k] - origin[k];
-            if (VectorLength(centre) - v.diagLength >= g_svCullDist) continue;
-        }
-
-        SV_AddEntToSnapshot(e, eNums);
-
-        if (flags & SERVERFLAG_PORTAL) {
+        if (v.svFlags & SERVERFLAG_PORTAL) {
             const sharedEntity_s *ent = v.ent;
             if (ent->s.generic1) {
                 vec3_t d;
@@ -196,10 +300,8 @@ static bool SV_StrictlyAscending(const int *numbers, int count) {
 }
 
 snapshotWatch_s *sv_snapshotWatch;
+bool sv_snapshotFullWalks;
 
-// Slot of ring index i (never negative) and the slot after a slot.
-static inline int SV_RingSlot(int i) { return i % svs.numSnapshotEntities; }
-static inline int SV_NextRingSlot(int slot) { return slot + 1 == svs.numSnapshotEntities ? 0 : slot + 1; }
 
 static void SV_BuildClientSnapshot(client_s *client) {
     sv.snapshotCounter++;
@@ -238,61 +340,8 @@ static void SV_BuildClientSnapshot(client_s *client) {
 
     frame->num_entities = 0;
     frame->first_entity = svs.nextSnapshotEntities;
-    int slot = SV_RingSlot(svs.nextSnapshotEntities);
-    for (int i = 0; i < entityNumbers.numSnapshotEntities; i++) {
-        // the walk gave numbers whose records hold that number; the record
-        // is read only when the pass has not stored its state yet
-        const int number = entityNumbers.snapshotEntities[i];
-        const sharedEntity_s *ent = (const sharedEntity_s *)((const byte *)sv.gentities + sv.gentitySize * number);
-        snapshotEntity_s &entry = svs.snapshotEntities[slot];
-        entry.number = number;
-        entry.state = SV_StoreSnapshotEntity(number, &ent->s);
-        slot = SV_NextRingSlot(slot);
-        svs.nextSnapshotEntities++;
-        if (svs.nextSnapshotEntities >= SV_SNAPSHOT_WRAP_LIMIT) Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
-        frame->num_entities++;
-    }
+    SV_AppendSnapshotEntities(frame, entityNumbers.snapshotEntities, entityNumbers.numSnapshotEntities);
     if (sv_snapshotWatch) sv_snapshotWatch->built(client, frame);
-}
-
-static void SV_EmitPacketEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg) {
-    const int fromNum = from ? from->num_entities : 0;
-    int oldIndex = 0, newIndex = 0;
-    // ring slots of entities newIndex and oldIndex
-    int newSlot = SV_RingSlot(to->first_entity);
-    int oldSlot = from ? SV_RingSlot(from->first_entity) : 0;
-    while (newIndex < to->num_entities || oldIndex < fromNum) {
-        const snapshotEntity_s *newent = nullptr, *oldent = nullptr;
-        int newnum = 9999, oldnum = 9999;
-        if (newIndex < to->num_entities) {
-            newent = &svs.snapshotEntities[newSlot];
-            newnum = newent->number;
-        }
-        if (oldIndex < fromNum) {
-            oldent = &svs.snapshotEntities[oldSlot];
-            oldnum = oldent->number;
-        }
-        const auto stepNew = [&] {
-            newIndex++;
-            newSlot = SV_NextRingSlot(newSlot);
-        };
-        const auto stepOld = [&] {
-            oldIndex++;
-            oldSlot = SV_NextRingSlot(oldSlot);
-        };
-        if (newnum == oldnum) {
-            SV_WriteEntityDelta(msg, oldent->state, SV_SnapshotState(*oldent), SV_SnapshotState(*newent));
-            stepOld();
-            stepNew();
-        } else if (newnum < oldnum) {
-            SV_WriteEntityDelta(msg, SV_DELTA_BASELINE, &sv.svEntities[newnum].baseline, SV_SnapshotState(*newent));
-            stepNew();
-        } else {
-            MSG_WriteDeltaEntity(msg, SV_SnapshotState(*oldent), nullptr, ktrue);
-            stepOld();
-        }
-    }
-    MSG_WriteBits(msg, ENTITYNUM_LIST_END, GENTITYNUM_BITS);
 }
 
 static void SV_WriteSnapshotToClient(client_s *client, msg_s *msg) {
@@ -348,7 +397,7 @@ static void SV_WriteSnapshotToClient(client_s *client, msg_s *msg) {
         MSG_WriteDeltaPlayerstate(msg, oldframe && oldframe->ps.m_iVehicleNum ? &oldframe->vps : nullptr,
                                   &frame->vps, ktrue);
     if (sv_snapshotWatch) sv_snapshotWatch->listStart(msg);
-    SV_EmitPacketEntities(oldframe, frame, msg);
+    SV_WriteSnapshotEntities(oldframe, frame, msg);
     if (sv_snapshotWatch) sv_snapshotWatch->listEnd(client, oldframe, frame, msg);
 
     for (int i = 0; i < sv_padPackets->integer; i++) MSG_WriteByte(msg, SERVEROP_NOP);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "network/msg_coded.h"
+#include "server/sv_protocol.h"
 #include "server/sv_stream.h"
 
 namespace {
@@ -34,13 +35,11 @@ msgCoded_s scratch;
 
 }  // namespace
 
-void SV_WriteEntityDelta(msg_s *msg, int base, const entityState_s *from, const entityState_s *to) {
+// The delta of `to` from `from` (base: the store index of from, or the
+// baseline), from the cache of generation `generation` when it holds it.
+static inline void SV_WriteDelta(msg_s *msg, unsigned generation, int base, const entityState_s *from,
+                                 const entityState_s *to) {
     const kboolean force = base == SV_DELTA_BASELINE ? ktrue : kfalse;
-    const unsigned generation = SV_SnapshotGeneration();
-    if (cache.generation != generation) {
-        cache.generation = generation;
-        cache.used = 0;
-    }
     codedDelta_s *row = cache.entries[to->number & (MAX_GENTITIES - 1)];
     codedDelta_s *slot = nullptr;
     for (int i = 0; i < kBasesPerEntity; i++) {
@@ -70,4 +69,48 @@ void SV_WriteEntityDelta(msg_s *msg, int base, const entityState_s *from, const 
         cache.used += bytes;
     }
     if (nbits && !MSG_WriteCoded(msg, scratch.data, nbits)) MSG_WriteDeltaEntity(msg, from, to, force);
+}
+
+static unsigned SV_DeltaGeneration(void) {
+    const unsigned generation = SV_SnapshotGeneration();
+    if (cache.generation != generation) {
+        cache.generation = generation;
+        cache.used = 0;
+    }
+    return generation;
+}
+
+void SV_WriteEntityDelta(msg_s *msg, int base, const entityState_s *from, const entityState_s *to) {
+    SV_WriteDelta(msg, SV_DeltaGeneration(), base, from, to);
+}
+
+void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg) {
+    const unsigned generation = SV_DeltaGeneration();
+    const snapshotEntity_s *ring = svs.snapshotEntities;
+    const entityState_s *states = svs.snapshotStates;
+    const int ringSize = svs.numSnapshotEntities;
+    const int newCount = to->num_entities, oldCount = from ? from->num_entities : 0;
+    int oldIndex = 0, newIndex = 0;
+    // ring slots of entities newIndex and oldIndex
+    int newSlot = to->first_entity % ringSize;
+    int oldSlot = from ? from->first_entity % ringSize : 0;
+    while (newIndex < newCount || oldIndex < oldCount) {
+        const snapshotEntity_s *newent = newIndex < newCount ? &ring[newSlot] : nullptr;
+        const snapshotEntity_s *oldent = oldIndex < oldCount ? &ring[oldSlot] : nullptr;
+        const int newnum = newent ? newent->number : 9999;
+        const int oldnum = oldent ? oldent->number : 9999;
+        if (newnum <= oldnum) {
+            if (newnum == oldnum) SV_WriteDelta(msg, generation, oldent->state, &states[oldent->state], &states[newent->state]);
+            else SV_WriteDelta(msg, generation, SV_DELTA_BASELINE, &sv.svEntities[newnum].baseline, &states[newent->state]);
+            newIndex++;
+            newSlot = newSlot + 1 == ringSize ? 0 : newSlot + 1;
+        } else {
+            MSG_WriteDeltaEntity(msg, &states[oldent->state], nullptr, ktrue);
+        }
+        if (newnum >= oldnum) {
+            oldIndex++;
+            oldSlot = oldSlot + 1 == ringSize ? 0 : oldSlot + 1;
+        }
+    }
+    MSG_WriteBits(msg, ENTITYNUM_LIST_END, GENTITYNUM_BITS);
 }

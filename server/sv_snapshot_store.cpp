@@ -87,7 +87,7 @@ void SV_MarkLivePasses(void) {
 
 int SV_TakeChunk(void) {
     // the size above makes this unreachable
-    if (store.numFree == 0) Com_Error(ERROR_FATAL, "SV_StoreSnapshotEntity: snapshot store full");
+    if (store.numFree == 0) Com_Error(ERROR_FATAL, "SV_AppendSnapshotEntities: snapshot store full");
     return store.freeChunks[--store.numFree];
 }
 
@@ -160,8 +160,8 @@ void SV_BeginSnapshotPass(void) {
 
 unsigned SV_SnapshotGeneration(void) { return generation; }
 
-int SV_StoreSnapshotEntity(int number, const entityState_s *s) {
-    if (store.storedGeneration[number] == generation) return store.storedState[number];
+// Stores an entity's state in the pass being built (not stored yet).
+static int SV_StoreState(int number, const entityState_s *s) {
     snapshotPass_s &pass = store.passes[store.current];
     if (pass.lastFill == kChunkStates) {
         const int c = SV_TakeChunk();
@@ -177,4 +177,32 @@ int SV_StoreSnapshotEntity(int number, const entityState_s *s) {
     store.storedGeneration[number] = generation;
     store.storedState[number] = state;
     return state;
+}
+
+void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int count) {
+    snapshotEntity_s *ring = svs.snapshotEntities;
+    const int ringSize = svs.numSnapshotEntities;
+    const byte *records = (const byte *)sv.gentities;
+    const int recordSize = sv.gentitySize;
+    int next = svs.nextSnapshotEntities;
+    int slot = next % ringSize;
+    int added = frame->num_entities;
+    for (int i = 0; i < count; i++) {
+        // the record is read only when the pass has not stored its state yet
+        const int number = numbers[i];
+        const int state = store.storedGeneration[number] == generation
+                              ? store.storedState[number]
+                              : SV_StoreState(number, &((const sharedEntity_s *)(records + recordSize * number))->s);
+        ring[slot].number = number;
+        ring[slot].state = state;
+        slot = slot + 1 == ringSize ? 0 : slot + 1;
+        if (++next >= SV_SNAPSHOT_WRAP_LIMIT) {
+            svs.nextSnapshotEntities = next;
+            frame->num_entities = added;
+            Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
+        }
+        added++;
+    }
+    svs.nextSnapshotEntities = next;
+    frame->num_entities = added;
 }

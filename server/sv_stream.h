@@ -84,12 +84,18 @@ struct snapshotWatch_s {
                     const msg_s *msg);
 };
 extern snapshotWatch_s *sv_snapshotWatch;  // null: nothing watches
+// Tests: every visibility walk tests every entity for its view, sharing
+// nothing between views (the plain path the shared views are compared with).
+extern bool sv_snapshotFullWalks;
 
 // ---- shared entity deltas (sv_snapshot_deltas.cpp) ----
 #define SV_DELTA_BASELINE (-1)  // base of SV_WriteEntityDelta: the entity's baseline (forced)
 // Writes the delta of `to` (a state of the current send pass) from `from`:
 // the state at store index base (not forced), or the baseline.
 void SV_WriteEntityDelta(msg_s *msg, int base, const entityState_s *from, const entityState_s *to);
+// The entity list of a snapshot: the entities of frame `to` against those of
+// `from` (null: against their baselines), then the list end.
+void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg);
 
 // ---- server-side demos (sv_demo.cpp) ----
 void SV_Record_f(void);      // "svrecord"

@@ -37,6 +37,42 @@ TEST(Scramble, EmptyKeyTextKeepsTheStartingKey) {
     for (byte b : data) ASSERT_EQ(b, 0xA5);
 }
 
+// Scrambling a long message a period of the key stream at a time gives the
+// bytes the byte-by-byte rule gives, for key texts of odd and even lengths,
+// '%' in them, texts too long to repeat within a message, and odd starts.
+TEST(Scramble, EveryByteIsTheByteByByteRulesByte) {
+    const auto byteByByte = [](std::vector<byte> &data, int start, int key, const char *text) {
+        int index = 0;
+        for (int i = start; i < (int)data.size(); i++) {
+            if (!text[index]) index = 0;
+            int c = (byte)text[index];
+            if (c == '%') c = '.';
+            if (c) index++;
+            key ^= c << (i & 1);
+            data[i] ^= (byte)key;
+        }
+    };
+    std::vector<std::string> texts = {"", "a", "%", "ab", "cs 3 \"%a%\"", "userinfo \"\\name\\x\""};
+    for (int n : {127, 128, 129, 200, 1023}) {
+        std::string t;
+        for (int i = 0; i < n; i++) t += (char)(i % 3 ? 'a' + i % 26 : '%');
+        texts.push_back(t);
+    }
+    for (const std::string &text : texts) {
+        for (int start : {0, 4, 5, 12}) {
+            for (int length : {start, start + 1, start + 7, 300, 513, 1401, 2999}) {
+                std::vector<byte> data(length), want;
+                for (int i = 0; i < length; i++) data[i] = (byte)(i * 131 + 17);
+                want = data;
+                const int key = 0x2468ACE ^ (length * 977);
+                byteByByte(want, start, key, text.c_str());
+                SV_ScrambleBytes(data.data(), start, length, key, text.c_str());
+                ASSERT_EQ(data, want) << "text length " << text.size() << " start " << start << " length " << length;
+            }
+        }
+    }
+}
+
 // Level folders sort newest first by the time that ends their last path
 // component; folders without one sort after, in reverse text order among
 // themselves. A component shorter than a time has none.
