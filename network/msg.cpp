@@ -185,7 +185,7 @@ static inline uint32_t MSG_Load32(const byte *p) {
 
 static inline void MSG_Store32(byte *p, uint32_t w) { memcpy(p, &w, sizeof(w)); }
 
-bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) {
+bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
     if (msg->rawMode) return false;
     if (nbits <= 0) return true;
     const int pos = msg->bitPos;
@@ -193,6 +193,18 @@ bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) {
     // every write of the string then finds 4 bytes free and ends below maxsize
     const int used = msg->usedBytes > (end >> 3) + 1 ? msg->usedBytes : (end >> 3) + 1;
     if (used > msg->maxsize - 4) return false;
+
+    // Word j of the string: its bits 32j .. 32j + 31, zero past its end.
+    const byte *src = data + 4 * (firstBit >> 5);
+    const int r = firstBit & 31;
+    const int srcWords = (r + nbits + 31) >> 5;  // words of data holding bits of the string
+    const auto stringWord = [src, r, srcWords, nbits](int j) {
+        if (32 * j >= nbits) return 0u;
+        uint32_t w = MSG_Load32(src + 4 * j) >> r;
+        if (r && j + 1 < srcWords) w |= MSG_Load32(src + 4 * j + 4) << (32 - r);
+        const int left = nbits - 32 * j;
+        return left < 32 ? w & ((1u << left) - 1) : w;
+    };
 
     // Output word k holds string bits 32k - shift .. 32k + 31 - shift. A write
     // that starts inside a byte ORs into it; one that starts a byte sets it.
@@ -202,17 +214,15 @@ bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) {
     byte *p = msg->data + (pos >> 3);
     const int shift = pos & 7;
     const int touched = ((end - 1) >> 3) - (pos >> 3) + 1;
-    const int lastWord = (touched - 1) >> 2;  // every word before it lies within the string's storage
+    const int lastWord = (touched - 1) >> 2;
     uint32_t carry = shift ? p[0] : 0u;
     for (int k = 0; k < lastWord; k++) {
-        const uint32_t w = MSG_Load32(data + 4 * k);
+        const uint32_t w = stringWord(k);
         MSG_Store32(p + 4 * k, (w << shift) | carry);
         carry = (w >> 1) >> (31 - shift);  // w >> (32 - shift), 0 for shift 0
     }
-    // the last word's source may lie past the string's storage only when the
-    // carry alone fills it
     const int k = 4 * lastWord;
-    const uint32_t w = k < MSG_CodedStorageBytes(nbits) ? MSG_Load32(data + k) : 0u;
+    const uint32_t w = stringWord(lastWord);
     const int keep = touched - k;  // 1..4 bytes of the last word hold string bits
     const uint32_t mask = keep == 4 ? 0xFFFFFFFFu : (1u << (8 * keep)) - 1;
     MSG_Store32(p + k, (((w << shift) | carry) & mask) | (MSG_Load32(p + k) & ~mask));
@@ -220,6 +230,8 @@ bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) {
     msg->usedBytes = (end >> 3) + 1;
     return true;
 }
+
+bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) { return MSG_WriteCodedBits(msg, data, 0, nbits); }
 
 int MSG_ReadBits(msg_s *msg, int bits) {
     bool sgn = false;

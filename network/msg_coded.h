@@ -94,3 +94,10 @@ int MSG_CodeDeltaEntity(msgCoded_s *c, const entityState_s *from, const entitySt
 // the writes themselves, so a message near its end fills and overflows just
 // as it would have.
 bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits);
+
+// MSG_WriteCoded of the nbits of a string that start at bit firstBit of data
+// (bits around them may hold anything; the 32-bit words holding its bits are
+// readable). Strings appended one after another to a message with
+// MSG_WriteCoded are one string of the message's bits from where the first
+// began, so several that lie end to end are appended with one call.
+bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits);

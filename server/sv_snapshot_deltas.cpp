@@ -5,6 +5,11 @@
 // of a frame's state, or the baseline), so a state changed between passes
 // never meets an old string. Messages near their end get the writes one by
 // one (MSG_WriteDeltaEntity), so they fill and overflow as they always did.
+//
+// The strings of a pass lie end to end in one bit stream in the order they
+// were coded, so the entities that one client's list coded in a row follow
+// each other there; another list that needs the same strings in the same
+// order appends the whole run with one copy.
 #include <cstring>
 
 #include "network/msg_coded.h"
@@ -20,28 +25,48 @@ struct codedDelta_s {
     unsigned generation;  // pass it was coded in; 0 never
     int base;             // SV_DELTA_BASELINE or a store index
     int nbits;            // 0: nothing to write
-    int offset;           // of its bits in the arena
+    int offset;           // of its first bit in the arena
 };
 
 struct deltaCache_s {
     unsigned generation;  // of the arena's contents
-    int used;             // arena bytes in use
+    msg_s arena;          // the strings of the pass, end to end
     codedDelta_s entries[MAX_GENTITIES][kBasesPerEntity];
-    alignas(4) byte arena[kArenaBytes];
+    alignas(4) byte arenaBytes[kArenaBytes];
 };
 
 deltaCache_s cache;
 msgCoded_s scratch;
 
-}  // namespace
+// The list being written: the message, and the bits of the arena waiting
+// to be appended to it, the strings of consecutive deltas that lie end to
+// end there (each checked to fit where it would have been appended alone).
+struct listWriter_s {
+    msg_s *msg;
+    int first = 0, nbits = 0;
+    int limit = 0;  // a string fits the message while its end bit is below this
+};
+
+// MSG_WriteCoded appends a string ending at bit `end` when neither the
+// message's usedBytes nor end / 8 + 1 pass maxsize - 4.
+inline void SV_SetLimit(listWriter_s *w) {
+    const int room = w->msg->maxsize - 4;
+    w->limit = w->msg->rawMode || w->msg->usedBytes > room ? 0 : 8 * room;
+}
+
+inline void SV_FlushRun(listWriter_s *w) {
+    if (!w->nbits) return;
+    MSG_WriteCodedBits(w->msg, cache.arenaBytes, w->first, w->nbits);
+    w->nbits = 0;
+}
 
 // The delta of `to` from `from` (base: the store index of from, or the
-// baseline), from the cache of generation `generation` when it holds it.
-static inline void SV_WriteDelta(msg_s *msg, unsigned generation, int base, const entityState_s *from,
-                                 const entityState_s *to) {
+// baseline).
+inline void SV_WriteDelta(listWriter_s *w, unsigned generation, int base, const entityState_s *from,
+                          const entityState_s *to) {
     const kboolean force = base == SV_DELTA_BASELINE ? ktrue : kfalse;
     codedDelta_s *row = cache.entries[to->number & (MAX_GENTITIES - 1)];
-    codedDelta_s *slot = nullptr;
+    codedDelta_s *entry = nullptr, *slot = nullptr;
     for (int i = 0; i < kBasesPerEntity; i++) {
         codedDelta_s &e = row[i];
         if (e.generation != generation) {
@@ -49,43 +74,54 @@ static inline void SV_WriteDelta(msg_s *msg, unsigned generation, int base, cons
             continue;
         }
         if (e.base != base) continue;
-        if (e.nbits == 0) return;
-        if (!MSG_WriteCoded(msg, cache.arena + e.offset, e.nbits)) MSG_WriteDeltaEntity(msg, from, to, force);
+        entry = &e;
+        break;
+    }
+    if (!entry) {
+        const int nbits = MSG_CodeDeltaEntity(&scratch, from, to, force);
+        const int offset = cache.arena.bitPos;
+        if (nbits >= 0 && slot && MSG_WriteCoded(&cache.arena, scratch.data, nbits)) {
+            *slot = {generation, base, nbits, offset};
+            entry = slot;
+        } else {
+            // not kept: appended from the scratch string, or written field by field
+            SV_FlushRun(w);
+            if (nbits > 0 && !MSG_WriteCoded(w->msg, scratch.data, nbits)) MSG_WriteDeltaEntity(w->msg, from, to, force);
+            if (nbits < 0) MSG_WriteDeltaEntity(w->msg, from, to, force);
+            SV_SetLimit(w);
+            return;
+        }
+    }
+    const int nbits = entry->nbits;
+    if (nbits == 0) return;
+    const int end = w->msg->bitPos + w->nbits + nbits;
+    if (w->nbits && entry->offset == w->first + w->nbits && end < w->limit) {
+        w->nbits += nbits;
         return;
     }
-
-    const int nbits = MSG_CodeDeltaEntity(&scratch, from, to, force);
-    if (nbits < 0) {
-        MSG_WriteDeltaEntity(msg, from, to, force);
+    SV_FlushRun(w);
+    if (w->msg->bitPos + nbits < w->limit) {
+        w->first = entry->offset;
+        w->nbits = nbits;
         return;
     }
-    const int bytes = MSG_CodedStorageBytes(nbits);
-    if (slot && cache.used + bytes <= kArenaBytes) {
-        slot->generation = generation;
-        slot->base = base;
-        slot->nbits = nbits;
-        slot->offset = cache.used;
-        memcpy(cache.arena + cache.used, scratch.data, bytes);
-        cache.used += bytes;
-    }
-    if (nbits && !MSG_WriteCoded(msg, scratch.data, nbits)) MSG_WriteDeltaEntity(msg, from, to, force);
+    // near the end of the message: the writes themselves, so it overflows
+    // exactly where it would
+    MSG_WriteDeltaEntity(w->msg, from, to, force);
+    SV_SetLimit(w);
 }
 
-static unsigned SV_DeltaGeneration(void) {
+}  // namespace
+
+void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg) {
     const unsigned generation = SV_SnapshotGeneration();
     if (cache.generation != generation) {
         cache.generation = generation;
-        cache.used = 0;
+        MSG_Init(&cache.arena, cache.arenaBytes, kArenaBytes);
     }
-    return generation;
-}
-
-void SV_WriteEntityDelta(msg_s *msg, int base, const entityState_s *from, const entityState_s *to) {
-    SV_WriteDelta(msg, SV_DeltaGeneration(), base, from, to);
-}
-
-void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg) {
-    const unsigned generation = SV_DeltaGeneration();
+    listWriter_s w;
+    w.msg = msg;
+    SV_SetLimit(&w);
     const snapshotEntity_s *ring = svs.snapshotEntities;
     const entityState_s *states = svs.snapshotStates;
     const int ringSize = svs.numSnapshotEntities;
@@ -100,17 +136,23 @@ void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot
         const int newnum = newent ? newent->number : 9999;
         const int oldnum = oldent ? oldent->number : 9999;
         if (newnum <= oldnum) {
-            if (newnum == oldnum) SV_WriteDelta(msg, generation, oldent->state, &states[oldent->state], &states[newent->state]);
-            else SV_WriteDelta(msg, generation, SV_DELTA_BASELINE, &sv.svEntities[newnum].baseline, &states[newent->state]);
+            if (newnum == oldnum)
+                SV_WriteDelta(&w, generation, oldent->state, &states[oldent->state], &states[newent->state]);
+            else
+                SV_WriteDelta(&w, generation, SV_DELTA_BASELINE, &sv.svEntities[newnum].baseline,
+                              &states[newent->state]);
             newIndex++;
             newSlot = newSlot + 1 == ringSize ? 0 : newSlot + 1;
         } else {
+            SV_FlushRun(&w);
             MSG_WriteDeltaEntity(msg, &states[oldent->state], nullptr, ktrue);
+            SV_SetLimit(&w);
         }
         if (newnum >= oldnum) {
             oldIndex++;
             oldSlot = oldSlot + 1 == ringSize ? 0 : oldSlot + 1;
         }
     }
+    SV_FlushRun(&w);
     MSG_WriteBits(msg, ENTITYNUM_LIST_END, GENTITYNUM_BITS);
 }

@@ -89,10 +89,7 @@ extern snapshotWatch_s *sv_snapshotWatch;  // null: nothing watches
 extern bool sv_snapshotFullWalks;
 
 // ---- shared entity deltas (sv_snapshot_deltas.cpp) ----
-#define SV_DELTA_BASELINE (-1)  // base of SV_WriteEntityDelta: the entity's baseline (forced)
-// Writes the delta of `to` (a state of the current send pass) from `from`:
-// the state at store index base (not forced), or the baseline.
-void SV_WriteEntityDelta(msg_s *msg, int base, const entityState_s *from, const entityState_s *to);
+#define SV_DELTA_BASELINE (-1)  // base of a delta: the entity's baseline (forced)
 // The entity list of a snapshot: the entities of frame `to` against those of
 // `from` (null: against their baselines), then the list end.
 void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg);

@@ -144,6 +144,40 @@ TEST(MsgFastPaths, CodedStringsAppendAsTheirBitWrites) {
     }
 }
 
+// Bits taken from inside a longer stream (any bits around them) append as
+// their bit writes, at every source offset and start bit; strings that lie
+// end to end append as one.
+TEST(MsgFastPaths, CodedBitsFromInsideAStreamAppendAsTheirBitWrites) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; round++) {
+        const int firstBit = static_cast<int>(rng() % 200), nbits = 1 + static_cast<int>(rng() % 160);
+        const int lead = static_cast<int>(rng() % 8);
+        std::vector<byte> source(48);
+        for (auto &x : source) x = static_cast<byte>(rng());
+        std::vector<byte> ba(64, 0x5A), bb(64, 0x5A);
+        msg_s a, b;
+        MSG_Init(&a, ba.data(), 64);
+        MSG_Init(&b, bb.data(), 64);
+        for (int i = 0; i < lead; i++) {
+            MSG_WriteBits(&a, (i + 1) & 1, 1);
+            MSG_WriteBits(&b, (i + 1) & 1, 1);
+        }
+        for (int i = 0; i < nbits; i++) {
+            const int bit = firstBit + i;
+            MSG_WriteBits(&a, (source[bit >> 3] >> (bit & 7)) & 1, 1);
+        }
+        // as one call, or as two strings end to end
+        const int split = round % 2 ? static_cast<int>(rng() % nbits) : 0;
+        if (split) {
+            ASSERT_TRUE(MSG_WriteCodedBits(&b, source.data(), firstBit, split));
+        }
+        ASSERT_TRUE(MSG_WriteCodedBits(&b, source.data(), firstBit + split, nbits - split));
+        ASSERT_EQ(ba, bb) << round;
+        ASSERT_EQ(a.bitPos, b.bitPos);
+        ASSERT_EQ(a.usedBytes, b.usedBytes);
+    }
+}
+
 // Raw-mode data equals one byte write per byte, up to and past the point
 // where fewer than 4 bytes are free.
 TEST(MsgFastPaths, RawDataMatchesByteWrites) {
