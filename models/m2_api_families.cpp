@@ -11,8 +11,6 @@ char emptySurfaceName[1] = "";  // the shared empty text, never written
 
 bool Ragdoll(const CMorrow2Info *m) { return (m->mFlags & M2MODELFLAG_RAGDOLL) != 0; }
 
-int ClampStart(int start) { return start >= 0 && start <= 99999 ? start : 0; }
-int ClampEnd(int end) { return end >= 1 && end <= 99999 ? end : 1; }
 float ClampSetFrame(float setFrame) {
     if (setFrame < 0.0f && setFrame != -1.0f) return 0.0f;
     if (setFrame > 100000.0f) return 0.0f;
@@ -109,8 +107,8 @@ kboolean M2API_SetSkin(CMorrow2Info_v &ghoul2, int modelIndex, int customSkin, i
 
 kboolean M2API_SetBoneAnim(CMorrow2Info_v &ghoul2, int modelIndex, const char *boneName, int startFrame,
                            int endFrame, int flags, float animSpeed, int currentTime, float setFrame, int blendTime) {
-    startFrame = ClampStart(startFrame);
-    endFrame = ClampEnd(endFrame);
+    startFrame = M2_ClampStartFrame(startFrame);
+    endFrame = M2_ClampEndFrame(endFrame);
     setFrame = ClampSetFrame(setFrame);
     CMorrow2Info *m = Validated(ghoul2, modelIndex);
     if (!m || Ragdoll(m)) return kfalse;
@@ -121,8 +119,8 @@ kboolean M2API_SetBoneAnim(CMorrow2Info_v &ghoul2, int modelIndex, const char *b
 
 kboolean M2API_SetBoneAnimIndex(CMorrow2Info *ghlInfo, int index, int startFrame, int endFrame, int flags,
                                 float animSpeed, int currentTime, float setFrame, int blendTime) {
-    startFrame = ClampStart(startFrame);
-    endFrame = ClampEnd(endFrame);
+    startFrame = M2_ClampStartFrame(startFrame);
+    endFrame = M2_ClampEndFrame(endFrame);
     setFrame = ClampSetFrame(setFrame);
     if (!M2_SetupModelPointers(ghlInfo) || Ragdoll(ghlInfo)) return kfalse;
     ghlInfo->mSkelFrameNum = 0;

@@ -70,6 +70,10 @@ void M2_ConstructMorrowSkeleton(CMorrow2Info_v &ghoul2, int frameNum, bool check
 void M2_GetBoltMatrixLow(CMorrow2Info &ghoul2, int boltNum, const vec3_t scale, mdxaBone_s &retMatrix);
 void M2_GetBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, mdxaBone_s &retMatrix,
                          mdxaBone_s *&retBasepose, mdxaBone_s *&retBaseposeInv);
+// out = matrix x the bone's base pose, its translation scaled by the non-zero
+// scale components and its three rotation rows normalised (m2_ik.cpp).
+void M2_RagGetBoneBasePoseMatrixLow(CMorrow2Info &ghoul2, int boneNum, const mdxaBone_s &matrix, mdxaBone_s &out,
+                                    const vec3_t scale);
 int M2_GetBoneDependents(CMorrow2Info &ghoul2, int boneNum, int *tempDependents, int maxDep);
 bool M2_NeedsRecalc(CMorrow2Info *ghlInfo, int frameNum);
 const byte *M2_GetModA(CMorrow2Info &ghoul2);

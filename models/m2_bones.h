@@ -5,6 +5,10 @@
 #include "models/m2_instance.h"
 
 int M2_Find_Bone(const byte *mdxa, std::vector<boneInfo_t> &blist, const char *boneName);
+// The frame clamps of the animation entry points: a start outside 0..99999
+// becomes 0, an end outside 1..99999 becomes 1.
+inline int M2_ClampStartFrame(int start) { return start >= 0 && start <= 99999 ? start : 0; }
+inline int M2_ClampEndFrame(int end) { return end >= 1 && end <= 99999 ? end : 1; }
 // The skeleton's bone of that name (case folded), or -1.
 int M2_Find_Skeleton_Bone(const byte *mdxa, const char *boneName);
 // The animation start time that makes setFrame play at currentTime (-1.0:

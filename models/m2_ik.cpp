@@ -176,6 +176,48 @@ void M2_Set_Bone_Anim_No_BS(CMorrow2Info &ghoul2, const char *boneName, int star
     b.startTime = b.animSetTime = M2_SetFrameStartTime(currentTime, setFrame, startFrame, animSpeed);
 }
 
+void M2_RagGetBoneBasePoseMatrixLow(CMorrow2Info &ghoul2, int boneNum, const mdxaBone_s &matrix, mdxaBone_s &out,
+                                    const vec3_t scale) {
+    mdxaBone_s basePose = identityMatrix;
+    if (ghoul2.mBoneCache && boneNum >= 0 && boneNum < ghoul2.mBoneCache->NumBones())
+        Mdxa_BasePose(ghoul2.mBoneCache->header, boneNum, &basePose, nullptr);
+    Multiply_3x4Matrix(&out, &matrix, &basePose);
+    for (int r = 0; r < 3; r++)
+        if (scale[r] != 0.0f) out.matrix[r][3] *= scale[r];
+    for (int r = 0; r < 3; r++) {
+        float len = sqrtf(out.matrix[r][0] * out.matrix[r][0] + out.matrix[r][1] * out.matrix[r][1] +
+                          out.matrix[r][2] * out.matrix[r][2]);
+        if (len > 0.0f)
+            for (int c = 0; c < 3; c++) out.matrix[r][c] /= len;
+    }
+}
+
+// Parents first, each before its child's entry is looked up (adding an
+// entry may move the list). A frame outside the skeleton reads frame 0.
+bool M2_RagGetAnimMatrix(CMorrow2Info &ghoul2, int boneNum, int frame, mdxaBone_s &out) {
+    const byte *mdxa = ghoul2.aHeader;
+    if (!mdxa || boneNum < 0 || boneNum >= Mdx_I32(mdxa, MDXA_OFS_NUMBONES)) return false;
+    if (frame < 0 || frame >= Mdx_I32(mdxa, MDXA_OFS_NUMFRAMES)) frame = 0;
+    const char *name = (const char *)mdxa + Mdxa_BoneOffset(mdxa, boneNum) + MDXA_SKEL_NAME;
+    int index = M2_Find_Bone(mdxa, ghoul2.mBlist, name);
+    if (index >= 0 && ghoul2.mBlist[(size_t)index].animFrameMatrixFrame == frame) {
+        out = ghoul2.mBlist[(size_t)index].animFrameMatrix;
+        return true;
+    }
+    mdxaBone_s parentMatrix = ghoul2.mBoneCache ? ghoul2.mBoneCache->rootMatrix : identityMatrix;
+    int parent = Mdxa_BoneParent(mdxa, boneNum);
+    if (parent >= 0 && !M2_RagGetAnimMatrix(ghoul2, parent, frame, parentMatrix)) return false;
+    index = M2_Add_Rag_Bone(ghoul2, name);
+    if (index < 0) return false;
+    mdxaBone_s bone;
+    UnCompressBone(&bone, boneNum, mdxa, frame);
+    boneInfo_t &b = ghoul2.mBlist[(size_t)index];
+    Multiply_3x4Matrix(&b.animFrameMatrix, &parentMatrix, &bone);
+    b.animFrameMatrixFrame = frame;
+    out = b.animFrameMatrix;
+    return true;
+}
+
 bool M2_RagDollSetup(CMorrow2Info &ghoul2, int frameNum, const float *newOrigin) {
     rag.clear();
     numRags = 0;
@@ -363,11 +405,12 @@ kboolean M2_SetBoneIKState(CMorrow2Info_v &ghoul2, int time, const char *boneNam
             VecZero(b.ikGoal);
         }
         M2_Set_Bone_Rag(*m, boneName, params->scale, params->origin);
+        // Mended: the module's frames get the clamps of the animation entry
+        // points (the animation clock subtracts them).
+        const int startFrame = M2_ClampStartFrame(params->startFrame), endFrame = M2_ClampEndFrame(params->endFrame);
         const boneInfo_t &b = blist[(size_t)index];
-        if (params->startFrame != b.startFrame || params->endFrame != b.endFrame || params->forceAnimOnBone) {
-            M2_Set_Bone_Anim_No_BS(*m, boneName, params->startFrame, params->endFrame - 1, 0xC8, 1.0f, time,
-                                   (float)params->startFrame);
-        }
+        if (startFrame != b.startFrame || endFrame != b.endFrame || params->forceAnimOnBone)
+            M2_Set_Bone_Anim_No_BS(*m, boneName, startFrame, endFrame - 1, 0xC8, 1.0f, time, (float)startFrame);
         M2_ConstructMorrowSkeleton(ghoul2, time, false, params->scale);
         blist[(size_t)index].ragFrameStamp = 0;
         uint32_t ragFlags = params->pcjOverrides ? (uint32_t)params->pcjOverrides : RAGFLAGS_IK_DEFAULT;

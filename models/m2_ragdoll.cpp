@@ -19,6 +19,7 @@
 
 #include "common/k_math.h"
 #include "models/m2_api.h"
+#include "models/m2_bones.h"
 #include "models/m2_ragdoll.h"
 
 cvar_s *tolvar;
@@ -286,9 +287,9 @@ void M2_SetRagDoll(CMorrow2Info_v &ghoul2, CRagDollParams *params) {
     M2_GenerateWorldMatrix(params->angles, params->position);
     M2_ConstructMorrowSkeleton(ghoul2, now, false, params->scale);
     for (const RagBoneRow &row : ragBodyBones) M2_Set_Bone_Rag(*m, row.name, params->scale, params->position);
+    const int startFrame = M2_ClampStartFrame(params->startFrame), endFrame = M2_ClampEndFrame(params->endFrame);
     for (const char *name : ragAnimatedBones)
-        M2_Set_Bone_Anim_No_BS(*m, name, params->startFrame, params->endFrame - 1, 0xC8, 1.0f, now,
-                               (float)params->startFrame);
+        M2_Set_Bone_Anim_No_BS(*m, name, startFrame, endFrame - 1, 0xC8, 1.0f, now, (float)startFrame);
     M2_ConstructMorrowSkeleton(ghoul2, now, false, params->scale);
     for (const RagBoneRow &row : ragBodyBones)
         M2_Set_Bone_Angles_Rag(*m, row.name, row.ragFlags, row.radius, row.limits ? row.minAngles : nullptr,

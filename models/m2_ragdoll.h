@@ -118,6 +118,10 @@ void M2_Set_Bone_Angles_IK(CMorrow2Info &ghoul2, const char *boneName, float rad
 void M2_Set_Bone_Anim_No_BS(CMorrow2Info &ghoul2, const char *boneName, int startFrame, int endFrame, int flags,
                             float animSpeed, int currentTime, float setFrame);
 bool M2_RagDollSetup(CMorrow2Info &ghoul2, int frameNum, const float *newOrigin);
+// The bone's animated matrix at frame (its parent's first), cached in its
+// entry's animFrameMatrix; false for a bone the skeleton lacks or one past
+// the solver arrays.
+bool M2_RagGetAnimMatrix(CMorrow2Info &ghoul2, int boneNum, int frame, mdxaBone_s &out);
 void M2_RagDollCurrentPosition(CMorrow2Info_v &ghoul2, CMorrow2Info &model, int frameNum, const vec3_t angles,
                                const vec3_t position, const vec3_t scale);
 

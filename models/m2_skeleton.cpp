@@ -223,15 +223,7 @@ void M2_GetBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, 
     CBoneCache &cache = *ghoul2.mBoneCache;
     Mdxa_BasePose(cache.header, boneNum, &basePose, &basePoseInv);
     mdxaBone_s w;
-    Multiply_3x4Matrix(&w, &cache.Eval(boneNum), &basePose);
-    for (int r = 0; r < 3; r++)
-        if (scale[r] != 0.0f) w.matrix[r][3] *= scale[r];
-    for (int r = 0; r < 3; r++) {
-        float len = sqrtf(w.matrix[r][0] * w.matrix[r][0] + w.matrix[r][1] * w.matrix[r][1] +
-                          w.matrix[r][2] * w.matrix[r][2]);
-        if (len > 0.0f)
-            for (int c = 0; c < 3; c++) w.matrix[r][c] /= len;
-    }
+    M2_RagGetBoneBasePoseMatrixLow(ghoul2, boneNum, cache.Eval(boneNum), w, scale);
     Multiply_3x4Matrix(&retMatrix, &worldMatrix, &w);
     retBasepose = &basePose;
     retBaseposeInv = &basePoseInv;

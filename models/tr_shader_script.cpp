@@ -161,6 +161,14 @@ const char *Token(const char **text, bool lineBreaks = false) {
 
 float NextFloat(const char **text) { return (float)atof(Token(text)); }
 
+// A colour component of the script (0 to 1) as a byte; values outside are
+// clamped (the conversion of an out-of-range float is undefined).
+byte ColorByte(float v) {
+    float scaled = 255.0f * v;
+    if (!(scaled > 0.0f)) return 0;
+    return scaled >= 255.0f ? 255 : (byte)scaled;
+}
+
 // The script messages carry their own colour: printed at the normal level.
 void Warn(const char *fmt, const char *a, const char *b = nullptr) { ri->Printf(PRINT_ALL, fmt, a, b); }
 
@@ -655,7 +663,7 @@ kboolean ParseStage(shaderStage_s *stage, const char **text) {
             } else if (!K_stricmp(token, "const")) {
                 vec3_t color = {0, 0, 0};
                 ParseVector(text, 3, color);
-                for (int i = 0; i < 3; i++) stage->constantColor[i] = (byte)(255 * color[i]);
+                for (int i = 0; i < 3; i++) stage->constantColor[i] = ColorByte(color[i]);
                 stage->rgbGen = 12;
             } else {
                 int gen = Lookup(rgbGenNames, token, 0);
@@ -672,7 +680,7 @@ kboolean ParseStage(shaderStage_s *stage, const char **text) {
                 ParseWaveForm(text, &stage->alphaWave);
                 stage->alphaGen = 7;
             } else if (!K_stricmp(token, "const")) {
-                stage->constantColor[3] = (byte)(255 * NextFloat(text));
+                stage->constantColor[3] = ColorByte(NextFloat(text));
                 stage->alphaGen = 10;
             } else if (!K_stricmp(token, "portal")) {
                 stage->alphaGen = 8;

@@ -136,6 +136,29 @@ TEST_F(IK, SaveBufferKeepsTheStateWithoutPointers) {
     M2API_CleanMorrow2Models(&copy);
 }
 
+// The animated matrix of a bone is its parents' times its frame bone, cached
+// per frame in the entries it adds.
+TEST_F(IK, AnimatedMatrixOfABone) {
+    vec3_t unused;
+    BoltPosition(unused);  // builds the bone cache
+    mdxaBone_s mat;
+    ASSERT_TRUE(M2_RagGetAnimMatrix(*m, 2, 0, mat));
+    // (0, 30, 0) from the root, turned a quarter about Z by the default root.
+    EXPECT_NEAR(mat.matrix[0][3], -30.0f, 1e-3f);
+    EXPECT_NEAR(mat.matrix[1][3], 0.0f, 1e-3f);
+    EXPECT_EQ(Entry("bone1").animFrameMatrixFrame, 0);
+    EXPECT_EQ(Entry("bone2").animFrameMatrixFrame, 0);
+    EXPECT_FALSE(M2_RagGetAnimMatrix(*m, 9, 0, mat));
+    // Out-of-range frames read frame 0.
+    ASSERT_TRUE(M2_RagGetAnimMatrix(*m, 1, 99, mat));
+    EXPECT_NEAR(mat.matrix[0][3], -10.0f, 1e-3f);
+
+    mdxaBone_s out;
+    const vec3_t scale = {2, 0, 0};
+    M2_RagGetBoneBasePoseMatrixLow(*m, 1, mat, out, scale);
+    EXPECT_NEAR(out.matrix[0][3], -20.0f, 1e-3f);
+}
+
 TEST_F(IK, RefusalsAndSwitchingOff) {
     sharedIKMoveParams_s move = {};
     EXPECT_FALSE(re->M2API_IKMove(*handle, 1000, &move));  // no IK bone yet
@@ -155,6 +178,17 @@ TEST_F(IK, RefusalsAndSwitchingOff) {
         EXPECT_FALSE(re->M2API_RagForceSolve(*h, ktrue));
         EXPECT_FALSE(re->M2API_RagPCJGradientSpeed(*h, "bone1", 1.0f));
     }
+
+    // The module's frames get the animation entry points' clamps (an end
+    // out of range is 1, played up to frame 0), so the animation clock never
+    // overflows.
+    p.startFrame = 5;
+    p.endFrame = INT32_MIN;
+    EXPECT_TRUE(re->M2API_SetBoneIKState(*handle, 1000, "bone3", 1, &p));
+    EXPECT_EQ(Entry("bone3").startFrame, 5);
+    EXPECT_EQ(Entry("bone3").endFrame, 0);
+    vec3_t pos;
+    BoltPosition(pos);
 
     ASSERT_TRUE(IkOn("bone1"));
     EXPECT_FALSE(IkOn("bone1"));  // already taken over

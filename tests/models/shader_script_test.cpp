@@ -75,6 +75,13 @@ TEST_F(ShaderScript, StagesAndTheirDefaults) {
     EXPECT_EQ(blend.bundle[0].texMods[1].type, 6);
     EXPECT_FLOAT_EQ(blend.bundle[0].texMods[1].rotateSpeed, 30.0f);
     EXPECT_FLOAT_EQ(sh->sort, 14.0f);  // the first blended stage without depth writing
+    // Constant colours outside 0..1 are clamped.
+    sh = Find("textures/bright\n{\n{\nmap $whiteimage\nrgbGen const ( 2 -1 0.5 )\nalphaGen const 7\n}\n}\n",
+              "textures/bright");
+    EXPECT_EQ(sh->stages[0].constantColor[0], 255);
+    EXPECT_EQ(sh->stages[0].constantColor[1], 0);
+    EXPECT_EQ(sh->stages[0].constantColor[2], 127);
+    EXPECT_EQ(sh->stages[0].constantColor[3], 255);
     // GL_ONE GL_ZERO is no blending at all.
     sh = Find("textures/one\n{\n{\nmap $whiteimage\nblendfunc GL_ONE GL_ZERO\n}\n}\n", "textures/one");
     EXPECT_EQ(sh->stages[0].stateBits, 0x100u);
