@@ -30,6 +30,7 @@ goalAreaServices_s goal_aas = {
     AAS_AreaTravelTimeToGoalArea,
     BotReachabilityArea,
     AAS_NextEntity,
+    AAS_EntityType,
     AAS_EntityInfo,
     AAS_EntityModelindex,
     AAS_PresenceTypeBoundingBox,
@@ -372,9 +373,10 @@ void BotUpdateEntityItems(void) {
     }
     if (!itemconfig) return;
     for (int ent = goal_aas.NextEntity(0); ent; ent = goal_aas.NextEntity(ent)) {
+        // The type first: it answers 0, silently, until the world is initialised.
+        if (goal_aas.EntityType(ent) != ET_ITEM) continue;
         aas_entityinfo_s info;
         goal_aas.EntityInfo(ent, &info);
-        if (info.type != ET_ITEM) continue;
         const int modelindex = goal_aas.EntityModelindex(ent);
         if (!modelindex || !AtRest(info)) continue;
         // An item this entity already carries.

@@ -26,6 +26,7 @@ struct goalAreaServices_s {
     int (*AreaTravelTimeToGoalArea)(int areanum, float *origin, int goalareanum, int travelflags);
     int (*ReachabilityArea)(float *origin, int client);
     int (*NextEntity)(int entnum);
+    int (*EntityType)(int entnum);  // 0 while the world is not initialised
     void (*EntityInfo)(int entnum, aas_entityinfo_s *info);
     int (*EntityModelindex)(int entnum);
     void (*PresenceTypeBoundingBox)(int presencetype, float *mins, float *maxs);

@@ -52,6 +52,10 @@ protected:
     };
     void frame(float time, std::initializer_list<Ent> ents) {
         exports->BotLibStartFrame(time);
+        update(ents);
+        exports->ai.BotUpdateEntityItems();
+    }
+    void update(std::initializer_list<Ent> ents) {
         for (const Ent &e : ents) {
             bot_entitystate_s state = {};
             state.type = 2;
@@ -63,7 +67,6 @@ protected:
             VectorSet(state.maxs, 15, 15, 15);
             exports->BotLibUpdateEntity(e.number, &state);
         }
-        exports->ai.BotUpdateEntityItems();
     }
     std::string logPath;
 };
@@ -173,6 +176,15 @@ TEST_F(Items, DroppedAndLinkedItemsFollowTheEntities) {
         {15, 5, 160, 70, 40},    // health by the not-free map item 2: a dropped item instead
     };
     frame(1, ents);  // first sight: still moving
+    EXPECT_EQ(byNumber().size(), 6u);
+    // While the world is not initialised the entities are passed over quietly.
+    exports->BotLibStartFrame(1.5f);
+    update(ents);
+    aasworld.initialized = kfalse;
+    bottest::Fake().prints.clear();
+    exports->ai.BotUpdateEntityItems();
+    aasworld.initialized = ktrue;
+    EXPECT_EQ(prints(), "");
     EXPECT_EQ(byNumber().size(), 6u);
     frame(2, ents);  // at rest
     std::map<int, levelitem_s *> items = byNumber();
