@@ -7,7 +7,11 @@
 #include "tests/botlib/pc_fixture.h"
 #include "tests/support/botfiles_writer.h"
 
+#include <cstdio>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -450,4 +454,28 @@ TEST_F(Goals, ItemConfigErrors) {
     char name[4] = "xyz";
     BotGoalName(1, name, sizeof(name));
     EXPECT_STREQ(name, "xyz");
+}
+
+TEST_F(Goals, DumpsOfTheStackAndTheAvoidGoalsGoToTheLog) {
+    char path[] = "/tmp/corvane-goals-log-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    LibVarSet("log", "1");
+    Log_Open(path);
+    const int gs = BotAllocGoalState(0);
+    const int armor = item(ARMOR, 2)->number;
+    bot_goal_s goal = {};
+    goal.number = armor;
+    BotPushGoal(gs, &goal);
+    goal.number = 55;  // no level item: no name
+    for (int n = 0; n < 7; n++) BotPushGoal(gs, &goal);  // the last one overflows and dumps
+    BotSetAvoidGoalTime(gs, armor, 2.5f);
+    BotDumpAvoidGoals(gs);
+    Log_Close();
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    remove(path);
+    EXPECT_EQ(text.str(), "1: Armor2: 3: 4: 5: 6: 7: avoid goal Armor, number 1 for 2.500000 seconds");
 }
