@@ -167,10 +167,11 @@ void AAS_Reachability_JumpPad(void) {
                                               MOVESTOP_TOUCHJUMPPAD | MOVESTOP_TOUCHTELEPORTER,
                                           0, visualize);
                 if (!LinkedAreaIs(areas, move.endarea, true)) break;
+                if (i == 19) break;  // the start of the last prediction stays
                 VectorCopy(move.endpos, areastart);
                 VectorCopy(move.velocity, velocity);
             }
-            if (i < 20 && move.endarea) {
+            if (i < 20 && move.endarea && !LinkedAreaIs(areas, move.endarea, true)) {
                 const double horizontal = std::sqrt((double)velocity[0] * velocity[0] + (double)velocity[1] * velocity[1]);
                 if (!AddPadReachabilities(areas, move.endarea, move.endarea, teamflags, velocity[2], horizontal,
                                           areastart, move.endpos, aassettings.rs_jumppad)) {
