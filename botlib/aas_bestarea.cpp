@@ -43,8 +43,9 @@ int AAS_BestReachableArea(vec3_t origin, vec3_t mins, vec3_t maxs, vec3_t goalor
         botimport.Print(BOTPRINT_ERROR, "AAS_BestReachableArea: aas not loaded\n");
         return 0;
     }
-    vec3_t start;
-    int areanum = SearchFreePoint(origin, start);
+    vec3_t point, start;
+    VectorCopy(origin, point);  // the goal may be written over the origin
+    int areanum = SearchFreePoint(point, start);
     if (areanum) {
         vec3_t up, down;
         VectorCopy(start, up);
@@ -60,10 +61,10 @@ int AAS_BestReachableArea(vec3_t origin, vec3_t mins, vec3_t maxs, vec3_t goalor
         areanum = AAS_PointAreaNum(goalorigin);
         if (areanum) return areanum;
     }
-    VectorCopy(origin, goalorigin);
+    VectorCopy(point, goalorigin);
     vec3_t absmins, absmaxs;
-    VectorAdd(origin, mins, absmins);
-    VectorAdd(origin, maxs, absmaxs);
+    VectorAdd(point, mins, absmins);
+    VectorAdd(point, maxs, absmaxs);
     aas_link_s *areas = AAS_LinkEntityClientBBox(absmins, absmaxs, -1, PRESENCE_CROUCH);
     areanum = AAS_BestReachableLinkArea(areas);
     AAS_UnlinkFromAreas(areas);
