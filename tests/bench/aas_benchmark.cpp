@@ -6,11 +6,13 @@
 //
 // The reachability calculation runs on a level from the area writer: a row
 // of modules (a room, a corridor at one of four floor heights, then a drop,
-// a pit between platforms, a ladder shaft or a pool), its BSP loaded into the
-// collision model for the point contents. It is timed whole, slice by slice,
-// and per pair test over every ordered pair of areas. Routing over the
-// calculated level is timed as well: set-up, a warm query and a first query
-// building its cluster's area cache.
+// a pit between platforms, a ladder shaft or a pool) with items, a jump pad,
+// a teleporter, a plat and a bobbing platform, its BSP loaded into the
+// collision model for the point contents, traces and model bounds. It is
+// timed whole (without and with the grapple pass), slice by slice, and per
+// pair test over every ordered pair of areas. Routing over the calculated
+// level is timed as well: set-up, a warm query and a first query building
+// its cluster's area cache.
 #include "botlib/aas_reach_local.h"
 #include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
@@ -41,6 +43,23 @@ void *GetMemory(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
 void *HunkAlloc(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
 int AvailableMemory(void) { return 64 << 20; }
 int PointContents(vec3_t point) { return CM_PointContents(point, 0); }
+// The world's traces and inline model bounds, for the weapon tests and the
+// entity passes.
+int Trace(bsp_trace_s *bt, vec3_t start, vec3_t mins, vec3_t maxs, vec3_t end, int, int mask) {
+    trace_s tr;
+    CM_BoxTrace(&tr, start, end, mins, maxs, 0, mask, 0);
+    bt->startsolid = tr.startsolid;
+    bt->fraction = tr.fraction;
+    VectorCopy(tr.endpos, bt->endpos);
+    bt->surface.value = tr.surfaceFlags;
+    bt->ent = tr.fraction < 1 ? ENTITYNUM_WORLD : ENTITYNUM_NONE;
+    return bt->ent;
+}
+void ModelBounds(int model, vec3_t, vec3_t mins, vec3_t maxs, vec3_t origin) {
+    CM_ModelBounds(CM_InlineModel(model), mins, maxs);
+    if (origin) VectorClear(origin);
+}
+int NoDebugLine(void) { return 0; }
 
 std::string benchDir;
 
@@ -79,6 +98,10 @@ void StartLibrary() {
     import.AvailableMemory = AvailableMemory;
     import.HunkAlloc = HunkAlloc;
     import.PointContents = PointContents;
+    import.Trace = Trace;
+    import.BSPEntityData = CM_EntityString;
+    import.BSPModelMinsMaxsOrigin = ModelBounds;
+    import.DebugLineCreate = NoDebugLine;
     import.FS_FOpenFile = FS_FOpenFileByMode;
     import.FS_Read = FS_Read;
     import.FS_Write = FS_Write;
@@ -232,6 +255,46 @@ BENCHMARK(BM_ColdQueryAcrossThreePortals)->UseManualTime()->Unit(benchmark::kMic
 
 const int kModules = 6;  // about 3100 areas
 
+// Items for the weapon jump areas and one of each entity kind, placed so
+// that they add no area boundaries: module 0's corridor is a teleporter to
+// module 5's room, module 1's corridor a jump pad over the pit, a plat at the foot
+// of module 0's drop, a bobbing platform over module 2's room and corridor,
+// a rocket launcher in module 4's corridor above its drop.
+void AddItemsAndTriggers(aasw::Desc &desc) {
+    std::string &e = desc.entities;
+    e = "{\n\"classname\" \"worldspawn\"\n}\n";
+    auto entity = [&e](const std::string &pairs) { e += "{\n" + pairs + "}\n"; };
+    auto pair = [](const char *key, const std::string &value) {
+        return "\"" + std::string(key) + "\" \"" + value + "\"\n";
+    };
+    auto at = [](float x, float y, float z) {
+        return std::to_string((int)x) + " " + std::to_string((int)y) + " " + std::to_string((int)z);
+    };
+    entity(pair("classname", "weapon_rocket_launcher") + pair("origin", at(4 * 640 + 320, 128, 40)));
+    entity(pair("classname", "item_health") + pair("origin", at(3 * 640 + 128, 128, 40)));
+    entity(pair("classname", "item_armor_body") + pair("origin", at(5 * 640 + 128, 128, 40)));
+    auto corridor = [&desc](int k) -> aasw::Box & {
+        for (aasw::Box &b : desc.boxes) {
+            if (b.mins[0] == (float)k * 640 + 256 && b.mins[1] == 64) return b;
+        }
+        return desc.boxes[0];
+    };
+    corridor(0).contents = AREACONTENTS_TELEPORTER;
+    desc.models.push_back({{270, 80, 0}, {370, 176, 16}});     // *1
+    entity(pair("classname", "trigger_teleport") + pair("model", "*1") + pair("target", "out"));
+    entity(pair("classname", "misc_teleporter_dest") + pair("targetname", "out") +
+           pair("origin", at(5 * 640 + 60, 200, 100)));
+    corridor(1).contents = AREACONTENTS_JUMPPAD;
+    desc.models.push_back({{640 + 270, 80, 10}, {640 + 370, 176, 26}});  // *2
+    entity(pair("classname", "trigger_push") + pair("model", "*2") + pair("target", "apex"));
+    entity(pair("classname", "target_position") + pair("targetname", "apex") +
+           pair("origin", at(640 + 560, 128, 218)));
+    desc.models.push_back({{385, 98, -99}, {445, 158, -1}});  // *3
+    entity(pair("classname", "func_plat") + pair("model", "*3"));
+    desc.models.push_back({{2 * 640 + 201, 97, 33}, {2 * 640 + 263, 159, 47}});  // *4
+    entity(pair("classname", "func_bobbing") + pair("model", "*4"));
+}
+
 aasw::Desc ReachLevel() {
     aasw::Desc desc;
     const float corridorFloors[4] = {0, 10, 25, -10};
@@ -279,6 +342,7 @@ aasw::Desc ReachLevel() {
             break;
         }
     }
+    AddItemsAndTriggers(desc);
     return desc;
 }
 
@@ -299,6 +363,7 @@ bool LoadReachLevel() {
     bspw::WriteFile(benchDir + "/base/maps/reachbench.aas", aasw::WriteAas(data));
     int checksum = 0;
     CM_LoadMap("maps/reachbench.bsp", kfalse, &checksum);
+    AAS_LoadBSPFile();
     memset(&aasworld, 0, sizeof(aasworld));  // the in-memory world of the routing benchmarks
     LibVarSet("sv_mapChecksum", "0");
     if (AAS_LoadAASFile("maps/reachbench.aas") != BOTLIBERR_NOERROR) return false;
@@ -309,8 +374,9 @@ bool LoadReachLevel() {
 }
 
 // Fresh heap and lists for a calculation from the start.
-void PrepareCalculation() {
+void PrepareCalculation(int grapplereach = 0) {
     LibVarSet("forcereachability", "1");
+    LibVarSet("grapplereach", grapplereach ? "1" : "0");
     AAS_InitReachability();
 }
 
@@ -336,7 +402,7 @@ void BM_ReachabilityCalculation(benchmark::State &state) {
     double longest = 0;
     int slices = 0;
     for (auto _ : state) {
-        PrepareCalculation();
+        PrepareCalculation((int)state.range(0));
         double total = 0;
         slices = 0;
         longest = 0;
@@ -360,12 +426,19 @@ void BM_ReachabilityCalculation(benchmark::State &state) {
         const int type = aasworld.reachability[i].traveltype & TRAVELTYPE_MASK;
         if (type <= TRAVEL_FUNCBOB) kinds[type]++;
     }
-    const char *names[] = {"walk", "barrier", "jump", "ladder", "ledge", "swim", "waterjump"};
-    const int types[] = {TRAVEL_WALK,         TRAVEL_BARRIERJUMP, TRAVEL_JUMP,     TRAVEL_LADDER,
-                         TRAVEL_WALKOFFLEDGE, TRAVEL_SWIM,        TRAVEL_WATERJUMP};
-    for (int i = 0; i < 7; i++) state.counters[names[i]] = kinds[types[i]];
+    const char *names[] = {"walk",      "barrier", "jump",     "ladder", "ledge",      "swim",    "waterjump",
+                           "teleport",  "jumppad", "elevator", "funcbob", "rocketjump", "grapple"};
+    const int types[] = {TRAVEL_WALK,       TRAVEL_BARRIERJUMP, TRAVEL_JUMP,     TRAVEL_LADDER,  TRAVEL_WALKOFFLEDGE,
+                         TRAVEL_SWIM,       TRAVEL_WATERJUMP,   TRAVEL_TELEPORT, TRAVEL_JUMPPAD, TRAVEL_ELEVATOR,
+                         TRAVEL_FUNCBOB,    TRAVEL_ROCKETJUMP,  TRAVEL_GRAPPLEHOOK};
+    for (int i = 0; i < 13; i++) state.counters[names[i]] = kinds[types[i]];
 }
-BENCHMARK(BM_ReachabilityCalculation)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ReachabilityCalculation)
+    ->ArgName("grapplereach")
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // One pair test alone over every ordered pair of areas (records made by it
 // stay, so later pairs see the lists it grew); the ledge pass per area.
