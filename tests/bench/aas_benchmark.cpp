@@ -257,9 +257,10 @@ const int kModules = 6;  // about 3100 areas
 
 // Items for the weapon jump areas and one of each entity kind, placed so
 // that they add no area boundaries: module 0's corridor is a teleporter to
-// module 5's room, module 1's corridor a jump pad over the pit, a plat at the foot
-// of module 0's drop, a bobbing platform over module 2's room and corridor,
-// a rocket launcher in module 4's corridor above its drop.
+// module 5's room, module 5's corridor a jump pad over its pit (the routes
+// timed below keep off both), a plat stands at the foot of module 0's drop,
+// a bobbing platform over module 2's room and corridor, a rocket launcher in
+// module 4's corridor above its drop.
 void AddItemsAndTriggers(aasw::Desc &desc) {
     std::string &e = desc.entities;
     e = "{\n\"classname\" \"worldspawn\"\n}\n";
@@ -284,11 +285,11 @@ void AddItemsAndTriggers(aasw::Desc &desc) {
     entity(pair("classname", "trigger_teleport") + pair("model", "*1") + pair("target", "out"));
     entity(pair("classname", "misc_teleporter_dest") + pair("targetname", "out") +
            pair("origin", at(5 * 640 + 60, 200, 100)));
-    corridor(1).contents = AREACONTENTS_JUMPPAD;
-    desc.models.push_back({{640 + 270, 80, 10}, {640 + 370, 176, 26}});  // *2
+    corridor(5).contents = AREACONTENTS_JUMPPAD;
+    desc.models.push_back({{5 * 640 + 270, 80, 10}, {5 * 640 + 370, 176, 26}});  // *2
     entity(pair("classname", "trigger_push") + pair("model", "*2") + pair("target", "apex"));
     entity(pair("classname", "target_position") + pair("targetname", "apex") +
-           pair("origin", at(640 + 560, 128, 218)));
+           pair("origin", at(5 * 640 + 560, 128, 218)));
     desc.models.push_back({{385, 98, -99}, {445, 158, -1}});  // *3
     entity(pair("classname", "func_plat") + pair("model", "*3"));
     desc.models.push_back({{2 * 640 + 201, 97, 33}, {2 * 640 + 263, 159, 47}});  // *4
