@@ -3,7 +3,8 @@
 // target below the pad), the not-team bits of an entity, and the passes of
 // the calculation's last stage run on a prepared calculation: teleporter
 // chains and their faults, jump pad flights and air control, elevators and
-// bobbing platforms.
+// bobbing platforms; and a level with every kind computed over the frames,
+// rewritten and reloaded.
 #include "botlib/aas_reach_entity.h"
 #include "botlib/aas_reach_local.h"
 #include "tests/botlib/aas_fixture.h"
@@ -222,9 +223,8 @@ TEST_F(EntityReach, ATeleporterChainLinksEveryTeleporterArea) {
 }
 
 TEST_F(EntityReach, ExitPushAndSlimeWarning) {
-    // Facing +y (angle 90) with a push of 400, the arrival slides away from the
-    // destination; facing -y over the slime pool it lands in slime, is warned
-    // about and still used.
+    // Facing -y (angle -90), the push of 400 carries the arrival over the
+    // slime pool: it lands in slime, is warned about and still used.
     prepare(TeleportRooms(Entity(Pair("classname", "trigger_teleport") + Pair("model", "*1") + Pair("target", "out")) +
                           Entity(Pair("classname", "misc_teleporter_dest") + Pair("targetname", "out") +
                                  Pair("origin", "640 100 100") + Pair("angle", "-90"))));
