@@ -308,6 +308,15 @@ TEST_F(EntityReach, ASidewaysPadFliesFreelyWithoutAirControl) {
     EXPECT_EQ(targets.size(), 1u);  // one landing for every pad area
 }
 
+TEST_F(EntityReach, AFlightBackOntoItsOwnPadEndsAfterTwentyPredictions) {
+    // 5 sideways over 200 up: the flight comes down on the pad it left, goes
+    // on from there twenty times and makes no free-flight record.
+    prepare(PadRoom("133 128 208"));
+    AAS_Reachability_JumpPad();
+    for (const auto &r : records(TRAVEL_JUMPPAD)) EXPECT_NE(r.second.traveltime, 250);
+    for (int i = 0; i < aasworld.numareas; i++) EXPECT_EQ(aasworld.arealinkedentities[i], nullptr);
+}
+
 TEST_F(EntityReach, APadWithoutTimeAddsNothing) {
     prepare(PadRoom("128 128 8"));
     AAS_Reachability_JumpPad();
