@@ -12,6 +12,10 @@
 // - Face and edge numbers made from map values (speeds, heights, coordinates)
 //   are clamped to the int range before conversion.
 // - A teleporter whose destination lies in no area makes no records.
+// - An elevator start counts as inside the platform box only strictly inside
+//   it on all three axes.
+// - Air control tries every ground face of a target area, also after one of
+//   them gave records.
 #pragma once
 
 #include "botlib/aas_world.h"
