@@ -120,7 +120,16 @@ static char *BotImport_BSPEntityData(void) { return CM_EntityString(); }
 static void BotImport_BSPModelMinsMaxsOrigin(int modelnum, vec3_t angles, vec3_t outmins, vec3_t outmaxs,
                                              vec3_t origin) {
     vec3_t mins, maxs;
-    CM_ModelBounds(CM_InlineModel(modelnum), mins, maxs);
+    // Map entity text names the model; a number past the map's inline models
+    // gets empty bounds instead of ending the process.
+    if (modelnum < 0 || modelnum >= CM_NumInlineModels()) {
+        Com_Printf("^3Warning: bot library asked for inline model %d of %d\n", modelnum,
+                   CM_NumInlineModels());
+        VectorClear(mins);
+        VectorClear(maxs);
+    } else {
+        CM_ModelBounds(CM_InlineModel(modelnum), mins, maxs);
+    }
     if (angles && (angles[0] || angles[1] || angles[2])) {
         const float max = RadiusFromBounds(mins, maxs);
         for (int i = 0; i < 3; i++) {
