@@ -4,7 +4,6 @@
 // each entity into the areas it touches. Also the thin layer through which
 // area awareness asks the engine for traces, contents and model bounds.
 #include "botlib/aas_world.h"
-#include "botlib/botlib_standin.h"
 #include "botlib/lib_local.h"
 #include "botlib/pc_local.h"
 

@@ -2,8 +2,8 @@
 // of each frame, which spreads the reachability calculation over frames and
 // then computes clusters, rewrites the area file when asked and sets up
 // routing.
+#include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
-#include "botlib/botlib_standin.h"
 #include "botlib/lib_local.h"
 
 #include <climits>

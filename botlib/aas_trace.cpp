@@ -3,7 +3,6 @@
 // and plane helpers of movement prediction and reachability calculation.
 // The walks keep their stacks on the call frame and never allocate.
 #include "botlib/aas_world.h"
-#include "botlib/botlib_standin.h"
 #include "botlib/lib_local.h"
 #include "collision/cm_public.h"
 

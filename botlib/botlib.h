@@ -6,9 +6,7 @@
 // Threading: one thread. The library keeps its own copy of the import table;
 // the export table is one static record that lives for the process.
 // Choices:
-// - GetBotLibAPI fills all 138 slots; the parts of the library not built yet
-//   answer through stand-ins (botlib_standin.h) with the slot's "nothing"
-//   value (0, or an output left untouched).
+// - GetBotLibAPI fills all 138 slots.
 // - Export slots 132 and 133 (global defines) are filled but the server
 //   hands them to nobody.
 // - BotLibVarGet with a size below 1 writes nothing.

@@ -1,8 +1,15 @@
 // The bot library's front door: GetBotLibAPI exchanges the tables, and the
 // library operations set the library up, shut it down, start frames, load
 // maps and take entity updates.
+#include "botlib/aas_route.h"
 #include "botlib/aas_world.h"
-#include "botlib/botlib_standin.h"
+#include "botlib/ai_character.h"
+#include "botlib/ai_chat.h"
+#include "botlib/ai_goals.h"
+#include "botlib/ai_movement.h"
+#include "botlib/ai_weapons.h"
+#include "botlib/ai_weights.h"
+#include "botlib/ea_input.h"
 #include "botlib/lib_local.h"
 
 #include <cstring>
