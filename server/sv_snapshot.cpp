@@ -229,20 +229,30 @@ static const int *SV_SharedView(svVisWalk_s &w, int clientcluster, int *count) {
 
 // The walk of a shared view: its numbers merged, in number order, with the
 // viewer's own tests of the other entities; the viewer's own entity, marked
-// before the walk, is skipped.
+// before the walk, is skipped. The shared numbers are not marked: no other
+// walk of this snapshot can meet them.
 static void SV_MergeSharedView(const int *shared, int numShared, svVisWalk_s &w, snapshotEntityNumbers_s *eNums) {
-    int s = 0, o = 0;
+    int *out = eNums->snapshotEntities;
+    int n = eNums->numSnapshotEntities;
+    const int *marks = sv_vis.marks;
+    const int counter = w.counter;
     const int numOwn = sv_vis.numOwn;
-    while (s < numShared || o < numOwn) {
+    int s = 0;
+    for (int o = 0; o <= numOwn; o++) {
         const svVisEntity_s *own = o < numOwn ? &sv_vis.entities[sv_vis.own[o]] : nullptr;
-        if (s < numShared && (!own || shared[s] < own->number)) {
-            const int e = shared[s++];
-            if (sv_vis.marks[e] != w.counter) SV_AddEntToSnapshot(e, eNums);
-            continue;
+        const int below = own ? own->number : MAX_GENTITIES;  // the shared numbers that come first
+        for (; s < numShared && shared[s] < below && n < MAX_SNAPSHOT_ENTITIES; s++) {
+            const int e = shared[s];
+            out[n] = e;
+            n += marks[e] != counter;
         }
-        o++;
-        if (SV_VisSends(*own, w, true)) SV_AddEntToSnapshot(own->number, eNums);
+        while (s < numShared && shared[s] < below) s++;  // past a full snapshot
+        if (own && SV_VisSends(*own, w, true)) {
+            sv_vis.marks[own->number] = counter;
+            if (n < MAX_SNAPSHOT_ENTITIES) out[n++] = own->number;
+        }
     }
+    eNums->numSnapshotEntities = n;
 }
 
 void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame, snapshotEntityNumbers_s *eNums,

@@ -184,25 +184,28 @@ void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int 
     const int ringSize = svs.numSnapshotEntities;
     const byte *records = (const byte *)sv.gentities;
     const int recordSize = sv.gentitySize;
+    const unsigned gen = generation;
     int next = svs.nextSnapshotEntities;
     int slot = next % ringSize;
-    int added = frame->num_entities;
-    for (int i = 0; i < count; i++) {
+    // entries that keep the ring index below the wrap limit; the one that
+    // reaches it ends the process
+    const int belowLimit = SV_SNAPSHOT_WRAP_LIMIT - 1 - next;
+    const int n = count < belowLimit ? count : belowLimit;
+    for (int i = 0; i <= n && i < count; i++) {
         // the record is read only when the pass has not stored its state yet
         const int number = numbers[i];
-        const int state = store.storedGeneration[number] == generation
+        const int state = store.storedGeneration[number] == gen
                               ? store.storedState[number]
                               : SV_StoreState(number, &((const sharedEntity_s *)(records + recordSize * number))->s);
         ring[slot].number = number;
         ring[slot].state = state;
         slot = slot + 1 == ringSize ? 0 : slot + 1;
-        if (++next >= SV_SNAPSHOT_WRAP_LIMIT) {
-            svs.nextSnapshotEntities = next;
-            frame->num_entities = added;
+        if (i == n) {
+            svs.nextSnapshotEntities = next + n + 1;
+            frame->num_entities += n;
             Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
         }
-        added++;
     }
-    svs.nextSnapshotEntities = next;
-    frame->num_entities = added;
+    svs.nextSnapshotEntities = next + count;
+    frame->num_entities += count;
 }
