@@ -5,7 +5,6 @@
 #include "botlib/aas_reach_entity.h"
 #include "botlib/lib_local.h"
 
-#include <cstring>
 
 int AAS_BestReachableLinkArea(aas_link_s *areas) {
     for (aas_link_s *link = areas; link; link = link->next_area) {
@@ -77,21 +76,9 @@ int AAS_BestReachableFromJumpPadArea(vec3_t origin, vec3_t mins, vec3_t maxs) {
     VectorAdd(origin, mins, absmins);
     VectorAdd(origin, maxs, absmaxs);
     for (int ent = AAS_NextBSPEntity(0); ent; ent = AAS_NextBSPEntity(ent)) {
-        char classname[128];
-        if (!AAS_ValueForBSPEpairKey(ent, (char *)"classname", classname, sizeof(classname))) continue;
-        if (strcmp(classname, "trigger_push") != 0) continue;
         vec3_t launch, padmins, padmaxs, velocity;
-        if (!AAS_GetJumpPadInfo(ent, launch, padmins, padmaxs, velocity)) continue;
-        aas_link_s *areas = AAS_LinkEntityClientBBox(padmins, padmaxs, -1, PRESENCE_CROUCH);
-        bool onpad = false;
-        for (aas_link_s *link = areas; link; link = link->next_area) {
-            if (AAS_AreaJumpPad(link->areanum)) onpad = true;
-        }
-        if (!onpad) {
-            botimport.Print(BOTPRINT_MESSAGE, "trigger_push not in any jump pad area\n");
-            AAS_UnlinkFromAreas(areas);
-            continue;
-        }
+        aas_link_s *areas = AAS_JumpPadAreas(ent, launch, padmins, padmaxs, velocity);
+        if (!areas) continue;
         aas_clientmove_s move;
         vec3_t cmdmove = {0, 0, 0};
         AAS_ClientMovementHitBBox(&move, -1, launch, PRESENCE_NORMAL, 0, velocity, cmdmove, 0, 30, 0.1f, absmins,

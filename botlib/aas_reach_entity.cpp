@@ -136,22 +136,24 @@ static bool AddPadReachabilities(aas_link_s *areas, int areanum, int checkarea, 
     return true;
 }
 
+aas_link_s *AAS_JumpPadAreas(int ent, vec3_t areastart, vec3_t absmins, vec3_t absmaxs, vec3_t velocity) {
+    if (!ClassnameIs(ent, "trigger_push")) return nullptr;
+    if (!AAS_GetJumpPadInfo(ent, areastart, absmins, absmaxs, velocity)) return nullptr;
+    aas_link_s *areas = AAS_LinkEntityClientBBox(absmins, absmaxs, -1, PRESENCE_CROUCH);
+    for (aas_link_s *link = areas; link; link = link->next_area) {
+        if (AAS_AreaJumpPad(link->areanum)) return areas;
+    }
+    botimport.Print(BOTPRINT_MESSAGE, "trigger_push not in any jump pad area\n");
+    AAS_UnlinkFromAreas(areas);
+    return nullptr;
+}
+
 void AAS_Reachability_JumpPad(void) {
     const int visualize = (int)LibVarValue("bot_visualizejumppads", "0");
     for (int ent = AAS_NextBSPEntity(0); ent; ent = AAS_NextBSPEntity(ent)) {
-        if (!ClassnameIs(ent, "trigger_push")) continue;
         vec3_t areastart, absmins, absmaxs, velocity;
-        if (!AAS_GetJumpPadInfo(ent, areastart, absmins, absmaxs, velocity)) continue;
-        aas_link_s *areas = AAS_LinkEntityClientBBox(absmins, absmaxs, -1, PRESENCE_CROUCH);
-        bool onpad = false;
-        for (aas_link_s *link = areas; link; link = link->next_area) {
-            if (AAS_AreaJumpPad(link->areanum)) onpad = true;
-        }
-        if (!onpad) {
-            botimport.Print(BOTPRINT_MESSAGE, "trigger_push not in any jump pad area\n");
-            AAS_UnlinkFromAreas(areas);
-            continue;
-        }
+        aas_link_s *areas = AAS_JumpPadAreas(ent, areastart, absmins, absmaxs, velocity);
+        if (!areas) continue;
         botimport.Print(BOTPRINT_MESSAGE, "found a trigger_push with velocity %f %f %f\n", velocity[0], velocity[1],
                         velocity[2]);
         const int teamflags = AAS_TravelFlagsForTeam(ent);

@@ -25,6 +25,10 @@ struct aas_lreachability_s;
 // 1 with the launch point (above the trigger's centre), the trigger's
 // absolute box and the launch velocity when the pad has a usable target.
 int AAS_GetJumpPadInfo(int ent, vec3_t areastart, vec3_t absmins, vec3_t absmaxs, vec3_t velocity);
+// A trigger_push's pad info and the areas its box touches (the caller unlinks
+// them); null for any other entity, an unusable pad, or one touching no jump
+// pad area ("trigger_push not in any jump pad area\n").
+aas_link_s *AAS_JumpPadAreas(int ent, vec3_t areastart, vec3_t absmins, vec3_t absmaxs, vec3_t velocity);
 // TRAVELTYPE_NOTTEAM1 or _NOTTEAM2 for a "bot_notteam" of 1 or 2, else 0.
 int AAS_TravelFlagsForTeam(int ent);
 // Temporary records (from the heap, in no area's list) of the areas that can
