@@ -160,20 +160,33 @@ static const char *CheckNodeTree(void) {
 // Returns what is wrong, or null for a sound world.
 static const char *AAS_CheckReferences(void) {
     const aas_world_s &w = aasworld;
-    for (int i = 1; i < w.numedges; i++) {  // record 0 of edges, faces, areas and portals is never used
+    // Record 0 of edges, faces and portals is a placeholder a sound file never
+    // refers to (an optimised file's may even point past the arrays), so it
+    // is checked only when an index table names it.
+    auto edgeFault = [&](int i) -> const char * {
         if (!InRange(w.edges[i].v[0], w.numvertexes) || !InRange(w.edges[i].v[1], w.numvertexes)) return "edge";
-    }
-    for (int i = 0; i < w.edgeindexsize; i++) {
-        if (!AbsInRange(w.edgeindex[i], w.numedges)) return "edge index";
-    }
-    for (int i = 1; i < w.numfaces; i++) {
+        return nullptr;
+    };
+    auto faceFault = [&](int i) -> const char * {
         const aas_face_s &f = w.faces[i];
         if (!PlaneInRange(f.planenum)) return "face plane";
         if (!RangeFits(f.firstedge, f.numedges, w.edgeindexsize)) return "face edges";
         if (!InRange(f.frontarea, w.numareas) || !InRange(f.backarea, w.numareas)) return "face area";
+        return nullptr;
+    };
+    for (int i = 1; i < w.numedges; i++) {
+        if (const char *fault = edgeFault(i)) return fault;
+    }
+    for (int i = 0; i < w.edgeindexsize; i++) {
+        if (!AbsInRange(w.edgeindex[i], w.numedges)) return "edge index";
+        if (w.edgeindex[i] == 0 && edgeFault(0)) return "edge index";
+    }
+    for (int i = 1; i < w.numfaces; i++) {
+        if (const char *fault = faceFault(i)) return fault;
     }
     for (int i = 0; i < w.faceindexsize; i++) {
         if (!AbsInRange(w.faceindex[i], w.numfaces)) return "face index";
+        if (w.faceindex[i] == 0 && faceFault(0)) return "face index";
     }
     if (w.numareasettings != w.numareas) return "area settings count";
     for (int i = 0; i < w.numclusters; i++) {
@@ -184,15 +197,22 @@ static const char *AAS_CheckReferences(void) {
     for (int i = 0; i < w.portalindexsize; i++) {
         if (!InRange(w.portalindex[i], w.numportals)) return "portal index";
     }
-    for (int i = 1; i < w.numportals; i++) {
+    auto portalFault = [&](int i) -> const char * {
         const aas_portal_s &p = w.portals[i];
         if (!InRange(p.areanum, w.numareas)) return "portal area";
         if (!InRange(p.frontcluster, w.numclusters) || !InRange(p.backcluster, w.numclusters)) return "portal cluster";
         if (!InRange(p.clusterareanum[0], w.clusters[p.frontcluster].numareas) ||
             !InRange(p.clusterareanum[1], w.clusters[p.backcluster].numareas))
             return "portal cluster area";
+        return nullptr;
+    };
+    for (int i = 1; i < w.numportals; i++) {
+        if (const char *fault = portalFault(i)) return fault;
     }
-    for (int i = 1; i < w.numareas; i++) {
+    for (int i = 0; i < w.portalindexsize; i++) {
+        if (w.portalindex[i] == 0 && portalFault(0)) return "portal index";
+    }
+    for (int i = 0; i < w.numareas; i++) {  // area 0's face range too: area walks may start there
         const aas_area_s &a = w.areas[i];
         if (!RangeFits(a.firstface, a.numfaces, w.faceindexsize)) return "area faces";
     }

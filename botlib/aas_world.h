@@ -15,8 +15,9 @@
 //   short ("aas file %s is truncated\n"), a lump lies outside the file or in
 //   the header ("aas file %s has a bad lump %d\n"), a lump read is short
 //   ("can't read aas lump\n"), or a reference is out of range ("aas file %s
-//   has a bad %s reference\n"). Record 0 of edges, faces, areas, portals and
-//   reachabilities is never used and not checked; there must be one area
+//   has a bad %s reference\n"). Record 0 of edges, faces and portals is
+//   checked only when an index table names it, area 0 like every area,
+//   reachability record 0 never; there must be one area
 //   settings record per area; the node tree must be a tree (no node reached
 //   twice) with node 1 as its root.
 // - A seek inside an archive answers the offset, which the loader takes as a

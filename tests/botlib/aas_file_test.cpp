@@ -145,6 +145,19 @@ const Refusal kRefusals[] = {
     {"area portal", nullptr, [](aasw::AasData &d) { d.areasettings[1].cluster = -3; }, 7, nullptr},
     {"reachability range",
      nullptr, [](aasw::AasData &d) { d.areasettings[1].numreachableareas = 4; }, 7, nullptr},
+    {"face 0 named by the face index",
+     nullptr, [](aasw::AasData &d) {
+         d.faces[0].firstedge = 1 << 30;
+         d.faceindex[0] = 0;
+     },
+     7, nullptr},
+    {"edge 0 named by the edge index",
+     nullptr, [](aasw::AasData &d) {
+         d.edges[0].v[1] = 1 << 30;
+         d.edgeindex[0] = 0;
+     },
+     7, nullptr},
+    {"null area's faces", nullptr, [](aasw::AasData &d) { d.areas[0].firstface = -5; }, 7, nullptr},
     {"null area's reachabilities",
      nullptr, [](aasw::AasData &d) { d.areasettings[0].firstreachablearea = -0x10000000; }, 7, nullptr},
     {"reachability target",
@@ -221,6 +234,19 @@ TEST_F(AreaWorld, TravelTypesWithOtherDataInTheirFieldsAreNotChecked) {
     data.reachability.push_back(r);
     writeGameFile("maps/jumppad.aas", aasw::WriteAas(data));
     EXPECT_EQ(AAS_LoadAASFile("maps/jumppad.aas"), 0) << prints();
+}
+
+// Record 0 of the edges, faces and portals is a placeholder: what no index
+// table names may hold anything (an optimised file's edge 0 names vertex 0
+// of none).
+TEST_F(AreaWorld, PlaceholderRecordsNoIndexNamesAreNotChecked) {
+    ASSERT_EQ(exports->BotLibSetup(), 0);
+    setVar("sv_mapChecksum", "0");
+    aasw::AasData data = aasw::BuildAas(aasw::Corridor());
+    data.edges[0].v[0] = 1 << 30;
+    data.faces[0].planenum = 1 << 30;
+    writeGameFile("maps/placeholders.aas", aasw::WriteAas(data));
+    EXPECT_EQ(AAS_LoadAASFile("maps/placeholders.aas"), 0) << prints();
 }
 
 TEST_F(AreaWorld, MissingFileIsFatalAndLoadReturnsFour) {
