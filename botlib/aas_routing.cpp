@@ -63,7 +63,8 @@ uint16_t AAS_AreaTravelTime(int areanum, const vec3_t start, const vec3_t end) {
     } else if (!AAS_AreaSwim(areanum)) {
         dist *= 0.33f;
     }
-    const int t = dist >= 65535.0f ? 65535 : (int)dist;
+    // Points come from the area file: a NaN distance counts as the longest.
+    const int t = !(dist < 65535.0f) ? 65535 : (int)dist;
     return (uint16_t)(t <= 0 ? 1 : t);
 }
 

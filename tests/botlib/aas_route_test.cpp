@@ -7,6 +7,7 @@
 #include "botlib/aas_route.h"
 #include "tests/support/route_world.h"
 
+#include <cmath>
 #include <string>
 
 using bottest::AreaWorld;
@@ -96,6 +97,9 @@ TEST_F(Routing, AreaTravelTimeByPresence) {
     EXPECT_EQ(AAS_AreaTravelTime(normal, a, a), 1);
     aasworld.areasettings[normal].areaflags |= AREA_LIQUID;
     EXPECT_EQ(AAS_AreaTravelTime(normal, a, b), 100);
+    vec3_t far = {1e9f, 0, 0}, nowhere = {NAN, 0, 0};  // reachability points are file data
+    EXPECT_EQ(AAS_AreaTravelTime(normal, a, far), 65535);
+    EXPECT_EQ(AAS_AreaTravelTime(normal, a, nowhere), 65535);
 }
 
 TEST_F(Routing, CorridorCacheTimesTowardTheLastRoom) {
