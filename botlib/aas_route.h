@@ -174,6 +174,9 @@ int AAS_TravelFlagForType(int traveltype);
 int AAS_AreaContentsTravelFlags(int areanum);
 int AAS_GetAreaContentsTravelFlags(int areanum);
 uint16_t AAS_AreaTravelTime(int areanum, const vec3_t start, const vec3_t end);
+// Route sums saturate at the longest time: a sum wrapped to 16 bits would look
+// shorter than its parts and keep a relaxation loop going on hostile file data.
+inline uint16_t AAS_SaturatedTime(int64_t t) { return t >= 65535 ? 65535 : t < 0 ? 0 : (uint16_t)t; }
 // The cluster area number of an area inside a cluster, -1 when it is not in it.
 int AAS_ClusterAreaNum(int cluster, int areanum);
 aas_routingcache_s *AAS_GetAreaRoutingCache(int clusternum, int areanum, int travelflags);

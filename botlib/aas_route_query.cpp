@@ -317,8 +317,8 @@ int AAS_NearestHideArea(int, vec3_t origin, int areanum, int enemynum, vec3_t en
             if (AAS_TravelFlagForType(reach.traveltype) & ~travelflags) continue;
             if (AAS_AreaContentsTravelFlags(target) & ~travelflags) continue;
             if (target == enemyareanum) continue;
-            uint16_t t = (uint16_t)(cur->tmptraveltime + AAS_AreaTravelTime(cur->areanum, curpos, reach.start) +
-                                    reach.traveltime);
+            uint16_t t = AAS_SaturatedTime((int64_t)cur->tmptraveltime +
+                                           AAS_AreaTravelTime(cur->areanum, curpos, reach.start) + reach.traveltime);
             vec3_t dir, proj, v;
             VectorSubtract(reach.end, curpos, dir);
             const float len = DotProduct(dir, dir);
@@ -337,7 +337,10 @@ int AAS_NearestHideArea(int, vec3_t origin, int areanum, int enemynum, vec3_t en
             if (d2 < 40) continue;
             VectorSubtract(enemyorigin, curpos, v);
             const float d1 = VectorLength(v);
-            if (d2 < d1) t = (uint16_t)(t + (d1 - d2) * 10);
+            if (d2 < d1) {
+                const float extra = (d1 - d2) * 10;
+                t = AAS_SaturatedTime((int64_t)t + (extra < 65535 ? (int64_t)extra : 65535));
+            }
             if (besttraveltime && t >= besttraveltime) continue;
             if (!hidetraveltimes[target] || hidetraveltimes[target] > t) {
                 besttraveltime = t;

@@ -232,7 +232,7 @@ static void AAS_UpdateAreaRoutingCache(aas_routingcache_s *areacache) {
             const int clusterareanum = AAS_ClusterAreaNum(clusternum, link->areanum);
             if (clusterareanum < 0 || clusterareanum >= numreachabilityareas) continue;
             const uint16_t row = curupdate->areatraveltimes ? curupdate->areatraveltimes[i] : 0;
-            const uint16_t t = (uint16_t)(curupdate->tmptraveltime + row + reach.traveltime);
+            const uint16_t t = AAS_SaturatedTime((int64_t)curupdate->tmptraveltime + row + reach.traveltime);
             if (areacache->traveltimes[clusterareanum] && areacache->traveltimes[clusterareanum] <= t) continue;
             areacache->traveltimes[clusterareanum] = t;
             areacache->reachabilities[clusterareanum] =
@@ -327,14 +327,14 @@ static void AAS_UpdatePortalRoutingCache(aas_routingcache_s *portalcache) {
             if (clusterareanum < 0 || clusterareanum >= cluster.numreachabilityareas) continue;
             uint16_t t = cache->traveltimes[clusterareanum];
             if (!t) continue;
-            t = (uint16_t)(t + curupdate->tmptraveltime);
+            t = AAS_SaturatedTime((int64_t)t + curupdate->tmptraveltime);
             if (portalcache->traveltimes[portalnum] && portalcache->traveltimes[portalnum] <= t) continue;
             portalcache->traveltimes[portalnum] = t;
             portalcache->reachabilities[portalnum] = cache->reachabilities[clusterareanum];
             aas_routingupdate_s *nextupdate = &aasroute.portalupdate[portalnum];
             nextupdate->cluster = portal.frontcluster == clusternum ? portal.backcluster : portal.frontcluster;
             nextupdate->areanum = portal.areanum;
-            nextupdate->tmptraveltime = (uint16_t)(t + aasroute.portalmaxtraveltimes[portalnum]);
+            nextupdate->tmptraveltime = AAS_SaturatedTime((int64_t)t + aasroute.portalmaxtraveltimes[portalnum]);
             if (!nextupdate->inlist) {
                 nextupdate->next = nullptr;
                 nextupdate->prev = last;

@@ -265,3 +265,17 @@ TEST_F(Routing, OldestCachesFreedUnderMemoryPressure) {
     EXPECT_EQ(countCaches(), portalGoal + 1);  // the one the query just made
     EXPECT_LT(countCaches(), cachesBefore + 1);
 }
+
+// Reachability times near the 16-bit limit (file data): a route's sum
+// saturates at 65535 instead of wrapping round to a shorter time, which also
+// kept the cache update relaxing for ever on hostile files.
+TEST_F(Routing, RouteSumsSaturateAtTheLongestTime) {
+    aasw::Desc desc = Rooms();
+    LinkRooms(desc);
+    load(desc);
+    for (int i = 1; i < aasworld.reachabilitysize; i++) aasworld.reachability[i].traveltime = 20000;
+    const int near = travel(room(1), room(0));
+    EXPECT_GT(near, 40000);
+    EXPECT_LT(near, 65535);
+    EXPECT_EQ(travel(room(3), room(0)), 65535);
+}
