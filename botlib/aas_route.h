@@ -110,6 +110,41 @@ struct aas_routingupdate_s {
     aas_routingupdate_s *next, *prev;
 };
 
+// The work list of a route calculation: updates in the order they were
+// queued, each at most once (while its inlist flag is set).
+struct aas_updatequeue_s {
+    aas_routingupdate_s *first = nullptr, *last = nullptr;
+    // The first update of a calculation, queued whatever its flag said.
+    explicit aas_updatequeue_s(aas_routingupdate_s *start) {
+        start->inlist = kfalse;
+        push(start);
+    }
+    void push(aas_routingupdate_s *update) {
+        if (update->inlist) return;
+        update->next = nullptr;
+        update->prev = last;
+        if (last) {
+            last->next = update;
+        } else {
+            first = update;
+        }
+        last = update;
+        update->inlist = ktrue;
+    }
+    aas_routingupdate_s *pop() {
+        aas_routingupdate_s *update = first;
+        if (!update) return nullptr;
+        first = update->next;
+        if (first) {
+            first->prev = nullptr;
+        } else {
+            last = nullptr;
+        }
+        update->inlist = kfalse;
+        return update;
+    }
+};
+
 struct aas_reversedlink_s {
     int linknum;  // the reachability
     int areanum;  // the area it starts in

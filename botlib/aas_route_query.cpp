@@ -293,21 +293,13 @@ int AAS_NearestHideArea(int, vec3_t origin, int areanum, int enemynum, vec3_t en
     std::vector<aas_routingupdate_s> updates(aasworld.numareas);
     std::vector<float> positions((size_t)aasworld.numareas * 3);
     for (aas_routingupdate_s &u : updates) memset(&u, 0, sizeof(u));
-    aas_routingupdate_s *first = &updates[areanum], *last = first;
-    first->areanum = areanum;
+    aas_routingupdate_s *start = &updates[areanum];
+    start->areanum = areanum;
     VectorCopy(origin, &positions[(size_t)areanum * 3]);
-    first->tmptraveltime = 0;
-    first->inlist = ktrue;
+    start->tmptraveltime = 0;
+    aas_updatequeue_s queue(start);
     int besttraveltime = 0, bestarea = 0;
-    while (first) {
-        aas_routingupdate_s *cur = first;
-        first = cur->next;
-        if (first) {
-            first->prev = nullptr;
-        } else {
-            last = nullptr;
-        }
-        cur->inlist = kfalse;
+    while (aas_routingupdate_s *cur = queue.pop()) {
         const float *curpos = &positions[(size_t)cur->areanum * 3];
         const aas_areasettings_s &settings = aasworld.areasettings[cur->areanum];
         for (int i = 0; i < settings.numreachableareas; i++) {
@@ -350,17 +342,7 @@ int AAS_NearestHideArea(int, vec3_t origin, int areanum, int enemynum, vec3_t en
                 next->areanum = target;
                 next->tmptraveltime = t;
                 VectorCopy(reach.end, &positions[(size_t)target * 3]);
-                if (!next->inlist) {
-                    next->next = nullptr;
-                    next->prev = last;
-                    if (last) {
-                        last->next = next;
-                    } else {
-                        first = next;
-                    }
-                    last = next;
-                    next->inlist = ktrue;
-                }
+                queue.push(next);
             }
         }
     }

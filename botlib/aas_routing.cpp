@@ -204,24 +204,13 @@ static void AAS_UpdateAreaRoutingCache(aas_routingcache_s *areacache) {
     const int numreachabilityareas = aasworld.clusters[clusternum].numreachabilityareas;
     const int goalnum = AAS_ClusterAreaNum(clusternum, areacache->areanum);
     if (goalnum < 0 || goalnum >= numreachabilityareas || goalnum >= aasroute.numareaupdates) return;
-    aas_routingupdate_s *first, *last;
     aas_routingupdate_s *goal = &aasroute.areaupdate[goalnum];
     goal->areanum = areacache->areanum;
     goal->tmptraveltime = (uint16_t)areacache->starttraveltime;
     goal->areatraveltimes = nullptr;  // the goal costs nothing inside itself
     areacache->traveltimes[goalnum] = (uint16_t)areacache->starttraveltime;
-    goal->next = goal->prev = nullptr;
-    goal->inlist = ktrue;
-    first = last = goal;
-    while (first) {
-        aas_routingupdate_s *curupdate = first;
-        first = curupdate->next;
-        if (first) {
-            first->prev = nullptr;
-        } else {
-            last = nullptr;
-        }
-        curupdate->inlist = kfalse;
+    aas_updatequeue_s queue(goal);
+    while (aas_routingupdate_s *curupdate = queue.pop()) {
         const aas_reversedreachability_s &revreach = aasroute.reversedreachability[curupdate->areanum];
         int i = 0;
         for (const aas_reversedlink_s *link = revreach.first; link; link = link->next, i++) {
@@ -243,17 +232,7 @@ static void AAS_UpdateAreaRoutingCache(aas_routingcache_s *areacache) {
             nextupdate->areatraveltimes =
                 aasroute.areatraveltimes[link->areanum]
                                         [link->linknum - aasworld.areasettings[link->areanum].firstreachablearea];
-            if (!nextupdate->inlist) {
-                nextupdate->next = nullptr;
-                nextupdate->prev = last;
-                if (last) {
-                    last->next = nextupdate;
-                } else {
-                    first = nextupdate;
-                }
-                last = nextupdate;
-                nextupdate->inlist = ktrue;
-            }
+            queue.push(nextupdate);
         }
     }
 }
@@ -290,7 +269,6 @@ aas_routingcache_s *AAS_GetAreaRoutingCache(int clusternum, int areanum, int tra
 
 static void AAS_UpdatePortalRoutingCache(aas_routingcache_s *portalcache) {
     aasroute.numportalcacheupdates++;
-    aas_routingupdate_s *first, *last;
     aas_routingupdate_s *start = &aasroute.portalupdate[aasworld.numportals];
     start->cluster = portalcache->cluster;
     start->areanum = portalcache->areanum;
@@ -299,18 +277,8 @@ static void AAS_UpdatePortalRoutingCache(aas_routingcache_s *portalcache) {
     if (goalcluster < 0 && -goalcluster < aasworld.numportals) {
         portalcache->traveltimes[-goalcluster] = (uint16_t)portalcache->starttraveltime;
     }
-    start->next = start->prev = nullptr;
-    start->inlist = ktrue;
-    first = last = start;
-    while (first) {
-        aas_routingupdate_s *curupdate = first;
-        first = curupdate->next;
-        if (first) {
-            first->prev = nullptr;
-        } else {
-            last = nullptr;
-        }
-        curupdate->inlist = kfalse;
+    aas_updatequeue_s queue(start);
+    while (aas_routingupdate_s *curupdate = queue.pop()) {
         const int clusternum = curupdate->cluster;
         aas_routingcache_s *cache =
             AAS_GetAreaRoutingCache(clusternum, curupdate->areanum, portalcache->travelflags);
@@ -335,17 +303,7 @@ static void AAS_UpdatePortalRoutingCache(aas_routingcache_s *portalcache) {
             nextupdate->cluster = portal.frontcluster == clusternum ? portal.backcluster : portal.frontcluster;
             nextupdate->areanum = portal.areanum;
             nextupdate->tmptraveltime = AAS_SaturatedTime((int64_t)t + aasroute.portalmaxtraveltimes[portalnum]);
-            if (!nextupdate->inlist) {
-                nextupdate->next = nullptr;
-                nextupdate->prev = last;
-                if (last) {
-                    last->next = nextupdate;
-                } else {
-                    first = nextupdate;
-                }
-                last = nextupdate;
-                nextupdate->inlist = ktrue;
-            }
+            queue.push(nextupdate);
         }
     }
 }
