@@ -218,6 +218,8 @@ aas_routingcache_s *AAS_GetAreaRoutingCache(int clusternum, int areanum, int tra
 aas_routingcache_s *AAS_GetPortalRoutingCache(int clusternum, int areanum, int travelflags);
 aas_routingcache_s *AAS_AllocRoutingCache(int numtraveltimes);
 void AAS_FreeRoutingCache(aas_routingcache_s *cache);
+// Puts a cache first in the goal list that starts at head (prev/next links).
+void AAS_AddToGoalList(aas_routingcache_s **head, aas_routingcache_s *cache);
 void AAS_LinkCache(aas_routingcache_s *cache);
 void AAS_UnlinkCache(aas_routingcache_s *cache);
 int AAS_FreeOldestCache(void);

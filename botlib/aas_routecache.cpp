@@ -266,10 +266,7 @@ static int ReadRecords(routecachefile_s &file, int numportalcaches, int numareac
 static void LinkReadCache(aas_routingcache_s *cache) {
     aas_routingcache_s **head = cache->type == 1 ? &aasroute.clusterareacache[cache->cluster][cache->clusterareanum]
                                                  : &aasroute.portalcache[cache->areanum];
-    cache->prev = nullptr;
-    cache->next = *head;
-    if (*head) (*head)->prev = cache;
-    *head = cache;
+    AAS_AddToGoalList(head, cache);
     AAS_LinkCache(cache);
 }
 

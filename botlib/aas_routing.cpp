@@ -237,6 +237,28 @@ static void AAS_UpdateAreaRoutingCache(aas_routingcache_s *areacache) {
     }
 }
 
+void AAS_AddToGoalList(aas_routingcache_s **head, aas_routingcache_s *cache) {
+    cache->prev = nullptr;
+    cache->next = *head;
+    if (*head) (*head)->prev = cache;
+    *head = cache;
+}
+
+// A new cache toward an area for some travel flags, first in its goal list;
+// its times are still to be computed.
+static aas_routingcache_s *AAS_NewGoalCache(aas_routingcache_s **head, int numtraveltimes, int clusternum, int areanum,
+                                            int travelflags) {
+    aas_routingcache_s *cache = AAS_AllocRoutingCache(numtraveltimes);
+    if (!cache) return nullptr;
+    cache->cluster = clusternum;
+    cache->areanum = areanum;
+    VectorCopy(aasworld.areas[areanum].center, cache->origin);
+    cache->starttraveltime = 1;
+    cache->travelflags = travelflags;
+    AAS_AddToGoalList(head, cache);
+    return cache;
+}
+
 aas_routingcache_s *AAS_GetAreaRoutingCache(int clusternum, int areanum, int travelflags) {
     aas_routingcache_s **head = AreaCacheHead(clusternum, areanum);
     if (!head) return nullptr;
@@ -247,18 +269,10 @@ aas_routingcache_s *AAS_GetAreaRoutingCache(int clusternum, int areanum, int tra
     if (cache) {
         AAS_UnlinkCache(cache);
     } else {
-        cache = AAS_AllocRoutingCache(aasworld.clusters[clusternum].numreachabilityareas);
+        cache = AAS_NewGoalCache(head, aasworld.clusters[clusternum].numreachabilityareas, clusternum, areanum,
+                                 travelflags);
         if (!cache) return nullptr;
-        cache->cluster = clusternum;
-        cache->areanum = areanum;
         cache->clusterareanum = (int)(head - aasroute.clusterareacache[clusternum]);
-        VectorCopy(aasworld.areas[areanum].center, cache->origin);
-        cache->starttraveltime = 1;
-        cache->travelflags = travelflags;
-        cache->prev = nullptr;
-        cache->next = *head;
-        if (*head) (*head)->prev = cache;
-        *head = cache;
         AAS_UpdateAreaRoutingCache(cache);
     }
     cache->time = AAS_Time();
@@ -319,17 +333,8 @@ aas_routingcache_s *AAS_GetPortalRoutingCache(int clusternum, int areanum, int t
     if (cache) {
         AAS_UnlinkCache(cache);
     } else {
-        cache = AAS_AllocRoutingCache(aasworld.numportals);
+        cache = AAS_NewGoalCache(head, aasworld.numportals, clusternum, areanum, travelflags);
         if (!cache) return nullptr;
-        cache->cluster = clusternum;
-        cache->areanum = areanum;
-        VectorCopy(aasworld.areas[areanum].center, cache->origin);
-        cache->starttraveltime = 1;
-        cache->travelflags = travelflags;
-        cache->prev = nullptr;
-        cache->next = *head;
-        if (*head) (*head)->prev = cache;
-        *head = cache;
         AAS_UpdatePortalRoutingCache(cache);
     }
     cache->time = AAS_Time();
