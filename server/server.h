@@ -40,6 +40,7 @@
 //   demos all read the states through the ring.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 
 #include "collision/cm_public.h"
@@ -193,6 +194,10 @@ struct client_s {
     int timeoutCount;       // frames in a row past sv_timeout
     clientSnapshot_s frames[PACKET_BACKUP];
     int ping;               // ms; 999 unknown
+    // over the frames with messageAcked > 0: the sum of messageAcked -
+    // messageSent and their count (kept by SV_SetFrameTimes)
+    int64_t pingTotal;
+    int pingFrames;
     int rate;               // bytes per second
     int snapshotMsec;       // 1000 / snapshots per second
     int wishSnaps;          // snapshots per second asked for
@@ -338,6 +343,9 @@ inline const entityState_s *SV_SnapshotState(const snapshotEntity_s &e) { return
 int SV_FrameMsec(void);
 void SV_Frame(int msec);
 void SV_CalcPings(void);
+// Sets a frame's messageSent and messageAcked, keeping the client's ping sums;
+// every write of the two goes through it.
+void SV_SetFrameTimes(client_s *cl, clientSnapshot_s *frame, int sent, int acked);
 void SV_CheckTimeouts(void);
 void SV_CheckCvars(void);
 kboolean SV_CheckPaused(void);

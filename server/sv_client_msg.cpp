@@ -264,7 +264,7 @@ void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta) {
     // only a message that was really sent can be acknowledged
     const int ack = cl->messageAcknowledge;
     if (ack < cl->netchan.outSequence && ack > cl->netchan.outSequence - PACKET_BACKUP)
-        cl->frames[ack & PACKET_MASK].messageAcked = svs.time;
+        SV_SetFrameTimes(cl, &cl->frames[ack & PACKET_MASK], cl->frames[ack & PACKET_MASK].messageSent, svs.time);
 
     if (sv_pure->integer && !cl->pureAuthentic && !cl->gotCP) {
         if (cl->state == CS_ACTIVE) {

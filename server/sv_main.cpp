@@ -39,6 +39,21 @@ kboolean SV_CheckPaused(void) {
     return ktrue;
 }
 
+void SV_SetFrameTimes(client_s *cl, clientSnapshot_s *frame, int sent, int acked) {
+    if (frame->messageAcked > 0) {
+        cl->pingTotal -= frame->messageAcked - frame->messageSent;
+        cl->pingFrames--;
+    }
+    frame->messageSent = sent;
+    frame->messageAcked = acked;
+    if (acked > 0) {
+        cl->pingTotal += acked - sent;
+        cl->pingFrames++;
+    }
+}
+
+// The mean over the acknowledged frames, from the sums SV_SetFrameTimes keeps
+// (reading the frames themselves would touch every client's whole history).
 void SV_CalcPings(void) {
     for (int i = 0; i < sv_maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];
@@ -50,16 +65,10 @@ void SV_CalcPings(void) {
             cl->ping = 0;
             continue;
         }
-        int total = 0, count = 0;
-        for (int j = 0; j < PACKET_BACKUP; j++) {
-            if (cl->frames[j].messageAcked <= 0) continue;
-            total += cl->frames[j].messageAcked - cl->frames[j].messageSent;
-            count++;
-        }
-        if (!count) {
+        if (!cl->pingFrames) {
             cl->ping = PING_UNKNOWN;
         } else {
-            cl->ping = total / count;
+            cl->ping = (int)(cl->pingTotal / cl->pingFrames);
             if (cl->ping >= 1000) cl->ping = PING_UNKNOWN;
         }
         SV_SetGamePing(SV_GameClientNum(i), cl->ping);

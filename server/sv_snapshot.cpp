@@ -438,8 +438,7 @@ void SV_SendMessageToClient(msg_s *msg, client_s *client) {
     }
     clientSnapshot_s *frame = &client->frames[client->netchan.outSequence & PACKET_MASK];
     frame->messageSize = msg->usedBytes;
-    frame->messageSent = svs.time;
-    frame->messageAcked = -1;
+    SV_SetFrameTimes(client, frame, svs.time, -1);
 
     if (client->demo.demorecording && !client->demo.demowaiting) {
         msg_s copy = *msg;
@@ -491,8 +490,7 @@ static void SV_SendGameDirectory(client_s *client) {
     }
     clientSnapshot_s *frame = &client->frames[client->netchan.outSequence & PACKET_MASK];
     frame->messageSize = msg.usedBytes;
-    frame->messageSent = svs.time;
-    frame->messageAcked = -1;
+    SV_SetFrameTimes(client, frame, svs.time, -1);
     SV_Netchan_Transmit(client, &msg);
     client->gamedirSent = ktrue;
 }

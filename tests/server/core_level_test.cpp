@@ -179,13 +179,13 @@ TEST_F(Level, PingsFromAcknowledgedFrames) {
     for (const PingCase &c : kPings) {
         SCOPED_TRACE(c.name);
         client_s *cl = &svs.clients[3];
-        memset(cl->frames, 0, sizeof(cl->frames));
+        for (clientSnapshot_s &f : cl->frames) SV_SetFrameTimes(cl, &f, 0, 0);
         cl->state = c.state;
         cl->gentity = c.entity ? &ents[3] : nullptr;
         ents[3].r.svFlags = c.svFlags;
         for (int i = 0; i < 3; i++) {
-            cl->frames[i].messageSent = 100;
-            cl->frames[i].messageAcked = c.acked[i];
+            SV_SetFrameTimes(cl, &cl->frames[i], 90, 5000);  // replaced below: its sums must go
+            SV_SetFrameTimes(cl, &cl->frames[i], 100, c.acked[i]);
         }
         SV_CalcPings();
         EXPECT_EQ(cl->ping, c.ping);
