@@ -42,7 +42,9 @@ void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *ke
     memset(stream, 0, (size_t)period);
     SV_XorKeyStream(stream, start, period, key, keyText);
     const int span = kMaxPeriod / period * period;
-    for (int b = period; b < span; b += period) memcpy(stream + b, stream, (size_t)period);
+    // doubling copies: a short period would otherwise take a copy per period
+    for (int filled = period; filled < span; filled *= 2)
+        memcpy(stream + filled, stream, (size_t)(span - filled < filled ? span - filled : filled));
     byte *out = data + start;
     for (int from = 0; from < count; from += span) {
         const int chunk = count - from < span ? count - from : span;
