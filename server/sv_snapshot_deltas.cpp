@@ -10,6 +10,14 @@
 // were coded, so the entities that one client's list coded in a row follow
 // each other there; another list that needs the same strings in the same
 // order appends the whole run with one copy.
+//
+// The first list of a pass that is nothing but one run is remembered with
+// where each of its entities' strings begins. Another client's list is
+// mostly the same entities against the same bases (it differs in its own
+// player and little else): when its entries, old and new, end as the
+// remembered list's do, the walk stops where the common end begins and
+// appends that part of the remembered run at once, if it fits where the walk
+// would have kept it whole.
 #include <cstring>
 
 #include "network/msg_coded.h"
@@ -45,7 +53,37 @@ struct listWriter_s {
     msg_s *msg;
     int first = 0, nbits = 0;
     int limit = 0;  // a string fits the message while its end bit is below this
+    int runs = 0;   // runs appended
+    bool plain = true;  // nothing written but runs
 };
+
+// A list of the pass that was one run: its ring entries, and for each new
+// entry i the bits of the run before its string and the old entries read
+// before it.
+struct listMemo_s {
+    unsigned generation;  // 0: none
+    int newFirst, newCount, oldFirst, oldCount;  // ring indices and counts
+    int first;  // the run's first bit in the arena
+    int runBits[MAX_SNAPSHOT_ENTITIES + 1];
+    int oldRead[MAX_SNAPSHOT_ENTITIES + 1];
+};
+listMemo_s memos[2];  // the remembered one and the one being walked
+int memoIndex;        // of the remembered one
+
+// Trailing entries alike in two ring ranges (entity numbers and states).
+int SV_CommonTail(int a, int aCount, int b, int bCount) {
+    const snapshotEntity_s *ring = svs.snapshotEntities;
+    const int size = svs.numSnapshotEntities;
+    int n = 0;
+    const int most = aCount < bCount ? aCount : bCount;
+    int x = (a + aCount - 1) % size, y = (b + bCount - 1) % size;
+    while (n < most && ring[x].number == ring[y].number && ring[x].state == ring[y].state) {
+        n++;
+        x = x ? x - 1 : size - 1;
+        y = y ? y - 1 : size - 1;
+    }
+    return n;
+}
 
 // MSG_WriteCoded appends a string ending at bit `end` when neither the
 // message's usedBytes nor end / 8 + 1 pass maxsize - 4.
@@ -57,6 +95,7 @@ inline void SV_SetLimit(listWriter_s *w) {
 inline void SV_FlushRun(listWriter_s *w) {
     if (!w->nbits) return;
     MSG_WriteCodedBits(w->msg, cache.arenaBytes, w->first, w->nbits);
+    w->runs++;
     w->nbits = 0;
 }
 
@@ -86,6 +125,7 @@ inline void SV_WriteDelta(listWriter_s *w, unsigned generation, int base, const 
         } else {
             // not kept: appended from the scratch string, or written field by field
             SV_FlushRun(w);
+            w->plain = false;
             if (nbits > 0 && !MSG_WriteCoded(w->msg, scratch.data, nbits)) MSG_WriteDeltaEntity(w->msg, from, to, force);
             if (nbits < 0) MSG_WriteDeltaEntity(w->msg, from, to, force);
             SV_SetLimit(w);
@@ -107,6 +147,7 @@ inline void SV_WriteDelta(listWriter_s *w, unsigned generation, int base, const 
     }
     // near the end of the message: the writes themselves, so it overflows
     // exactly where it would
+    w->plain = false;
     MSG_WriteDeltaEntity(w->msg, from, to, force);
     SV_SetLimit(w);
 }
@@ -126,11 +167,50 @@ void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot
     const entityState_s *states = svs.snapshotStates;
     const int ringSize = svs.numSnapshotEntities;
     const int newCount = to->num_entities, oldCount = from ? from->num_entities : 0;
+    const int oldFirst = from ? from->first_entity : 0;
+    // the remembered list's common end with this one: from new entry
+    // tailStart on, with tailOld old entries left
+    const listMemo_s &memo = memos[memoIndex];
+    int tailStart = -1, tailOld = 0, memoStart = 0;
+    const int oldest = svs.nextSnapshotEntities - ringSize;  // ring entries before it are overwritten
+    const bool memoHolds = memo.generation == generation && memo.newFirst >= oldest &&
+                           (!memo.oldCount || memo.oldFirst >= oldest);
+    if (memoHolds && newCount <= MAX_SNAPSHOT_ENTITIES) {
+        const int tail = SV_CommonTail(memo.newFirst, memo.newCount, to->first_entity, newCount);
+        memoStart = memo.newCount - tail;
+        tailOld = memo.oldCount - memo.oldRead[memoStart];
+        if (tail && tailOld <= SV_CommonTail(memo.oldFirst, memo.oldCount, oldFirst, oldCount))
+            tailStart = newCount - tail;
+    }
+    listMemo_s &walked = memos[memoIndex ^ 1];
+    const bool recording = newCount <= MAX_SNAPSHOT_ENTITIES && !memoHolds;
     int oldIndex = 0, newIndex = 0;
     // ring slots of entities newIndex and oldIndex
     int newSlot = to->first_entity % ringSize;
     int oldSlot = from ? from->first_entity % ringSize : 0;
     while (newIndex < newCount || oldIndex < oldCount) {
+        if (newIndex == tailStart && oldIndex == oldCount - tailOld) {
+            // the rest is the remembered run's end, if it fits whole
+            const int start = memo.first + memo.runBits[memoStart];
+            const int nbits = memo.runBits[memo.newCount] - memo.runBits[memoStart];
+            const bool joins = w.nbits && w.first + w.nbits == start;
+            const int end = w.msg->bitPos + w.nbits + nbits;  // the pending run goes first either way
+            if (!nbits) break;
+            if (end < w.limit) {
+                if (!joins) {
+                    SV_FlushRun(&w);
+                    w.first = start;
+                }
+                w.nbits += nbits;
+                w.plain = false;  // not remembered: its offsets were not taken
+                break;
+            }
+            tailStart = -1;
+        }
+        if (recording) {
+            walked.runBits[newIndex] = w.nbits;
+            walked.oldRead[newIndex] = oldIndex;
+        }
         const snapshotEntity_s *newent = newIndex < newCount ? &ring[newSlot] : nullptr;
         const snapshotEntity_s *oldent = oldIndex < oldCount ? &ring[oldSlot] : nullptr;
         const int newnum = newent ? newent->number : 9999;
@@ -145,6 +225,7 @@ void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot
             newSlot = newSlot + 1 == ringSize ? 0 : newSlot + 1;
         } else {
             SV_FlushRun(&w);
+            w.plain = false;
             MSG_WriteDeltaEntity(msg, &states[oldent->state], nullptr, ktrue);
             SV_SetLimit(&w);
         }
@@ -152,6 +233,17 @@ void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot
             oldIndex++;
             oldSlot = oldSlot + 1 == ringSize ? 0 : oldSlot + 1;
         }
+    }
+    if (recording && w.plain && !w.runs) {
+        walked.runBits[newCount] = w.nbits;
+        walked.oldRead[newCount] = oldIndex;
+        walked.generation = generation;
+        walked.newFirst = to->first_entity;
+        walked.newCount = newCount;
+        walked.oldFirst = oldFirst;
+        walked.oldCount = oldCount;
+        walked.first = w.first;
+        memoIndex ^= 1;
     }
     SV_FlushRun(&w);
     MSG_WriteBits(msg, ENTITYNUM_LIST_END, GENTITYNUM_BITS);

@@ -4,7 +4,9 @@
 // for that client alone. Several clients on a level of moving entities
 // acknowledge in different ways (the same base, different bases, no delta,
 // new entities against their baselines, a demo that waits for a full
-// snapshot, a message whose entity list runs into its end), and every entity
+// snapshot, a message whose entity list runs into its end, an entity one
+// client keeps while the others' lists drop it, a field that changes every
+// other pass so the base decides which fields a delta carries), and every entity
 // list they are sent is compared with the plain path's, byte for byte, over
 // the whole message buffer.
 #include "network/msg.h"
@@ -180,6 +182,15 @@ TEST_F(SharedSnapshots, EveryMessageIsThePlainPathsMessage) {
             SV_RecordDemo(&svs.clients[kDemoClient], name);
             ASSERT_TRUE(svs.clients[kDemoClient].demo.demowaiting);
         }
+        // a field some movers change every other pass: deltas of one entity
+        // from different bases then differ in which fields they carry
+        for (int e = MAX_CLIENTS; e < sv.num_entities; e += 8) SV_GentityNum(e)->s.frame = pass / 2 % 2 ? e : 0;
+        // one mover goes to client 0 alone every third pass: the others' lists
+        // lose it (a removal) where client 0's does not
+        sharedEntity_s *single = SV_GentityNum(MAX_CLIENTS + 5);
+        single->r.singleClient = 0;
+        if (pass % 3 == 1) single->r.svFlags |= SERVERFLAG_SINGLECLIENT;
+        else single->r.svFlags &= ~SERVERFLAG_SINGLECLIENT;
         SV_Frame(25);  // a game frame moves the movers, then the send pass
 
         const client_s *bot = &svs.clients[kBot];
