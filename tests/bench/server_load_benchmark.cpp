@@ -92,6 +92,7 @@ public:
     std::vector<std::unique_ptr<TestClient>> clients;
     // snapshots seen at a tick, and those of them coded against an earlier one
     long long snapsSeen = 0, deltaSnapsSeen = 0;
+    long long messagesSent = 0;  // client messages (one user command each once in the world)
 
     void Run(int msec) {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(msec);
@@ -128,6 +129,7 @@ private:
             nextSend_ = now + std::chrono::milliseconds(kSendMsec);
             step_ = -step_;
             for (auto &c : clients) {
+                messagesSent++;
                 if (c->gotGamestate)
                     c->SendMessage({c->MakeCmd(step_)});
                 else
@@ -178,7 +180,7 @@ struct LoadServer {
 // What one measured interval gives.
 struct Interval {
     double frames = 0, statUs = 0, schedUs = 0;
-    double bytesPerClientS = 0, snapsPerClientS = 0, entitiesInView = 0, deltaShare = 0;
+    double bytesPerClientS = 0, snapsPerClientS = 0, entitiesInView = 0, deltaShare = 0, cmdsPerClientS = 0;
     double usPerFrame() const { return (schedUs > 0 ? schedUs : statUs) / frames; }
 };
 
@@ -195,6 +197,7 @@ Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
     CallgrindDump(server);
     Interval r;
     driver.snapsSeen = driver.deltaSnapsSeen = 0;
+    driver.messagesSent = 0;
     long long bytes0 = 0, snaps0 = 0;
     for (auto &c : driver.clients) {
         bytes0 += c->bytesReceived;
@@ -221,6 +224,7 @@ Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
     r.bytesPerClientS = (double)(bytes1 - bytes0) / wall / n;
     r.snapsPerClientS = (double)(snaps1 - snaps0) / wall / n;
     r.entitiesInView = (double)seen / n;
+    r.cmdsPerClientS = (double)driver.messagesSent / wall / n;
     r.deltaShare = driver.snapsSeen ? (double)driver.deltaSnapsSeen / (double)driver.snapsSeen : 0;
     return r;
 }
@@ -247,6 +251,7 @@ void Report(benchmark::State &state, const std::string &suffix, int n, const Int
     state.counters["marginal_us_per_client_frame_" + suffix] = (at.usPerFrame() - idle.usPerFrame()) / n;
     state.counters["bytes_per_client_s_" + suffix] = at.bytesPerClientS;
     state.counters["snaps_per_client_s_" + suffix] = at.snapsPerClientS;
+    state.counters["cmds_per_client_s_" + suffix] = at.cmdsPerClientS;
     state.counters["entities_in_view_" + suffix] = at.entitiesInView;
     state.counters["delta_snap_share_" + suffix] = at.deltaShare;
     const double ringPerSecond = at.snapsPerClientS * at.entitiesInView * n;

@@ -914,8 +914,11 @@ void ArgsFrom(int first, char *out, int size) {
     for (int i = first; i < Argc(); i++) {
         char arg[1024];
         Argv(i, arg, sizeof(arg));
+        // appended as far as it fits (cut silently, like the engine's own)
         int len = (int)strlen(out);
-        snprintf(out + len, size - len, "%s%s", i > first ? " " : "", arg);
+        for (const char *p = i > first ? " " : ""; *p && len + 1 < size; p++) out[len++] = *p;
+        for (const char *p = arg; *p && len + 1 < size; p++) out[len++] = *p;
+        out[len] = 0;
     }
 }
 
