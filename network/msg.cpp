@@ -216,16 +216,33 @@ bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
     const int touched = ((end - 1) >> 3) - (pos >> 3) + 1;
     const int lastWord = (touched - 1) >> 2;
     uint32_t carry = shift ? p[0] : 0u;
-    for (int k = 0; k < lastWord; k++) {
+    // string words 0 .. nbits / 32 - 1 are whole words of data (and with r
+    // the next word of data holds bits of the string too): no end tests
+    const int whole = lastWord < (nbits >> 5) ? lastWord : (nbits >> 5);
+    int k = 0;
+    if (r) {
+        for (; k < whole; k++) {
+            const uint32_t w = (MSG_Load32(src + 4 * k) >> r) | (MSG_Load32(src + 4 * k + 4) << (32 - r));
+            MSG_Store32(p + 4 * k, (w << shift) | carry);
+            carry = (w >> 1) >> (31 - shift);  // w >> (32 - shift), 0 for shift 0
+        }
+    } else {
+        for (; k < whole; k++) {
+            const uint32_t w = MSG_Load32(src + 4 * k);
+            MSG_Store32(p + 4 * k, (w << shift) | carry);
+            carry = (w >> 1) >> (31 - shift);
+        }
+    }
+    for (; k < lastWord; k++) {
         const uint32_t w = stringWord(k);
         MSG_Store32(p + 4 * k, (w << shift) | carry);
-        carry = (w >> 1) >> (31 - shift);  // w >> (32 - shift), 0 for shift 0
+        carry = (w >> 1) >> (31 - shift);
     }
-    const int k = 4 * lastWord;
+    const int last = 4 * lastWord;
     const uint32_t w = stringWord(lastWord);
-    const int keep = touched - k;  // 1..4 bytes of the last word hold string bits
+    const int keep = touched - last;  // 1..4 bytes of the last word hold string bits
     const uint32_t mask = keep == 4 ? 0xFFFFFFFFu : (1u << (8 * keep)) - 1;
-    MSG_Store32(p + k, (((w << shift) | carry) & mask) | (MSG_Load32(p + k) & ~mask));
+    MSG_Store32(p + last, (((w << shift) | carry) & mask) | (MSG_Load32(p + last) & ~mask));
     msg->bitPos = end;
     msg->usedBytes = (end >> 3) + 1;
     return true;
