@@ -165,7 +165,7 @@ TEST(SkeletalProcess, IKGoalAndInertRagdoll) {
     const std::string ent = "50";  // an unused entity at the origin
     ASSERT_EQ(m2("init " + ent + " models/chain.mrm"), "gtest m2 init 0");
     ASSERT_EQ(m2("bolt " + ent + " bone2"), "gtest m2 bolt 0");
-    float before[3], after[3];
+    float before[3] = {}, after[3] = {};
     ASSERT_TRUE(BoltOrigin(m2("boltmatrix " + ent + " 0 0 0 0"), before));
     EXPECT_EQ(m2("ragdoll " + ent), "gtest m2 ragdoll 0");
     EXPECT_EQ(m2("ik " + ent + " bone1 0"), "gtest m2 ik 0");  // not taken over
