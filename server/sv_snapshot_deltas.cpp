@@ -202,7 +202,6 @@ void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot
                     w.first = start;
                 }
                 w.nbits += nbits;
-                w.plain = false;  // not remembered: its offsets were not taken
                 break;
             }
             tailStart = -1;
