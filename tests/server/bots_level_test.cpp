@@ -6,16 +6,14 @@
 #include "server/sv_game.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
-
-std::string captured;
-char redirectBuffer[8192];
-void FlushCapture(char *text) { captured += text; }
 
 class BotLevel : public ::testing::TestWithParam<gamemodule::Variant> {
 protected:
@@ -23,13 +21,13 @@ protected:
         svtest::StartServerRuntime();
         gamemodule::Install(GetParam(), cmtest::BaseDir() + "/base");
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "botlevel");
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture.emplace();
     }
     void TearDown() override {
-        Com_EndRedirect();
+        capture.reset();
         gamemodule::Install(gamemodule::Variant::Bound, cmtest::BaseDir() + "/base");
     }
+    std::optional<corvane_test::PrintCapture> capture;
 };
 
 }  // namespace
@@ -63,12 +61,11 @@ TEST_P(BotLevel, BotClientBeginsMovesAndLeaves) {
     EXPECT_EQ(svs.clients[slot].state, CS_FREE);
     SV_Shutdown("test over");
 
-    Com_EndRedirect();
-    EXPECT_NE(captured.find("G_InitGame"), std::string::npos) << captured;
-    EXPECT_NE(captured.find("G_ClientConnect " + std::to_string(slot) + " 1 1"), std::string::npos) << captured;
-    EXPECT_NE(captured.find("G_ClientBegin " + std::to_string(slot)), std::string::npos) << captured;
-    EXPECT_NE(captured.find("G_Shutdown 0"), std::string::npos) << captured;
-    Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+    const std::string out = capture->text();
+    EXPECT_NE(out.find("G_InitGame"), std::string::npos) << out;
+    EXPECT_NE(out.find("G_ClientConnect " + std::to_string(slot) + " 1 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("G_ClientBegin " + std::to_string(slot)), std::string::npos) << out;
+    EXPECT_NE(out.find("G_Shutdown 0"), std::string::npos) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModuleKinds, BotLevel,

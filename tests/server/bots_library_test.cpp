@@ -9,19 +9,17 @@
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
 #include "tests/support/botfiles_writer.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 namespace {
-
-std::string captured;
-char redirectBuffer[8192];
-void FlushCapture(char *text) { captured += text; }
 
 class BotLibraryLevel : public ::testing::Test {
 protected:
@@ -33,12 +31,11 @@ protected:
         for (const std::string &p :
              corvane_test::WriteBotFiles(cmtest::BaseDir() + "/base", "botfiles", corvane_test::ChatSamples()))
             botfiles.push_back(p);
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture.emplace();
     }
     void TearDown() override {
         SV_Shutdown("test over");
-        Com_EndRedirect();
+        capture.reset();
         Cvar_Set(GAMEMODULE_BOTS_CVAR, "0");
         Cvar_Set(GAMEMODULE_BOTLOG_CVAR, "0");
         unlink(LogPath().c_str());
@@ -49,13 +46,7 @@ protected:
         botfiles.clear();
     }
     std::vector<std::string> botfiles;
-    std::string Output() {
-        Com_EndRedirect();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
-        std::string text = captured;
-        captured.clear();
-        return text;
-    }
+    std::string Output() { return capture->take(); }
     static void Spawn(const char *level) {
         std::string name = level;
         SV_SpawnServer(name.data(), kfalse, eForceReload_NOTHING);
@@ -65,6 +56,7 @@ protected:
         return SV_GameCommand();
     }
     static std::string LogPath() { return cmtest::BaseDir() + "/base/botlib.log"; }
+    std::optional<corvane_test::PrintCapture> capture;
 };
 
 }  // namespace

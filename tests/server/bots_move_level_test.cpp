@@ -8,19 +8,17 @@
 #include "tests/server/core_fixture.h"
 #include "tests/support/aas_writer.h"
 #include "tests/support/botfiles_writer.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string captured;
-char redirectBuffer[8192];
-void FlushCapture(char *text) { captured += text; }
 
 const float kFloor = 24.5f;  // a standing origin over a floor at 0
 
@@ -58,23 +56,16 @@ protected:
     void SetUp() override {
         svtest::StartServerRuntime();
         botfiles = corvane_test::WriteBotFiles(cmtest::BaseDir() + "/base", "botfiles", corvane_test::BotAiSamples());
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture.emplace();
     }
     void TearDown() override {
         SV_Shutdown("test over");
-        Com_EndRedirect();
+        capture.reset();
         Cvar_Set(GAMEMODULE_BOTS_CVAR, "0");
         for (const std::string &p : botfiles) remove(p.c_str());
         for (const char *ext : {".aas", ".bsp"}) remove((cmtest::BaseDir() + "/base/maps/botjump" + ext).c_str());
     }
-    std::string Output() {
-        Com_EndRedirect();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
-        std::string text = captured;
-        captured.clear();
-        return text;
-    }
+    std::string Output() { return capture->take(); }
     static bool GameCommand(const std::string &line) {
         Cmd_TokenizeString(line.c_str());
         return SV_GameCommand();
@@ -85,6 +76,7 @@ protected:
         return at == std::string::npos ? -1 : atoi(text.c_str() + at + prefix.size());
     }
     std::vector<std::string> botfiles;
+    std::optional<corvane_test::PrintCapture> capture;
 };
 
 }  // namespace

@@ -5,17 +5,15 @@
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
 #include "tests/support/botfiles_writer.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace {
-
-std::string captured;
-char redirectBuffer[8192];
-void FlushCapture(char *text) { captured += text; }
 
 class PrecompilerLevel : public ::testing::TestWithParam<gamemodule::Variant> {
 protected:
@@ -24,30 +22,24 @@ protected:
         gamemodule::Install(GetParam(), cmtest::BaseDir() + "/base");
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "pclevel");
         written = corvane_test::WriteBotFiles(cmtest::BaseDir() + "/base", "", corvane_test::PrecompilerSamples());
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture.emplace();
         std::string name = "pclevel";
         SV_SpawnServer(name.data(), kfalse, eForceReload_NOTHING);
     }
     void TearDown() override {
         SV_Shutdown("test over");
-        Com_EndRedirect();
+        capture.reset();
         for (const std::string &p : written) remove(p.c_str());
         gamemodule::Install(gamemodule::Variant::Bound, cmtest::BaseDir() + "/base");
     }
     std::string Run(const std::string &line) {
-        Com_EndRedirect();
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture->take();
         Cmd_TokenizeString(line.c_str());
         EXPECT_TRUE(SV_GameCommand());
-        Com_EndRedirect();
-        std::string out = captured;
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
-        return out;
+        return capture->take();
     }
     std::vector<std::string> written;
+    std::optional<corvane_test::PrintCapture> capture;
 };
 
 }  // namespace

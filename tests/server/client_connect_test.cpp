@@ -5,17 +5,15 @@
 #include "server/sv_clients.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
-
-std::string captured;
-char redirectBuffer[8192];
-void FlushCapture(char *text) { captured += text; }
 
 class Clients : public ::testing::Test {
 protected:
@@ -28,21 +26,14 @@ protected:
         Cvar_Set("developer", "1");
         char name[] = "clientlevel";
         SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture.emplace();
     }
     void TearDown() override {
-        Com_EndRedirect();
+        capture.reset();
         Cvar_Set("developer", "0");
         SV_Shutdown("test over");
     }
-    std::string Output() {
-        Com_EndRedirect();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
-        std::string text = captured;
-        captured.clear();
-        return text;
-    }
+    std::string Output() { return capture->take(); }
     // A connect request from `from` (the challenge is made for it).
     void Connect(netadr_s from, const char *name, int kport) {
         std::string info = std::string("\\name\\") + name + "\\protocol\\26\\kport\\" +
@@ -56,6 +47,7 @@ protected:
         EXPECT_TRUE(NET_StringToAdr(text, &a));
         return a;
     }
+    std::optional<corvane_test::PrintCapture> capture;
 };
 
 TEST_F(Clients, ConnectTakesAFreeSlotAndTellsTheGame) {

@@ -5,16 +5,14 @@
 #include "server/sv_game.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
-
-std::string captured;
-char redirectBuffer[8192];
-void FlushCapture(char *text) { captured += text; }
 
 class GameFrames : public ::testing::Test {
 protected:
@@ -23,27 +21,23 @@ protected:
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "framelevel");
         Cvar_Set("sv_fps", "40");
         Cvar_Set("timescale", "1");
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture.emplace();
         Spawn();
     }
     void TearDown() override {
         SV_Shutdown("test over");
-        Com_EndRedirect();
+        capture.reset();
     }
     static void Spawn() {
         char name[] = "framelevel";
         SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
     }
-    std::string Output() {
-        Com_EndRedirect();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
-        return captured;
-    }
+    std::string Output() { return capture->text(); }
     // The module moves its mover +1 on x at every run-frame call.
     static float MoverFrames() {
         return SV_GentityNum(gamemodule::kMoverEntity)->r.currentOrigin[0];
     }
+    std::optional<corvane_test::PrintCapture> capture;
 };
 
 TEST_F(GameFrames, LevelStartRunsThreeSettlingFramesAndOneMore) {
@@ -93,7 +87,7 @@ TEST_F(GameFrames, LevelStartReconnectsClients) {
     bot->netchan.peer.type = ADDRTYPE_BOT;
     SV_SetUserinfo(1, "\\name\\Bot");
     Output();
-    captured.clear();
+    capture->take();
 
     Spawn();
     EXPECT_EQ(human->state, CS_CONNECTED);

@@ -4,44 +4,38 @@
 #include "server/sv_game.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string captured;
-char redirectBuffer[8192];
-void FlushCapture(char *text) { captured += text; }
 
 class GameLevel : public ::testing::Test {
 protected:
     void SetUp() override {
         svtest::StartServerRuntime();
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "gamelevel");
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture.emplace();
         char name[] = "gamelevel";
         SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
     }
     void TearDown() override {
         SV_Shutdown("test over");
-        Com_EndRedirect();
+        capture.reset();
     }
-    std::string Output() {
-        Com_EndRedirect();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
-        return captured;
-    }
+    std::string Output() { return capture->text(); }
     // Runs a console line through the game module, as an unknown command.
     kboolean GameCommand(const char *line) {
         Cmd_TokenizeString(line);
         return SV_GameCommand();
     }
+    std::optional<corvane_test::PrintCapture> capture;
 };
 
 TEST_F(GameLevel, EveryImportSlotIsFilled) {
@@ -91,7 +85,7 @@ TEST_F(GameLevel, ConsoleCommandsReachTheModuleOnlyWhileTheLevelRuns) {
     EXPECT_NE(Output().find("gtest ok\n"), std::string::npos);
     EXPECT_FALSE(GameCommand("notagamecommand"));
     sv.state = SERVERSTATE_LOADING;
-    captured.clear();
+    capture->take();
     EXPECT_FALSE(GameCommand("gtest"));
     EXPECT_EQ(Output().find("gtest ok"), std::string::npos);
     sv.state = SERVERSTATE_GAME;
@@ -113,9 +107,9 @@ TEST_F(GameLevel, ImportsCalledByTheModuleAnswerIt) {
         {"gtest bad send -2", "gtest bad send\n"},
     };
     for (const auto &c : cases) {
-        captured.clear();
+        capture->take();
         EXPECT_TRUE(GameCommand(c.line));
-        EXPECT_NE(Output().find(c.answer), std::string::npos) << c.line << "\n" << captured;
+        EXPECT_NE(Output().find(c.answer), std::string::npos) << c.line << "\n" << capture->text();
     }
     EXPECT_EQ(sv.mLocalSubBSPIndex, -1);
 }
@@ -124,11 +118,11 @@ TEST_F(GameLevel, SkinRegistrationGivesOneHandleForTwoSpellings) {
     std::string skin = "body,models/players/a/body\nhead,models/players/a/head\n";
     std::filesystem::create_directories(cmtest::BaseDir() + "/base/models/players/a");
     cmtest::WriteGameFile("models/players/a/model_default.skin", std::vector<uint8_t>(skin.begin(), skin.end()));
-    captured.clear();
+    capture->take();
     EXPECT_TRUE(GameCommand("gtest skin models/players/a/model_default.skin"));
     EXPECT_TRUE(GameCommand("gtest skin MODELS/Players/A/model_default.SKIN"));
     EXPECT_TRUE(GameCommand("gtest skin models/players/a/missing.skin"));
-    EXPECT_NE(Output().find("gtest skin 1\ngtest skin 1\ngtest skin 0\n"), std::string::npos) << captured;
+    EXPECT_NE(Output().find("gtest skin 1\ngtest skin 1\ngtest skin 0\n"), std::string::npos) << capture->text();
 }
 
 TEST_F(GameLevel, BadArgumentsFromTheModuleEndTheServer) {
@@ -140,7 +134,7 @@ TEST_F(GameLevel, BadArgumentsFromTheModuleEndTheServer) {
 }
 
 TEST_F(GameLevel, RestartShutsDownAndInitialisesWithTheRestartFlag) {
-    captured.clear();
+    capture->take();
     int levelTime = sv.time;
     SV_RestartGame();
     std::string out = Output();

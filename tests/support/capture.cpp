@@ -30,4 +30,11 @@ std::string PrintCapture::text() const { return g_flushed + buffer_; }
 const std::string &PrintCapture::flushes() const { return g_flushed; }
 int PrintCapture::flushCount() const { return g_flushCount; }
 
+std::string PrintCapture::take() {
+    std::string all = text();
+    g_flushed.clear();
+    buffer_[0] = 0;  // the redirect appends after the buffer's string
+    return all;
+}
+
 }  // namespace corvane_test

@@ -15,6 +15,9 @@ public:
     // Each flush of the redirect buffer, in order.
     const std::string &flushes() const;
     int flushCount() const;
+    // What text() would give, which is then forgotten: the next call gives
+    // only what is printed after this one.
+    std::string take();
 
 private:
     char *buffer_;

@@ -1,19 +1,17 @@
 // The module loader: search order, entry kinds, calls and currentVM.
 #include "common/common.h"
 #include "common/vm.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string captured;
-char redirectBuffer[8192];
-void FlushCapture(char *text) { captured += text; }
 
 struct LoaderFixture : ::testing::Test {
     fs::path root;
@@ -30,11 +28,10 @@ struct LoaderFixture : ::testing::Test {
         Cvar_Set("fs_game", "");
         VM_Init();
         currentVM = nullptr;
-        captured.clear();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
+        capture.emplace();
     }
     void TearDown() override {
-        Com_EndRedirect();
+        capture.reset();
         VM_Clear();
         fs::remove_all(root);
     }
@@ -42,11 +39,8 @@ struct LoaderFixture : ::testing::Test {
         fs::create_directories(dir);
         fs::copy_file(module, dir / "zumpgamei386.so", fs::copy_options::overwrite_existing);
     }
-    std::string Output() {
-        Com_EndRedirect();
-        Com_BeginRedirect(redirectBuffer, sizeof(redirectBuffer), FlushCapture);
-        return captured;
-    }
+    std::string Output() { return capture->text(); }
+    std::optional<corvane_test::PrintCapture> capture;
 };
 
 intptr_t lastArgs[5];
