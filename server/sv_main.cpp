@@ -55,6 +55,12 @@ void SV_SetFrameTimes(client_s *cl, clientSnapshot_s *frame, int sent, int acked
 // The mean over the acknowledged frames, from the sums SV_SetFrameTimes keeps
 // (reading the frames themselves would touch every client's whole history).
 void SV_CalcPings(void) {
+    // each client's few words lie apart: all are asked for at once
+    for (int i = 0; i < sv_maxclients->integer; i++) {
+        __builtin_prefetch(&svs.clients[i].state);
+        __builtin_prefetch(&svs.clients[i].gentity);
+        __builtin_prefetch(&svs.clients[i].pingTotal);
+    }
     for (int i = 0; i < sv_maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];
         if (cl->state != CS_ACTIVE || !cl->gentity) {

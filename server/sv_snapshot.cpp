@@ -80,6 +80,24 @@ static bool SV_VisViewerIndependent(const svVisEntity_s &v) {
     return (v.svFlags & SERVERFLAG_BROADCAST) || v.isPortalEnt || (!v.broadcastClients[0] && !v.broadcastClients[1]);
 }
 
+// The records of the entities a few numbers ahead are fetched while this one
+// is read: each one's words lie on several lines, none of them cached.
+constexpr int kVisPrefetchAhead = 8;
+
+static inline void SV_PrefetchVisibility(int number) {
+    if (number >= sv.num_entities) return;
+    const sharedEntity_s *ent = (const sharedEntity_s *)((const byte *)sv.gentities + sv.gentitySize * number);
+    __builtin_prefetch(&ent->s.number);
+    __builtin_prefetch(&ent->s.eFlags);
+    __builtin_prefetch(&ent->s.isPortalEnt);
+    __builtin_prefetch(&ent->r.linked);
+    __builtin_prefetch(&ent->r.broadcastClients);
+    if (number < MAX_GENTITIES) {
+        __builtin_prefetch(&sv.svEntities[number].numClusters);
+        __builtin_prefetch(&sv.svEntities[number].areanum2);
+    }
+}
+
 static void SV_GatherVisibility(void) {
     sv_vis.generation = SV_SnapshotGeneration();
     sv_vis.count = 0;
@@ -91,6 +109,7 @@ static void SV_GatherVisibility(void) {
     byte *entBytes = (byte *)sv.gentities;
     for (int e = 0; e < sv.num_entities; e++, entBytes += sv.gentitySize) {
         sharedEntity_s *ent = (sharedEntity_s *)entBytes;  // SV_GentityNum(e), stepped
+        SV_PrefetchVisibility(e + kVisPrefetchAhead);
         if (!ent->r.linked || (ent->s.eFlags & EF_NEVER_SENT)) continue;
         if (ent->s.number != e) {
             Com_DPrintf("FIXING ENT->S.NUMBER!!!\n");
@@ -498,11 +517,27 @@ static void SV_SendGameDirectory(client_s *client) {
 // Set while SV_SendClientMessages runs: its snapshots share one pass.
 static bool sv_inSendPass;
 
+// The ring entries of the frame the client acknowledged, asked for before
+// the snapshot is built: the entity list compares them with another
+// client's, and they were written a few passes ago.
+static void SV_PrefetchAckedEntities(const client_s *client) {
+    if (client->deltaMessage <= 0 || !svs.snapshotEntities) return;
+    const clientSnapshot_s *acked = &client->frames[client->deltaMessage & PACKET_MASK];
+    if (acked->first_entity < 0 || acked->num_entities <= 0) return;
+    const int count = acked->num_entities < MAX_SNAPSHOT_ENTITIES ? acked->num_entities : MAX_SNAPSHOT_ENTITIES;
+    const int first = acked->first_entity % svs.numSnapshotEntities;
+    const int size = svs.numSnapshotEntities;
+    const int perLine = 64 / (int)sizeof(snapshotEntity_s);
+    for (int i = 0; i < count; i += perLine) __builtin_prefetch(&svs.snapshotEntities[(first + i) % size]);
+    __builtin_prefetch(&svs.snapshotEntities[(first + count - 1) % size]);
+}
+
 void SV_SendClientSnapshot(client_s *client) {
     const kboolean isBot = client->netchan.peer.type == ADDRTYPE_BOT;
     if (!client->gamedirSent && !isBot) SV_SendGameDirectory(client);
     // a snapshot outside the send pass may see states changed since
     if (!sv_inSendPass) SV_BeginSnapshotPass();
+    SV_PrefetchAckedEntities(client);
 
     SV_BuildClientSnapshot(client);
 
@@ -526,12 +561,41 @@ void SV_SendClientSnapshot(client_s *client) {
     SV_SendMessageToClient(&msg, client);
 }
 
+// Whether the send pass goes on to a snapshot for the client.
+static bool SV_SnapshotDue(const client_s *c) {
+    return c->state != CS_FREE && svs.time >= c->nextSnapshotTime && !c->netchan.sendingFragments;
+}
+
+// The client records a snapshot reads or writes, asked for while the one
+// before is being sent: the frame it fills, the frame it deltas against and
+// the game's player state.
+static void SV_PrefetchSnapshot(const client_s *c) {
+    SV_PrefetchRange(&c->frames[c->netchan.outSequence & PACKET_MASK].ps, sizeof(playerState_s), true);
+    SV_PrefetchRange(&c->frames[c->deltaMessage & PACKET_MASK].ps, sizeof(playerState_s), false);
+    if (sv.gameClients) SV_PrefetchRange(SV_GameClientNum((int)(c - svs.clients)), sizeof(playerState_s), false);
+}
+
 void SV_SendClientMessages(void) {
     if (!svs.clients) return;
     SV_BeginSnapshotPass();
     sv_inSendPass = true;
-    for (int i = 0; i < sv_maxclients->integer; i++) {
+    const int maxclients = sv_maxclients->integer;
+    // the few words of every client the loop tests, all asked for at once
+    for (int i = 0; i < maxclients; i++) {
+        const client_s *c = &svs.clients[i];
+        __builtin_prefetch(&c->state);
+        __builtin_prefetch(&c->nextSnapshotTime);
+        __builtin_prefetch(&c->netchan.sendingFragments);
+    }
+    int ahead = 0;  // clients below it were looked at for the prefetch
+    for (int i = 0; i < maxclients; i++) {
         client_s *c = &svs.clients[i];
+        if (ahead <= i) ahead = i + 1;
+        while (ahead < maxclients && !SV_SnapshotDue(&svs.clients[ahead])) ahead++;
+        if (ahead < maxclients && SV_SnapshotDue(c)) {
+            SV_PrefetchSnapshot(&svs.clients[ahead]);
+            ahead++;
+        }
         if (c->state == CS_FREE) continue;
         if (svs.time < c->nextSnapshotTime) continue;
         if (c->netchan.sendingFragments) {

@@ -210,6 +210,10 @@ void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot
             walked.runBits[newIndex] = w.nbits;
             walked.oldRead[newIndex] = oldIndex;
         }
+        if (recording && oldIndex + 2 < oldCount) {
+            // the first list of a pass codes its deltas: their bases are cold
+            SV_PrefetchState(&states[ring[(oldSlot + 2) % ringSize].state], false);
+        }
         const snapshotEntity_s *newent = newIndex < newCount ? &ring[newSlot] : nullptr;
         const snapshotEntity_s *oldent = oldIndex < oldCount ? &ring[oldSlot] : nullptr;
         const int newnum = newent ? newent->number : 9999;

@@ -75,6 +75,8 @@ void SV_MarkLivePasses(void) {
     const int slots = SV_AllocatedSlots();
     for (int i = 0; i < slots; i++) {
         const client_s *cl = &svs.clients[i];
+        // each frame's two words lie on a line of their own
+        for (int f = 0; f < PACKET_BACKUP; f++) __builtin_prefetch(&cl->frames[f].first_entity);
         for (int f = 0; f < PACKET_BACKUP; f++) {
             const clientSnapshot_s *frame = &cl->frames[f];
             if (frame->num_entities <= 0 || frame->first_entity <= oldest || frame->first_entity < 0) continue;
@@ -173,6 +175,7 @@ static int SV_StoreState(int number, const entityState_s *s) {
         pass.lastFill = 0;
     }
     const int state = pass.lastChunk * kChunkStates + pass.lastFill++;
+    if (pass.lastFill < kChunkStates) SV_PrefetchState(&svs.snapshotStates[state + 1], true);
     svs.snapshotStates[state] = *s;
     store.storedGeneration[number] = generation;
     store.storedState[number] = state;
@@ -194,6 +197,8 @@ void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int 
     for (int i = 0; i <= n && i < count; i++) {
         // the record is read only when the pass has not stored its state yet
         const int number = numbers[i];
+        if (i + 2 < count && store.storedGeneration[numbers[i + 2]] != gen)
+            SV_PrefetchState(&((const sharedEntity_s *)(records + recordSize * numbers[i + 2]))->s, false);
         const int state = store.storedGeneration[number] == gen
                               ? store.storedState[number]
                               : SV_StoreState(number, &((const sharedEntity_s *)(records + recordSize * number))->s);
