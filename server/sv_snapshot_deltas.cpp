@@ -20,6 +20,8 @@
 // would have kept it whole.
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "network/msg_coded.h"
 #include "server/sv_protocol.h"
 #include "server/sv_stream.h"
@@ -70,17 +72,33 @@ struct listMemo_s {
 listMemo_s memos[2];  // the remembered one and the one being walked
 int memoIndex;        // of the remembered one
 
+static_assert(sizeof(snapshotEntity_s) == 8, "two ring entries are compared as 16 bytes");
+
 // Trailing entries alike in two ring ranges (entity numbers and states).
+// Runs that do not cross the ring's end are compared two entries at a time.
 int SV_CommonTail(int a, int aCount, int b, int bCount) {
     const snapshotEntity_s *ring = svs.snapshotEntities;
     const int size = svs.numSnapshotEntities;
-    int n = 0;
     const int most = aCount < bCount ? aCount : bCount;
-    int x = (a + aCount - 1) % size, y = (b + bCount - 1) % size;
-    while (n < most && ring[x].number == ring[y].number && ring[x].state == ring[y].state) {
-        n++;
-        x = x ? x - 1 : size - 1;
-        y = y ? y - 1 : size - 1;
+    int x = (a + aCount - 1) % size, y = (b + bCount - 1) % size;  // the last entries not yet compared
+    int n = 0;
+    while (n < most) {
+        int k = most - n;  // entries x - k + 1 .. x and y - k + 1 .. y lie unbroken
+        if (k > x + 1) k = x + 1;
+        if (k > y + 1) k = y + 1;
+        const snapshotEntity_s *p = ring + x, *q = ring + y;
+        int i = 0;
+        for (; i + 2 <= k; i += 2) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - i - 1));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q - i - 1));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(u, v)) != 0xFFFF) break;
+        }
+        for (; i < k; i++) {
+            if (p[-i].number != q[-i].number || p[-i].state != q[-i].state) return n + i;
+        }
+        n += k;
+        x = x - k < 0 ? x - k + size : x - k;
+        y = y - k < 0 ? y - k + size : y - k;
     }
     return n;
 }

@@ -6,9 +6,9 @@
 // new entities against their baselines, a demo that waits for a full
 // snapshot, a message whose entity list runs into its end, an entity one
 // client keeps while the others' lists drop it, a field that changes every
-// other pass so the base decides which fields a delta carries), and every entity
-// list they are sent is compared with the plain path's, byte for byte, over
-// the whole message buffer.
+// other pass so the base decides which fields a delta carries, lists that
+// cross the ring's end), and every entity list they are sent is compared with
+// the plain path's, byte for byte, over the whole message buffer.
 #include "network/msg.h"
 #include "server/sv_bot.h"
 #include "server/sv_protocol.h"
@@ -135,6 +135,8 @@ protected:
         svtest::SpawnRoom();
         plain = PlainRing{};
         plain.states.assign(svs.numSnapshotEntities, entityState_s{});
+        // the ring's end comes a few passes in: lists and their compares cross it
+        svs.nextSnapshotEntities = 2 * svs.numSnapshotEntities - 3000;
         Cmd_ExecuteString("gtest movers 40");
         for (int i = 0; i <= kBot; i++) {
             client_s *cl = &svs.clients[i];
@@ -211,6 +213,7 @@ TEST_F(SharedSnapshots, EveryMessageIsThePlainPathsMessage) {
     EXPECT_GT(plain.overflowed, 10);
     EXPECT_LT(plain.overflowed, kPasses - 10);
     EXPECT_GT(botChecks, kPasses * 40);
+    EXPECT_GT(svs.nextSnapshotEntities, 2 * svs.numSnapshotEntities + 3000);
     EXPECT_FALSE(svs.clients[kDemoClient].demo.demowaiting);
 }
 
