@@ -229,7 +229,8 @@ void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot
             walked.oldRead[newIndex] = oldIndex;
         }
         if (recording && oldIndex + 2 < oldCount) {
-            // the first list of a pass codes its deltas: their bases are cold
+            // the first list of a pass codes its deltas: their bases are cold,
+            // so the one two old entries on is asked for
             SV_PrefetchState(&states[ring[(oldSlot + 2) % ringSize].state], false);
         }
         const snapshotEntity_s *newent = newIndex < newCount ? &ring[newSlot] : nullptr;

@@ -175,6 +175,7 @@ static int SV_StoreState(int number, const entityState_s *s) {
         pass.lastFill = 0;
     }
     const int state = pass.lastChunk * kChunkStates + pass.lastFill++;
+    // the next slot of the chunk is asked for while this one is copied
     if (pass.lastFill < kChunkStates) SV_PrefetchState(&svs.snapshotStates[state + 1], true);
     svs.snapshotStates[state] = *s;
     store.storedGeneration[number] = generation;
@@ -197,6 +198,8 @@ void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int 
     for (int i = 0; i <= n && i < count; i++) {
         // the record is read only when the pass has not stored its state yet
         const int number = numbers[i];
+        // the record two entries on, if the pass has yet to store it, is
+        // asked for while this one is copied
         if (i + 2 < count && store.storedGeneration[numbers[i + 2]] != gen)
             SV_PrefetchState(&((const sharedEntity_s *)(records + recordSize * numbers[i + 2]))->s, false);
         const int state = store.storedGeneration[number] == gen
