@@ -340,17 +340,15 @@ inline const snapshotEntity_s &SV_SnapshotRingEntry(int i) {
 inline const entityState_s *SV_SnapshotState(const snapshotEntity_s &e) { return &svs.snapshotStates[e.state]; }
 // Asks for every line of a record ahead of its use: the stored states and
 // client frames a pass reads or overwrites were last touched many frames ago.
-inline void SV_PrefetchRange(const void *record, unsigned size, bool forWrite) {
+template <bool kForWrite>
+inline void SV_PrefetchRange(const void *record, unsigned size) {
     const char *p = (const char *)record;
-    for (unsigned off = 0; off < size; off += 64) {
-        if (forWrite) __builtin_prefetch(p + off, 1);
-        else __builtin_prefetch(p + off, 0);
-    }
-    if (forWrite) __builtin_prefetch(p + size - 1, 1);
-    else __builtin_prefetch(p + size - 1, 0);
+    for (unsigned off = 0; off < size; off += 64) __builtin_prefetch(p + off, kForWrite);
+    __builtin_prefetch(p + size - 1, kForWrite);
 }
-inline void SV_PrefetchState(const entityState_s *s, bool forWrite) {
-    SV_PrefetchRange(s, sizeof(entityState_s), forWrite);
+template <bool kForWrite>
+inline void SV_PrefetchState(const entityState_s *s) {
+    SV_PrefetchRange<kForWrite>(s, sizeof(entityState_s));
 }
 
 // ---- the frame (sv_main.cpp) ----

@@ -86,7 +86,7 @@ constexpr int kVisPrefetchAhead = 8;
 
 static inline void SV_PrefetchVisibility(int number) {
     if (number >= sv.num_entities) return;
-    const sharedEntity_s *ent = (const sharedEntity_s *)((const byte *)sv.gentities + sv.gentitySize * number);
+    const sharedEntity_s *ent = SV_GentityNum(number);
     __builtin_prefetch(&ent->s.number);
     __builtin_prefetch(&ent->s.eFlags);
     __builtin_prefetch(&ent->s.isPortalEnt);
@@ -570,9 +570,9 @@ static bool SV_SnapshotDue(const client_s *c) {
 // before is being sent: the frame it fills, the frame it deltas against and
 // the game's player state.
 static void SV_PrefetchSnapshot(const client_s *c) {
-    SV_PrefetchRange(&c->frames[c->netchan.outSequence & PACKET_MASK].ps, sizeof(playerState_s), true);
-    SV_PrefetchRange(&c->frames[c->deltaMessage & PACKET_MASK].ps, sizeof(playerState_s), false);
-    if (sv.gameClients) SV_PrefetchRange(SV_GameClientNum((int)(c - svs.clients)), sizeof(playerState_s), false);
+    SV_PrefetchRange<true>(&c->frames[c->netchan.outSequence & PACKET_MASK].ps, sizeof(playerState_s));
+    SV_PrefetchRange<false>(&c->frames[c->deltaMessage & PACKET_MASK].ps, sizeof(playerState_s));
+    if (sv.gameClients) SV_PrefetchRange<false>(SV_GameClientNum((int)(c - svs.clients)), sizeof(playerState_s));
 }
 
 void SV_SendClientMessages(void) {

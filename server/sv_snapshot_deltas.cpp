@@ -227,11 +227,9 @@ void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot
         if (recording) {
             walked.runBits[newIndex] = w.nbits;
             walked.oldRead[newIndex] = oldIndex;
-        }
-        if (recording && oldIndex + 2 < oldCount) {
             // the first list of a pass codes its deltas: their bases are cold,
             // so the one two old entries on is asked for
-            SV_PrefetchState(&states[ring[(oldSlot + 2) % ringSize].state], false);
+            if (oldIndex + 2 < oldCount) SV_PrefetchState<false>(&states[ring[(oldSlot + 2) % ringSize].state]);
         }
         const snapshotEntity_s *newent = newIndex < newCount ? &ring[newSlot] : nullptr;
         const snapshotEntity_s *oldent = oldIndex < oldCount ? &ring[oldSlot] : nullptr;

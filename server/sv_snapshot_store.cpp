@@ -176,7 +176,7 @@ static int SV_StoreState(int number, const entityState_s *s) {
     }
     const int state = pass.lastChunk * kChunkStates + pass.lastFill++;
     // the next slot of the chunk is asked for while this one is copied
-    if (pass.lastFill < kChunkStates) SV_PrefetchState(&svs.snapshotStates[state + 1], true);
+    if (pass.lastFill < kChunkStates) SV_PrefetchState<true>(&svs.snapshotStates[state + 1]);
     svs.snapshotStates[state] = *s;
     store.storedGeneration[number] = generation;
     store.storedState[number] = state;
@@ -188,6 +188,7 @@ void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int 
     const int ringSize = svs.numSnapshotEntities;
     const byte *records = (const byte *)sv.gentities;
     const int recordSize = sv.gentitySize;
+    auto recordState = [&](int number) { return &((const sharedEntity_s *)(records + recordSize * number))->s; };
     const unsigned gen = generation;
     int next = svs.nextSnapshotEntities;
     int slot = next % ringSize;
@@ -201,10 +202,9 @@ void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int 
         // the record two entries on, if the pass has yet to store it, is
         // asked for while this one is copied
         if (i + 2 < count && store.storedGeneration[numbers[i + 2]] != gen)
-            SV_PrefetchState(&((const sharedEntity_s *)(records + recordSize * numbers[i + 2]))->s, false);
-        const int state = store.storedGeneration[number] == gen
-                              ? store.storedState[number]
-                              : SV_StoreState(number, &((const sharedEntity_s *)(records + recordSize * number))->s);
+            SV_PrefetchState<false>(recordState(numbers[i + 2]));
+        const int state = store.storedGeneration[number] == gen ? store.storedState[number]
+                                                                : SV_StoreState(number, recordState(number));
         ring[slot].number = number;
         ring[slot].state = state;
         slot = slot + 1 == ringSize ? 0 : slot + 1;
