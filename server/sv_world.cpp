@@ -47,6 +47,16 @@ sharedEntity_s *SV_GEntityForSvEntity(const svEntity_s *svEnt) {
 static worldSector_s sv_worldSectors[AREA_NODES];
 static int sv_numworldSectors;
 
+// Each record's predecessor in its sector's chain (null at the head), kept
+// beside the records so that moving one entity does not walk the chain of
+// every entity sharing its sector. A link that no longer matches the chain
+// (after the sectors were cleared) is never trusted: the chain is walked then.
+static svEntity_s *sv_sectorPrevious[MAX_GENTITIES];
+
+static svEntity_s *&SV_SectorPrevious(const svEntity_s *ent) {
+    return sv_sectorPrevious[ent - sv.svEntities];
+}
+
 static worldSector_s *SV_CreateworldSector(int depth, const vec3_t mins, const vec3_t maxs) {
     worldSector_s *anode = &sv_worldSectors[sv_numworldSectors++];
     if (depth == AREA_DEPTH) {
@@ -74,6 +84,7 @@ static worldSector_s *SV_CreateworldSector(int depth, const vec3_t mins, const v
 
 void SV_ClearWorld(void) {
     memset(sv_worldSectors, 0, sizeof(sv_worldSectors));
+    memset(sv_sectorPrevious, 0, sizeof(sv_sectorPrevious));
     sv_numworldSectors = 0;
     vec3_t mins, maxs;
     CM_ModelBounds(0, mins, maxs);
@@ -98,13 +109,24 @@ void SV_UnlinkEntity(sharedEntity_s *gEnt) {
     if (!ws) return;
     ent->worldSector = nullptr;
 
-    for (svEntity_s **link = &ws->entities; *link; link = &(*link)->nextEntityInWorldSector) {
-        if (*link == ent) {
-            *link = ent->nextEntityInWorldSector;
+    svEntity_s *previous = SV_SectorPrevious(ent);
+    const bool known = previous ? previous->worldSector == ws && previous->nextEntityInWorldSector == ent
+                                : ws->entities == ent;
+    if (!known) {
+        previous = nullptr;
+        svEntity_s *scan = ws->entities;
+        while (scan && scan != ent) {
+            previous = scan;
+            scan = scan->nextEntityInWorldSector;
+        }
+        if (!scan) {
+            Com_Printf("WARNING: SV_UnlinkEntity: not found in worldSector\n");
             return;
         }
     }
-    Com_Printf("WARNING: SV_UnlinkEntity: not found in worldSector\n");
+    svEntity_s *next = ent->nextEntityInWorldSector;
+    (previous ? previous->nextEntityInWorldSector : ws->entities) = next;
+    if (next) SV_SectorPrevious(next) = previous;
 }
 
 static int SV_PackedSolid(const sharedEntity_s *gEnt) {
@@ -196,6 +218,8 @@ void SV_LinkEntity(sharedEntity_s *gEnt) {
 
     ent->worldSector = node;
     ent->nextEntityInWorldSector = node->entities;
+    SV_SectorPrevious(ent) = nullptr;
+    if (node->entities) SV_SectorPrevious(node->entities) = ent;
     node->entities = ent;
     gEnt->r.linked = ktrue;
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 namespace {
 
 using svtest::Entities;
@@ -275,6 +279,63 @@ TEST_F(World, RelinkMovesTheEntity) {
     int list[4];
     vec3_t qmins = {140, 140, 10}, qmaxs = {160, 160, 20};
     EXPECT_EQ(SV_AreaEntities(qmins, qmaxs, list, 4), 1);
+}
+
+// Links, relinks and unlinks in random order, in two sectors at once (the
+// root and a leaf), against a model of the chains: a linked entity goes to the
+// head of its sector's chain and an unlinked one leaves the rest in order. The
+// area query lists the root's chain before the leaf's.
+TEST_F(World, SectorChainsKeepTheirOrderThroughMovesAndUnlinks) {
+    vec3_t bounds[2], spots[2];
+    CM_ModelBounds(0, bounds[0], bounds[1]);
+    for (int i = 0; i < 3; i++) spots[0][i] = (bounds[0][i] + bounds[1][i]) * 0.5f;
+    VectorSet(spots[1], 150, -150, 32);
+    const vec3_t zero = {0, 0, 0}, small = {4, 4, 4}, smallNeg = {-4, -4, -4};
+    std::vector<int> chains[2];
+    std::vector<int> where(svtest::kNumEntities, -1);
+    auto drop = [&](int num) {
+        if (where[num] < 0) return;
+        auto &chain = chains[where[num]];
+        chain.erase(std::find(chain.begin(), chain.end(), num));
+        where[num] = -1;
+    };
+    corvane_test::PrintCapture capture(65536);
+    std::mt19937 random(7);
+    for (int step = 0; step < 3000; step++) {
+        const int num = 1 + (int)(random() % (svtest::kNumEntities - 1));
+        const int op = (int)(random() % 3);  // 0, 1: link at that spot; 2: unlink
+        drop(num);
+        if (op == 2) {
+            SV_UnlinkEntity(&Entities()[num]);
+        } else {
+            LinkBox(num, spots[op], op ? smallNeg : zero, op ? small : zero, 0);
+            chains[op].insert(chains[op].begin(), num);
+            where[num] = op;
+        }
+        std::vector<int> expected = chains[0];
+        expected.insert(expected.end(), chains[1].begin(), chains[1].end());
+        int list[svtest::kNumEntities];
+        const int count = SV_AreaEntities(bounds[0], bounds[1], list, svtest::kNumEntities);
+        ASSERT_EQ(std::vector<int>(list, list + count), expected) << "after step " << step;
+    }
+    EXPECT_EQ(capture.text(), "");
+}
+
+// Clearing the sectors under linked entities leaves their records naming a
+// sector whose chain no longer holds them: relinking each warns once, and the
+// new chain holds exactly the relinked ones.
+TEST_F(World, RelinkAfterTheSectorsWereClearedWarnsAndKeepsTheChainSound) {
+    const vec3_t origin = {150, -150, 32}, mins = {-4, -4, -4}, maxs = {4, 4, 4};
+    for (int num = 1; num <= 3; num++) LinkBox(num, origin, mins, maxs, 0);
+    SV_ClearWorld();
+    corvane_test::PrintCapture capture(65536);
+    for (int num : {2, 3}) SV_LinkEntity(&Entities()[num]);
+    EXPECT_EQ(capture.text(), "WARNING: SV_UnlinkEntity: not found in worldSector\n"
+                                  "WARNING: SV_UnlinkEntity: not found in worldSector\n");
+    int list[8];
+    vec3_t qmins = {140, -160, 20}, qmaxs = {160, -140, 40};
+    const int count = SV_AreaEntities(qmins, qmaxs, list, 8);
+    EXPECT_EQ(std::vector<int>(list, list + count), (std::vector<int>{3, 2}));
 }
 
 // Regression: a negative entity number from the game module indexed before
