@@ -75,6 +75,9 @@ void SV_MarkLivePasses(void) {
     const int slots = SV_AllocatedSlots();
     for (int i = 0; i < slots; i++) {
         const client_s *cl = &svs.clients[i];
+        // A free slot's frames are never a base again: a connecting client's
+        // record is cleared, and a bot's first message of a demo is a full one.
+        if (cl->state == CS_FREE) continue;
         // each frame's two words lie on a line of their own
         for (int f = 0; f < PACKET_BACKUP; f++) __builtin_prefetch(&cl->frames[f].first_entity);
         for (int f = 0; f < PACKET_BACKUP; f++) {

@@ -7,7 +7,9 @@
 // snapshot, a message whose entity list runs into its end, an entity one
 // client keeps while the others' lists drop it, a field that changes every
 // other pass so the base decides which fields a delta carries, lists that
-// cross the ring's end), and every entity list they are sent is compared with
+// cross the ring's end, a slot left free long enough for the store to reuse
+// what its frames named and then taken by a recorded bot), and every entity
+// list they are sent is compared with
 // the plain path's, byte for byte, over the whole message buffer.
 #include "network/msg.h"
 #include "server/sv_bot.h"
@@ -29,6 +31,9 @@ constexpr int kHumans = 6;
 constexpr int kBot = 6;           // an unrecorded bot: its frames are read through the bot accessor
 constexpr int kNearEnd = 5;       // the client whose message head nearly fills the buffer
 constexpr int kDemoClient = 4;    // starts a demo part-way
+constexpr int kFreedSlot = 1;  // left free from kFreedAt, then a recorded bot from kRetakenAt
+// free for longer than the frame window: only the slot's own old frames still name those passes
+constexpr int kFreedAt = 80, kRetakenAt = 125;
 constexpr int kPasses = 160;
 
 // The plain path's ring: a copy of each state at the ring index it was taken at.
@@ -36,7 +41,7 @@ struct PlainRing {
     std::vector<entityState_s> states;
     std::vector<byte> before;  // the message buffer as the entity list began
     msg_s beforeMsg{};
-    int lists = 0, mismatches = 0, overflowed = 0, nearEndLists = 0, fullLists = 0, deltaLists = 0;
+    int lists = 0, botLists = 0, mismatches = 0, overflowed = 0, nearEndLists = 0, fullLists = 0, deltaLists = 0;
     std::string firstMismatch;
 };
 PlainRing plain;
@@ -89,6 +94,7 @@ void ListEnd(const client_s *client, const clientSnapshot_s *from, const clientS
     plain.lists++;
     if (msg->overflowed) plain.overflowed++;
     if (client == &svs.clients[kNearEnd]) plain.nearEndLists++;
+    if (client->demo.isBot) plain.botLists++;
     if (from) plain.deltaLists++;
     else plain.fullLists++;
     const bool same = ref.bitPos == msg->bitPos && ref.usedBytes == msg->usedBytes &&
@@ -159,7 +165,8 @@ protected:
             memset(&svs.clients[i], 0, sizeof(client_s));
         }
         SV_Shutdown("test over");
-        remove((cmtest::BaseDir() + "/base/demos/shared_snapshots.dm_26").c_str());
+        for (const char *name : {"shared_snapshots", "shared_snapshots_bot"})
+            remove((cmtest::BaseDir() + "/base/demos/" + name + ".dm_26").c_str());
     }
 };
 
@@ -179,6 +186,14 @@ TEST_F(SharedSnapshots, EveryMessageIsThePlainPathsMessage) {
         }
         // the head leaves from about 2000 bytes for the entity list down to none
         FillHead(&svs.clients[kNearEnd], GAMESTATE_MSGLEN - 2000 + pass * 16);
+        if (pass == kFreedAt) svs.clients[kFreedSlot].state = CS_FREE;
+        if (pass == kRetakenAt) {
+            // a bot's slot keeps the frames of whoever had it before
+            ASSERT_EQ(SV_BotAllocateClient(), kFreedSlot);
+            char name[] = "shared_snapshots_bot";
+            SV_RecordDemo(&svs.clients[kFreedSlot], name);
+            ASSERT_TRUE(svs.clients[kFreedSlot].demo.demorecording);
+        }
         if (pass == 20) {
             char name[] = "shared_snapshots";
             SV_RecordDemo(&svs.clients[kDemoClient], name);
@@ -215,6 +230,7 @@ TEST_F(SharedSnapshots, EveryMessageIsThePlainPathsMessage) {
     EXPECT_GT(botChecks, kPasses * 40);
     EXPECT_GT(svs.nextSnapshotEntities, 2 * svs.numSnapshotEntities + 3000);
     EXPECT_FALSE(svs.clients[kDemoClient].demo.demowaiting);
+    EXPECT_GT(plain.botLists, (kPasses - kRetakenAt) / 2);
 }
 
 }  // namespace
