@@ -1,5 +1,6 @@
 // Snapshots: which entities a client sees, their delta against the frame the
 // client acknowledged, and the pacing of messages by rate and snapshot rate.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,20 +82,21 @@ static bool SV_VisViewerIndependent(const svVisEntity_s &v) {
 }
 
 // The records of the entities a few numbers ahead are fetched while this one
-// is read: each one's words lie on several lines, none of them cached.
+// is read: each one's words lie on several lines, none of them cached. The
+// game's stride need not be a whole number of lines, so every range read is
+// asked for whole (the server part: flags, bounds and the broadcast mask).
 constexpr int kVisPrefetchAhead = 8;
 
 static inline void SV_PrefetchVisibility(int number) {
     if (number >= sv.num_entities) return;
     const sharedEntity_s *ent = SV_GentityNum(number);
-    __builtin_prefetch(&ent->s.number);
-    __builtin_prefetch(&ent->s.eFlags);
+    SV_PrefetchRange<false>(&ent->s, offsetof(entityState_s, eFlags) + sizeof(ent->s.eFlags));  // number to eFlags
     __builtin_prefetch(&ent->s.isPortalEnt);
-    __builtin_prefetch(&ent->r.linked);
-    __builtin_prefetch(&ent->r.broadcastClients);
+    SV_PrefetchRange<false>(&ent->r, sizeof(ent->r));
     if (number < MAX_GENTITIES) {
-        __builtin_prefetch(&sv.svEntities[number].numClusters);
-        __builtin_prefetch(&sv.svEntities[number].areanum2);
+        const svEntity_s &svEnt = sv.svEntities[number];
+        const char *first = (const char *)&svEnt.numClusters, *end = (const char *)(&svEnt.areanum2 + 1);
+        SV_PrefetchRange<false>(first, (unsigned)(end - first));
     }
 }
 
