@@ -94,9 +94,8 @@ static inline void SV_PrefetchVisibility(int number) {
     __builtin_prefetch(&ent->s.isPortalEnt);
     SV_PrefetchRange<false>(&ent->r, sizeof(ent->r));
     if (number < MAX_GENTITIES) {
-        const svEntity_s &svEnt = sv.svEntities[number];
-        const char *first = (const char *)&svEnt.numClusters, *end = (const char *)(&svEnt.areanum2 + 1);
-        SV_PrefetchRange<false>(first, (unsigned)(end - first));
+        const unsigned read = offsetof(svEntity_s, areanum2) + sizeof(int) - offsetof(svEntity_s, numClusters);
+        SV_PrefetchRange<false>(&sv.svEntities[number].numClusters, read);  // numClusters to areanum2
     }
 }
 
@@ -528,10 +527,10 @@ static void SV_PrefetchAckedEntities(const client_s *client) {
     if (acked->first_entity < 0 || acked->num_entities <= 0) return;
     const int count = acked->num_entities < MAX_SNAPSHOT_ENTITIES ? acked->num_entities : MAX_SNAPSHOT_ENTITIES;
     const int first = acked->first_entity % svs.numSnapshotEntities;
-    const int size = svs.numSnapshotEntities;
-    const int perLine = 64 / (int)sizeof(snapshotEntity_s);
-    for (int i = 0; i < count; i += perLine) __builtin_prefetch(&svs.snapshotEntities[(first + i) % size]);
-    __builtin_prefetch(&svs.snapshotEntities[(first + count - 1) % size]);
+    // up to the ring's end, then what wrapped to its start
+    const int unbroken = count < svs.numSnapshotEntities - first ? count : svs.numSnapshotEntities - first;
+    SV_PrefetchRange<false>(&svs.snapshotEntities[first], unbroken * sizeof(snapshotEntity_s));
+    if (unbroken < count) SV_PrefetchRange<false>(svs.snapshotEntities, (count - unbroken) * sizeof(snapshotEntity_s));
 }
 
 void SV_SendClientSnapshot(client_s *client) {

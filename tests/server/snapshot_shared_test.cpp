@@ -9,8 +9,8 @@
 // other pass so the base decides which fields a delta carries, lists that
 // cross the ring's end, a slot left free long enough for the store to reuse
 // what its frames named and then taken by a recorded bot), and every entity
-// list they are sent is compared with
-// the plain path's, byte for byte, over the whole message buffer.
+// list they are sent is compared with the plain path's, byte for byte, over
+// the whole message buffer.
 #include "network/msg.h"
 #include "server/sv_bot.h"
 #include "server/sv_protocol.h"
@@ -31,7 +31,7 @@ constexpr int kHumans = 6;
 constexpr int kBot = 6;           // an unrecorded bot: its frames are read through the bot accessor
 constexpr int kNearEnd = 5;       // the client whose message head nearly fills the buffer
 constexpr int kDemoClient = 4;    // starts a demo part-way
-constexpr int kFreedSlot = 1;  // left free from kFreedAt, then a recorded bot from kRetakenAt
+constexpr int kFreedSlot = 1;     // left free from kFreedAt, then a recorded bot from kRetakenAt
 // free for longer than the frame window: only the slot's own old frames still name those passes
 constexpr int kFreedAt = 80, kRetakenAt = 125;
 constexpr int kPasses = 160;
