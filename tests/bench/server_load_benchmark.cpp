@@ -8,7 +8,10 @@
 // /proc/<pid>/schedstat where the kernel keeps it), the marginal cost of a
 // client, (CPU(N) - CPU(0)) / (N x frames), the idle cost per frame (no
 // movers, no clients; N = 0 has the movers), and the server's resident
-// memory at 32 clients. BM_SpreadPings16 runs 16
+// memory at 32 clients. Beside them it gives this machine's floor, what the
+// kernel alone costs the server's CPUs, measured with the server stopped: a
+// frame's wait, and the datagrams of 32 clients per client-frame (see
+// FloorUsPerFrame). BM_SpreadPings16 runs 16
 // clients whose packets are held 0, 10, ..., 150 ms inside the test client,
 // so their acknowledgements name different frames, and reports the same
 // figures for 16. Both also give the hours until the snapshot-entity ring
@@ -23,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +37,17 @@
 #include <thread>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace {
 
@@ -181,6 +195,7 @@ struct LoadServer {
 struct Interval {
     double frames = 0, statUs = 0, schedUs = 0;
     double bytesPerClientS = 0, snapsPerClientS = 0, entitiesInView = 0, deltaShare = 0, cmdsPerClientS = 0;
+    double datagramBytes = 0, messageBytes = 0;  // mean sizes of the server's datagrams and the clients'
     double usPerFrame() const { return (schedUs > 0 ? schedUs : statUs) / frames; }
 };
 
@@ -198,10 +213,13 @@ Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
     Interval r;
     driver.snapsSeen = driver.deltaSnapsSeen = 0;
     driver.messagesSent = 0;
-    long long bytes0 = 0, snaps0 = 0;
+    long long bytes0 = 0, snaps0 = 0, packets0 = 0, sentBytes0 = 0, sent0 = 0;
     for (auto &c : driver.clients) {
         bytes0 += c->bytesReceived;
         snaps0 += c->snapshotsRead;
+        packets0 += c->packetsReceived;
+        sentBytes0 += c->bytesSent;
+        sent0 += c->packetsSent;
     }
     const CpuTime cpu0 = ReadCpu(server.pid());
     const Clock::time_point t0 = Clock::now();
@@ -210,13 +228,18 @@ Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     CallgrindDump(server);
     fprintf(stderr, "interval: %d clients, %.0f frames\n", (int)driver.clients.size(), wall * kServerFps);
-    long long bytes1 = 0, snaps1 = 0;
+    long long bytes1 = 0, snaps1 = 0, packets1 = 0, sentBytes1 = 0, sent1 = 0;
     size_t seen = 0;
     for (auto &c : driver.clients) {
         bytes1 += c->bytesReceived;
         snaps1 += c->snapshotsRead;
+        packets1 += c->packetsReceived;
+        sentBytes1 += c->bytesSent;
+        sent1 += c->packetsSent;
         seen += c->snap.entities.size();
     }
+    if (packets1 > packets0) r.datagramBytes = (double)(bytes1 - bytes0) / (double)(packets1 - packets0);
+    if (sent1 > sent0) r.messageBytes = (double)(sentBytes1 - sentBytes0) / (double)(sent1 - sent0);
     const double n = driver.clients.empty() ? 1.0 : (double)driver.clients.size();
     r.frames = wall * kServerFps;
     r.statUs = (cpu1.statSeconds - cpu0.statSeconds) * 1e6;
@@ -227,6 +250,113 @@ Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
     r.cmdsPerClientS = (double)driver.messagesSent / wall / n;
     r.deltaShare = driver.snapsSeen ? (double)driver.deltaSnapsSeen / (double)driver.snapsSeen : 0;
     return r;
+}
+
+// ---- this machine's floor ----
+
+double ThreadCpuUs() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec * 1e6 + (double)t.tv_nsec / 1e3;
+}
+
+int LoopbackUdpSocket(sockaddr_in *bound) {
+    const int s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(a);
+    if (s < 0 || bind(s, (sockaddr *)&a, sizeof(a)) != 0 || getsockname(s, (sockaddr *)&a, &length) != 0) {
+        if (s >= 0) close(s);
+        return -1;
+    }
+    *bound = a;
+    return s;
+}
+
+// The kernel's part of a server frame, with nothing of the server in it.
+struct FloorLoad {
+    int clients = 0;
+    int datagramBytes = 1;  // sent to each client at each frame's start
+    int messageBytes = 1;   // sent by each client once a frame
+};
+
+// CPU time per frame of a thread on the server's CPUs that does what the
+// server's frame asks of the kernel: it sleeps in select up to each frame's
+// start, reading every datagram that arrives, then sends one datagram to
+// each client. A second thread on the bench's CPUs plays the clients as the
+// driver does (reads every 500 us, one message each per frame). The server
+// is stopped meanwhile, so neither wakes the other's CPU; it catches up the
+// stopped time in one long frame afterwards. 0 when it could not be done.
+double FloorUsPerFrame(pid_t server, int seconds, const FloorLoad &load) {
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const bool sameCpus = sched_getaffinity(server, sizeof(cpus), &cpus) == 0;
+    sockaddr_in serverAddr{};
+    const int serverSock = LoopbackUdpSocket(&serverAddr);
+    std::vector<int> clientSocks;
+    std::vector<sockaddr_in> clientAddrs(load.clients);
+    bool ready = serverSock >= 0;
+    for (int i = 0; i < load.clients && ready; i++) {
+        clientSocks.push_back(LoopbackUdpSocket(&clientAddrs[i]));
+        ready = clientSocks.back() >= 0;
+    }
+    double cpuUs = 0;
+    const int frames = seconds * kServerFps;
+    if (ready && kill(server, SIGSTOP) == 0) {
+        std::atomic<bool> done{false};
+        std::thread clients([&] {
+            std::vector<char> out((size_t)load.messageBytes), in(65536);
+            Clock::time_point nextSend = Clock::now();
+            while (!done.load()) {
+                for (int s : clientSocks) {
+                    pollfd pfd{s, POLLIN, 0};
+                    if (poll(&pfd, 1, 0) <= 0) continue;
+                    while (recv(s, in.data(), in.size(), MSG_DONTWAIT) > 0) {
+                    }
+                }
+                if (Clock::now() >= nextSend) {
+                    nextSend = Clock::now() + std::chrono::milliseconds(kSendMsec);
+                    for (int s : clientSocks)
+                        sendto(s, out.data(), out.size(), 0, (sockaddr *)&serverAddr, sizeof(serverAddr));
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+        std::thread frameThread([&] {
+            if (sameCpus) sched_setaffinity(0, sizeof(cpus), &cpus);  // 0: this thread
+            std::vector<char> out((size_t)load.datagramBytes), in(65536);
+            const double cpu0 = ThreadCpuUs();
+            Clock::time_point frameStart = Clock::now() + std::chrono::milliseconds(kSendMsec);
+            for (int f = 0; f < frames; f++) {
+                for (Clock::time_point now = Clock::now(); now < frameStart; now = Clock::now()) {
+                    const long long left =
+                        std::chrono::duration_cast<std::chrono::microseconds>(frameStart - now).count();
+                    fd_set readable;
+                    FD_ZERO(&readable);
+                    FD_SET(serverSock, &readable);
+                    timeval tv{(time_t)(left / 1000000), (suseconds_t)(left % 1000000)};
+                    if (select(serverSock + 1, &readable, nullptr, nullptr, &tv) <= 0) continue;
+                    sockaddr_in from;
+                    socklen_t length = sizeof(from);
+                    while (recvfrom(serverSock, in.data(), in.size(), 0, (sockaddr *)&from, &length) > 0)
+                        length = sizeof(from);
+                }
+                for (const sockaddr_in &a : clientAddrs)
+                    sendto(serverSock, out.data(), out.size(), 0, (const sockaddr *)&a, sizeof(a));
+                frameStart += std::chrono::milliseconds(kSendMsec);
+            }
+            cpuUs = ThreadCpuUs() - cpu0;
+        });
+        frameThread.join();
+        done = true;
+        clients.join();
+        kill(server, SIGCONT);
+    }
+    for (int s : clientSocks)
+        if (s >= 0) close(s);
+    if (serverSock >= 0) close(serverSock);
+    return cpuUs / frames;
 }
 
 // Joins clients until there are `count`, each holding its packets for the
@@ -277,17 +407,39 @@ void BM_ServerLoad(benchmark::State &state) {
         const Clock::time_point t0 = Clock::now();
         driver.Run(kWarmupMsec);
         // idle: no movers, no clients
-        state.counters["idle_us_per_frame"] = Measure(driver, server, seconds).usPerFrame();
+        const double idleUs = Measure(driver, server, seconds).usPerFrame();
+        state.counters["idle_us_per_frame"] = idleUs;
+        const double sleepFloor = FloorUsPerFrame(server.pid(), seconds, FloorLoad{});
+        if (sleepFloor > 0) {
+            state.counters["sleep_floor_us_per_frame"] = sleepFloor;
+            state.counters["idle_over_floor_us_per_frame"] = idleUs - sleepFloor;
+        }
         if (!load.SpawnMovers(state)) return;
         driver.Run(kWarmupMsec);
         const Interval idle = Measure(driver, server, seconds);
         Report(state, "0", 0, idle, idle);
+        Interval at32;
         for (int n : {8, 16, 32}) {
             if (!JoinUpTo(driver, server, n, NoDelay, state)) return;
             driver.Run(kWarmupMsec);
-            Report(state, std::to_string(n), n, idle, Measure(driver, server, seconds));
+            at32 = Measure(driver, server, seconds);
+            Report(state, std::to_string(n), n, idle, at32);
         }
         state.counters["rss_mb_32"] = (double)ResidentKb(server.pid()) / 1024.0;
+        // the kernel's part of the 32-client marginal: the floor of 32
+        // clients' datagrams, of the sizes just measured, less a frame's wait
+        FloorLoad clients32;
+        clients32.clients = 32;
+        clients32.datagramBytes = std::max(1, (int)(at32.datagramBytes + 0.5));
+        clients32.messageBytes = std::max(1, (int)(at32.messageBytes + 0.5));
+        const double wait = FloorUsPerFrame(server.pid(), seconds, FloorLoad{});
+        const double with32 = FloorUsPerFrame(server.pid(), seconds, clients32);
+        if (wait > 0 && with32 > 0) {
+            const double kernel = (with32 - wait) / 32;
+            state.counters["kernel_floor_us_per_client_frame_32"] = kernel;
+            state.counters["marginal_over_floor_32"] = (at32.usPerFrame() - idle.usPerFrame()) / 32 - kernel;
+            state.counters["datagram_bytes_32"] = at32.datagramBytes;
+        }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     if (server.errSoFar().find("overflowed") != std::string::npos) state.SkipWithError("a message overflowed");

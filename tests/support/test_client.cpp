@@ -48,6 +48,8 @@ void TestClient::SendRaw(const void *data, int length) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons((uint16_t)port_);
     sendto(sock_, data, length, 0, (sockaddr *)&a, sizeof(a));
+    bytesSent += length;
+    packetsSent++;
 }
 
 void TestClient::SendOOB(const std::string &text) {
@@ -124,6 +126,7 @@ void TestClient::Poll(int timeoutMs) {
         ssize_t n = recv(sock_, in, sizeof(in), MSG_DONTWAIT);
         if (n <= 0) break;
         bytesReceived += n;
+        packetsReceived++;
         if (delayMsec > 0) {
             held_.emplace_back(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMsec),
                                std::vector<byte>(in, in + n));

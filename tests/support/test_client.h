@@ -119,6 +119,9 @@ public:
     int dropPacketsIn = 0;  // drop this many incoming sequenced packets (tests of loss)
     int delayMsec = 0;      // hold each packet read this long before handling it (a longer ping)
     long long bytesReceived = 0;  // UDP payload bytes Poll has read (load figures)
+    long long packetsReceived = 0;
+    long long bytesSent = 0;  // UDP payload bytes sent, and their datagrams
+    long long packetsSent = 0;
     int fragmentsSent = 0;  // packets of our messages sent as fragments
 
 private:
