@@ -207,19 +207,28 @@ void CallgrindDump(const ServerProcess &server) {
     if (system(command.c_str()) != 0) fprintf(stderr, "callgrind_control failed\n");
 }
 
+// What all the driver's clients have counted so far.
+struct ClientTotals {
+    long long bytes = 0, packets = 0, snaps = 0, sentBytes = 0, sentPackets = 0;
+    size_t entitiesSeen = 0;  // in each client's last snapshot
+    explicit ClientTotals(const Driver &driver) {
+        for (const auto &c : driver.clients) {
+            bytes += c->bytesReceived;
+            packets += c->packetsReceived;
+            snaps += c->snapshotsRead;
+            sentBytes += c->bytesSent;
+            sentPackets += c->packetsSent;
+            entitiesSeen += c->snap.entities.size();
+        }
+    }
+};
+
 Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
     CallgrindDump(server);
     Interval r;
     driver.snapsSeen = driver.deltaSnapsSeen = 0;
     driver.messagesSent = 0;
-    long long bytes0 = 0, snaps0 = 0, packets0 = 0, sentBytes0 = 0, sent0 = 0;
-    for (auto &c : driver.clients) {
-        bytes0 += c->bytesReceived;
-        snaps0 += c->snapshotsRead;
-        packets0 += c->packetsReceived;
-        sentBytes0 += c->bytesSent;
-        sent0 += c->packetsSent;
-    }
+    const ClientTotals before(driver);
     const CpuTime cpu0 = ReadCpu(server.pid());
     const Clock::time_point t0 = Clock::now();
     driver.Run(seconds * 1000);
@@ -227,25 +236,19 @@ Interval Measure(Driver &driver, ServerProcess &server, int seconds) {
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     CallgrindDump(server);
     fprintf(stderr, "interval: %d clients, %.0f frames\n", (int)driver.clients.size(), wall * kServerFps);
-    long long bytes1 = 0, snaps1 = 0, packets1 = 0, sentBytes1 = 0, sent1 = 0;
-    size_t seen = 0;
-    for (auto &c : driver.clients) {
-        bytes1 += c->bytesReceived;
-        snaps1 += c->snapshotsRead;
-        packets1 += c->packetsReceived;
-        sentBytes1 += c->bytesSent;
-        sent1 += c->packetsSent;
-        seen += c->snap.entities.size();
-    }
-    if (packets1 > packets0) r.datagramBytes = (double)(bytes1 - bytes0) / (double)(packets1 - packets0);
-    if (sent1 > sent0) r.messageBytes = (double)(sentBytes1 - sentBytes0) / (double)(sent1 - sent0);
+    const ClientTotals after(driver);
+    const long long bytes = after.bytes - before.bytes, packets = after.packets - before.packets;
+    const long long sentBytes = after.sentBytes - before.sentBytes;
+    const long long sentPackets = after.sentPackets - before.sentPackets;
+    if (packets > 0) r.datagramBytes = (double)bytes / (double)packets;
+    if (sentPackets > 0) r.messageBytes = (double)sentBytes / (double)sentPackets;
     const double n = driver.clients.empty() ? 1.0 : (double)driver.clients.size();
     r.frames = wall * kServerFps;
     r.statUs = (cpu1.statSeconds - cpu0.statSeconds) * 1e6;
     r.schedUs = (cpu1.schedSeconds - cpu0.schedSeconds) * 1e6;
-    r.bytesPerClientS = (double)(bytes1 - bytes0) / wall / n;
-    r.snapsPerClientS = (double)(snaps1 - snaps0) / wall / n;
-    r.entitiesInView = (double)seen / n;
+    r.bytesPerClientS = (double)bytes / wall / n;
+    r.snapsPerClientS = (double)(after.snaps - before.snaps) / wall / n;
+    r.entitiesInView = (double)after.entitiesSeen / n;
     r.cmdsPerClientS = (double)driver.messagesSent / wall / n;
     r.deltaShare = driver.snapsSeen ? (double)driver.deltaSnapsSeen / (double)driver.snapsSeen : 0;
     return r;
@@ -372,12 +375,15 @@ bool JoinUpTo(Driver &driver, ServerProcess &server, int count, int (*delayOf)(i
     return true;
 }
 
+// (CPU(N) - CPU(0)) / (N x frames), CPU(0) measured in the idle interval.
+double MarginalUs(const Interval &idle, const Interval &at, int n) { return (at.usPerFrame() - idle.usPerFrame()) / n; }
+
 // Counters of N clients measured against the idle interval; the ring index
 // grows by the entities of every snapshot sent.
 void Report(benchmark::State &state, const std::string &suffix, int n, const Interval &idle, const Interval &at) {
     state.counters["us_per_frame_" + suffix] = at.usPerFrame();
     if (n == 0) return;
-    state.counters["marginal_us_per_client_frame_" + suffix] = (at.usPerFrame() - idle.usPerFrame()) / n;
+    state.counters["marginal_us_per_client_frame_" + suffix] = MarginalUs(idle, at, n);
     state.counters["bytes_per_client_s_" + suffix] = at.bytesPerClientS;
     state.counters["snaps_per_client_s_" + suffix] = at.snapsPerClientS;
     state.counters["cmds_per_client_s_" + suffix] = at.cmdsPerClientS;
@@ -436,7 +442,7 @@ void BM_ServerLoad(benchmark::State &state) {
         if (wait > 0 && with32 > 0) {
             const double kernel = (with32 - wait) / 32;
             state.counters["kernel_floor_us_per_client_frame_32"] = kernel;
-            state.counters["marginal_over_floor_32"] = (at32.usPerFrame() - idle.usPerFrame()) / 32 - kernel;
+            state.counters["marginal_over_floor_32"] = MarginalUs(idle, at32, 32) - kernel;
             state.counters["datagram_bytes_32"] = at32.datagramBytes;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
