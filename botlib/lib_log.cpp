@@ -32,7 +32,8 @@ void Log_Open(const char *filename) {
 }
 
 // fclose releases the stream even when it reports a failure, so the handle
-// is cleared either way (keeping it would close the same stream twice).
+// is cleared either way: keeping it would write to and close a released
+// stream at the next write or shutdown.
 void Log_Close(void) {
     if (!logfile.fp) return;
     const int failed = fclose(logfile.fp);

@@ -97,6 +97,29 @@ TEST_F(BotLib, LogWritesAndStampsOnlyWhileOpen) {
     unlink(path.c_str());
 }
 
+// A failed close still releases the stream, so the log forgets it: a later
+// write or close must not touch the released stream.
+TEST_F(BotLib, LogCloseFailureForgetsTheReleasedStream) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    LibVarSet("log", "1");
+    Log_Open("/dev/full");
+    ASSERT_NE(Log_FilePointer(), nullptr);
+    fputs("unflushed", Log_FilePointer());  // the close's flush meets a full device
+    Fake().prints.clear();
+    Log_Close();
+    EXPECT_EQ(prints(), "3:can't close log file /dev/full\n");
+    EXPECT_EQ(Log_FilePointer(), nullptr);
+    Log_Write("after %d", 1);
+    Log_Close();
+    EXPECT_EQ(prints(), "3:can't close log file /dev/full\n");  // nothing more
+    const std::string path = cmtest::BaseDir() + "/reopened.log";
+    Log_Open(path.c_str());  // the log can be opened again
+    EXPECT_NE(Log_FilePointer(), nullptr);
+    Log_Close();
+    EXPECT_NE(prints().find("1:Closed log " + path + "\n"), std::string::npos);
+    unlink(path.c_str());
+}
+
 TEST(Crc16, CcittFromAllOnes) {
     struct Case {
         const char *text;
