@@ -137,6 +137,12 @@ float AAS_MaxJumpHeight(float phys_jumpvel) {
     return 0.5f * g * (phys_jumpvel / g) * (phys_jumpvel / g);
 }
 
+// Frames (of 0.1 s gravity steps) a jump needs to lose its upward speed;
+// barrier jump reachabilities cost rs_barrierjump instead.
+int AAS_BarrierJumpTravelTime(void) {
+    return (int)(aassettings.phys_jumpvel / (aassettings.phys_gravity * 0.1));
+}
+
 float AAS_MaxJumpDistance(float phys_jumpvel) {
     const float g = aassettings.phys_gravity;
     const float t = std::sqrt(aassettings.rs_maxjumpfallheight / (0.5f * g));

@@ -531,3 +531,4 @@ float AAS_FallDelta(float distance);
 int AAS_FallDamageDistance(void);
 float AAS_MaxJumpHeight(float phys_jumpvel);
 float AAS_MaxJumpDistance(float phys_jumpvel);
+int AAS_BarrierJumpTravelTime(void);

@@ -45,4 +45,11 @@ TEST_F(AreaWorld, FallAndJumpFiguresOfTheDefaultPhysics) {
     EXPECT_EQ(AAS_FallDamageDistance(), 187);
     EXPECT_FLOAT_EQ(AAS_MaxJumpHeight(270), 45.5625f);
     EXPECT_NEAR(AAS_MaxJumpDistance(270), 320 * (270.0f / 800 + std::sqrt(450.0f / 400)), 0.01f);
+    EXPECT_EQ(AAS_BarrierJumpTravelTime(), 3);  // 270 / 80 = 3.375, truncated
+    const auto saved = aassettings;
+    aassettings.phys_jumpvel = 400;
+    EXPECT_EQ(AAS_BarrierJumpTravelTime(), 5);
+    aassettings.phys_gravity = 400;
+    EXPECT_EQ(AAS_BarrierJumpTravelTime(), 10);
+    aassettings = saved;
 }
