@@ -256,9 +256,54 @@ void AAS_DrawArrow(vec3_t start, vec3_t end, int linecolor, int arrowcolor) {
 
 // The target area and the arrow. (The predicted movement of jumps is drawn
 // by movement prediction once it exists.)
+// The movement a jump, a walk off a ledge, a rocket jump or a jump pad stands
+// for, predicted from the reachability's start with the path drawn.
+static void AAS_ShowReachabilityMovement(aas_reachability_s *r) {
+    vec3_t dir, velocity, cmdmove = {0, 0, 0};
+    VectorSubtract(r->end, r->start, dir);
+    dir[2] = 0;
+    VectorNormalize(dir);
+    aas_clientmove_s move;
+    float speed;
+    const int type = r->traveltype & TRAVELTYPE_MASK;
+    if (type == TRAVEL_JUMP || type == TRAVEL_WALKOFFLEDGE) {
+        AAS_HorizontalVelocityForJump(aassettings.phys_jumpvel, r->start, r->end, &speed);
+        VectorScale(dir, speed, velocity);
+        cmdmove[2] = aassettings.phys_jumpvel;
+        AAS_PredictClientMovement(&move, -1, r->start, PRESENCE_NORMAL, ktrue, velocity, cmdmove, 3, 30, 0.1f,
+                                  MOVESTOP_HITGROUND | MOVESTOP_ENTERWATER | MOVESTOP_ENTERSLIME |
+                                      MOVESTOP_ENTERLAVA | MOVESTOP_HITGROUNDDAMAGE,
+                                  0, ktrue);
+        if (type == TRAVEL_JUMP) {
+            vec3_t runstart;
+            AAS_JumpReachRunStart(r, runstart);
+            AAS_DrawCross(runstart, 4, 3);
+        }
+        return;
+    }
+    if (type == TRAVEL_ROCKETJUMP) {
+        const float zvel = AAS_RocketJumpZVelocity(r->start);
+        AAS_HorizontalVelocityForJump(zvel, r->start, r->end, &speed);
+        VectorSet(velocity, 0, 0, zvel);
+        VectorScale(dir, speed, cmdmove);
+    } else if (type == TRAVEL_JUMPPAD) {
+        // a jump pad reachability keeps its horizontal speed in the edge
+        // number and its vertical speed in the face number
+        VectorScale(dir, (float)r->edgenum, velocity);
+        velocity[2] = (float)r->facenum;
+    } else {
+        return;
+    }
+    AAS_PredictClientMovement(&move, -1, r->start, PRESENCE_NORMAL, ktrue, velocity, cmdmove, 30, 30, 0.1f,
+                              MOVESTOP_ENTERWATER | MOVESTOP_ENTERSLIME | MOVESTOP_ENTERLAVA |
+                                  MOVESTOP_HITGROUNDDAMAGE | MOVESTOP_TOUCHJUMPPAD | MOVESTOP_HITGROUNDAREA,
+                              r->areanum, ktrue);
+}
+
 void AAS_ShowReachability(aas_reachability_s *r) {
     AAS_ShowAreaPolygons(r->areanum, 5, ktrue);
     AAS_DrawArrow(r->start, r->end, 3, 4);
+    AAS_ShowReachabilityMovement(r);
 }
 
 void AAS_ShowReachableAreas(int areanum) {

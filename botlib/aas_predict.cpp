@@ -517,13 +517,9 @@ void AAS_TestMovementPrediction(int entnum, vec3_t origin, vec3_t dir) {
     vec3_t velocity = {0, 0, 0}, cmdmove;
     AAS_ClearShownDebugLines();
     VectorScale(dir, 400, cmdmove);
-    cmdmove[2] = 224;
-    if (!AAS_Swimming(origin)) {
-        cmdmove[0] = dir[0] * 400;
-        cmdmove[1] = dir[1] * 400;
-    }
+    cmdmove[2] = 224;  // the up key: a jump from the ground
     aas_clientmove_s move;
     AAS_PredictClientMovement(&move, entnum, origin, PRESENCE_NORMAL, ktrue, velocity, cmdmove, 13, 13, 0.1f,
-                              MOVESTOP_HITGROUND, 0, 1);
+                              MOVESTOP_LEAVEGROUND, 0, 1);
     if (move.stopevent & MOVESTOP_LEAVEGROUND) botimport.Print(BOTPRINT_MESSAGE, "leave ground\n");
 }

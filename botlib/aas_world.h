@@ -496,6 +496,8 @@ void AAS_JumpReachRunStart(aas_reachability_s *reach, vec3_t runstart);
 int AAS_ClipToBBox(aas_trace_s *trace, vec3_t start, vec3_t end, int presencetype, vec3_t mins, vec3_t maxs);
 void AAS_ProjectPointOntoVector(vec3_t point, vec3_t vStart, vec3_t vEnd, vec3_t vProj);
 void AAS_SetMovedir(vec3_t angles, vec3_t movedir);
+// Debug run: asks the prediction to stop when the player leaves the ground,
+// the event whose message it prints.
 void AAS_TestMovementPrediction(int entnum, vec3_t origin, vec3_t dir);
 
 // ---- reachability helpers (aas_reach.cpp) ------------------------------------------
