@@ -22,9 +22,16 @@
 //   shutdown), whatever bot_reloadcharacters reads later.
 // - A "max_messages" below 1 gives a pool of one record.
 // - The loaders take one block per record rather than one block per file.
+// - The dumps write the data in the files' own syntax: one context block per
+//   synonym list and per match template, random strings and lines as stored
+//   (newest first), an initial chat without its name (the record keeps none).
+// - A bot-name key is dumped and printed as its names in "<" and ">", each
+//   quoted and separated by ", ", as the reply chat file writes it.
 #pragma once
 
 #include "botlib/bot_records.h"
+
+#include <string>
 
 #define MAX_CHATSTATES 32
 #define MAX_CHATTYPE_NAME 32
@@ -171,3 +178,14 @@ int BotChatLength(int chatstate);
 void BotEnterChat(int chatstate, int clientto, int sendto);
 void BotGetChatMessage(int chatstate, char *buf, int size);
 void BotResetChatAI(void);
+
+// Debug output that nothing calls. The dumps write to the library log (nothing
+// while it is closed); the key print goes through the import print.
+void BotDumpSynonymList(bot_synonymlist_s *synlist);
+void BotDumpRandomStringList(bot_randomlist_s *randomlist);
+void BotDumpMatchTemplates(bot_matchtemplate_s *matches);
+void BotDumpReplyChat(bot_replychat_s *replychat);
+void BotDumpInitialChat(bot_chat_s *chat);
+void BotPrintReplyChatKeys(bot_replychat_s *replychat);
+// "[keys] = priority\n{\n": the head of a reply chat as the file writes it.
+std::string BotReplyChatKeysText(const bot_replychat_s *replychat);

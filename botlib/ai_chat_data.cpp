@@ -6,6 +6,7 @@
 #include "botlib/lib_local.h"
 #include "botlib/pc_local.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -776,4 +777,161 @@ void BotShutdownChatAI(void) {
     randomstrings = nullptr;
     synonyms = nullptr;
     replychats = nullptr;
+}
+
+// ---- dumps -----------------------------------------------------------------
+// Readable forms of the loaded data, written as the files would say it, so a
+// dump can be read back as a chat file.
+
+static std::string Quoted(const char *text) {
+    std::string out = "\"";
+    for (const char *p = text; *p; p++) {
+        if (*p == '"' || *p == '\\') out += '\\';
+        out += *p;
+    }
+    return out + '"';
+}
+
+static std::string Number(const char *format, double value) {
+    char buf[64];
+    snprintf(buf, sizeof(buf), format, value);
+    return buf;
+}
+
+// A stored chat line back in the chat line grammar: quoted texts, variable
+// numbers and random-string names separated by ", " and ended by ";".
+static std::string ChatLineText(const char *line) {
+    std::string out, text;
+    bool first = true;
+    auto piece = [&](const std::string &p) {
+        if (!first) out += ", ";
+        out += p;
+        first = false;
+    };
+    for (const char *p = line; *p;) {
+        if (*p == ESCAPE_CHAR && (p[1] == 'v' || p[1] == 'r')) {
+            if (!text.empty()) piece(Quoted(text.c_str()));
+            text.clear();
+            const char *end = strchr(p + 2, ESCAPE_CHAR);
+            const char *stop = end ? end : p + strlen(p);
+            piece(std::string(p + 2, stop));
+            p = end ? end + 1 : stop;
+        } else {
+            text += *p++;
+        }
+    }
+    if (!text.empty() || first) piece(Quoted(text.c_str()));
+    return out + ";";
+}
+
+static std::string MatchPiecesText(const bot_matchpiece_s *pieces) {
+    std::string out;
+    for (const bot_matchpiece_s *mp = pieces; mp; mp = mp->next) {
+        if (mp != pieces) out += ", ";
+        if (mp->type == MATCHPIECE_VARIABLE) {
+            out += std::to_string(mp->variable);
+            continue;
+        }
+        for (const bot_matchstring_s *ms = mp->firststring; ms; ms = ms->next) {
+            if (ms != mp->firststring) out += " | ";
+            out += Quoted(ms->string);
+        }
+    }
+    return out;
+}
+
+static std::string BotNamesText(const char *joined) {
+    std::string out = "<";
+    std::string name;
+    for (const char *p = joined;; p++) {
+        if (*p && *p != '\\') {
+            name += *p;
+            continue;
+        }
+        if (out.size() > 1) out += ", ";
+        out += Quoted(name.c_str());
+        name.clear();
+        if (!*p) break;
+    }
+    return out + ">";
+}
+
+std::string BotReplyChatKeysText(const bot_replychat_s *replychat) {
+    std::string out = "[";
+    for (const bot_replychatkey_s *key = replychat->keys; key; key = key->next) {
+        if (key != replychat->keys) out += ", ";
+        if (key->flags & REPLYKEY_AND) out += "&";
+        else if (key->flags & REPLYKEY_NOT) out += "!";
+        if (key->flags & REPLYKEY_NAME) out += "name";
+        else if (key->flags & REPLYKEY_FEMALE) out += "female";
+        else if (key->flags & REPLYKEY_MALE) out += "male";
+        else if (key->flags & REPLYKEY_IT) out += "it";
+        else if (key->flags & REPLYKEY_VARIABLES) out += "(" + MatchPiecesText(key->match) + ")";
+        else if (key->flags & REPLYKEY_BOTNAMES) out += BotNamesText(key->string ? key->string : "");
+        else if (key->flags & REPLYKEY_STRING) out += Quoted(key->string ? key->string : "");
+    }
+    return out + "] = " + Number("%1.0f", replychat->priority) + "\n{\n";
+}
+
+static void DumpToLog(const std::string &text) {
+    FILE *fp = Log_FilePointer();
+    if (!fp) return;
+    fputs(text.c_str(), fp);
+    Log_Flush();
+}
+
+void BotDumpSynonymList(bot_synonymlist_s *synlist) {
+    std::string out;
+    for (const bot_synonymlist_s *syn = synlist; syn; syn = syn->next) {
+        out += std::to_string(syn->context) + "\n{\n\t[";
+        for (const bot_synonymword_s *w = syn->firstsynonym; w; w = w->next) {
+            if (w != syn->firstsynonym) out += ", ";
+            out += "(" + Quoted(w->string) + ", " + Number("%g", w->weight) + ")";
+        }
+        out += "]\n}\n";
+    }
+    DumpToLog(out);
+}
+
+void BotDumpRandomStringList(bot_randomlist_s *randomlist) {
+    std::string out;
+    for (const bot_randomlist_s *list = randomlist; list; list = list->next) {
+        out += std::string(list->string) + " =\n{\n";
+        for (const bot_randomtext_s *t = list->firstrandomstring; t; t = t->next)
+            out += "\t" + ChatLineText(t->string) + "\n";
+        out += "}\n";
+    }
+    DumpToLog(out);
+}
+
+void BotDumpMatchTemplates(bot_matchtemplate_s *matches) {
+    std::string out;
+    for (const bot_matchtemplate_s *mt = matches; mt; mt = mt->next) {
+        out += std::to_string(mt->context) + "\n{\n\t" + MatchPiecesText(mt->first) + " = (" +
+               std::to_string(mt->type) + ", " + std::to_string(mt->subtype) + ");\n}\n";
+    }
+    DumpToLog(out);
+}
+
+void BotDumpReplyChat(bot_replychat_s *replychat) {
+    std::string out = "BotDumpReplyChat:\n";
+    for (const bot_replychat_s *rchat = replychat; rchat; rchat = rchat->next) {
+        out += BotReplyChatKeysText(rchat);
+        for (const bot_chatline_s *m = rchat->firstchatmessage; m; m = m->next)
+            out += "\t" + ChatLineText(m->chatmessage) + "\n";
+        out += "}\n";
+    }
+    DumpToLog(out);
+}
+
+void BotDumpInitialChat(bot_chat_s *chat) {
+    if (!chat) return;
+    std::string out = "{\n";
+    for (const bot_initialchattype_s *t = chat->types; t; t = t->next) {
+        out += "\ttype " + Quoted(t->name) + "\n\t{\n";
+        for (const bot_chatline_s *m = t->firstchatmessage; m; m = m->next)
+            out += "\t\t" + ChatLineText(m->chatmessage) + "\n";
+        out += "\t}\n";
+    }
+    DumpToLog(out + "}\n");
 }

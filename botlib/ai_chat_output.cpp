@@ -511,3 +511,8 @@ void BotResetChatAI(void) {
     for (bot_replychat_s *rchat = replychats; rchat; rchat = rchat->next)
         for (bot_chatline_s *m = rchat->firstchatmessage; m; m = m->next) m->time = 0;
 }
+
+void BotPrintReplyChatKeys(bot_replychat_s *replychat) {
+    if (!replychat) return;
+    botimport.Print(BOTPRINT_MESSAGE, "%s", BotReplyChatKeysText(replychat).c_str());
+}

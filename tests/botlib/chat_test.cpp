@@ -7,6 +7,10 @@
 #include "tests/botlib/pc_fixture.h"
 #include "tests/support/botfiles_writer.h"
 
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
 namespace {
 
 using pcfix::PcTest;
@@ -355,6 +359,65 @@ TEST_F(ChatTest, DeveloperCheckReportsInvalidEscapes) {
     EXPECT_EQ(BotLoadChatFile(cs, (char *)"chat.c", (char *)"c"), 0);
     botDeveloper = 0;
     EXPECT_TRUE(Printed("BotCheckChatMessageIntegrety: message \"a\x01z\x01rmissing\x01\" invalid escape char\n"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAndRemove(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    unlink(path.c_str());
+    return text.str();
+}
+
+// The dumps write the loaded data back in the files' own syntax, newest first
+// where the lists keep that order.
+TEST_F(ChatTest, DumpsWriteTheDataInFileSyntax) {
+    pcfix::files["botfiles/rchat.c"] +=
+        "[&(0, \" says \" | \" tells \", 1), <\"ann\", \"bob\">, !female] = 4 { \"q\\\"\", greet; }\n";
+    LoadChat();
+    const std::string path = testing::TempDir() + "chat_dumps.log";
+    LibVarSet("log", "1");
+    Log_Open(path.c_str());
+    ASSERT_NE(Log_FilePointer(), nullptr);
+    const int cs = BotAllocChatState();
+    ASSERT_EQ(BotLoadChatFile(cs, (char *)"chat.c", (char *)"Sam"), 0);
+    BotDumpSynonymList(synonyms);
+    BotDumpRandomStringList(randomstrings);
+    BotDumpMatchTemplates(matchtemplates);
+    BotDumpReplyChat(replychats);
+    BotDumpInitialChat(BotChatStateFromHandle(cs)->chat);
+    Log_Shutdown();
+    BotDumpReplyChat(replychats);  // closed: nothing
+    EXPECT_EQ(ReadAndRemove(path),
+              "1\n{\n\t[(\"hello\", 1), (\"hi\", 1)]\n}\n"
+              "2\n{\n\t[(\"good day\", 1), (\"gday\", 0)]\n}\n"
+              "greet =\n{\n\t\"hey \", 1, \"!\";\n}\n"
+              "self =\n{\n\t\"x\", self;\n}\n"
+              "1\n{\n\t\"hello\", 0, \"!\" = (1, 2);\n}\n"
+              "2\n{\n\t0 = (3, 4);\n}\n"
+              "BotDumpReplyChat:\n"
+              "[!female, <\"ann\", \"bob\">, &(0, \" says \" | \" tells \", 1)] = 4\n{\n\t\"q\\\"\", greet;\n}\n"
+              "[&name, \"hey\"] = 2\n{\n\t\"named\";\n}\n"
+              "[!\"never\", \"bye\"] = 3\n{\n\t\"bye~~ \", 0, \"~\";\n}\n"
+              "[\"there\", \"hello\"] = 1\n{\n\t\"low\";\n}\n"
+              "[\"hello\"] = 5\n{\n\t\"second\";\n}\n"
+              "[\"hello\"] = 5\n{\n\t\"first\";\n}\n"
+              "{\n\ttype \"hi\"\n\t{\n\t\tgreet;\n\t}\n"
+              "\ttype \"greet\"\n\t{\n\t\t\"hi \", 0;\n\t\t\"hello \", 0, \"~\";\n\t}\n}\n");
+}
+
+TEST_F(ChatTest, ReplyChatKeysPrintAsTheFileWritesThem) {
+    LoadChat();
+    ASSERT_NE(replychats, nullptr);
+    BotPrintReplyChatKeys(replychats);
+    ASSERT_EQ(pcfix::prints.size(), 1u);
+    EXPECT_EQ(pcfix::prints[0].level, BOTPRINT_MESSAGE);
+    EXPECT_EQ(pcfix::prints[0].text, "[&name, \"hey\"] = 2\n{\n");
 }
 
 }  // namespace
