@@ -118,6 +118,17 @@ static bool NAV_AtNode(const CNode *node, unsigned distSquared, const vec3_t ori
            fabsf(node->position[2] - origin[2]) < NAV_NEAR_HEIGHT;
 }
 
+// ---- the game's judgements of an entity's way to a point ----
+
+kboolean CNavigator::TestNodePath(sharedEntity_s *ent, int okToHitEntNum, const vec3_t position) {
+    return ent && NAV_ClearPath(ent, position, NAV_MASK_SOLID, okToHitEntNum) ? ktrue : kfalse;
+}
+
+kboolean CNavigator::TestNodeLOS(sharedEntity_s *ent, const vec3_t position) {
+    if (!ent || !nav_services.ClearLOS) return kfalse;
+    return nav_services.ClearLOS(ent->s.number, position) ? ktrue : kfalse;
+}
+
 // ---- entering the graph ----
 
 // From the last node: it when the entity still has a clear path to it, or
@@ -129,7 +140,7 @@ int CNavigator::BestFirstNode(sharedEntity_s *ent, int lastID) {
     const int self = ent->s.number;
     int answer = -1;
     float best = NAV_NULL_COST;
-    if (NAV_ClearPath(ent, last->position, NAV_MASK_SOLID, ENTITYNUM_NONE)) {
+    if (TestNodePath(ent, ENTITYNUM_NONE, last->position)) {
         answer = lastID;
         best = DistanceSquared(origin, last->position);
     }
@@ -141,7 +152,7 @@ int CNavigator::BestFirstNode(sharedEntity_s *ent, int lastID) {
         if (CheckedNode(e.ID, self) == NAV_CHECK_PASSED) {
             answer = e.ID;
             best = d;
-        } else if (NAV_ClearPath(ent, neighbour->position, NAV_MASK_SOLID, ENTITYNUM_NONE)) {
+        } else if (TestNodePath(ent, ENTITYNUM_NONE, neighbour->position)) {
             answer = e.ID;
             best = d;
             SetCheckedNode(e.ID, self, NAV_CHECK_PASSED);
@@ -168,7 +179,7 @@ int CNavigator::GetNearestNode(sharedEntity_s *ent, int lastID, int flags, int t
         if (NodeFailed(ent, id)) continue;
         if (NAV_AtNode(node, near.nodes[i].distSquared, origin)) return id;
         if (CheckedNode(id, self) == NAV_CHECK_FAILED) continue;
-        if ((flags & 2) && !NAV_ClearPath(ent, node->position, NAV_MASK_SOLID, ENTITYNUM_NONE)) {
+        if ((flags & 2) && !TestNodePath(ent, ENTITYNUM_NONE, node->position)) {
             SetCheckedNode(id, self, NAV_CHECK_FAILED);
             continue;
         }
@@ -195,7 +206,7 @@ bool CNavigator::EntityCanUseNode(sharedEntity_s *ent, int nodeID, unsigned dist
     bool usable = !NodeFailed(ent, nodeID);
     if (usable && (flags & 2) && !NAV_AtNode(node, distSquared, ent->r.currentOrigin))
         usable = NAV_InPVS(ent->r.currentOrigin, node->position) &&
-                 NAV_ClearPath(ent, node->position, NAV_MASK_SOLID, okToHitEnt);
+                 TestNodePath(ent, okToHitEnt, node->position);
     SetCheckedNode(nodeID, self, usable ? NAV_CHECK_PASSED : NAV_CHECK_FAILED);
     return usable;
 }

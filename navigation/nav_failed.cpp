@@ -49,15 +49,14 @@ void CNavigator::AddFailedEdge(int entID, int startID, int endID) {
     AddLookup(startID, slot);
     // Before the ranks exist the edge keeps its cost: nothing would use it.
     if (pathsCalculated) {
-        SetEdgeBothWays(startID, endID, NAV_NULL_COST, 0);
+        SetEdgeCost(startID, endID, NAV_NULL_COST);
         FlagAllNodes(NODE_FLAG_RANKS_STALE);
     }
 }
 
 void CNavigator::ClearFailedEdge(failedEdge_e *failedEdge) {
     if (!failedEdge) return;
-    CNode *a = Node(failedEdge->startID), *b = Node(failedEdge->endID);
-    if (a && b) SetEdgeBothWays(failedEdge->startID, failedEdge->endID, NAV_DistanceCost(Distance(a->position, b->position)), 0);
+    SetEdgeCost(failedEdge->startID, failedEdge->endID, -1);  // nothing when a node is missing
     *failedEdge = {-1, -1, 0, ENTITYNUM_NONE};
 }
 

@@ -19,6 +19,16 @@ bool NavPath(char (&path)[NAV_PATH_MAX], const char *name) {
     return n > 0 && n < (int)sizeof(path);
 }
 
+int32_t LittleInt(const uint8_t *p) {
+    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+}
+
+// Four bytes of an open file as a little-endian int; 0 on a short read.
+int32_t ReadLittleInt(fileHandle_t file) {
+    uint8_t b[4];
+    return FS_Read(b, 4, file) == 4 ? LittleInt(b) : 0;
+}
+
 class Writer {
 public:
     void Int(int32_t v) {
@@ -45,8 +55,7 @@ public:
     // False (and nothing read) when fewer than four bytes remain.
     bool Int(int32_t &v) {
         if (Left() < 4) return false;
-        const uint8_t *p = m_data + m_pos;
-        v = (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+        v = LittleInt(m_data + m_pos);
         m_pos += 4;
         return true;
     }
@@ -102,6 +111,22 @@ CNode *ReadNode(Reader &in, int numNodes) {
 }
 
 }  // namespace
+
+char CNavigator::GetChar(fileHandle_t file) {
+    char c;
+    return FS_Read(&c, 1, file) == 1 ? c : 0;
+}
+
+int CNavigator::GetInt(fileHandle_t file) { return ReadLittleInt(file); }
+
+float CNavigator::GetFloat(fileHandle_t file) {
+    const int32_t bits = ReadLittleInt(file);
+    float f;
+    memcpy(&f, &bits, 4);
+    return f;
+}
+
+long CNavigator::GetLong(fileHandle_t file) { return ReadLittleInt(file); }
 
 kboolean CNavigator::Save(const char *filename, int checksum) {
     char path[NAV_PATH_MAX];

@@ -41,11 +41,15 @@ void CNavigator::FreeFailedEdges() {
     for (failedEdge_e &slot : m_failedEdges) slot = {-1, -1, 0, ENTITYNUM_NONE};
 }
 
+void NAV_CvarInit(void) {
+    d_altRoutes = Cvar_Get("d_altRoutes", "0", CVAR_CHEAT);
+    d_patched = Cvar_Get("d_patched", "0", CVAR_CHEAT);
+}
+
+void NAV_Free(void) { navigator.Free(); }
+
 void CNavigator::Init() {
-    if (!d_altRoutes || !d_patched) {
-        d_altRoutes = Cvar_Get("d_altRoutes", "0", CVAR_CHEAT);
-        d_patched = Cvar_Get("d_patched", "0", CVAR_CHEAT);
-    }
+    if (!d_altRoutes || !d_patched) NAV_CvarInit();
     Free();
 }
 
@@ -68,6 +72,13 @@ int CNavigator::AddRawPoint(vec3_t point, int flags, int radius) {
 void CNavigator::SetEdgeBothWays(int a, int b, int cost, uint8_t flags) {
     Node(a)->SetEdge(b, cost, flags);
     Node(b)->SetEdge(a, cost, flags);
+}
+
+void CNavigator::SetEdgeCost(int startID, int endID, int cost) {
+    CNode *a = Node(startID), *b = Node(endID);
+    if (!a || !b) return;
+    if (cost == -1) cost = NAV_DistanceCost(Distance(a->position, b->position));
+    SetEdgeBothWays(startID, endID, cost, 0);
 }
 
 void CNavigator::HardConnect(int first, int second) {

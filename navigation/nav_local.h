@@ -4,6 +4,9 @@
 
 #include "navigation/navigator.h"
 
+#include <cstdint>
+#include <vector>
+
 // Content bits of the masks the graph traces with.
 #define NAV_CONTENTS_SOLID 0x1
 #define NAV_CONTENTS_MONSTERCLIP 0x20
@@ -66,3 +69,39 @@ inline int NAV_SaturatedCost(int64_t cost) {
     if (cost < INT32_MIN) return INT32_MIN;
     return (int)cost;
 }
+
+// ---- the expansion queue of the rank tables (nav_routes.cpp) ----
+
+// A record of the expansion queue.
+struct CEdge {
+    int ID;        // node reached
+    int firstHop;  // the start's neighbour it was reached through
+    int64_t cost;  // accumulated cost
+};
+
+// A binary min-heap on cost. Its tie-breaking decides the ranks among equal
+// costs, so push and pop move records exactly as described at them.
+class CPriorityQueue {
+public:
+    bool Empty() const { return m_heap.empty(); }
+    void Clear() { m_heap.clear(); }
+    void Push(const CEdge &e);
+    CEdge Pop();  // the queue must not be empty
+    // The record of a node ID (the first in heap order), null when none.
+    // Valid until the next Push, Pop or Clear.
+    CEdge *Find(int nodeID);
+    // Moves a record found by Find up after its cost decreased; nothing for
+    // a pointer that is not into this queue.
+    void Update(CEdge *record);
+
+private:
+    void SiftUp(int i);
+    std::vector<CEdge> m_heap;
+};
+
+// One expansion step: for each neighbour of the node not yet visited, a
+// record with the accumulated cost plus the edge cost, and the neighbour
+// marked visited. firstHop -1 makes each neighbour its own first hop (the
+// start's own edges). Neighbours outside visited are passed over.
+void AddNodeEdges(const CNode &node, int64_t addDist, int firstHop, CPriorityQueue &queue,
+                  std::vector<uint8_t> &visited);

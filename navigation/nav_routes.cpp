@@ -5,65 +5,67 @@
 #include "common/common.h"
 #include "common/k_math.h"
 
+// Append, then move up while the parent's cost is strictly greater.
+void CPriorityQueue::Push(const CEdge &e) {
+    m_heap.push_back(e);
+    SiftUp((int)m_heap.size() - 1);
+}
+
+// Take the root; move the hole down to a leaf, at each level into the child
+// of smaller cost (the right one on equal costs); place the former last
+// record in the hole and move it up.
+CEdge CPriorityQueue::Pop() {
+    CEdge top = m_heap[0];
+    CEdge last = m_heap.back();
+    m_heap.pop_back();
+    const int size = (int)m_heap.size();
+    if (size == 0) return top;
+    int hole = 0;
+    for (;;) {
+        int left = 2 * hole + 1, right = left + 1;
+        if (left >= size) break;
+        int child = left;
+        if (right < size && m_heap[right].cost <= m_heap[left].cost) child = right;
+        m_heap[hole] = m_heap[child];
+        hole = child;
+    }
+    m_heap[hole] = last;
+    SiftUp(hole);
+    return top;
+}
+
+CEdge *CPriorityQueue::Find(int nodeID) {
+    for (CEdge &e : m_heap)
+        if (e.ID == nodeID) return &e;
+    return nullptr;
+}
+
+void CPriorityQueue::Update(CEdge *record) {
+    if (m_heap.empty() || record < m_heap.data() || record >= m_heap.data() + m_heap.size()) return;
+    SiftUp((int)(record - m_heap.data()));
+}
+
+void CPriorityQueue::SiftUp(int i) {
+    CEdge e = m_heap[i];
+    while (i > 0) {
+        int parent = (i - 1) / 2;
+        if (m_heap[parent].cost <= e.cost) break;
+        m_heap[i] = m_heap[parent];
+        i = parent;
+    }
+    m_heap[i] = e;
+}
+
+void AddNodeEdges(const CNode &node, int64_t addDist, int firstHop, CPriorityQueue &queue,
+                  std::vector<uint8_t> &visited) {
+    for (const CNode::edge_s &e : node.edges) {
+        if (e.ID < 0 || e.ID >= (int)visited.size() || visited[e.ID]) continue;
+        visited[e.ID] = 1;
+        queue.Push({e.ID, firstHop == -1 ? e.ID : firstHop, addDist + e.cost});
+    }
+}
+
 namespace {
-
-// A record of the expansion queue.
-struct CEdge {
-    int ID;        // node reached
-    int firstHop;  // the start's neighbour it was reached through
-    int64_t cost;  // accumulated cost
-};
-
-// A binary min-heap on cost. Its tie-breaking decides the ranks among equal
-// costs, so push and pop move records exactly as described here.
-class CPriorityQueue {
-public:
-    bool Empty() const { return m_heap.empty(); }
-    void Clear() { m_heap.clear(); }
-
-    // Append, then move up while the parent's cost is strictly greater.
-    void Push(const CEdge &e) {
-        m_heap.push_back(e);
-        SiftUp((int)m_heap.size() - 1);
-    }
-
-    // Take the root; move the hole down to a leaf, at each level into the
-    // child of smaller cost (the right one on equal costs); place the former
-    // last record in the hole and move it up.
-    CEdge Pop() {
-        CEdge top = m_heap[0];
-        CEdge last = m_heap.back();
-        m_heap.pop_back();
-        const int size = (int)m_heap.size();
-        if (size == 0) return top;
-        int hole = 0;
-        for (;;) {
-            int left = 2 * hole + 1, right = left + 1;
-            if (left >= size) break;
-            int child = left;
-            if (right < size && m_heap[right].cost <= m_heap[left].cost) child = right;
-            m_heap[hole] = m_heap[child];
-            hole = child;
-        }
-        m_heap[hole] = last;
-        SiftUp(hole);
-        return top;
-    }
-
-private:
-    void SiftUp(int i) {
-        CEdge e = m_heap[i];
-        while (i > 0) {
-            int parent = (i - 1) / 2;
-            if (m_heap[parent].cost <= e.cost) break;
-            m_heap[i] = m_heap[parent];
-            i = parent;
-        }
-        m_heap[i] = e;
-    }
-
-    std::vector<CEdge> m_heap;
-};
 
 // Reused between tables: the queue and the visited marks.
 CPriorityQueue queue;
@@ -89,20 +91,12 @@ void CNavigator::CalculatePath(int nodeID) {
     queue.Clear();
     visited[nodeID] = 1;
     start->ranks[nodeID] = 0;
-    for (const CNode::edge_s &e : start->edges) {
-        if (e.ID < 0 || e.ID >= count || visited[e.ID]) continue;
-        visited[e.ID] = 1;
-        queue.Push({e.ID, e.ID, e.cost});
-    }
+    AddNodeEdges(*start, 0, -1, queue, visited);
     int counter = 1;
     while (!queue.Empty()) {
         CEdge popped = queue.Pop();
         start->ranks[popped.ID] = counter++;
-        for (const CNode::edge_s &e : m_nodes[popped.ID]->edges) {
-            if (e.ID < 0 || e.ID >= count || visited[e.ID]) continue;
-            visited[e.ID] = 1;
-            queue.Push({e.ID, popped.firstHop, popped.cost + e.cost});
-        }
+        AddNodeEdges(*m_nodes[popped.ID], popped.cost, popped.firstHop, queue, visited);
     }
     start->flags &= ~NODE_FLAG_RANKS_STALE;
 }
@@ -163,8 +157,9 @@ int CNavigator::GetPathCost(int startID, int endID) {
     return RouteCost(Node(startID), startID, endID);
 }
 
-int CNavigator::GetEdgeCost(int startID, int endID) {
-    CNode *a = Node(startID), *b = Node(endID);
+int CNavigator::GetEdgeCost(int startID, int endID) { return GetEdgeCost(Node(startID), Node(endID)); }
+
+int CNavigator::GetEdgeCost(const CNode *a, const CNode *b) {
     if (!a || !b) return NAV_NULL_COST;
     static const vec3_t mins = {-8, -8, -8}, maxs = {8, 8, 8};
     trace_s tr;

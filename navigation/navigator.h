@@ -47,6 +47,10 @@
 // - Failed-edge lookup entries stay when a slot is freed (no duplicate pair
 //   is added); EdgeFailed checks both ends of every slot it is led to, so a
 //   stale entry never names a slot since reused for another edge.
+// - The file readers (GetChar, GetInt, GetFloat, GetLong) give 0 on a short
+//   read.
+// - The expansion queue's Find gives the first record of a node in heap
+//   order; Update ignores a record that is not in the queue.
 #pragma once
 
 #include "common/cvar.h"
@@ -110,6 +114,7 @@ struct navServices_s {
     // The game's navigation exports.
     int (*ClearPathToPoint)(int entID, vec3_t mins, vec3_t maxs, vec3_t point, int clipmask,
                             int okToHitEnt);                  // 30: non-zero when clear
+    int (*ClearLOS)(int entID, const vec3_t end);              // 31: non-zero when in sight
     int (*EntIsUnlockedDoor)(int entityNum);                  // 34
     int (*EntIsDoor)(int entityNum);                          // 35
     int (*EntIsBreakable)(int entityNum);                     // 36
@@ -149,7 +154,7 @@ public:
     ~CNavigator();
 
     // ---- building and freeing (nav_graph.cpp) ----
-    // Creates d_altRoutes and d_patched (unless both exist), then Free.
+    // NAV_CvarInit (unless both cvars exist), then Free.
     void Init();
     // Deletes every node with its edges and ranks, empties the failed-edge
     // lookup and frees the failed-edge slots (a recheck must never touch the
@@ -159,6 +164,9 @@ public:
     // Sets the edge both ways: cost the distance, blockable when the
     // waypoint box does not get through.
     void HardConnect(int first, int second);
+    // Sets the edge both ways to a cost (-1: the distance rounded down) and
+    // clears its flags, appending it where missing; nothing for an invalid ID.
+    void SetEdgeCost(int startID, int endID, int cost);
     void FlagAllNodes(int newFlag);
 
     // ---- accessors (nav_graph.cpp); invalid IDs answer as noted ----
@@ -174,6 +182,11 @@ public:
     kboolean Load(const char *filename, int checksum);
     // False when the file cannot be opened or any write falls short.
     kboolean Save(const char *filename, int checksum);
+    // One byte, or four little-endian bytes, of an open file; 0 on a short read.
+    static char GetChar(fileHandle_t file);
+    static int GetInt(fileHandle_t file);
+    static float GetFloat(fileHandle_t file);
+    static long GetLong(fileHandle_t file);  // four bytes, sign-extended
 
     // ---- ranks and route queries (nav_routes.cpp) ----
     // New rank tables for every node; then, unless told to skip them, the
@@ -182,7 +195,10 @@ public:
     void CalculatePath(int nodeID);  // one node's table; clears its stale flag
     int GetBestNode(int startID, int endID, int rejectID);
     int GetPathCost(int startID, int endID);  // NAV_NULL_COST when there is no route
-    int GetEdgeCost(int startID, int endID);  // a would-be edge's cost
+    // A would-be edge's cost: the distance when a small box gets through,
+    // else NAV_NULL_COST (also for invalid IDs or null nodes).
+    int GetEdgeCost(int startID, int endID);
+    int GetEdgeCost(const CNode *first, const CNode *second);
     kboolean Connected(int startID, int endID);
     int GetProjectedNode(vec3_t origin, int nodeID);
     int GetBestNodeAltRoute(int startID, int endID, int *pathCost, int rejectID);
@@ -211,6 +227,10 @@ public:
     void SetCheckedNode(int wayPoint, int ent, unsigned char value);
     int GetNearestNode(sharedEntity_s *ent, int lastID, int flags, int targetID);
     int GetBestPathBetweenEnts(sharedEntity_s *ent, sharedEntity_s *goal, int flags);
+    // The game's clear-path answer for the entity's box to a point (solid
+    // and terrain), and its line-of-sight answer; false for a null entity.
+    kboolean TestNodePath(sharedEntity_s *ent, int okToHitEntNum, const vec3_t position);
+    kboolean TestNodeLOS(sharedEntity_s *ent, const vec3_t position);
 
     int pathsCalculated = 0;  // kboolean, read and written directly by the game module
 
@@ -233,3 +253,8 @@ private:
 extern CNavigator navigator;
 extern cvar_s *d_altRoutes;
 extern cvar_s *d_patched;
+
+// Registers d_altRoutes and d_patched ("0", cheat-protected).
+void NAV_CvarInit(void);
+// Frees navigator's graph like CNavigator::Free.
+void NAV_Free(void);

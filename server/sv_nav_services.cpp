@@ -1,5 +1,6 @@
 // What the navigation graph uses of the server: traces, visibility, the
-// game's entity records, the server clock and the game's navigation exports.
+// game's entity records, the server clock and the game's navigation exports
+// (and its line-of-sight export 31).
 // Every game call answers 0 while no game module is loaded.
 #include "navigation/navigator.h"
 #include "server/sv_game.h"
@@ -23,6 +24,8 @@ static int SV_NavClearPathToPoint(int entID, vec3_t mins, vec3_t maxs, vec3_t po
     return gvm ? GVM_NAV_ClearPathToPoint(entID, mins, maxs, point, clipmask, okToHitEnt) : 0;
 }
 
+static int SV_NavClearLOS(int entID, const vec3_t end) { return gvm ? GVM_NPC_ClearLOS2(entID, end) : 0; }
+
 #define SV_NAV_ENT(name) \
     static int SV_Nav##name(int entityNum) { return gvm ? GVM_NAV_##name(entityNum) : 0; }
 SV_NAV_ENT(EntIsUnlockedDoor)
@@ -40,6 +43,7 @@ void SV_InitNavServices(void) {
     nav_services.GentityNum = SV_NavGentityNum;
     nav_services.Time = SV_NavTime;
     nav_services.ClearPathToPoint = SV_NavClearPathToPoint;
+    nav_services.ClearLOS = SV_NavClearLOS;
     nav_services.EntIsUnlockedDoor = SV_NavEntIsUnlockedDoor;
     nav_services.EntIsDoor = SV_NavEntIsDoor;
     nav_services.EntIsBreakable = SV_NavEntIsBreakable;

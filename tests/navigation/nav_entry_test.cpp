@@ -219,3 +219,35 @@ TEST_F(FarChain, AlternativeRoutesRecalculateStaleTables) {
     navigator.ClearAllFailedEdges();
     EXPECT_EQ(navigator.GetBestPathBetweenEnts(&e, &goal, 0), 1);
 }
+
+// The two judgements go to the game as they are asked: the clear path with
+// the entity's box, solid and terrain, and the entity that may be hit; the
+// line of sight with the entity and the point. A null entity asks nothing.
+TEST_F(NavTest, TestNodePathAndLOSAskTheGameAndPassItsAnswer) {
+    sharedEntity_s &e = Ent(3, 0, 300, 0);
+    vec3_t point = {40, 300, 8};
+    for (int answer : {1, 0}) {
+        SCOPED_TRACE(answer);
+        Game() = FakeGame();
+        Game().clearPath = [answer](int, const float *, int, int) { return answer; };
+        Game().clearLOS = [answer](int, const float *) { return answer; };
+        EXPECT_EQ(navigator.TestNodePath(&e, 7, point), answer ? ktrue : kfalse);
+        EXPECT_EQ(navigator.TestNodeLOS(&e, point), answer ? ktrue : kfalse);
+        ASSERT_EQ(Game().calls.size(), 2u);
+        const ExportCall &path = Game().calls[0], &los = Game().calls[1];
+        EXPECT_EQ(path.exportNum, 30);
+        EXPECT_EQ(path.ent, 3);
+        EXPECT_EQ(path.mask, 0x1001);
+        EXPECT_EQ(path.okToHit, 7);
+        EXPECT_EQ(los.exportNum, 31);
+        EXPECT_EQ(los.ent, 3);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(path.point[k], point[k]);
+            EXPECT_EQ(los.point[k], point[k]);
+        }
+    }
+    Game() = FakeGame();
+    EXPECT_FALSE(navigator.TestNodePath(nullptr, 7, point));
+    EXPECT_FALSE(navigator.TestNodeLOS(nullptr, point));
+    EXPECT_TRUE(Game().calls.empty());
+}

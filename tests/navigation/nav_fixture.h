@@ -1,6 +1,6 @@
 // Shared set-up of the navigation graph tests: the server core over a
 // generated room (the graph's services are the server's own, filled by
-// SV_Init), and a fake game module whose navigation exports (30, 34-38)
+// SV_Init), and a fake game module whose navigation exports (30, 31, 34-38)
 // answer as a test scripts them and record every call.
 #pragma once
 
@@ -43,6 +43,8 @@ struct FakeGame {
     // Export 30's answer; clear by default.
     std::function<int(int ent, const float *point, int mask, int okToHit)> clearPath =
         [](int, const float *, int, int) { return 1; };
+    // Export 31's answer; in sight by default.
+    std::function<int(int ent, const float *point)> clearLOS = [](int, const float *) { return 1; };
     std::set<int> doors, unlockedDoors, breakables, removables;  // exports 35, 34, 36, 37
 
     int Count(int exportNum) const {
@@ -67,6 +69,10 @@ inline gameexport_s &FakeExports() {
     exports.NAV_ClearPathToPoint = [](int ent, vec3_t, vec3_t, vec3_t point, int mask, int okToHit) {
         Game().calls.push_back({30, ent, {point[0], point[1], point[2]}, mask, okToHit});
         return Game().clearPath(ent, point, mask, okToHit);
+    };
+    exports.NPC_ClearLOS2 = [](int ent, const vec3_t point) {
+        Game().calls.push_back({31, ent, {point[0], point[1], point[2]}, 0, 0});
+        return Game().clearLOS(ent, point);
     };
     exports.NAV_EntIsUnlockedDoor = [](int n) { return Judge(34, Game().unlockedDoors, n); };
     exports.NAV_EntIsDoor = [](int n) { return Judge(35, Game().doors, n); };

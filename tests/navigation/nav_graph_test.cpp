@@ -1,5 +1,6 @@
 // The graph and its file: nodes and two-way edges, the accessors, the file
 // written after ranking and read back, and every refusal of a bad file.
+#include "filesystem/files.h"
 #include "tests/navigation/nav_fixture.h"
 
 #include <filesystem>
@@ -107,6 +108,39 @@ TEST_F(NavTest, HardConnectKeepsOneEdgeEachWayWithTheLatestCostAndFlags) {
     EXPECT_EQ(navigator.GetNodeNumEdges(a), 2);
 }
 
+// Both directed edges get the cost (the distance for -1) and lose their
+// flags; a missing edge is appended both ways; an invalid ID changes nothing.
+TEST_F(NavTest, SetEdgeCostSetsBothWaysClearsFlagsAndAppendsMissingEdges) {
+    const int a = Add(150, 0, 0), behindPillar = Add(260, 0, 0), open = Add(150, 300, 0);
+    navigator.HardConnect(a, behindPillar);  // blockable
+    struct {
+        int from, to, cost, expected;
+    } const cases[] = {
+        {a, behindPillar, 77, 77},
+        {behindPillar, a, -1, 110},
+        {a, open, 5, 5},
+        {open, a, NAV_NULL_COST, NAV_NULL_COST},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.cost);
+        navigator.SetEdgeCost(c.from, c.to, c.cost);
+        EXPECT_EQ(Cost(c.from, c.to), c.expected);
+        EXPECT_EQ(Cost(c.to, c.from), c.expected);
+        for (int n : {c.from, c.to}) {
+            for (int i = 0; i < navigator.GetNodeNumEdges(n); i++) {
+                if (navigator.GetNodeEdge(n, i) == (n == c.from ? c.to : c.from)) {
+                    EXPECT_EQ(EdgeAt(n, i).flags, 0);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(navigator.GetNodeNumEdges(a), 2);
+    EXPECT_EQ(navigator.GetNodeNumEdges(open), 1);
+    navigator.SetEdgeCost(a, 9, 5);
+    navigator.SetEdgeCost(-1, a, 5);
+    EXPECT_EQ(navigator.GetNodeNumEdges(a), 2);
+}
+
 TEST_F(NavTest, AccessorsAnswerInvalidIdsAsDocumented) {
     EXPECT_EQ(navigator.GetNodeRadius(0), 0);
     EXPECT_EQ(Add(1, 2, 3, 24, 8), 0);
@@ -138,6 +172,23 @@ TEST_F(NavTest, CalculatePathsAsksForCombatPointsUnlessToldToSkipThem) {
     EXPECT_EQ(navigator.pathsCalculated, 1);
     navigator.CalculatePaths(ktrue);
     EXPECT_EQ(Game().Count(38), 1);
+}
+
+// The readers take one byte or four little-endian bytes from an open file,
+// and 0 where the file ends first.
+TEST_F(NavTest, FileReadersTakeLittleEndianFieldsAndZeroPastTheEnd) {
+    WriteNavFile("fields", {0x35, 0x56, 0x4E, 0x5A, 0x80, 0x00, 0x00, 0x80, 0x3F, 0xFE, 0xFF, 0xFF, 0xFF, 0x07});
+    fileHandle_t f = 0;
+    ASSERT_EQ(FS_FOpenFileRead("maps/fields.nav", &f, kfalse), 14);
+    ASSERT_NE(f, 0);
+    EXPECT_EQ(CNavigator::GetInt(f), NAV_FILE_MAGIC);
+    EXPECT_EQ(CNavigator::GetChar(f), (char)0x80);
+    EXPECT_EQ(CNavigator::GetFloat(f), 1.0f);
+    EXPECT_EQ(CNavigator::GetLong(f), -2L);
+    EXPECT_EQ(CNavigator::GetInt(f), 0);  // one byte left
+    EXPECT_EQ(CNavigator::GetChar(f), 0);
+    EXPECT_EQ(CNavigator::GetFloat(f), 0.0f);
+    FS_FCloseFile(f);
 }
 
 namespace {

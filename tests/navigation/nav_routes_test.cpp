@@ -1,6 +1,8 @@
 // Rank tables and the route queries on them: the heap's tie order, next hops
 // with and without a rejected neighbour, route costs, connectivity, projected
-// nodes, routes around a failed edge, and the debug walk's texts.
+// nodes, routes around a failed edge, the debug walk's texts, and the
+// expansion queue with its step.
+#include "navigation/nav_local.h"
 #include "tests/navigation/nav_fixture.h"
 #include "tests/support/capture.h"
 
@@ -82,6 +84,9 @@ TEST_F(Hub, PathCostConnectivityAndEdgeCost) {
     EXPECT_EQ(navigator.GetEdgeCost(a, behindPillar), NAV_NULL_COST);
     EXPECT_EQ(navigator.GetEdgeCost(0, open), 260);
     EXPECT_EQ(navigator.GetEdgeCost(0, 99), NAV_NULL_COST);
+    EXPECT_EQ(navigator.GetEdgeCost(navigator.NodeAt(a), navigator.NodeAt(behindPillar)), NAV_NULL_COST);
+    EXPECT_EQ(navigator.GetEdgeCost(navigator.NodeAt(0), navigator.NodeAt(open)), 260);
+    EXPECT_EQ(navigator.GetEdgeCost(nullptr, navigator.NodeAt(0)), NAV_NULL_COST);
     EXPECT_EQ(navigator.GetNodeNumEdges(a), 0);  // nothing changes
 }
 
@@ -182,4 +187,69 @@ TEST_F(NavTest, ShowPathPrintsOnlyItsTwoMessages) {
     corvane_test::PrintCapture capture;
     navigator.ShowPath(0, 2);
     EXPECT_EQ(capture.text(), "Potential Run-away path!\n");
+}
+
+std::vector<int> PopOrder(CPriorityQueue &q) {
+    std::vector<int> ids;
+    while (!q.Empty()) ids.push_back(q.Pop().ID);
+    return ids;
+}
+
+// A record whose cost fell moves up to where its new cost belongs, and the
+// heap stays ordered; Find names a queued node only.
+TEST(NavQueue, FindAndUpdateMoveALoweredRecordUp) {
+    struct {
+        int node;
+        int64_t newCost;
+        std::vector<int> order;
+    } const cases[] = {
+        {1, 10, {1, 4, 3, 2}},   // the last leaf to the root
+        {1, 25, {4, 1, 3, 2}},   // half-way up
+        {2, 25, {4, 2, 3, 1}},   // below a cheaper parent: it stays
+        {4, 20, {4, 3, 2, 1}},   // the root, unchanged
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.node);
+        CPriorityQueue q;
+        for (int id = 1; id <= 4; id++) q.Push({id, id, 60 - 10 * id});  // costs 50, 40, 30, 20
+        EXPECT_EQ(q.Find(9), nullptr);
+        CEdge *record = q.Find(c.node);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->ID, c.node);
+        record->cost = c.newCost;
+        q.Update(record);
+        CEdge outside{7, 7, 0};
+        q.Update(&outside);
+        q.Update(nullptr);
+        EXPECT_EQ(PopOrder(q), c.order);
+        EXPECT_EQ(q.Find(c.node), nullptr);
+    }
+}
+
+// One expansion step queues each neighbour not yet visited once, at the
+// accumulated cost plus its edge, and marks it; IDs outside the marks are
+// passed over.
+TEST(NavQueue, AddNodeEdgesQueuesUnvisitedNeighboursAndMarksThem) {
+    CNode node;
+    node.edges = {{1, 5, 0}, {2, 7, 0}, {3, 9, 0}, {1, 4, 0}, {9, 1, 0}, {-1, 1, 0}};
+    struct {
+        int firstHop;
+        std::vector<std::pair<int, int>> queued;  // (ID, first hop) in pop order
+    } const cases[] = {{6, {{1, 6}, {3, 6}}}, {-1, {{1, 1}, {3, 3}}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.firstHop);
+        CPriorityQueue q;
+        std::vector<uint8_t> visited = {0, 0, 1, 0};
+        AddNodeEdges(node, 100, c.firstHop, q, visited);
+        EXPECT_EQ(visited, (std::vector<uint8_t>{0, 1, 1, 1}));
+        std::vector<std::pair<int, int>> queued;
+        std::vector<int64_t> costs;
+        while (!q.Empty()) {
+            CEdge e = q.Pop();
+            queued.push_back({e.ID, e.firstHop});
+            costs.push_back(e.cost);
+        }
+        EXPECT_EQ(queued, c.queued);
+        EXPECT_EQ(costs, (std::vector<int64_t>{105, 109}));
+    }
 }

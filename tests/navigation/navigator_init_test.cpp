@@ -1,4 +1,5 @@
-// Start-up's part of the navigation graph: its two cvars and an empty graph.
+// Start-up's part of the navigation graph: its two cvars and an empty graph;
+// and the free-standing forms of registering the cvars and freeing the graph.
 #include "common/common.h"
 #include "navigation/navigator.h"
 
@@ -17,4 +18,34 @@ TEST(NavigatorInit, CreatesCheatCvarsAndEmptiesTheGraph) {
     cvar_s *before = d_altRoutes;
     navigator.Init();
     EXPECT_EQ(d_altRoutes, before);
+}
+
+TEST(NavigatorInit, CvarInitRegistersBothCheatCvarsAlone) {
+    Com_InitZoneMemory();
+    Cvar_Init();
+    NAV_CvarInit();
+    ASSERT_NE(d_altRoutes, nullptr);
+    ASSERT_NE(d_patched, nullptr);
+    EXPECT_STREQ(d_patched->string, "0");
+    EXPECT_TRUE(Cvar_Flags("d_altRoutes") & CVAR_CHEAT);
+    EXPECT_TRUE(Cvar_Flags("d_patched") & CVAR_CHEAT);
+    EXPECT_EQ(navigator.NumNodes(), 0);
+}
+
+// Nodes, edges, ranks and failed edges go; the paths-calculated flag stays.
+TEST(NavigatorInit, NavFreeEmptiesTheNavigatorsGraph) {
+    Com_InitZoneMemory();
+    Cvar_Init();
+    navigator.Init();
+    vec3_t a = {0, 0, 0}, b = {30, 40, 0};
+    navigator.HardConnect(navigator.AddRawPoint(a, 0, 16), navigator.AddRawPoint(b, 0, 16));
+    navigator.CalculatePaths(ktrue);
+    navigator.AddFailedEdge(5, 0, 1);
+    ASSERT_EQ(navigator.EdgeFailed(0, 1), 0);
+    NAV_Free();
+    EXPECT_EQ(navigator.NumNodes(), 0);
+    EXPECT_EQ(navigator.EdgeFailed(0, 1), -1);
+    EXPECT_EQ(navigator.FailedEdgeSlot(0).startID, -1);
+    EXPECT_EQ(navigator.pathsCalculated, 1);
+    navigator.pathsCalculated = 0;
 }
