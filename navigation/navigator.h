@@ -28,22 +28,31 @@
 // - Load refuses (returns false, keeping the nodes read before) a record
 //   whose counts are negative or run past the end of the file, whose rank
 //   count is not the node count, or whose edges name a node outside the
-//   graph; a file cut inside the failed-edge slots is refused the same way.
-//   A record's ID field is not trusted: a node's ID is its index. Slot
-//   blockers outside 0..1023 load as 1023.
+//   graph: the route walks index rank tables by neighbour ID. A file cut
+//   inside the failed-edge slots is refused the same way (no read past its
+//   end). A record's ID field is not trusted: a node's ID is its index. Slot
+//   blockers outside 0..1023 load as 1023 (they index the game's entities).
 // - Route costs are added in 64 bits and saturate at the int range instead
-//   of wrapping, so a long chain of unusable edges never turns negative.
+//   of wrapping: over a long chain of unusable edges an int sum would
+//   overflow and turn negative, and such a route would read as the
+//   cheapest. A distance too
+//   large for an int (or not a number) converts to a cost without undefined
+//   behaviour.
 // - A rank table that is missing, or shorter than the node list (nodes added
-//   after the ranks were calculated), ranks the missing nodes -1; a single
-//   table recalculated on demand is rebuilt at the current node count.
+//   after the ranks were calculated), ranks the missing nodes -1 instead of
+//   being read past its end; a single table recalculated on demand is
+//   rebuilt at the current node count.
 // - CheckFailedNodes returns how many of the entity's failed nodes remain
 //   after a recheck.
 // - GetBestPathBetweenEnts with d_altRoutes counts a start and goal waypoint
-//   that are the same node as a route of cost 0.
+//   that are the same node as a route of cost 0 (GetBestNodeAltRoute leaves
+//   the cost untouched then, so it would be a value never set).
 // - AddFailedNode and NodeFailed ignore negative node IDs (an ID is stored
-//   plus one, so -1 would read as an empty place).
+//   plus one, so -1 would read as an empty place and every entity with one
+//   would seem to have failed it).
 // - The path-check cache is a table of nodes 0..511 by entity numbers
-//   0..1023; other entity numbers are neither stored nor found.
+//   0..1023; other entity numbers are neither stored nor found (their key,
+//   node x 1024 + entity, would name another node's cell).
 // - Failed-edge lookup entries stay when a slot is freed (no duplicate pair
 //   is added); EdgeFailed checks both ends of every slot it is led to, so a
 //   stale entry never names a slot since reused for another edge.
