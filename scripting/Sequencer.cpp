@@ -316,8 +316,8 @@ int CSequencer::ParseRun(CBlock *block, int depth) {
     return 0;
 }
 
-bool CSequencer::AffectTarget(CBlock *block, skarnArg_s *arg, const char **name, CSequencer **target,
-                              int *extra) {
+bool CSequencer::AffectTarget(CBlock *block, skarnArg_s *arg, const char **name, CSequencer **target, int *extra,
+                              bool runTime) {
     *target = nullptr;
     *extra = 0;
     const CBlockMember *member = block->GetMember(0);
@@ -344,7 +344,8 @@ bool CSequencer::AffectTarget(CBlock *block, skarnArg_s *arg, const char **name,
         return false;
     }
     if (ent && ent->s.number >= 0 && ent->s.number < MAX_GENTITIES) *target = gSequencers[ent->s.number];
-    if (!*target) m_ie->I_DPrintf(PRINT_LEVEL_WARNING, "'%s' : invalid affect() target\n", *name);
+    if (!*target && (!ent || !runTime))
+        m_ie->I_DPrintf(PRINT_LEVEL_WARNING, "'%s' : invalid affect() target\n", *name);
     return true;
 }
 
@@ -355,7 +356,7 @@ int CSequencer::ParseAffect(CBlock *block, bstream_s *bstream, int depth) {
     const char *name = "";
     CSequencer *target;
     int extra;
-    if (AffectTarget(block, &arg, &name, &target, &extra) && target) {
+    if (AffectTarget(block, &arg, &name, &target, &extra, false) && target) {
         CSequence *current = m_curSequence;
         int id = 0;
         if (target->AddAffect(bstream, current && current->HasFlag(SEQFLAG_RETAIN), &id, depth + 1)) {

@@ -85,11 +85,14 @@ private:
     void DeleteStream(bstream_s *bstream);
     CSequence *AddScope(int flags);
     void PushFront(CSequence *sequence, CBlock *block);
-    // The target of an affect block: *target its sequencer (null, reported,
-    // when no scripted entity has that name), *extra the members the target
-    // took beyond the first. False when the target cannot be had at all (a
+    // The target of an affect block: *target its sequencer (null when no
+    // scripted entity has that name), *extra the members the target took
+    // beyond the first. A name no entity has is reported; so is an entity
+    // without a sequencer, unless runTime (a started affect passes such an
+    // entity by quietly). False when the target cannot be had at all (a
     // member of an unusable type, reported; a get the game cannot answer).
-    bool AffectTarget(CBlock *block, skarnArg_s *arg, const char **name, CSequencer **target, int *extra);
+    bool AffectTarget(CBlock *block, skarnArg_s *arg, const char **name, CSequencer **target, int *extra,
+                      bool runTime);
 
     // Preparation.
     void Prep(CBlock **block);

@@ -271,7 +271,7 @@ void CSequencer::CheckAffect(CBlock **block) {
         int extra = 0;
         // A target that cannot be had at all is skipped like one that is not
         // found: the entity goes on with its next command.
-        AffectTarget(b, &arg, &name, &target, &extra);
+        AffectTarget(b, &arg, &name, &target, &extra, true);
         int mode = 0, id = -1;
         MemberID(b, 1 + extra, &mode);
         MemberID(b, 2 + extra, &id);

@@ -251,6 +251,36 @@ TEST_F(ScriptEngine, AffectOfAnUnknownTargetSkipsItsBody) {
     EXPECT_EQ(calls(), Calls({"print after"}));
 }
 
+// When the affect comes up, its target has lost its scripting, or its name:
+// either way the affect is not started and the entity goes on, with a
+// warning only for the name that no entity has.
+TEST_F(ScriptEngine, StartedAffectOfAnEntityWithoutSequencerIsQuiet) {
+    struct Case {
+        bool keepName;
+        bool warned;
+    } cases[] = {{true, false}, {false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.keepName ? "scripting gone" : "name gone");
+        calls().clear();
+        w().prints.clear();
+        Entity(1, "one");
+        Entity(2, "two");
+        ASSERT_EQ(Run(1, "wait 100\naffect \"two\" 55\nprint \"in\"\nend\nprint \"after\""), 0);
+        Update(1);
+        instance->DeleteSequencer(gSequencers[2]);
+        gSequencers[2] = nullptr;
+        gTaskManagers[2] = nullptr;
+        if (!c.keepName) w().names.erase("two");
+        w().time += 101;
+        Update(1);
+        EXPECT_EQ(calls(), Calls({"print after"}));
+        EXPECT_EQ(fakeworld::Printed("invalid affect() target"), c.warned);
+        instance->DeleteSequencer(gSequencers[1]);
+        gSequencers[1] = nullptr;
+        gTaskManagers[1] = nullptr;
+    }
+}
+
 // Invariant: entities whose scripts affect each other for ever end in a
 // bounded number of nested updates.
 TEST_F(ScriptEngine, MutualAffectsAreBounded) {
