@@ -260,3 +260,6 @@ void SKARN_InterrogateScript(const char *filename) {
     }
     stream.Free();
 }
+
+// The scripting console command: it does nothing, and nothing registers it.
+void Svcmd_SKARN_f(void) {}

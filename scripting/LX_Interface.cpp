@@ -112,6 +112,8 @@ bool Scripted(const sharedEntity_s *ent) {
 
 }  // namespace
 
+void CGCam_Anything(void) { CameraWarning(); }
+
 void LX_DebugPrint(int level, const char *fmt, ...) {
     if (!Developer()) return;
     char text[1024];

@@ -130,3 +130,7 @@ int LX_VariableLoad(void) {
 }
 
 int LX_VariableSave(void) { return 1; }
+void LX_VariableSaveFloats(void) {}
+void LX_VariableSaveStrings(void) {}
+void LX_VariableLoadFloats(void) {}
+void LX_VariableLoadStrings(void) {}

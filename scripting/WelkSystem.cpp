@@ -269,6 +269,10 @@ int CWELKSystem::PurgeEnt(int entNum, kboolean clientSide) {
     return 0;
 }
 
+void CWELKSystem::ListEnts() const {}
+
+int CWELKSystem::PurgeEnt(const char *) { return 0; }
+
 int CWELKSystem::Unload(int id) {
     auto it = m_cache.find(id);
     if (it == m_cache.end()) return 0;

@@ -76,6 +76,9 @@ void SKARN_PrecacheEnt(sharedEntity_s *ent);
 void SKARN_InterrogateScript(const char *name);
 void SKARN_SoundPrecache(const char *name);
 int SKARN_GetIDForString(const char *name);
+// The scripting console command handler; it does nothing and is not
+// registered as a command.
+void Svcmd_SKARN_f(void);
 // The instance, or null outside SKARN_Init .. SKARN_Shutdown.
 extern SKARN_Instance *iSKARN;
 // Debug output of level 4 and the run notice only for this entity; -1 all.
@@ -111,7 +114,13 @@ int LX_SetVectorVariable(const char *name, const char *value);
 // Empty the store (nothing in the server calls them).
 void LX_InitVariables(void);
 int LX_VariableLoad(void);
+// Variables are never saved: these store and restore nothing (LX_VariableSave
+// answers 1). Nothing in the server calls them.
 int LX_VariableSave(void);
+void LX_VariableSaveFloats(void);
+void LX_VariableSaveStrings(void);
+void LX_VariableLoadFloats(void);
+void LX_VariableLoadStrings(void);
 // Declared variables of all kinds, counted across levels.
 extern int numVariables;
 
@@ -123,6 +132,9 @@ extern interface_export_s interface_export;
 // Levels as PRINT_LEVEL_*; only while "developer" is set.
 void LX_DebugPrint(int level, const char *fmt, ...) K_PRINTF(2, 3);
 void LX_CenterPrint(const char *fmt, ...) K_PRINTF(1, 2);
+// A camera function outside the table: like the camera slots, it only warns
+// (while "developer" is set) that cameras are not supported.
+void CGCam_Anything(void);
 sharedEntity_s *LX_GetEntityByName(const char *name);
 int LX_PlaySound(int taskID, int entID, const char *name, const char *channel);
 // Completes the task when the game answers non-zero.

@@ -70,6 +70,10 @@ public:
     void UpdateEntities(kboolean clientSide);
     // Stops the entity's first playing motion; 1, or 0 (printed) when it plays none.
     int PurgeEnt(int entNum, kboolean clientSide);
+    // Playing motions are neither listed nor stopped by entity name: ListEnts
+    // prints nothing, and PurgeEnt by name stops nothing and answers 0.
+    void ListEnts() const;
+    int PurgeEnt(const char *entName);
     int Unload(int id);
     // Unloads every cached motion; playing ones stop at their next update.
     kboolean Clean(kboolean clientSide);

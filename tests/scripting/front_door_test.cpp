@@ -184,6 +184,32 @@ TEST_F(FrontDoor, DebugPrintLevelsAndTheEntityLine) {
     EXPECT_EQ(Printed(quiet), "");
 }
 
+TEST_F(FrontDoor, CameraFunctionOutsideTheTableOnlyWarns) {
+    corvane_test::PrintCapture capture;
+    CGCam_Anything();
+    EXPECT_EQ(Printed(capture), "^3WARNING: Camera functions NOT SUPPORTED IN MP\n");
+    Cvar_Set("developer", "0");
+    corvane_test::PrintCapture quiet;
+    CGCam_Anything();
+    EXPECT_EQ(Printed(quiet), "");
+}
+
+TEST_F(FrontDoor, ConsoleCommandHandlerDoesNothing) {
+    Write("scripts/c.KSB", ksbw::Image("print \"@x\""));
+    SKARN_Init();
+    sharedEntity_s *ent = fakeserver::Ent(6);
+    SKARN_InitEnt(ent);
+    ASSERT_EQ(SKARN_RunScript(ent, "scripts/c"), 1);
+    CSequencer *sequencer = gSequencers[6];
+    calls().clear();
+    corvane_test::PrintCapture capture;
+    Svcmd_SKARN_f();
+    EXPECT_EQ(Printed(capture), "");
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(gSequencers[6], sequencer);
+    EXPECT_TRUE(gTaskManagers[6]->IsRunning());
+}
+
 TEST_F(FrontDoor, CenterPrintSendsOrPrints) {
     corvane_test::PrintCapture capture;
     LX_CenterPrint("!Hello");

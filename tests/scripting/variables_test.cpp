@@ -93,6 +93,30 @@ TEST_F(Variables, SetVarRelativeRule) {
     EXPECT_EQ(prints.lines(), std::vector<std::string>({"1:missing variable or field not found!\n"}));
 }
 
+TEST_F(Variables, SaveAndLoadRoutinesKeepTheStoreAsItIs) {
+    LX_DeclareVariable(MEMBER_FLOAT, "f");
+    LX_DeclareVariable(MEMBER_STRING, "s");
+    LX_DeclareVariable(MEMBER_VECTOR, "v");
+    LX_SetVar(0, 0, "f", "3");
+    LX_SetVar(0, 0, "s", "text");
+    EXPECT_EQ(LX_VariableSave(), 1);
+    LX_VariableSaveFloats();
+    LX_VariableSaveStrings();
+    LX_VariableLoadFloats();
+    LX_VariableLoadStrings();
+    EXPECT_EQ(numVariables, 3);
+    float f = 0;
+    const char *s = nullptr;
+    vec3_t v = {9, 9, 9};
+    EXPECT_TRUE(LX_GetFloatVariable("f", &f));
+    EXPECT_EQ(f, 3.0f);
+    EXPECT_TRUE(LX_GetStringVariable("s", &s));
+    EXPECT_STREQ(s, "text");
+    EXPECT_TRUE(LX_GetVectorVariable("v", v));
+    EXPECT_EQ(v[2], 0.0f);
+    EXPECT_TRUE(prints.lines().empty());
+}
+
 TEST_F(Variables, InitReportsResidualVariables) {
     LX_DeclareVariable(MEMBER_FLOAT, "a");
     LX_DeclareVariable(MEMBER_FLOAT, "b");

@@ -169,4 +169,18 @@ TEST_F(Motion, PurgeStopsAndCleanEndsPlayingMotions) {
     EXPECT_EQ(theWELKSystem.Play(-1, id, kfalse, kfalse), 0);
 }
 
+TEST_F(Motion, ByNameNothingIsListedOrPurged) {
+    Write("scripts/n.wlk", wlkw::V2(10, {{{1, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {0, 0, 0}}}, {}));
+    char name[] = "walker";
+    fakeserver::Ent(2)->scriptName = fakeserver::Ent(2)->targetName = name;
+    theWELKSystem.Play(2, theWELKSystem.Cache("n", kfalse), kfalse, kfalse);
+    Update(5000);
+    corvane_test::PrintCapture capture;
+    theWELKSystem.ListEnts();
+    EXPECT_EQ(theWELKSystem.PurgeEnt("walker"), 0);
+    EXPECT_EQ(Printed(capture), "");
+    EXPECT_EQ(theWELKSystem.NumPlaying(), 1);
+    EXPECT_EQ(fakeserver::Ent(2)->s.pos.trType, TRAJ_LINEAR);
+}
+
 }  // namespace
