@@ -74,14 +74,62 @@ void CSequencer::DeleteStream(bstream_s *bstream) {
     delete bstream;
 }
 
-CSequence *CSequencer::AddScope(int flags) {
+CSequence *CSequencer::AddSequence() {
+    CSequence *sequence = m_owner->GetSequence();
+    m_sequences.push_back(sequence);
+    sequence->SetFlag(SEQFLAG_PENDING);
+    return sequence;
+}
+
+// The parent also lists the new scope among its children: a parent link the
+// parent did not know of would outlive the parent, which orphans only the
+// children it lists when it is destroyed.
+CSequence *CSequencer::AddSequence(CSequence *parent, CSequence *returnSequence, int flags) {
     CSequence *sequence = m_owner->GetSequence();
     m_sequences.push_back(sequence);
     sequence->SetFlag(flags);
-    sequence->SetParent(m_curSequence);
-    sequence->SetReturn(m_curSequence);
-    if (m_curSequence) m_curSequence->AddChild(sequence);
+    sequence->SetParent(parent);
+    sequence->SetReturn(returnSequence);
+    if (parent) parent->AddChild(sequence);
     return sequence;
+}
+
+CSequence *CSequencer::AddScope(int flags) { return AddSequence(m_curSequence, m_curSequence, flags); }
+
+CSequence *CSequencer::GetTaskSequence(CTaskGroup *group) const {
+    auto it = m_taskSequences.find(group);
+    return it == m_taskSequences.end() ? nullptr : it->second;
+}
+
+int CSequencer::AddTaskSequence(CSequence *sequence, CTaskGroup *group) {
+    m_taskSequences[group] = sequence;
+    return 0;
+}
+
+int CSequencer::RemoveSequence(CSequence *sequence) {
+    if (!sequence) return 1;
+    for (int i = 0, n = sequence->GetNumChildren(); i < n; i++) {
+        CSequence *child = sequence->GetChildByIndex(i);
+        if (!child) {
+            m_ie->I_DPrintf(PRINT_LEVEL_WARNING, "Unable to find child sequence on RemoveSequence call!\n");
+            continue;
+        }
+        child->SetParent(nullptr);
+        child->SetReturn(nullptr);
+    }
+    return 0;
+}
+
+int CSequencer::PushCommand(CBlock *block, int position) {
+    if (!m_curSequence || !m_curSequence->PushCommand(block, position)) return 1;
+    m_numCommands++;
+    return 0;
+}
+
+CBlock *CSequencer::PopCommand(int position) {
+    CBlock *block = m_curSequence ? m_curSequence->PopCommand(position) : nullptr;
+    if (block) m_numCommands--;
+    return block;
 }
 
 void CSequencer::PushFront(CSequence *sequence, CBlock *block) {
@@ -109,9 +157,7 @@ int CSequencer::Run(const byte *image, int length) {
         DeleteStream(bstream);
         return 1;
     }
-    CSequence *sequence = m_owner->GetSequence();
-    m_sequences.push_back(sequence);
-    sequence->SetReturn(m_curSequence);
+    CSequence *sequence = AddSequence(nullptr, m_curSequence, 0);
     if (Route(sequence, bstream, 0) == 0) return 0;
     // Nothing of a failed run is queued or becomes current; its scopes stay
     // listed until the entity is freed or flushed.
@@ -270,7 +316,7 @@ int CSequencer::ParseTask(CBlock *block, bstream_s *bstream, int depth) {
     CSequence *sequence = AddScope(SEQFLAG_TASK | SEQFLAG_RETAIN);
     group->m_parent = m_curGroup;
     m_curGroup = group;
-    m_taskSequences[group] = sequence;
+    AddTaskSequence(sequence, group);
     delete block;
     return Route(sequence, bstream, depth + 1) ? 1 : 0;
 }
@@ -383,10 +429,8 @@ int CSequencer::ParseAffect(CBlock *block, bstream_s *bstream, int depth) {
 int CSequencer::AddAffect(bstream_s *bstream, int retain, int *id, int depth) {
     CSequence *savedSequence = m_curSequence;
     bstream_s *savedStream = m_curStream;
-    CSequence *sequence = m_owner->GetSequence();
-    m_sequences.push_back(sequence);
-    sequence->SetFlag(SEQFLAG_PENDING | SEQFLAG_AFFECT | (retain ? SEQFLAG_RETAIN : 0));
-    sequence->SetReturn(m_curSequence);
+    CSequence *sequence =
+        AddSequence(nullptr, m_curSequence, SEQFLAG_PENDING | SEQFLAG_AFFECT | (retain ? SEQFLAG_RETAIN : 0));
     // A record for this parse only: it shares the caller's stream, which is
     // the caller's to delete.
     bstream_s occasion = {bstream->stream, m_curStream, bstream->image};

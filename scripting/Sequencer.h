@@ -69,6 +69,29 @@ public:
     int Save() { return 0; }
     int Load() { return 0; }
 
+    // Scope and command operations the parse and preparation steps are made
+    // of, offered whole (nothing outside the sequencer calls them).
+    // A listed scope with SEQFLAG_PENDING and no links.
+    CSequence *AddSequence();
+    // A listed scope with exactly these flags, then the parent (whose
+    // RETAIN and PENDING it inherits, and which lists it as a child) and the
+    // return.
+    CSequence *AddSequence(CSequence *parent, CSequence *returnSequence, int flags);
+    // The body of a task group, or null.
+    CSequence *GetTaskSequence(CTaskGroup *group) const;
+    int AddTaskSequence(CSequence *sequence, CTaskGroup *group);
+    // Orphans the scope's children (parent and return null), as a flush does
+    // for each scope it removes; the scope itself stays. 1 for a null scope.
+    int RemoveSequence(CSequence *sequence);
+    // Into and out of the current scope, counted. Push: 0, or 1 (the block
+    // stays the caller's) without a current scope or for a position that is
+    // not a push. Pop: the block, or null.
+    int PushCommand(CBlock *block, int position);
+    CBlock *PopCommand(int position);
+    // Takes the task manager's next task back to the back of the current
+    // scope (destroyed without one); 1 when there was none.
+    int Interrupt();
+
 private:
     CSequencer();
     // Parsing.
@@ -105,7 +128,9 @@ private:
     int EvaluateConditional(CBlock *block);
     int EvaluateOperand(CBlock *block, int *index, int *type, skarnArg_s *text);
     void Retain(CBlock *block, const CSequence *test);
-    CBlock *PopNext();
+    CBlock *PopNext() { return PopCommand(POP_FROM_BACK); }
+    // A recalled command back to the current scope, where it runs next.
+    void TakeBack(CBlock *block);
     CBlock *NextFrom(CSequence *sequence);
     CBlock *ReturnWalk(CSequence *from);
     bool MemberID(const CBlock *block, int index, int *id) const;

@@ -34,10 +34,8 @@ void CSequencer::Retain(CBlock *block, const CSequence *test) {
     else delete block;
 }
 
-CBlock *CSequencer::PopNext() {
-    CBlock *block = m_curSequence ? m_curSequence->PopCommand(POP_FROM_BACK) : nullptr;
-    if (block) m_numCommands--;
-    return block;
+void CSequencer::TakeBack(CBlock *block) {
+    if (PushCommand(block, PUSH_AT_BACK)) delete block;
 }
 
 // Follows return links from a finished scope to the first one that still
@@ -71,12 +69,7 @@ void CSequencer::Prep(CBlock **block) {
     while (*block) {
         if (m_prepBudget-- <= 0) {
             m_ie->I_DPrintf(PRINT_LEVEL_ERROR, "Runaway script preparation detected!\n");
-            if (m_curSequence) {
-                m_curSequence->PushCommand(*block, PUSH_AT_BACK);
-                m_numCommands++;
-            } else {
-                delete *block;
-            }
+            TakeBack(*block);
             *block = nullptr;
             return;
         }
@@ -235,16 +228,16 @@ void CSequencer::CheckDo(CBlock **block) {
             *block = nullptr;
             return;
         }
-        auto body = m_taskSequences.find(group);
-        if (body == m_taskSequences.end()) {
+        CSequence *body = GetTaskSequence(group);
+        if (!body) {
             m_ie->I_DPrintf(PRINT_LEVEL_ERROR, "SKARN Unable to find task 'group' sequence!\n");
             delete b;
             *block = nullptr;
             return;
         }
         Retain(b, m_curSequence);
-        body->second->SetReturn(m_curSequence);
-        m_curSequence = body->second;
+        body->SetReturn(m_curSequence);
+        m_curSequence = body;
         group->m_parent = m_curGroup;
         m_curGroup = group;
         m_taskManager->MarkTask(group->GetGUID(), TASKMARK_START);
@@ -325,15 +318,7 @@ int CSequencer::Flush(CSequence *owner) {
             ++it;
             continue;
         }
-        for (int i = 0, n = s->GetNumChildren(); i < n; i++) {
-            CSequence *child = s->GetChildByIndex(i);
-            if (!child) {
-                m_ie->I_DPrintf(PRINT_LEVEL_WARNING, "Unable to find child sequence on RemoveSequence call!\n");
-                continue;
-            }
-            child->SetParent(nullptr);
-            child->SetReturn(nullptr);
-        }
+        RemoveSequence(s);
         if (m_curSequence == s) m_curSequence = nullptr;
         removed.insert(s);
         m_owner->DeleteSequence(s);
@@ -348,15 +333,15 @@ int CSequencer::Flush(CSequence *owner) {
 }
 
 int CSequencer::Recall() {
-    while (CBlock *block = m_taskManager->RecallTask()) {
-        if (m_curSequence) {
-            m_curSequence->PushCommand(block, PUSH_AT_BACK);
-            m_numCommands++;
-        } else {
-            delete block;
-        }
-    }
+    while (CBlock *block = m_taskManager->RecallTask()) TakeBack(block);
     return 1;
+}
+
+int CSequencer::Interrupt() {
+    CBlock *block = m_taskManager->GetCurrentTask();
+    if (!block) return 1;
+    TakeBack(block);
+    return 0;
 }
 
 void CSequencer::GiveBack(CBlock *block) { Retain(block, m_curSequence); }

@@ -100,8 +100,7 @@ int CTaskManager::Go() {
 
 int CTaskManager::RunNext() {
     if (m_tasks.empty()) return 0;
-    CTask *task = m_tasks.back();
-    m_tasks.pop_back();
+    CTask *task = PopTask(POP_FROM_BACK);
     if (!task) {
         Callbacks()->I_DPrintf(PRINT_LEVEL_ERROR, "Invalid task found in Go()!\n");
         return 1;
@@ -120,29 +119,54 @@ int CTaskManager::RunNext() {
     Execute(task, &finished);
     if (block->GetBlockID() == BLOCK_WAIT || block->GetBlockID() == BLOCK_WAITSIGNAL) {
         if (!finished) {
-            m_tasks.push_back(task);
+            PushTask(task, PUSH_AT_BACK);
             return 0;
         }
         Completed(task->GetID());
     }
-    if (m_owner->Callback(this, block, 0)) Callbacks()->I_DPrintf(PRINT_LEVEL_ERROR, "Command callback failure!\n");
-    else Go();
+    CallbackCommand(task, 0);
     task->Free();
     return 0;
 }
 
+int CTaskManager::CallbackCommand(CTask *task, int returnCode) {
+    if (m_owner->Callback(this, task->GetBlock(), returnCode)) {
+        Callbacks()->I_DPrintf(PRINT_LEVEL_ERROR, "Command callback failure!\n");
+        return 1;
+    }
+    return Go();
+}
+
+int CTaskManager::PushTask(CTask *task, int position) {
+    if (position == PUSH_AT_FRONT) m_tasks.push_front(task);
+    else if (position == PUSH_AT_BACK) m_tasks.push_back(task);
+    else return 1;
+    return 0;
+}
+
+CTask *CTaskManager::PopTask(int position) {
+    if (m_tasks.empty() || (position != POP_FROM_FRONT && position != POP_FROM_BACK)) return nullptr;
+    CTask *task;
+    if (position == POP_FROM_FRONT) {
+        task = m_tasks.front();
+        m_tasks.pop_front();
+    } else {
+        task = m_tasks.back();
+        m_tasks.pop_back();
+    }
+    return task;
+}
+
+// A position other than the front goes to the back.
 int CTaskManager::SetCommand(CBlock *block, int position) {
     CTask *task = CTask::Create(m_GUID++, block);
     if (m_curGroup) m_curGroup->Add(task);
-    if (position == PUSH_AT_FRONT) m_tasks.push_front(task);
-    else m_tasks.push_back(task);
+    PushTask(task, position == PUSH_AT_FRONT ? PUSH_AT_FRONT : PUSH_AT_BACK);
     return 0;
 }
 
 CBlock *CTaskManager::RecallTask() {
-    if (m_tasks.empty()) return nullptr;
-    CTask *task = m_tasks.back();
-    m_tasks.pop_back();
+    CTask *task = PopTask(POP_FROM_BACK);
     CBlock *block = task ? task->GetBlock() : nullptr;
     if (task) task->Free();
     return block;

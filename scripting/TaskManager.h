@@ -99,7 +99,19 @@ public:
     CTaskGroup *GetTaskGroup(int id);
     int MarkTask(int id, int mark);
     int Free();
+    // Calls the sequencer back with the task's block and the code and, when
+    // it takes it, goes on with the next task (Go's result); 1, reported,
+    // when the sequencer refuses. The task stays the caller's.
+    int CallbackCommand(CTask *task, int returnCode);
+    // The task list at the front or the back (PUSH_AT_*, POP_FROM_*): push
+    // 0, or 1 for another position; pop the task, or null when the list is
+    // empty or for another position.
+    int PushTask(CTask *task, int position);
+    CTask *PopTask(int position);
     int Flush() { return 1; }
+    // Tasks are never saved: both do nothing.
+    void Save() {}
+    void Load() {}
     int SaveCommand(const CBlock *block);
     int GetOwnerID() const { return m_ownerID; }
     CTaskGroup *GetCurrentGroup() const { return m_curGroup; }
