@@ -9,6 +9,7 @@
 #include "scripting/skarn_core.h"
 
 #include <cstring>
+#include <vector>
 
 CSequencer *gSequencers[MAX_GENTITIES];
 CTaskManager *gTaskManagers[MAX_GENTITIES];
@@ -21,8 +22,13 @@ void ClearEntityTables() {
     memset(gTaskManagers, 0, sizeof(gTaskManagers));
 }
 
-const unsigned int kChunkVersion = 0x534B4152;  // "SKAR"
-const double kSaveVersion = 1.33;
+constexpr unsigned int Tag(const char (&name)[5]) {
+    return (unsigned int)(unsigned char)name[0] << 24 | (unsigned int)(unsigned char)name[1] << 16 |
+           (unsigned int)(unsigned char)name[2] << 8 | (unsigned int)(unsigned char)name[3];
+}
+static_assert(Tag("SKAR") == 0x534B4152u, "first character in the top byte");
+
+const double kSaveVersion = SKARN_SAVE_VERSION;
 
 }  // namespace
 
@@ -106,40 +112,117 @@ int SKARN_Instance::Delete() {
 // The save slot stores nothing on this server; the chunks are written for
 // the format's sake.
 int SKARN_Instance::Save() {
-    m_ie->I_WriteSaveData(kChunkVersion, &kSaveVersion, (int)sizeof(kSaveVersion));
-    int numSignals = (int)m_signals.size();
-    m_ie->I_WriteSaveData(0x4B534947u /* KSIG */, &numSignals, 4);
-    for (const auto &signal : m_signals) {
-        int length = (int)signal.first.size() + 1;
-        m_ie->I_WriteSaveData(0x53494723u /* SIG# */, &length, 4);
-        m_ie->I_WriteSaveData(0x5349474Eu /* SIGN */, signal.first.c_str(), length);
-    }
-    int numSequences = (int)m_sequences.size();
-    m_ie->I_WriteSaveData(0x23534551u /* #SEQ */, &numSequences, 4);
-    for (CSequence *sequence : m_sequences) {
-        int id = sequence->GetID();
-        m_ie->I_WriteSaveData(0x53515442u /* SQTB */, &id, 4);
-    }
-    for (CSequence *sequence : m_sequences)
-        if (!sequence->Save()) return 0;
-    int numSequencers = (int)m_sequencers.size();
-    m_ie->I_WriteSaveData(0x23535152u /* #SQR */, &numSequencers, 4);
-    for (CSequencer *sequencer : m_sequencers)
-        if (!sequencer->Save()) return 0;
-    m_ie->I_WriteSaveData(0x4B454E44u /* KEND */, &kSaveVersion, (int)sizeof(kSaveVersion));
+    m_ie->I_WriteSaveData(Tag("SKAR"), &kSaveVersion, (int)sizeof(kSaveVersion));
+    if (!SaveSignals() || !SaveSequences() || !SaveSequencers()) return 0;
+    m_ie->I_WriteSaveData(Tag("KEND"), &kSaveVersion, (int)sizeof(kSaveVersion));
     return 1;
 }
 
-// The load slot supplies nothing on this server, so a load always stops at
-// the version chunk.
+int SKARN_Instance::SaveSignals() {
+    int numSignals = (int)m_signals.size();
+    m_ie->I_WriteSaveData(Tag("KSIG"), &numSignals, 4);
+    for (const auto &signal : m_signals) {
+        int length = (int)signal.first.size() + 1;
+        m_ie->I_WriteSaveData(Tag("SIG#"), &length, 4);
+        m_ie->I_WriteSaveData(Tag("SIGN"), signal.first.c_str(), length);
+    }
+    return 1;
+}
+
+int SKARN_Instance::SaveSequenceIDTable() {
+    int numSequences = (int)m_sequences.size();
+    m_ie->I_WriteSaveData(Tag("#SEQ"), &numSequences, 4);
+    std::vector<int> ids;
+    ids.reserve(m_sequences.size());
+    for (const CSequence *sequence : m_sequences) ids.push_back(sequence->GetID());
+    m_ie->I_WriteSaveData(Tag("SQTB"), ids.data(), numSequences * 4);
+    return 1;
+}
+
+// A scope that cannot save itself fails the save, so nothing is kept that
+// would not load again.
+int SKARN_Instance::SaveSequences() {
+    if (!SaveSequenceIDTable()) return 0;
+    for (CSequence *sequence : m_sequences)
+        if (!sequence->Save()) return 0;
+    return 1;
+}
+
+int SKARN_Instance::SaveSequencers() {
+    int numSequencers = (int)m_sequencers.size();
+    m_ie->I_WriteSaveData(Tag("#SQR"), &numSequencers, 4);
+    for (CSequencer *sequencer : m_sequencers)
+        if (!sequencer->Save()) return 0;
+    return 1;
+}
+
 int SKARN_Instance::Load() {
     Free();
     double version = 0;
-    m_ie->I_ReadSaveData(kChunkVersion, &version, (int)sizeof(version));
+    m_ie->I_ReadSaveData(Tag("SKAR"), &version, (int)sizeof(version));
     if (version != kSaveVersion) {
         m_ie->I_DPrintf(PRINT_LEVEL_ERROR, "save game data contains outdated SKARN version information!\n");
         return 0;
     }
-    m_ie->I_DPrintf(PRINT_LEVEL_ERROR, "failed to load signals from save game!\n");
-    return 0;
+    if (!LoadSignals()) {
+        m_ie->I_DPrintf(PRINT_LEVEL_ERROR, "failed to load signals from save game!\n");
+        return 0;
+    }
+    if (!LoadSequences()) {
+        m_ie->I_DPrintf(PRINT_LEVEL_ERROR, "failed to load sequences from save game!\n");
+        return 0;
+    }
+    if (!LoadSequencers()) {
+        m_ie->I_DPrintf(PRINT_LEVEL_ERROR, "failed to load sequencers from save game!\n");
+        return 0;
+    }
+    double end = 0;
+    m_ie->I_ReadSaveData(Tag("KEND"), &end, (int)sizeof(end));
+    return 1;
+}
+
+int SKARN_Instance::LoadSignals() {
+    int numSignals = 0;
+    if (!m_ie->I_ReadSaveData(Tag("KSIG"), &numSignals, 4) || numSignals < 0) return 0;
+    for (int i = 0; i < numSignals; i++) {
+        int length = 0;
+        char name[SKARN_MAX_SIGNAL_NAME];
+        if (!m_ie->I_ReadSaveData(Tag("SIG#"), &length, 4)) return 0;
+        if (length < 1 || length > SKARN_MAX_SIGNAL_NAME) return 0;
+        if (!m_ie->I_ReadSaveData(Tag("SIGN"), name, length)) return 0;
+        name[length - 1] = 0;
+        Signal(name);
+    }
+    return 1;
+}
+
+int SKARN_Instance::LoadSequences() {
+    int numSequences = 0;
+    if (!m_ie->I_ReadSaveData(Tag("#SEQ"), &numSequences, 4)) return 0;
+    if (numSequences < 0 || numSequences > SKARN_MAX_LOADED_SEQUENCES) return 0;
+    std::vector<int> ids((size_t)numSequences);
+    if (!m_ie->I_ReadSaveData(Tag("SQTB"), ids.data(), numSequences * 4)) return 0;
+    AllocateSequences(numSequences, ids.data());
+    for (int id : ids) {
+        CSequence *sequence = GetSequence(id);
+        if (!sequence || !sequence->Load()) return 0;
+    }
+    return 1;
+}
+
+int SKARN_Instance::LoadSequencers() {
+    int numSequencers = 0;
+    if (!m_ie->I_ReadSaveData(Tag("#SQR"), &numSequencers, 4) || numSequencers < 0) return 0;
+    for (int i = 0; i < numSequencers; i++) {
+        CSequencer *sequencer = GetSequencer(-1);
+        if (!sequencer->Load()) return 0;
+    }
+    return 1;
+}
+
+int SKARN_Instance::LoadSequence() {
+    CSequence *sequence = GetSequence();
+    sequence->Load();
+    if (m_GUID < sequence->GetID() + 1) m_GUID = sequence->GetID() + 1;
+    return 1;
 }

@@ -4,7 +4,16 @@
 //
 // Saved state: Save and Load write and read chunks through the callback
 // table's save slots, which on this server store and supply nothing, so
-// scripting state never survives a level change.
+// scripting state never survives a level change. A chunk is a tag (four
+// characters, the first in the most significant byte), the data and its
+// byte count, in this order: "SKAR" the double 1.33; "KSIG" the signal count;
+// per signal "SIG#" its length with the NUL and "SIGN" the name; "#SEQ" the
+// scope count and "SQTB" all scope IDs at once; each scope's own chunks;
+// "#SQR" the sequencer count and each sequencer's chunks; "KEND" 1.33.
+// Scopes and sequencers save and load nothing and report failure, so only a
+// state without them loads. Loading refuses a signal name longer than 1023
+// characters, a negative count, and more scopes than float IDs can tell
+// apart (SKARN_MAX_LOADED_SEQUENCES).
 // Threading: one thread.
 #pragma once
 
@@ -16,6 +25,11 @@
 
 class CSequence;
 class CSequencer;
+
+#define SKARN_SAVE_VERSION 1.33
+#define SKARN_MAX_SIGNAL_NAME 1024  // with the NUL
+// Scope IDs travel as float members, exact up to 2^24.
+#define SKARN_MAX_LOADED_SEQUENCES (1 << 24)
 
 class SKARN_Instance {
 public:
@@ -40,8 +54,19 @@ public:
 
     int Free();
     int Delete();
+    // 1, or 0 as soon as a part fails.
     virtual int Save();
+    // Frees the whole state first; 1, or 0 (reported) when a part fails.
     virtual int Load();
+    virtual int SaveSignals();
+    virtual int SaveSequences();
+    virtual int SaveSequenceIDTable();
+    virtual int SaveSequencers();
+    virtual int LoadSignals();
+    virtual int LoadSequencers();
+    virtual int LoadSequences();
+    // One listed scope with the next ID, loaded; the counter passes its ID.
+    virtual int LoadSequence();
 
     interface_export_s *GetInterface() const { return m_ie; }
     int GetNumSequences() const { return (int)m_sequences.size(); }
