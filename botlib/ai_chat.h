@@ -21,7 +21,8 @@
 // - Initial chats that entered the cache are freed only by the cache (at
 //   shutdown), whatever bot_reloadcharacters reads later.
 // - A "max_messages" below 1 gives a pool of one record.
-// - The loaders take one block per record rather than one block per file.
+// - The two-pass loaders pad every record and string to the pointer size (4
+//   bytes on the i386 build), so the records in their one block stay aligned.
 // - The dumps write the data in the files' own syntax: one context block per
 //   synonym list and per match template, random strings and lines as stored
 //   (newest first), an initial chat without its name (the record keeps none).

@@ -31,15 +31,72 @@ static bot_chatcacheentry_s *ichatdata[MAX_CHATCACHE];
 static bool ReloadCharacters() { return LibVarGetValue("bot_reloadcharacters") != 0; }
 
 // A copy of text in the given memory (hunk for the shared lists).
+
+// The synonym, random string and initial chat loaders read their file twice:
+// the measuring pass builds into scratch records and sums their sizes, the
+// building pass builds the same lists inside one cleared block of exactly that
+// size. Every record and string takes a multiple of the pointer size.
+struct chatblock_s {
+    bool measuring;
+    size_t size;  // bytes measured
+    char *block;  // the building pass's block
+    size_t used;
+    std::vector<void *> scratch;  // the measuring pass's records
+};
+static chatblock_s *chatblock;  // the pass in progress, or null
+
+static void *ChatAlloc(size_t size, bool hunk) {
+    if (!chatblock) return hunk ? GetClearedHunkMemory(size) : GetClearedMemory(size);
+    const size_t padded = (size + sizeof(void *) - 1) / sizeof(void *) * sizeof(void *);
+    if (chatblock->measuring) {
+        void *p = GetClearedMemory(padded);
+        if (!p) return nullptr;
+        chatblock->scratch.push_back(p);
+        chatblock->size += padded;
+        return p;
+    }
+    if (padded > chatblock->size - chatblock->used) return nullptr;
+    void *p = chatblock->block + chatblock->used;
+    chatblock->used += padded;
+    return p;
+}
+
+template <typename T> static T *NewRecord(bool hunk) { return (T *)ChatAlloc(sizeof(T), hunk); }
+
+// A copy of text in the given memory (hunk for the shared lists).
 static char *CopyString(const char *text, bool hunk) {
     const size_t len = strlen(text) + 1;
-    char *s = (char *)(hunk ? GetClearedHunkMemory(len) : GetClearedMemory(len));
+    char *s = (char *)ChatAlloc(len, hunk);
     if (s) memcpy(s, text, len);
     return s;
 }
 
-template <typename T> static T *NewRecord(bool hunk) {
-    return (T *)(hunk ? GetClearedHunkMemory(sizeof(T)) : GetClearedMemory(sizeof(T)));
+// Runs pass (bool pass(T **out)) to measure, then again into one block from the
+// hunk or the library's memory. Nothing is kept when either pass fails; the
+// result of an empty file is null.
+template <typename T, typename Pass> static bool BotLoadInTwoPasses(bool hunk, T **out, Pass pass) {
+    *out = nullptr;
+    chatblock_s measure{};
+    measure.measuring = true;
+    chatblock = &measure;
+    T *result = nullptr;
+    bool ok = pass(&result);
+    chatblock = nullptr;
+    for (void *p : measure.scratch) FreeMemory(p);
+    if (!ok || !measure.size) return ok;
+    chatblock_s build{};
+    build.size = measure.size;
+    build.block = (char *)(hunk ? GetClearedHunkMemory(build.size) : GetClearedMemory(build.size));
+    if (!build.block) return false;
+    chatblock = &build;
+    ok = pass(&result);
+    chatblock = nullptr;
+    if (!ok) {
+        if (!hunk) FreeMemory(build.block);
+        return false;
+    }
+    *out = result;
+    return true;
 }
 
 bot_chatstate_s *BotChatStateFromHandle(int handle) {
@@ -254,9 +311,9 @@ static int BotLoadSynonymList(source_s *source, unsigned long context, bot_synon
     return 1;
 }
 
-static bot_synonymlist_s *BotLoadSynonyms(const char *filename) {
+static bool BotLoadSynonymsPass(const char *filename, bot_synonymlist_s **out) {
     source_s *source = OpenChatFile(filename);
-    if (!source) return nullptr;
+    if (!source) return false;
     bot_synonymlist_s *first = nullptr, **last = &first;
     unsigned long context = 0, contextstack[32];
     int numcontext = 0;
@@ -298,16 +355,23 @@ static bot_synonymlist_s *BotLoadSynonyms(const char *filename) {
         ok = false;
     }
     FreeSource(source);
-    if (!ok) return nullptr;
+    *out = first;
+    return ok;
+}
+
+static bot_synonymlist_s *BotLoadSynonyms(const char *filename) {
+    bot_synonymlist_s *synlist;
+    if (!BotLoadInTwoPasses(true, &synlist, [&](bot_synonymlist_s **out) { return BotLoadSynonymsPass(filename, out); }))
+        return nullptr;
     botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
-    return first;
+    return synlist;
 }
 
 // ---- random strings --------------------------------------------------------
 
-static bot_randomlist_s *BotLoadRandomStrings(const char *filename) {
+static bool BotLoadRandomStringsPass(const char *filename, bot_randomlist_s **out) {
     source_s *source = OpenChatFile(filename);
-    if (!source) return nullptr;
+    if (!source) return false;
     bot_randomlist_s *first = nullptr, **last = &first;
     token_s token;
     bool ok = true;
@@ -339,9 +403,17 @@ static bot_randomlist_s *BotLoadRandomStrings(const char *filename) {
         last = &list->next;
     }
     FreeSource(source);
-    if (!ok) return nullptr;
+    *out = first;
+    return ok;
+}
+
+static bot_randomlist_s *BotLoadRandomStrings(const char *filename) {
+    bot_randomlist_s *randomlist;
+    if (!BotLoadInTwoPasses(true, &randomlist,
+                            [&](bot_randomlist_s **out) { return BotLoadRandomStringsPass(filename, out); }))
+        return nullptr;
     botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
-    return first;
+    return randomlist;
 }
 
 // ---- match templates -------------------------------------------------------
@@ -586,18 +658,9 @@ static bot_replychat_s *BotLoadReplyChat(const char *filename) {
 
 // ---- initial chats ---------------------------------------------------------
 
+// An initial chat is one block that starts with its bot_chat_s.
 static void BotFreeChatFile(bot_chat_s *chat) {
-    if (!chat) return;
-    for (bot_initialchattype_s *t = chat->types, *nt; t; t = nt) {
-        nt = t->next;
-        for (bot_chatline_s *l = t->firstchatmessage, *nl; l; l = nl) {
-            nl = l->next;
-            FreeMemory(l->chatmessage);
-            FreeMemory(l);
-        }
-        FreeMemory(t);
-    }
-    FreeMemory(chat);
+    if (chat) FreeMemory(chat);
 }
 
 static int BotLoadInitialChatType(source_s *source, bot_chat_s *chat) {
@@ -628,9 +691,9 @@ static int BotLoadInitialChatType(source_s *source, bot_chat_s *chat) {
     return 1;
 }
 
-static bot_chat_s *BotLoadInitialChat(const char *chatfile, const char *chatname) {
+static bool BotLoadInitialChatPass(const char *chatfile, const char *chatname, bot_chat_s **out) {
     source_s *source = OpenChatFile(chatfile);
-    if (!source) return nullptr;
+    if (!source) return false;
     bot_chat_s *chat = NewRecord<bot_chat_s>(false);
     bool ok = chat != nullptr, found = false;
     token_s token;
@@ -659,10 +722,15 @@ static bot_chat_s *BotLoadInitialChat(const char *chatfile, const char *chatname
         botimport.Print(BOTPRINT_ERROR, "couldn't find chat %s in %s\n", chatname, chatfile);
         ok = false;
     }
-    if (!ok) {
-        BotFreeChatFile(chat);
+    *out = chat;
+    return ok;
+}
+
+static bot_chat_s *BotLoadInitialChat(const char *chatfile, const char *chatname) {
+    bot_chat_s *chat;
+    if (!BotLoadInTwoPasses(false, &chat,
+                            [&](bot_chat_s **out) { return BotLoadInitialChatPass(chatfile, chatname, out); }))
         return nullptr;
-    }
     botimport.Print(BOTPRINT_MESSAGE, "loaded %s from %s\n", chatname, chatfile);
     if (botDeveloper) {
         std::vector<std::string> reported;

@@ -421,3 +421,45 @@ TEST_F(ChatTest, ReplyChatKeysPrintAsTheFileWritesThem) {
 }
 
 }  // namespace
+
+namespace {
+
+int hunkBlocks;
+void *CountedHunkAlloc(int size) {
+    hunkBlocks++;
+    return pcfix::HunkAlloc(size);
+}
+
+// The synonym, random string and initial chat files are measured first and
+// then built in one block each; a file that fails takes no memory at all.
+TEST_F(ChatTest, TwoPassLoadersTakeOneBlockAndNothingOnFailure) {
+    botimport.HunkAlloc = CountedHunkAlloc;
+    LibVarSet("matchfile", "absent.c");
+    LibVarSet("rchatfile", "absent.c");
+    struct Case {
+        const char *synfile;
+        int blocks;  // synonyms, random strings, console pool
+    } cases[] = {{"syn.c", 3}, {"syn1.c", 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.synfile);
+        LibVarSet("synfile", c.synfile);
+        hunkBlocks = 0;
+        ASSERT_EQ(BotSetupChatAI(), 0);
+        EXPECT_EQ(hunkBlocks, c.blocks);
+        EXPECT_EQ(synonyms != nullptr, c.blocks == 3);
+        ASSERT_NE(randomstrings, nullptr);
+        EXPECT_STREQ(randomstrings->next->firstrandomstring->string, "x\x01rself\x01");
+        BotShutdownChatAI();
+    }
+    botimport.HunkAlloc = pcfix::HunkAlloc;
+    LibVarSet("bot_reloadcharacters", "1");
+    BotSetupChatAI();
+    const int cs = BotAllocChatState();
+    const int before = pcfix::liveBlocks;
+    ASSERT_EQ(BotLoadChatFile(cs, (char *)"chat.c", (char *)"Sam"), 0);
+    EXPECT_EQ(pcfix::liveBlocks, before + 1);
+    EXPECT_EQ(BotLoadChatFile(cs, (char *)"chat.c", (char *)"nobody"), BOTLIBERR_CANNOTLOADICHAT);
+    EXPECT_EQ(pcfix::liveBlocks, before);  // the old chat released, nothing kept of the failed one
+}
+
+}  // namespace
