@@ -12,8 +12,9 @@
 // "#SQR" the sequencer count and each sequencer's chunks; "KEND" 1.33.
 // Scopes and sequencers save and load nothing and report failure, so only a
 // state without them loads. Loading refuses a signal name longer than 1023
-// characters, a negative count, and more scopes than float IDs can tell
-// apart (SKARN_MAX_LOADED_SEQUENCES).
+// characters, a negative count, more scopes than float IDs can tell apart
+// (SKARN_MAX_LOADED_SEQUENCES), and a chunk before "KEND" that the load slot
+// does not supply (the slot answers 0).
 // Threading: one thread.
 #pragma once
 
