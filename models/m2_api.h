@@ -87,6 +87,11 @@ void M2API_FillSaveSlots(refapi_s &re);
 kboolean M2API_SaveMorrow2Models(CMorrow2Info_v &ghoul2, char **buffer, int *size);
 void M2API_LoadMorrow2Models(CMorrow2Info_v &ghoul2, char *buffer);
 void M2API_FreeSaveBuffer(char *buffer);
+// For every bone override d of every model b of now in use: when next has a
+// model b with an override d in use, now's override d (in use, with an angle
+// flag) gets clientMatrix = overrideMatrix + (next's - own) x fraction;
+// without such a partner clientMatrix = overrideMatrix. Offered, not called.
+void M2_LerpAngles(CMorrow2Info_v &now, CMorrow2Info_v &next, float fraction);
 
 // ---- skeletal collision (m2_collision.cpp) ----
 void M2API_FillCollisionSlots(refapi_s &re);

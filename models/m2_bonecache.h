@@ -74,6 +74,41 @@ void M2_GetBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, 
 // scale components and its three rotation rows normalised (m2_ik.cpp).
 void M2_RagGetBoneBasePoseMatrixLow(CMorrow2Info &ghoul2, int boneNum, const mdxaBone_s &matrix, mdxaBone_s &out,
                                     const vec3_t scale);
+// As M2_GetBoneMatrixLow for the bone's parent; returns the parent's
+// number, or -1 (identity results) for a root or without a cache.
+int M2_GetParentBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, mdxaBone_s &retMatrix,
+                              mdxaBone_s *&retBasepose, mdxaBone_s *&retBaseposeInv);
+// The bone's base pose and its inverse, or identityMatrix for both without
+// a cache. Choice: copied out (the image is read field by field), not
+// pointers into the image.
+void M2_GetBoneBasepose(CMorrow2Info &ghoul2, int boneNum, mdxaBone_s &basePose, mdxaBone_s &basePoseInv);
+// True when the cache's render stamp equals the bone's (always so once a
+// cache exists on this server); false without a cache.
+bool M2_WasBoneRendered(CMorrow2Info &ghoul2, int boneNum);
+
+// The older one-pass bolt path, offered and not called: every bolt's
+// boltMatrix from a bone list computed beforehand (boneList[b] is bone b's
+// final matrix), with the geometry of M2_GetBoltMatrixLow. M2_SetUpBolts
+// does bone bolts, the surface bolts of the surfaces visible from the root
+// (ProcessModelBoltSurfaces, M2_ProcessSurfaceBolt) and the generated-surface
+// bolts. A bolt that cannot be answered gets identityMatrix.
+void M2_SetUpBolts(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList);
+void ProcessModelBoltSurfaces(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList, int surfaceNum);
+void M2_ProcessSurfaceBolt(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList, int surfaceNum);
+void M2_ProcessGeneratedSurfaceBolts(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList);
+
+// A ring of scratch records handed out in turn; offered, nothing calls it.
+#define RS_RECORDS 2048
+#define RS_IDENT 7
+struct RSRecord {
+    int32_t ident;       // RS_IDENT when handed out
+    byte cleared[16];    // zeroed when handed out
+    byte unused[12];
+};
+static_assert(sizeof(RSRecord) == 32, "a scratch record is 32 bytes");
+// The next record of the ring (its ident set, the 16 bytes after it zeroed).
+RSRecord *AllocRS(void);
+
 int M2_GetBoneDependents(CMorrow2Info &ghoul2, int boneNum, int *tempDependents, int maxDep);
 bool M2_NeedsRecalc(CMorrow2Info *ghlInfo, int frameNum);
 const byte *M2_GetModA(CMorrow2Info &ghoul2);

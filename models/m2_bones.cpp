@@ -354,3 +354,39 @@ kboolean M2_Pause_Bone_Anim(CMorrow2Info *ghlInfo, std::vector<boneInfo_t> &blis
     blist[(size_t)index].pauseTime = 0;
     return ktrue;
 }
+
+void M2_Animate_Bone_List(CMorrow2Info_v &ghoul2, int currentTime, int modelIndex) {
+    CMorrow2Info *m = M2_ModelAt(ghoul2, modelIndex);
+    if (!m) return;
+    std::vector<boneInfo_t> &blist = m->mBlist;
+    for (size_t i = 0; i < blist.size(); i++) {
+        boneInfo_t &b = blist[i];
+        if (b.boneNumber == -1 || !(b.flags & (BONEFLAG_ANIM | BONEFLAG_ANIM_LOOP))) continue;
+        const int s = b.startFrame, e = b.endFrame, n = e - s;
+        const float v = b.animSpeed;
+        if (n == 0 || v == 0.0f) continue;  // a still frame never runs out
+        int t = b.pauseTime ? b.pauseTime : currentTime;
+        float time = (float)(t - b.startTime) / 50.0f;
+        if (time < 0.0f) time = 0.0f;
+        float f = (float)s + time * v;
+        const bool pastEnd = v > 0.0f ? f > (float)(e - 1) : f < (float)(e + 1);
+        if (!pastEnd) continue;
+        if (!(b.flags & BONEFLAG_ANIM_LOOP)) {
+            if ((b.flags & BONEFLAG_ANIM) && (b.flags & BONEFLAG_ANIM_HOLD)) continue;
+            // Freed unless another override (angles, ragdoll) keeps it; the
+            // changed-pose bit alone does not.
+            b.flags &= ~(uint32_t)BONEFLAG_ANIM_BITS;
+            if ((b.flags & ~(uint32_t)BONEFLAG_ANIM_CHANGED) == 0) {
+                b.flags = 0;
+                M2_Remove_Bone_Index(blist, (int)i);  // may trim the list
+            }
+            continue;
+        }
+        double loops = floor((double)(f - (float)s) / (double)n);
+        if (loops < 1.0) continue;
+        double shift = loops * (double)n * 50.0 / (double)v;
+        double start = (double)b.startTime + shift;
+        if (start > (double)currentTime) start = (double)currentTime;
+        b.startTime = b.animSetTime = (int)start;
+    }
+}

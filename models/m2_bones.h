@@ -48,6 +48,14 @@ kboolean M2_Get_Bone_Anim(CMorrow2Info *ghlInfo, std::vector<boneInfo_t> &blist,
 kboolean M2_Get_Bone_Anim_Range(CMorrow2Info *ghlInfo, std::vector<boneInfo_t> &blist, const char *boneName,
                                 int *startFrame, int *endFrame);
 kboolean M2_IsPaused(const byte *mdxa, std::vector<boneInfo_t> &blist, const char *boneName);
+// The end-of-animation rule of the clock over every running entry of model
+// modelIndex at currentTime: one that has run out without loop or hold
+// loses its animation bits and is freed unless an angle or ragdoll override
+// remains (the changed-pose bit alone does not keep it); a
+// looping one whose frame has passed the end frame has its start and set
+// times moved forward by whole loops (never past currentTime). Offered, not
+// called.
+void M2_Animate_Bone_List(CMorrow2Info_v &ghoul2, int currentTime, int modelIndex);
 kboolean M2_Pause_Bone_Anim(CMorrow2Info *ghlInfo, std::vector<boneInfo_t> &blist, const char *boneName,
                             int currentTime);
 

@@ -269,27 +269,8 @@ void TraceSurface(TraceState &t, CMorrow2Info &m, int surfaceNum, int lod) {
 
     for (int tri = 0; tri < numTris; tri++) {
         const float *A = corner(tri, 0), *B = corner(tri, 1), *C = corner(tri, 2);
-        float ab[3], ac[3], n[3];
-        Sub(B, A, ab);
-        Sub(C, A, ac);
-        Cross(ab, ac, n);
-        float d = Dot(D, n);
-        if (fabsf(d) < 1e-10f) continue;
-        float as[3];
-        Sub(A, S, as);
-        float tt = Dot(as, n) / d;
-        if (tt < 0.0f || tt > 1.0f) continue;
-        float P[3] = {S[0] + tt * D[0], S[1] + tt * D[1], S[2] + tt * D[2]};
-        float a[3], b[3], c[3], x[3];
-        Sub(A, P, a);
-        Sub(B, P, b);
-        Sub(C, P, c);
-        Cross(a, b, x);
-        if (Dot(x, n) < 0) continue;
-        Cross(c, a, x);
-        if (Dot(x, n) < 0) continue;
-        Cross(b, c, x);
-        if (Dot(x, n) < 0) continue;
+        float P[3], n[3], d;
+        if (!M2_SegmentTriangleTest(S, E, A, B, C, true, true, P, n, &d)) continue;
         CollisionRecord_s *rec;
         if (!TakeRecord(t, rec)) return;
         rec->hitPolygon = tri;
@@ -323,6 +304,37 @@ void TraceSurface(TraceState &t, CMorrow2Info &m, int surfaceNum, int lod) {
 }
 
 }  // namespace
+
+bool M2_SegmentTriangleTest(const float *start, const float *end, const float *A, const float *B, const float *C,
+                            bool backFaces, bool frontFaces, float *point, float *normal, float *denom) {
+    float D[3], ab[3], ac[3], n[3];
+    Sub(end, start, D);
+    Sub(B, A, ab);
+    Sub(C, A, ac);
+    Cross(ab, ac, n);
+    float d = Dot(D, n);
+    for (int i = 0; i < 3; i++) normal[i] = n[i];
+    *denom = d;
+    if (fabsf(d) < 1e-10f) return false;
+    if ((d > 0 && !backFaces) || (d < 0 && !frontFaces)) return false;
+    float as[3];
+    Sub(A, start, as);
+    float t = Dot(as, n) / d;
+    if (t < 0.0f || t > 1.0f) return false;
+    float P[3] = {start[0] + t * D[0], start[1] + t * D[1], start[2] + t * D[2]};
+    float a[3], b[3], c[3], x[3];
+    Sub(A, P, a);
+    Sub(B, P, b);
+    Sub(C, P, c);
+    Cross(a, b, x);
+    if (Dot(x, n) < 0) return false;
+    Cross(c, a, x);
+    if (Dot(x, n) < 0) return false;
+    Cross(b, c, x);
+    if (Dot(x, n) < 0) return false;
+    for (int i = 0; i < 3; i++) point[i] = P[i];
+    return true;
+}
 
 void M2_TraceModels(CMorrow2Info_v &ghoul2, const float *start, const float *end, CollisionRecord_s *records,
                     int entNum, int flags, int lod, float radius, const SSkinGoreData_s *gore, bool matchLod) {

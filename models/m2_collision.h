@@ -25,3 +25,12 @@ void M2_TransformModel(CMorrow2Info_v &ghoul2, int time, const float *scale, IHe
 // gore; with matchLod a model is walked only when lod is its trace LOD.
 void M2_TraceModels(CMorrow2Info_v &ghoul2, const float *start, const float *end, CollisionRecord_s *records,
                     int entNum, int flags, int lod, float radius, const SSkinGoreData_s *gore, bool matchLod);
+
+// Segment start->end against triangle A, B, C (n = (B - A) x (C - A), d =
+// (end - start) . n, written to normal and denom): false when the segment
+// runs along the plane, misses the plane within its length or the point
+// lies outside the triangle, and when d > 0 (a back face) without backFaces
+// or d < 0 without frontFaces; else true with the hit in point. The trace's
+// ray test is this test with both kinds accepted.
+bool M2_SegmentTriangleTest(const float *start, const float *end, const float *A, const float *B, const float *C,
+                            bool backFaces, bool frontFaces, float *point, float *normal, float *denom);

@@ -80,6 +80,8 @@ void DeleteGoreSet(int goreSetTag);
 int AllocGoreRecord(void);
 void ResetGoreTag(void);
 GoreTextureCoordinates *FindGoreRecord(int tag);
+// The same lookup under its other name; offered, not called.
+inline GoreTextureCoordinates *M2_GetGoreRecord(int tag) { return FindGoreRecord(tag); }
 void DeleteGoreRecord(int tag);
 // The tag of (model, surface) in the request in progress, 0 when none yet.
 int M2_FindRequestTag(int modelIndex, int surfaceNum);

@@ -240,11 +240,7 @@ bool M2_RagDollSetup(CMorrow2Info &ghoul2, int frameNum, const float *newOrigin)
         ragBoneData[numRags] = b;
         ragEffectors[numRags].radius = b->radius;
         ragEffectors[numRags].weight = b->weight;
-        if (ghoul2.mBoneCache && b->boneNumber < ghoul2.mBoneCache->NumBones()) {
-            Mdxa_BasePose(ghoul2.mBoneCache->header, b->boneNumber, &ragBasepose[numRags], &ragBaseposeInv[numRags]);
-        } else {
-            ragBasepose[numRags] = ragBaseposeInv[numRags] = identityMatrix;
-        }
+        M2_GetBoneBasepose(ghoul2, b->boneNumber, ragBasepose[numRags], ragBaseposeInv[numRags]);
         b->basePose = &ragBasepose[numRags];
         b->basePoseInv = &ragBaseposeInv[numRags];
         numRags++;
@@ -445,7 +441,7 @@ kboolean M2_IKMove(CMorrow2Info_v &ghoul2, int time, sharedIKMoveParams_s *param
     return ktrue;
 }
 
-void M2_Animate_Bone_List(CMorrow2Info_v &ghoul2, int time, int modelIndex, CRagDollUpdateParams *params) {
+void M2_Animate_Bone_List_Rag(CMorrow2Info_v &ghoul2, int time, int modelIndex, CRagDollUpdateParams *params) {
     CMorrow2Info *m = M2_ModelAt(ghoul2, modelIndex);
     if (!m) return;
     bool ik = false;

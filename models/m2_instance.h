@@ -247,12 +247,22 @@ void Create_Matrix(const float *angle, mdxaBone_s *matrix);
 void Inverse_Matrix(const mdxaBone_s *src, mdxaBone_s *dest);
 void TransformPoint(const vec3_t in, vec3_t out, const mdxaBone_s *mat);
 void TransformAndTranslatePoint(const vec3_t in, vec3_t out, const mdxaBone_s *mat);
+// Quaternions (x, y, z, w: w last) of a matrix's rotation and back (zero
+// translation); offered, nothing calls them.
+void M2_CreateQuaterion(const mdxaBone_s *mat, float *quat);
+void M2_CreateMatrixFromQuaterion(mdxaBone_s *mat, const float *quat);
 
 // ---- surfaces (m2_surfaces.cpp) ----
 int M2_IsSurfaceLegal(const model_s *mod, const char *surfaceName, int *flags);
 surfaceInfo_t *M2_FindOverrideSurface(int surfaceNumber, std::vector<surfaceInfo_t> &surfaceList);
 // The surface record offset of LOD lod for hierarchy index; the mesh image is checked.
 int M2_FindSurface(const model_s *mod, int index, int lod);
+// The same lookup under the bone cache's older name.
+inline int M2_FindSurface_BC(const model_s *mod, int index, int lod) { return M2_FindSurface(mod, index, lod); }
+// The LOD-0 surface record offset of the override entry that names
+// surfaceName (searched from the last entry; free and generated entries
+// skipped), with its slot; -1 and slot -1 when none. Offered, not called.
+int M2_FindSurface(CMorrow2Info *ghlInfo, std::vector<surfaceInfo_t> &slist, const char *surfaceName, int *slot);
 
 // ---- bones (m2_bones.cpp) ----
 void M2_Init_Bone_List(std::vector<boneInfo_t> &blist, int numBones);

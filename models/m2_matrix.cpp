@@ -1,5 +1,7 @@
 // Skeletal matrices: the 3x4 affine product, the world matrix of an entity
 // and its inverse, and the point transforms.
+#include <cmath>
+
 #include "common/k_math.h"
 #include "models/m2_instance.h"
 
@@ -63,4 +65,49 @@ void TransformAndTranslatePoint(const vec3_t in, vec3_t out, const mdxaBone_s *m
     for (int i = 0; i < 3; i++)
         r[i] = mat->matrix[i][0] * in[0] + mat->matrix[i][1] * in[1] + mat->matrix[i][2] * in[2] + mat->matrix[i][3];
     out[0] = r[0], out[1] = r[1], out[2] = r[2];
+}
+
+// The rotation convention of this pair is the transpose of the compressed
+// bones': m[0][1] = 2(xy + wz). Choice: the quaternion of a matrix is taken
+// from its largest of w, x, y, z (the trace path when w is), so the result
+// stays accurate near half turns.
+void M2_CreateQuaterion(const mdxaBone_s *mat, float *quat) {
+    const float(*m)[4] = mat->matrix;
+    float trace = m[0][0] + m[1][1] + m[2][2];
+    float x, y, z, w;
+    if (trace > 0.0f) {
+        float s = 0.5f / sqrtf(trace + 1.0f);
+        w = 0.25f / s;
+        x = (m[1][2] - m[2][1]) * s;
+        y = (m[2][0] - m[0][2]) * s;
+        z = (m[0][1] - m[1][0]) * s;
+    } else if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        float s = 2.0f * sqrtf(1.0f + m[0][0] - m[1][1] - m[2][2]);
+        x = 0.25f * s;
+        w = (m[1][2] - m[2][1]) / s;
+        y = (m[0][1] + m[1][0]) / s;
+        z = (m[2][0] + m[0][2]) / s;
+    } else if (m[1][1] > m[2][2]) {
+        float s = 2.0f * sqrtf(1.0f + m[1][1] - m[0][0] - m[2][2]);
+        y = 0.25f * s;
+        w = (m[2][0] - m[0][2]) / s;
+        x = (m[0][1] + m[1][0]) / s;
+        z = (m[1][2] + m[2][1]) / s;
+    } else {
+        float s = 2.0f * sqrtf(1.0f + m[2][2] - m[0][0] - m[1][1]);
+        z = 0.25f * s;
+        w = (m[0][1] - m[1][0]) / s;
+        x = (m[2][0] + m[0][2]) / s;
+        y = (m[1][2] + m[2][1]) / s;
+    }
+    quat[0] = x, quat[1] = y, quat[2] = z, quat[3] = w;
+}
+
+void M2_CreateMatrixFromQuaterion(mdxaBone_s *mat, const float *quat) {
+    const float x = quat[0], y = quat[1], z = quat[2], w = quat[3];
+    float(*m)[4] = mat->matrix;
+    m[0][0] = 1 - 2 * (y * y + z * z), m[0][1] = 2 * (x * y + w * z), m[0][2] = 2 * (x * z - w * y);
+    m[1][0] = 2 * (x * y - w * z), m[1][1] = 1 - 2 * (x * x + z * z), m[1][2] = 2 * (y * z + w * x);
+    m[2][0] = 2 * (x * z + w * y), m[2][1] = 2 * (y * z - w * x), m[2][2] = 1 - 2 * (x * x + y * y);
+    m[0][3] = m[1][3] = m[2][3] = 0.0f;
 }

@@ -459,7 +459,7 @@ void M2API_AnimateM2ModelsRag(CMorrow2Info_v &ghoul2, int, CRagDollUpdateParams 
     for (int i = 0; i < ghoul2.size(); i++) {
         CMorrow2Info &m = ghoul2[i];
         if (m.mModelindex == -1 || !m.mModel || !M2_SetupModelPointers(&m)) continue;
-        M2_Animate_Bone_List(ghoul2, time, i, params);
+        M2_Animate_Bone_List_Rag(ghoul2, time, i, params);
     }
 }
 

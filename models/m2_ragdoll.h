@@ -93,7 +93,9 @@ kboolean M2_SetBoneIKState(CMorrow2Info_v &ghoul2, int time, const char *boneNam
 kboolean M2_IKMove(CMorrow2Info_v &ghoul2, int time, sharedIKMoveParams_s *params);
 void M2_InitIK(CMorrow2Info_v &ghoul2, int time, const vec3_t angles, const vec3_t origin, const vec3_t scale,
                const vec3_t velocity);
-void M2_Animate_Bone_List(CMorrow2Info_v &ghoul2, int time, int modelIndex, CRagDollUpdateParams *params);
+// The per-frame IK and ragdoll step of model modelIndex (only model 0 with
+// parameters acts).
+void M2_Animate_Bone_List_Rag(CMorrow2Info_v &ghoul2, int time, int modelIndex, CRagDollUpdateParams *params);
 void M2_IKSolve(CMorrow2Info &ghoul2);
 // The gradient of taking-part bone i's three angles (0.5-degree Jacobians)
 // over its effector dependents, their count and the summed solid counts of

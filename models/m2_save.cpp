@@ -331,6 +331,31 @@ void M2API_LoadMorrow2Models(CMorrow2Info_v &ghoul2, char *buffer) {
 
 void M2API_FreeSaveBuffer(char *buffer) { ri->Free(buffer); }
 
+void M2_LerpAngles(CMorrow2Info_v &now, CMorrow2Info_v &next, float fraction) {
+    const int size = now.size();
+    for (int b = 0; b < size; b++) {
+        CMorrow2Info &m = now[b];
+        if (m.mModelindex == -1) continue;
+        CMorrow2Info *partner = next.IsValid() && b < next.size() && next[b].mModelindex != -1 ? &next[b] : nullptr;
+        for (size_t d = 0; d < m.mBlist.size(); d++) {
+            boneInfo_t &own = m.mBlist[d];
+            const boneInfo_t *other =
+                partner && d < partner->mBlist.size() && partner->mBlist[d].boneNumber != -1 ? &partner->mBlist[d] : nullptr;
+            if (!other) {
+                own.newMatrix = own.matrix;
+                continue;
+            }
+            if (own.boneNumber == -1 || !(own.flags & (BONEFLAG_ANGLES_PREMULT | BONEFLAG_ANGLES_POSTMULT |
+                                                        BONEFLAG_ANGLES_REPLACE)))
+                continue;
+            for (int r = 0; r < 3; r++)
+                for (int c = 0; c < 4; c++)
+                    own.newMatrix.matrix[r][c] =
+                        own.matrix.matrix[r][c] + (other->matrix.matrix[r][c] - own.matrix.matrix[r][c]) * fraction;
+        }
+    }
+}
+
 void M2API_FillSaveSlots(refapi_s &re) {
     re.M2API_SaveMorrow2Models = M2API_SaveMorrow2Models;
     re.M2API_LoadMorrow2Models = M2API_LoadMorrow2Models;

@@ -2,6 +2,7 @@
 // parents), and the matrices read from the caches: bolts, bones, bone
 // dependents.
 #include <cmath>
+#include <cstring>
 
 #include "models/m2_bonecache.h"
 
@@ -24,8 +25,22 @@ void VecNormalize(vec3_t v) {
 }
 float VecDot(const vec3_t a, const vec3_t b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// A vertex of the surface at surf, skinned by the cache's bones.
-void SkinVertex(CBoneCache &cache, const byte *mdxm, int surf, int v, vec3_t out) {
+// Where the surface-bolt geometry takes its bone matrices from: the bone
+// cache (evaluated on demand) or a bone list computed beforehand.
+struct CacheBones {
+    CBoneCache &cache;
+    int Count() const { return cache.NumBones(); }
+    const mdxaBone_s &Matrix(int bone) const { return cache.Eval(bone); }
+};
+struct ListBones {
+    const std::vector<mdxaBone_s> &bones;
+    int Count() const { return (int)bones.size(); }
+    const mdxaBone_s &Matrix(int bone) const { return bones[(size_t)bone]; }
+};
+
+// A vertex of the surface at surf, skinned by the given bones.
+template <typename Bones>
+void SkinVertex(const Bones &bones, const byte *mdxm, int surf, int v, vec3_t out) {
     int vert = surf + Mdx_I32(mdxm, surf + MDXM_SURF_OFSVERTS) + MDXM_VERTEX_SIZE * v;
     int refs = surf + Mdx_I32(mdxm, surf + MDXM_SURF_OFSBONEREFS);
     vec3_t pos = {Mdx_F32(mdxm, vert + 12), Mdx_F32(mdxm, vert + 16), Mdx_F32(mdxm, vert + 20)};
@@ -42,9 +57,9 @@ void SkinVertex(CBoneCache &cache, const byte *mdxm, int surf, int v, vec3_t out
             weight = 1.0f - total;
         }
         int bone = Mdx_I32(mdxm, refs + 4 * (int)((packed >> (5 * w)) & 31));
-        if (bone >= cache.NumBones()) continue;  // a mesh built for another skeleton
+        if (bone >= bones.Count()) continue;  // a mesh built for another skeleton
         vec3_t p;
-        TransformAndTranslatePoint(pos, p, &cache.Eval(bone));
+        TransformAndTranslatePoint(pos, p, &bones.Matrix(bone));
         for (int i = 0; i < 3; i++) out[i] += weight * p[i];
     }
 }
@@ -61,9 +76,10 @@ void SetColumns(mdxaBone_s &m, const vec3_t c0, const vec3_t c1, const vec3_t c2
 // The surface-bolt geometry; false when the surface cannot carry a bolt.
 // Mended: an ordinary surface needs three vertices, and a generated
 // surface's numbers (game-supplied) must name a triangle of the mesh.
-bool SurfaceBolt(CMorrow2Info &ghoul2, int surfaceNumber, const surfaceInfo_t *over, mdxaBone_s &out) {
+template <typename Bones>
+bool SurfaceBolt(CMorrow2Info &ghoul2, const Bones &cache, int surfaceNumber, const surfaceInfo_t *over,
+                 mdxaBone_s &out) {
     const byte *mdxm = ghoul2.currentModel->mdxm;
-    CBoneCache &cache = *ghoul2.mBoneCache;
     vec3_t p0, p1, p2;
     if (over && over->offFlags == M2SURFFLAG_GENERATED) {
         int surfNum = over->genPolySurface & 0xFFFF, tri = (int)((uint32_t)over->genPolySurface >> 16);
@@ -190,24 +206,91 @@ void M2_ConstructMorrowSkeleton(CMorrow2Info_v &ghoul2, int frameNum, bool check
     }
 }
 
-void M2_GetBoltMatrixLow(CMorrow2Info &ghoul2, int boltNum, const vec3_t, mdxaBone_s &retMatrix) {
-    retMatrix = identityMatrix;
-    if (!ghoul2.mBoneCache || boltNum < 0 || boltNum >= (int)ghoul2.mBltlist.size()) return;
+namespace {
+
+// The model-space matrix of bolt boltNum from the given bones; false (and
+// out untouched) when the bolt cannot be answered.
+template <typename Bones>
+bool BoltFromBones(CMorrow2Info &ghoul2, const Bones &bones, const byte *mdxa, int boltNum, mdxaBone_s &out) {
+    if (boltNum < 0 || boltNum >= (int)ghoul2.mBltlist.size()) return false;
     boltInfo_t &bolt = ghoul2.mBltlist[(size_t)boltNum];
-    CBoneCache &cache = *ghoul2.mBoneCache;
     if (bolt.boneNumber >= 0) {
-        if (bolt.boneNumber >= cache.NumBones()) return;
+        if (bolt.boneNumber >= bones.Count()) return false;
         mdxaBone_s basePose;
-        Mdxa_BasePose(cache.header, bolt.boneNumber, &basePose, nullptr);
-        Multiply_3x4Matrix(&retMatrix, &cache.Eval(bolt.boneNumber), &basePose);
-        return;
+        Mdxa_BasePose(mdxa, bolt.boneNumber, &basePose, nullptr);
+        Multiply_3x4Matrix(&out, &bones.Matrix(bolt.boneNumber), &basePose);
+        return true;
     }
-    if (bolt.surfaceNumber < 0 || !ghoul2.currentModel || !ghoul2.currentModel->mdxm) return;
+    if (bolt.surfaceNumber < 0 || !ghoul2.currentModel || !ghoul2.currentModel->mdxm) return false;
     const surfaceInfo_t *over = nullptr;
     for (const surfaceInfo_t &s : ghoul2.mSlist)
         if (s.surfaceIndex == bolt.surfaceNumber) over = &s;
+    return SurfaceBolt(ghoul2, bones, bolt.surfaceNumber, over, out);
+}
+
+// The one-pass path's result for one bolt: identityMatrix when it cannot be
+// answered, as the lazy query gives.
+void SetBoltFromList(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList, int boltNum) {
     mdxaBone_s m;
-    if (SurfaceBolt(ghoul2, bolt.surfaceNumber, over, m)) retMatrix = m;
+    ghoul2.mBltlist[(size_t)boltNum].boltMatrix =
+        ghoul2.aHeader && BoltFromBones(ghoul2, ListBones{boneList}, ghoul2.aHeader, boltNum, m) ? m : identityMatrix;
+}
+
+}  // namespace
+
+void M2_GetBoltMatrixLow(CMorrow2Info &ghoul2, int boltNum, const vec3_t, mdxaBone_s &retMatrix) {
+    retMatrix = identityMatrix;
+    if (!ghoul2.mBoneCache) return;
+    mdxaBone_s m;
+    if (BoltFromBones(ghoul2, CacheBones{*ghoul2.mBoneCache}, ghoul2.mBoneCache->header, boltNum, m)) retMatrix = m;
+}
+
+void M2_ProcessSurfaceBolt(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList, int surfaceNum) {
+    for (size_t i = 0; i < ghoul2.mBltlist.size(); i++) {
+        const boltInfo_t &b = ghoul2.mBltlist[i];
+        if (b.boneNumber == -1 && b.surfaceNumber == surfaceNum && b.surfaceType == 0)
+            SetBoltFromList(ghoul2, boneList, (int)i);
+    }
+}
+
+void M2_ProcessGeneratedSurfaceBolts(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList) {
+    for (size_t i = 0; i < ghoul2.mBltlist.size(); i++) {
+        const boltInfo_t &b = ghoul2.mBltlist[i];
+        if (b.boneNumber == -1 && b.surfaceNumber >= 0 && (b.surfaceType & M2SURFFLAG_GENERATED))
+            SetBoltFromList(ghoul2, boneList, (int)i);
+    }
+}
+
+// Depth first from surfaceNum in child order, as the used-bone walk: a
+// surface that is off is skipped, and with M2SURFFLAG_NODESCENDANTS its
+// subtree too.
+void ProcessModelBoltSurfaces(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList, int surfaceNum) {
+    if (!ghoul2.currentModel || !ghoul2.currentModel->mdxm) return;
+    const byte *mdxm = ghoul2.currentModel->mdxm;
+    const int numSurfaces = Mdx_I32(mdxm, MDXM_OFS_NUMSURFACES);
+    if (surfaceNum < 0 || surfaceNum >= numSurfaces) return;
+    std::vector<int> pending = {surfaceNum};
+    while (!pending.empty()) {
+        int surf = pending.back();
+        pending.pop_back();
+        int ofs = Mdxm_HierarchyOffset(mdxm, surf);
+        const surfaceInfo_t *over = M2_FindOverrideSurface(surf, ghoul2.mSlist);
+        int flags = over ? over->offFlags : (int)Mdx_U32(mdxm, ofs + MDXM_HIER_FLAGS);
+        if (!(flags & M2SURFFLAG_OFF))
+            M2_ProcessSurfaceBolt(ghoul2, boneList, surf);
+        else if (flags & M2SURFFLAG_NODESCENDANTS)
+            continue;
+        for (int c = Mdx_I32(mdxm, ofs + MDXM_HIER_NUMCHILDREN); c-- > 0;)
+            pending.push_back(Mdx_I32(mdxm, ofs + MDXM_HIER_CHILDREN + 4 * c));
+    }
+}
+
+void M2_SetUpBolts(CMorrow2Info &ghoul2, const std::vector<mdxaBone_s> &boneList) {
+    if (!ghoul2.aHeader) return;
+    for (size_t i = 0; i < ghoul2.mBltlist.size(); i++)
+        if (ghoul2.mBltlist[i].boneNumber >= 0) SetBoltFromList(ghoul2, boneList, (int)i);
+    ProcessModelBoltSurfaces(ghoul2, boneList, ghoul2.mSurfaceRoot);
+    M2_ProcessGeneratedSurfaceBolts(ghoul2, boneList);
 }
 
 void M2_GetBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, mdxaBone_s &retMatrix,
@@ -227,6 +310,43 @@ void M2_GetBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, 
     Multiply_3x4Matrix(&retMatrix, &worldMatrix, &w);
     retBasepose = &basePose;
     retBaseposeInv = &basePoseInv;
+}
+
+int M2_GetParentBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, mdxaBone_s &retMatrix,
+                              mdxaBone_s *&retBasepose, mdxaBone_s *&retBaseposeInv) {
+    int parent = -1;
+    if (ghoul2.mBoneCache && boneNum >= 0 && boneNum < ghoul2.mBoneCache->NumBones())
+        parent = ghoul2.mBoneCache->mFinalBones[(size_t)boneNum].parent;
+    M2_GetBoneMatrixLow(ghoul2, parent, scale, retMatrix, retBasepose, retBaseposeInv);
+    return parent;
+}
+
+void M2_GetBoneBasepose(CMorrow2Info &ghoul2, int boneNum, mdxaBone_s &basePose, mdxaBone_s &basePoseInv) {
+    if (!ghoul2.mBoneCache || boneNum < 0 || boneNum >= ghoul2.mBoneCache->NumBones()) {
+        basePose = basePoseInv = identityMatrix;
+        return;
+    }
+    Mdxa_BasePose(ghoul2.mBoneCache->header, boneNum, &basePose, &basePoseInv);
+}
+
+bool M2_WasBoneRendered(CMorrow2Info &ghoul2, int boneNum) {
+    if (!ghoul2.mBoneCache || boneNum < 0 || boneNum >= ghoul2.mBoneCache->NumBones()) return false;
+    return ghoul2.mBoneCache->mCurrentTouchRender == ghoul2.mBoneCache->mFinalBones[(size_t)boneNum].touchRender;
+}
+
+namespace {
+
+RSRecord RSStorage[RS_RECORDS] = {};
+int RSNext;
+
+}  // namespace
+
+RSRecord *AllocRS(void) {
+    RSRecord *r = &RSStorage[RSNext];
+    RSNext = (RSNext + 1) % RS_RECORDS;
+    r->ident = RS_IDENT;
+    memset(r->cleared, 0, sizeof(r->cleared));
+    return r;
 }
 
 int M2_GetBoneDependents(CMorrow2Info &ghoul2, int boneNum, int *tempDependents, int maxDep) {

@@ -25,3 +25,20 @@ surfaceInfo_t *M2_FindOverrideSurface(int surfaceNumber, std::vector<surfaceInfo
         if (s.surfaceIndex == surfaceNumber) return &s;
     return nullptr;
 }
+
+int M2_FindSurface(CMorrow2Info *ghlInfo, std::vector<surfaceInfo_t> &slist, const char *surfaceName, int *slot) {
+    if (slot) *slot = -1;
+    if (!ghlInfo || !ghlInfo->currentModel || !ghlInfo->currentModel->mdxm || !surfaceName) return -1;
+    const model_s *mod = ghlInfo->currentModel;
+    const int numSurfaces = Mdx_I32(mod->mdxm, MDXM_OFS_NUMSURFACES);
+    for (size_t i = slist.size(); i-- > 0;) {
+        const surfaceInfo_t &s = slist[i];
+        if (s.surfaceIndex < 0 || s.surfaceIndex >= numSurfaces || (s.offFlags & M2SURFFLAG_GENERATED)) continue;
+        if (K_stricmp((const char *)mod->mdxm + Mdxm_HierarchyOffset(mod->mdxm, s.surfaceIndex) + MDXM_HIER_NAME,
+                      surfaceName))
+            continue;
+        if (slot) *slot = (int)i;
+        return M2_FindSurface(mod, s.surfaceIndex, 0);
+    }
+    return -1;
+}
