@@ -1,5 +1,6 @@
 // The model system's tables: GetRefAPI with its version handshake, the
 // shutdown entry, the two bolt-matrix switches and the display-mode table.
+#include <cmath>
 #include <cstring>
 
 #include "models/m2_api.h"
@@ -10,6 +11,7 @@ refimport_s *ri;
 trGlobals_s tr;
 int gM2_GBMNoReconstruct;
 int gM2_GBMUseSPMethod;
+modelSettings_s r_settings;
 
 namespace {
 
@@ -54,8 +56,8 @@ void RE_Shutdown(kboolean, kboolean) {
 
 int R_GetModeInfo(int *width, int *height, int mode) {
     if (mode == -1) {
-        *width = R_CUSTOM_WIDTH;
-        *height = R_CUSTOM_HEIGHT;
+        *width = R_SettingInteger(r_settings.customwidth, R_CUSTOM_WIDTH);
+        *height = R_SettingInteger(r_settings.customheight, R_CUSTOM_HEIGHT);
         return 1;
     }
     if (mode < 0 || mode >= s_numVidModes) return 0;
@@ -68,6 +70,57 @@ void R_ModeList_f(void) {
     ri->Printf(PRINT_ALL, "\n");
     for (const vidmode_s &m : r_vidModes) ri->Printf(PRINT_ALL, "%s\n", m.description);
     ri->Printf(PRINT_ALL, "\n");
+}
+
+namespace {
+
+cvar_s *Setting(const char *name, const char *value) { return ri->Cvar_Get(name, value, 0, nullptr); }
+
+void R_InitWaveTables(void) {
+    for (int i = 0; i < FUNCTABLE_SIZE; i++) {
+        tr.sinTable[i] = (float)sin(2.0 * M_PI * i / FUNCTABLE_SIZE);
+        tr.squareTable[i] = i < FUNCTABLE_SIZE / 2 ? 1.0f : -1.0f;
+        tr.sawToothTable[i] = (float)i / FUNCTABLE_SIZE;
+        tr.inverseSawToothTable[i] = 1.0f - tr.sawToothTable[i];
+        const int quarter = FUNCTABLE_SIZE / 4;
+        if (i < quarter)
+            tr.triangleTable[i] = (float)i / quarter;
+        else if (i < 3 * quarter)
+            tr.triangleTable[i] = 1.0f - (float)(i - quarter) / quarter;
+        else
+            tr.triangleTable[i] = -1.0f + (float)(i - 3 * quarter) / quarter;
+    }
+}
+
+}  // namespace
+
+void R_Register(void) {
+    r_settings.modelpoolmegs = Setting("r_modelpoolmegs", "20");
+    r_settings.lodbias = Setting("r_lodbias", "0");
+    r_settings.verbose = Setting("r_verbose", "0");
+    r_settings.animsmooth = Setting("r_morrow2animsmooth", "0.3");
+    r_settings.unsquashaftersmooth = Setting("r_morrow2unsqashaftersmooth", "1");
+    r_settings.nocull = Setting("r_nocull", "0");
+    r_settings.detailtextures = Setting("r_detailtextures", "1");
+    r_settings.vertexLight = Setting("r_vertexLight", "0");
+    r_settings.uifullscreen = Setting("r_uifullscreen", "0");
+    r_settings.customwidth = Setting("r_customwidth", "1600");
+    r_settings.customheight = Setting("r_customheight", "1024");
+    tolvar = Setting("tolvar", "0");
+    tolvar_kickbones = Setting("tolvar_kickbones", "1");
+    tolvar_ragtobase = Setting("tolvar_ragtobase", "2");
+    tolvar_dircap = Setting("tolvar_dircap", "64");
+    for (const modelCommand_s &c : commands) ri->Cmd_AddCommand(c.name, c.func, nullptr);
+}
+
+void R_Init(void) {
+    KillTheShaderHashTable();
+    memset(&tr, 0, sizeof(tr));
+    R_InitWaveTables();
+    R_Register();
+    R_ModelInit();
+    // Choice: the registered flag (cleared by RE_Shutdown) is set here.
+    tr.registered = ktrue;
 }
 
 refapi_s *GetRefAPI(int apiVersion, refimport_s *rimp) {

@@ -23,6 +23,19 @@ extern refimport_s *ri;
 
 #define R_MODEL_POOL_MEGS 20  // r_modelpoolmegs' registration default
 #define R_LOD_BIAS 0          // r_lodbias' registration default
+#define R_VERBOSE 0           // r_verbose's registration default
+
+// The settings the model system reads, created only by R_Register (never
+// run on this server): a null handle reads as its registration default.
+struct modelSettings_s {
+    cvar_s *modelpoolmegs, *lodbias, *verbose;
+    cvar_s *animsmooth, *unsquashaftersmooth;  // bone smoothing, never run here
+    cvar_s *nocull;                            // the culling routines, not built here
+    cvar_s *detailtextures, *vertexLight, *uifullscreen;
+    cvar_s *customwidth, *customheight;
+};
+extern modelSettings_s r_settings;
+inline int R_SettingInteger(const cvar_s *setting, int fallback) { return setting ? setting->integer : fallback; }
 
 // Content bits of shaders (beside CONTENTFLAG_SOLID of the collision model).
 #define CONTENTFLAG_FOG 0x8
@@ -158,8 +171,19 @@ struct skin_s {
     skinSurface_s *surfaces[MAX_SKIN_SURFACES];
 };
 
+#define FUNCTABLE_SIZE 1024  // entries of each wave table (one period)
+
 struct trGlobals_s {
     kboolean registered;
+    // Wave tables filled by the full start-up (R_Init). Choice: one period
+    // each from 0; the triangle in phase with the sine (1 at a quarter), the
+    // square 1 over the first half and -1 over the second, the sawtooth
+    // i / 1024 and the inverse sawtooth 1 - i / 1024.
+    float sinTable[FUNCTABLE_SIZE];
+    float squareTable[FUNCTABLE_SIZE];
+    float triangleTable[FUNCTABLE_SIZE];
+    float sawToothTable[FUNCTABLE_SIZE];
+    float inverseSawToothTable[FUNCTABLE_SIZE];
     model_s *models[MAX_MOD_KNOWN];
     int numModels;
     int numShaders;
@@ -200,6 +224,36 @@ kboolean ServerLoadMDXM(model_s *mod, void *buffer, int length, const char *name
 kboolean ServerLoadMDXA(model_s *mod, void *buffer, int length, const char *name,
                         kboolean &bAdopted);
 void R_Modellist_f(void);
+
+// The LOD loop both registration paths share. A loader answers for one LOD
+// image; "adopted" results mean the model file cache took over the buffer.
+enum lodLoad_e { LOD_UNKNOWN, LOD_FAILED, LOD_FAILED_ADOPTED, LOD_LOADED, LOD_LOADED_ADOPTED };
+inline lodLoad_e R_LodResult(kboolean loaded, kboolean adopted) {
+    return loaded ? (adopted ? LOD_LOADED_ADOPTED : LOD_LOADED) : (adopted ? LOD_FAILED_ADOPTED : LOD_FAILED);
+}
+struct modelLodLoader_s {
+    lodLoad_e (*load)(void *ctx, model_s *mod, int lod, void *buffer, int length, const char *fileName);
+    void *ctx;
+};
+// Loads the LODs of name into mod from the highest down, stopping after
+// lowestLod; the model's handle, or 0 with the model marked bad.
+int R_LoadModelLods(model_s *mod, const char *name, int lowestLod, const modelLodLoader_s &loader);
+int R_BadModel(model_s *mod, const char *name);
+// The file name of LOD lod of name: the name itself for LOD 0, else the name
+// without its extension and "_%d.md3".
+void R_LodFileName(const char *name, int lod, char *out, int size);
+
+// ---- the full registration path (tr_model_full.cpp), never taken here ----
+int RE_RegisterModel(const char *name);
+// The client variants of the mesh and skeleton loaders.
+kboolean R_LoadMDXM(model_s *mod, void *buffer, int length, const char *name, kboolean &bAdopted);
+kboolean R_LoadMDXA(model_s *mod, void *buffer, int length, const char *name, kboolean &bAdopted);
+// Bone numbers of old 72-bone humanoid meshes in the current skeleton.
+extern const int OldToNewRemapTable[72];
+// Called at every level-load begin: the numbered sub-BSP model counter.
+void R_ResetSubBSPCounter(void);
+// True while a full-path registration runs.
+kboolean R_InsideRegisterModel(void);
 
 // ---- model file cache (tr_model_cache.cpp) ----
 // The image of name (from the cache or the disk) and its length in bytes;
@@ -285,5 +339,15 @@ char *CommaParse(char **data_p);
 extern int gM2_GBMNoReconstruct;
 extern int gM2_GBMUseSPMethod;
 void RE_Shutdown(kboolean destroyWindow, kboolean restarting);
+// The model system's full start-up, never run on this server: clears the
+// registries, fills the wave tables, creates the settings and commands
+// (R_Register) and starts the model registry. The renderer's back end (its
+// state, its polygon buffers and their limits) is not part of this server.
+void R_Init(void);
+// Creates the settings the model system reads (each with its registration
+// default, no flags; their handles in r_settings and the ragdoll handles)
+// and adds "modellist", "modelist" and "modelcacheinfo". The renderer's own
+// settings and their range checks are not part of this server.
+void R_Register(void);
 int R_GetModeInfo(int *width, int *height, int mode);
 void R_ModeList_f(void);

@@ -131,6 +131,17 @@ inline int Mdxa_CompBoneOffset(const byte *mdxa, int frame, int bone) {
 // ofsEnd, ofsEnd does not exceed length, and the surface limits hold.
 // Bone references are checked against the skeleton separately.
 kboolean Mdxm_CheckImage(const byte *image, int length);
+// The first surface over a limit: its vertex count (triangles false) or its
+// triangle count (triangles true); count 0 when every surface is within.
+struct mdxmLimitBreach_s {
+    int count = 0;
+    bool triangles = false;
+};
+// As above, but a surface over a limit does not fail the image: the first
+// such surface is reported in breach (the full path raises its own error).
+kboolean Mdxm_CheckImage(const byte *image, int length, mdxmLimitBreach_s *breach);
+// Writes MDXM_SURFACE_IDENT into every surface of every LOD (first load).
+void Mdxm_MarkSurfaces(byte *mdxm);
 // ktrue when every bone reference of every surface names one of numBones
 // skeleton bones.
 kboolean Mdxm_CheckBoneReferences(const byte *mdxm, int numBones);

@@ -67,7 +67,7 @@ bool ReadNode(const byte *image, int64_t ofs, int64_t end, int fixedSize, int of
     return true;
 }
 
-bool CheckSurface(const byte *image, int64_t s, int64_t end, int numSurfaces) {
+bool CheckSurface(const byte *image, int64_t s, int64_t end, int numSurfaces, mdxmLimitBreach_s *breach) {
     if (!InRange(s, MDXM_SURF_SIZE, end)) return false;
     int so = (int)s;
     int index = Mdx_I32(image, so + MDXM_SURF_INDEX);
@@ -76,8 +76,14 @@ bool CheckSurface(const byte *image, int64_t s, int64_t end, int numSurfaces) {
     int numBoneRefs = Mdx_I32(image, so + MDXM_SURF_NUMBONEREFS);
     if (index < 0 || index >= numSurfaces) return false;
     if (Mdx_I32(image, so + MDXM_SURF_OFSHEADER) != -so) return false;
-    if (numVerts < 0 || numVerts > MDXM_MAX_VERTS) return false;
-    if (numTriangles < 0 || numTriangles > MDXM_MAX_TRIANGLES) return false;
+    if (numVerts < 0 || numTriangles < 0) return false;
+    if (numVerts > MDXM_MAX_VERTS || numTriangles > MDXM_MAX_TRIANGLES) {
+        if (!breach) return false;
+        if (!breach->count) {
+            breach->triangles = numVerts <= MDXM_MAX_VERTS;
+            breach->count = breach->triangles ? numTriangles : numVerts;
+        }
+    }
     if (numBoneRefs < 0) return false;
     if (Mdx_I32(image, so + MDXM_SURF_OFSEND) < MDXM_SURF_SIZE) return false;
     int64_t verts = s + Mdx_I32(image, so + MDXM_SURF_OFSVERTS);
@@ -131,7 +137,10 @@ int Mdxm_LodOffset(const byte *mdxm, int lod) {
     return ofs;
 }
 
-kboolean Mdxm_CheckImage(const byte *image, int length) {
+kboolean Mdxm_CheckImage(const byte *image, int length) { return Mdxm_CheckImage(image, length, nullptr); }
+
+kboolean Mdxm_CheckImage(const byte *image, int length, mdxmLimitBreach_s *breach) {
+    if (breach) *breach = mdxmLimitBreach_s();
     if (!image || length < MDXM_HEADER_SIZE) return kfalse;
     if (memcmp(image, MDXM_IDENT, 4) || Mdx_I32(image, MDXM_OFS_VERSION) != MDXM_VERSION) return kfalse;
     int64_t end = Mdx_I32(image, MDXM_OFS_OFSEND);
@@ -163,9 +172,18 @@ kboolean Mdxm_CheckImage(const byte *image, int length) {
         ofs += MDXM_HIER_CHILDREN + 4 * (int64_t)numChildren;
     }
 
-    return ForEachSurface(image, end, [&](int64_t s) { return CheckSurface(image, s, end, numSurfaces); })
+    return ForEachSurface(image, end, [&](int64_t s) { return CheckSurface(image, s, end, numSurfaces, breach); })
                ? ktrue
                : kfalse;
+}
+
+void Mdxm_MarkSurfaces(byte *mdxm) {
+    int numLODs = Mdx_I32(mdxm, MDXM_OFS_NUMLODS), numSurfaces = Mdx_I32(mdxm, MDXM_OFS_NUMSURFACES);
+    for (int l = 0, lod = Mdx_I32(mdxm, MDXM_OFS_OFSLODS); l < numLODs; l++, lod += Mdx_I32(mdxm, lod)) {
+        int surf = lod + 4 + 4 * numSurfaces;
+        for (int i = 0; i < numSurfaces; i++, surf += Mdx_I32(mdxm, surf + MDXM_SURF_OFSEND))
+            Mdx_SetI32(mdxm, surf + MDXM_SURF_IDENT, MDXM_SURFACE_IDENT);
+    }
 }
 
 kboolean Mdxm_CheckBoneReferences(const byte *mdxm, int numBones) {

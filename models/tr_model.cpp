@@ -131,12 +131,7 @@ kboolean ServerLoadMDXM(model_s *mod, void *buffer, int length, const char *name
                                              (const int *)(const void *)(mdxm + ofs + MDXM_HIER_SHADERINDEX));
         ofs += Mdxm_HierarchyEntrySize(mdxm, ofs);
     }
-    int numLODs = Mdx_I32(mdxm, MDXM_OFS_NUMLODS);
-    for (int l = 0, lod = Mdx_I32(mdxm, MDXM_OFS_OFSLODS); l < numLODs; l++, lod += Mdx_I32(mdxm, lod)) {
-        int surf = lod + 4 + 4 * numSurfaces;
-        for (int i = 0; i < numSurfaces; i++, surf += Mdx_I32(mdxm, surf + MDXM_SURF_OFSEND))
-            Mdx_SetI32(mdxm, surf + MDXM_SURF_IDENT, MDXM_SURFACE_IDENT);
-    }
+    Mdxm_MarkSurfaces(mdxm);
     return ktrue;
 }
 
@@ -156,17 +151,13 @@ kboolean ServerLoadMDXA(model_s *mod, void *buffer, int length, const char *name
     return Mdx_I32(mod->mdxa, MDXA_OFS_NUMFRAMES) > 0 ? ktrue : kfalse;
 }
 
-namespace {
-
-int BadModel(model_s *mod, const char *name) {
+int R_BadModel(model_s *mod, const char *name) {
     mod->type = MOD_BAD;
     RE_InsertModelIntoHash(name, mod);
     return 0;
 }
 
-// The file name of LOD lod of name: the name itself for LOD 0, else the
-// name without its extension and "_%d.md3".
-void LodFileName(const char *name, int lod, char *out, int size) {
+void R_LodFileName(const char *name, int lod, char *out, int size) {
     if (lod == 0) {
         K_strncpyz(out, name, size);
         return;
@@ -178,9 +169,62 @@ void LodFileName(const char *name, int lod, char *out, int size) {
     snprintf(out, (size_t)size, "%s_%d.md3", base, lod);
 }
 
-}  // namespace
+// Mended: a model whose lower LODs were not loaded (a failed LOD 1 after a
+// loaded LOD 2, or a LOD bias stop) has those slots filled with its lowest
+// loaded MD3 image, so that no reader of LOD 0 meets a null image.
+int R_LoadModelLods(model_s *mod, const char *name, int lowestLod, const modelLodLoader_s &loader) {
+    mod->numLods = 0;
+    int startLod = strstr(name, ".md3") ? MAX_MD3_LODS - 1 : 0;
+    for (int lod = startLod; lod >= 0; lod--) {
+        char fileName[MAX_KPATH + 16];
+        R_LodFileName(name, lod, fileName, sizeof(fileName));
+        void *buffer;
+        int length;
+        kboolean fromCache;
+        if (!RE_RegisterModels_GetDiskFile(fileName, &buffer, &length, &fromCache)) continue;
+
+        kboolean adopted = kfalse;
+        lodLoad_e loaded = loader.load(loader.ctx, mod, lod, buffer, length, fileName);
+        if (loaded == LOD_UNKNOWN) {
+            if (!fromCache) ri->FS_FreeFile(buffer);
+            return R_BadModel(mod, name);
+        }
+        adopted = loaded == LOD_LOADED_ADOPTED || loaded == LOD_FAILED_ADOPTED ? ktrue : kfalse;
+        if (!fromCache && !adopted) ri->FS_FreeFile(buffer);
+        if (loaded == LOD_LOADED || loaded == LOD_LOADED_ADOPTED) {
+            mod->numLods++;
+            if (lod <= lowestLod) break;
+            continue;
+        }
+        if (lod == 0 || mod->numLods == 0) return R_BadModel(mod, name);
+        mod->numLods++;
+        break;
+    }
+    if (mod->numLods == 0) return R_BadModel(mod, name);
+    for (int lod = 1; lod < MAX_MD3_LODS; lod++)
+        for (int below = lod - 1; below >= 0 && mod->md3[lod]; below--)
+            if (!mod->md3[below]) mod->md3[below] = mod->md3[below + 1];
+    RE_InsertModelIntoHash(name, mod);
+    return mod->index;
+}
 
 namespace {
+
+struct serverLoad_s {
+    bool skeletonOnly;
+};
+
+lodLoad_e ServerLoadLod(void *ctx, model_s *mod, int, void *buffer, int length, const char *fileName) {
+    const serverLoad_s &s = *(const serverLoad_s *)ctx;
+    kboolean adopted = kfalse, loaded;
+    if (length >= 4 && !memcmp(buffer, MDXA_IDENT, 4))
+        loaded = ServerLoadMDXA(mod, buffer, length, fileName, adopted);
+    else if (length >= 4 && !memcmp(buffer, MDXM_IDENT, 4) && !s.skeletonOnly)
+        loaded = ServerLoadMDXM(mod, buffer, length, fileName, adopted);
+    else
+        return LOD_UNKNOWN;
+    return R_LodResult(loaded, adopted);
+}
 
 // skeletonOnly: a mesh's skeleton is being registered, so a mesh image under
 // that name is refused (a mesh naming itself as skeleton cannot recurse).
@@ -192,39 +236,8 @@ int RegisterServerModel(const char *name, bool skeletonOnly) {
     model_s *mod = R_AllocModel();
     if (!mod) return 0;
     K_strncpyz(mod->name, name, sizeof(mod->name));
-    mod->numLods = 0;
-
-    int startLod = strstr(name, ".md3") ? MAX_MD3_LODS - 1 : 0;
-    for (int lod = startLod; lod >= 0; lod--) {
-        char fileName[MAX_KPATH + 16];
-        LodFileName(name, lod, fileName, sizeof(fileName));
-        void *buffer;
-        int length;
-        kboolean fromCache;
-        if (!RE_RegisterModels_GetDiskFile(fileName, &buffer, &length, &fromCache)) continue;
-
-        kboolean adopted = kfalse, loaded;
-        if (length >= 4 && !memcmp(buffer, MDXA_IDENT, 4)) {
-            loaded = ServerLoadMDXA(mod, buffer, length, fileName, adopted);
-        } else if (length >= 4 && !memcmp(buffer, MDXM_IDENT, 4) && !skeletonOnly) {
-            loaded = ServerLoadMDXM(mod, buffer, length, fileName, adopted);
-        } else {
-            if (!fromCache) ri->FS_FreeFile(buffer);
-            return BadModel(mod, name);
-        }
-        if (!fromCache && !adopted) ri->FS_FreeFile(buffer);
-        if (loaded) {
-            mod->numLods++;
-            continue;
-        }
-        if (lod == 0 || mod->numLods == 0) return BadModel(mod, name);
-        mod->md3[0] = mod->md3[1];
-        mod->numLods++;
-        break;
-    }
-    if (mod->numLods == 0) return BadModel(mod, name);
-    RE_InsertModelIntoHash(name, mod);
-    return mod->index;
+    serverLoad_s ctx = {skeletonOnly};
+    return R_LoadModelLods(mod, name, 0, modelLodLoader_s{ServerLoadLod, &ctx});
 }
 
 }  // namespace

@@ -151,8 +151,7 @@ void RE_RegisterMedia_LevelLoadBegin(const char *psMapName, ForceReload_e eForce
         }
         ri->Printf(PRINT_DEVELOPER, "RE_RegisterModels_DumpNonPure(): Ok\n");
     }
-    // (The full path's numbered sub-BSP model counter is per level; it is
-    // reset with the model hash.)
+    R_ResetSubBSPCounter();
     if (K_stricmp(psMapName, sPrevMapName)) {
         K_strncpyz(sPrevMapName, psMapName, sizeof(sPrevMapName));
         giRegisterMedia_CurrentLevel++;
@@ -165,8 +164,13 @@ void RE_RegisterMedia_LevelLoadBegin(const char *psMapName, ForceReload_e eForce
 kboolean RE_RegisterModels_LevelLoadEnd(kboolean bDeleteEverythingNotUsedThisLevel) {
     kboolean freed = kfalse;
     ri->Printf(PRINT_DEVELOPER, "^1RE_RegisterModels_LevelLoadEnd():\n");
+    if (R_InsideRegisterModel()) {
+        ri->Printf(PRINT_DEVELOPER, "(Inside RE_RegisterModel (z_malloc recovery?), exiting...\n");
+        ri->Printf(PRINT_DEVELOPER, "^1RE_RegisterModels_LevelLoadEnd(): Ok\n");
+        return kfalse;
+    }
     if (CachedModels) {
-        const int limit = R_MODEL_POOL_MEGS * 1024 * 1024;
+        const int limit = R_SettingInteger(r_settings.modelpoolmegs, R_MODEL_POOL_MEGS) * 1024 * 1024;
         int size = CachedSize();
         for (auto it = CachedModels->begin(); it != CachedModels->end();) {
             if (!bDeleteEverythingNotUsedThisLevel && size <= limit) break;

@@ -770,7 +770,7 @@ int R_FinishStages(bool *hasLightmapStage) {
             st.active = kfalse;
             continue;
         }
-        if (st.isDetail && !R_DETAIL_TEXTURES) {
+        if (st.isDetail && !R_SettingInteger(r_settings.detailtextures, R_DETAIL_TEXTURES)) {
             st.active = kfalse;
             continue;
         }

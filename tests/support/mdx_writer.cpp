@@ -41,6 +41,54 @@ std::string Finish(Out &o, int endOffsetField, Fault fault) {
 
 }  // namespace
 
+std::string WriteMd3(const Md3 &md3, Fault fault) {
+    Out o;
+    const int numFrames = (int)md3.frames.size();
+    const int numTags = numFrames ? (int)md3.frames[0].tags.size() : 0;
+    const int numSurfaces = (int)md3.surfaces.size();
+    const int ofsFrames = 108, frameSize = 56;
+    const int ofsTags = ofsFrames + frameSize * numFrames;
+    const int ofsSurfaces = ofsTags + 112 * numFrames * numTags;
+    const int surfaceSize = 108;
+    const int ofsEnd = ofsSurfaces + surfaceSize * numSurfaces;
+    o.Bytes("ZLP3", 4);
+    o.I32(md3.version);
+    o.Name("md3");
+    o.I32(0);
+    o.I32(numFrames);
+    o.I32(numTags);
+    o.I32(numSurfaces);
+    o.I32(0);
+    o.I32(ofsFrames);
+    o.I32(ofsTags);
+    o.I32(fault == Fault::HierarchyPastEnd ? ofsEnd + 4 : ofsSurfaces);
+    o.I32(ofsEnd);
+    for (const Md3Frame &f : md3.frames) {  // bounds, then origin, radius, name
+        for (float v : f.mins) o.F32(v);
+        for (float v : f.maxs) o.F32(v);
+        for (int i = 0; i < 4; i++) o.F32(0);
+        o.Bytes("frame\0\0\0\0\0\0\0\0\0\0\0", 16);
+    }
+    for (const Md3Frame &f : md3.frames)
+        for (const Md3Tag &t : f.tags) {
+            o.Name(t.name);
+            for (float v : t.origin) o.F32(v);
+            for (float v : t.axis) o.F32(v);
+        }
+    for (const Md3Surface &s : md3.surfaces) {
+        o.Bytes("IDP3", 4);
+        o.Name(s.name);
+        o.I32(0);
+        o.I32(numFrames);
+        o.I32(0);
+        o.I32(s.numVerts);
+        o.I32(s.numTriangles);
+        for (int i = 0; i < 4; i++) o.I32(surfaceSize);  // arrays not written
+        o.I32(surfaceSize);
+    }
+    return Finish(o, 104, fault);
+}
+
 std::string WriteMrm(const Mesh &mesh, Fault fault) {
     const int n = (int)mesh.surfaces.size();
     Out o;

@@ -76,6 +76,31 @@ struct Skeleton {
     std::vector<int> frameEntries;
 };
 
+// MD3 models ("ZLP3"): frames with bounds, tags per frame, surface headers
+// with counts only (nothing reads their arrays).
+struct Md3Tag {
+    std::string name;
+    std::array<float, 3> origin = {0, 0, 0};
+    std::array<float, 9> axis = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+};
+struct Md3Frame {
+    std::array<float, 3> mins = {-1, -1, -1}, maxs = {1, 1, 1};
+    std::vector<Md3Tag> tags;  // the same names in every frame
+};
+struct Md3Surface {
+    std::string name = "body";
+    int numVerts = 3;
+    int numTriangles = 1;
+};
+struct Md3 {
+    int version = 15;
+    std::vector<Md3Frame> frames = {Md3Frame()};
+    std::vector<Md3Surface> surfaces = {Md3Surface()};
+};
+// Faults honoured: EndPastFile, Truncated, HierarchyPastEnd (the first
+// surface's offset points past ofsEnd).
+std::string WriteMd3(const Md3 &md3, Fault fault = Fault::None);
+
 std::string WriteMrm(const Mesh &mesh, Fault fault = Fault::None);
 std::string WriteMra(const Skeleton &skel, Fault fault = Fault::None);
 
