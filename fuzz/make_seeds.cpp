@@ -384,6 +384,21 @@ void ModelSeeds() {
     frames.pool.push_back({40000, 30000, 32766, 32766, 0, 65535, 32768});
     frames.frameEntries = {0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 0, 0};
     Seed("models_fuzz", std::string(1, '\1') + mdxw::WriteMra(frames));
+    auto fullPath = [&](const std::string &model, const std::string &skel) {
+        std::string s = meshOn(model, skel);
+        s[0] = '\3';
+        return s;
+    };
+    mdxw::Md3 md3;
+    md3.frames.resize(2);
+    md3.frames[0].tags = {{"tag_hand"}};
+    md3.frames[1].tags = {{"tag_hand", {4, 0, 0}}};
+    md3.surfaces = {{"Body_1", 3, 1}, {"head", 4, 2}};
+    Seed("models_fuzz", fullPath(mdxw::WriteMd3(md3), ""));
+    mdxw::Mesh humanoid = mdxw::SimpleMesh("skel_humanoid", {"Body", "Arm_off"});
+    humanoid.numBones = 72;
+    humanoid.surfaces[0].boneRefs = {33, 71};
+    Seed("models_fuzz", fullPath(mdxw::WriteMrm(humanoid), mdxw::WriteMra(mdxw::SimpleSkeleton(53))));
     Seed("models_fuzz", std::string(1, '\2') +
                             mdxw::WriteSkin({{"body", "models/fuzz/body"}, {"tag_hand", ""}, {"head_off", "*off"}}) +
                             "/* c */ \"quoted, name\",x // end\n");

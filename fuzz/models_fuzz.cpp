@@ -2,7 +2,9 @@
 // server path, as a level's game module would. Byte 0 chooses: 0 a mesh on
 // a skeleton (a 32-bit length, the mesh bytes, then the skeleton bytes), 1 a
 // skeleton alone, 2 a skin file. No file may reach a Com_Error: a refusal is
-// a zero handle.
+// a zero handle. 3 is kind 0 on the full registration path (the first file
+// an MD3 model when it starts with its magic), whose surface limits are
+// drop errors by design: there a Com_Error is a refusal.
 #include "fuzz/fuzz_harness.h"
 #include "models/tr_local.h"
 #include "server/server.h"
@@ -34,7 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzz::Quiet();
     }
     fuzz::Bytes in(data, size);
-    int kind = in.Byte() % 3;
+    int kind = in.Byte() % 4;
+    if (kind == 3) {
+        fuzz::DataFile([&] {
+            re->RegisterMedia_LevelLoadBegin("fuzz", eForceReload_MODELS);
+            Hunk_Clear();
+            re->SVModelInit();
+            std::string model = in.Take(in.U32());
+            std::string skel = in.Rest();
+            const char *name = model.compare(0, 4, "ZLP3") ? "full.mrm" : "full.md3";
+            fuzz::WriteGameFile(name, model.data(), model.size());
+            fuzz::WriteGameFile("skel.mra", skel.data(), skel.size());
+            RE_RegisterModel(name);
+            RE_RegisterModel(name);
+        });
+        return 0;
+    }
     fuzz::PeerInput([&] {
         // Every input in a fresh level with an empty cache.
         re->RegisterMedia_LevelLoadBegin("fuzz", eForceReload_MODELS);

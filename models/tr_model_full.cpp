@@ -107,11 +107,13 @@ int RegisterModel(const char *name, bool skeletonOnly) {
 void R_ResetSubBSPCounter(void) { giSubBSPModel = 0; }
 
 int RE_RegisterModel(const char *name) {
-    bool outer = gbInsideRegisterModel;
-    gbInsideRegisterModel = true;
-    int handle = RegisterModel(name, false);
-    gbInsideRegisterModel = outer;
-    return handle;
+    // Restored on every way out, an error unwinding through it included.
+    struct Inside {
+        bool outer = gbInsideRegisterModel;
+        Inside() { gbInsideRegisterModel = true; }
+        ~Inside() { gbInsideRegisterModel = outer; }
+    } inside;
+    return RegisterModel(name, false);
 }
 
 kboolean R_InsideRegisterModel(void) { return gbInsideRegisterModel ? ktrue : kfalse; }
