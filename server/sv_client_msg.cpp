@@ -232,7 +232,7 @@ int SV_UsercmdKey(int checksumFeed, int messageAcknowledge, const char *acknowle
 void SV_ClientThink(client_s *cl, usercmd_s *cmd) {
     cl->lastUsercmd = *cmd;
     if (cl->state != CS_ACTIVE) return;
-    GVM_ClientThink((int)(cl - svs.clients), cmd);
+    GVM_ClientThink((int)(cl - svs.clients));
 }
 
 void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta) {

@@ -86,7 +86,8 @@ void GVM_ClientBegin(int clientNum);
 void GVM_ClientUserinfoChanged(int clientNum);
 void GVM_ClientDisconnect(int clientNum);
 void GVM_ClientCommand(int clientNum);
-void GVM_ClientThink(int clientNum, usercmd_s *ucmd);
+// Passes NULL as the module's command pointer (see sv_gameapi.cpp).
+void GVM_ClientThink(int clientNum);
 void GVM_RunFrame(int levelTime);
 kboolean GVM_ConsoleCommand(void);
 int GVM_BotAIStartFrame(int time);

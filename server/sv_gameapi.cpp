@@ -70,12 +70,14 @@ void GVM_ClientCommand(int clientNum) {
     GVM_BOUND(ClientCommand(clientNum));
 }
 
-void GVM_ClientThink(int clientNum, usercmd_s *ucmd) {
+// The command pointer is always NULL: the module fetches the command through
+// SV_GetUsercmd (import slot 32), for bots and clients alike.
+void GVM_ClientThink(int clientNum) {
     if (gvm->legacy) {
-        VM_Call(gvm, GAME_CLIENT_THINK, clientNum, P(ucmd));
+        VM_Call(gvm, GAME_CLIENT_THINK, clientNum, 0);
         return;
     }
-    GVM_BOUND(ClientThink(clientNum, ucmd));
+    GVM_BOUND(ClientThink(clientNum, nullptr));
 }
 
 void GVM_RunFrame(int levelTime) {

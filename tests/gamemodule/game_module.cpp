@@ -892,7 +892,13 @@ void BotThink(int clientNum, const usercmd_s &cmd) {
 
 // Human players: each move step moves by the command's forward, right and up
 // values. Bots: physics.
-void G_ClientThink(int clientNum, usercmd_s *) {
+// Counts the thinks that arrived with a command pointer ("gtest thinkarg"):
+// the engine passes none, the module fetches the command itself.
+int thinksWithCommand, thinks;
+
+void G_ClientThink(int clientNum, usercmd_s *given) {
+    thinks++;
+    if (given) thinksWithCommand++;
     usercmd_s cmd;
     GetUsercmd(clientNum, &cmd);
     gclient_s *cl = &g_clients[clientNum];
@@ -1309,6 +1315,8 @@ kboolean G_ConsoleCommand(void) {
         if (value[0]) CvarSet(GAMEMODULE_CVAR, value);
         CvarUpdate(&g_zumptest);
         Print("gtest cvar %s %d\n", g_zumptest.string, g_zumptest.modificationCount);
+    } else if (!strcmp(sub, "thinkarg")) {
+        Print("gtest thinkarg %d of %d\n", thinksWithCommand, thinks);
     } else if (!strcmp(sub, "cs")) {
         char value[1024];
         GetConfigstring(ArgInt(2), value, sizeof(value));
@@ -1489,7 +1497,7 @@ EXPORT intptr_t vmMain(int command, int a0, int a1, int a2, int, int, int, int, 
     case GAME_CLIENT_USERINFO_CHANGED: G_ClientUserinfoChanged(a0); return 0;
     case GAME_CLIENT_DISCONNECT: G_ClientDisconnect(a0); return 0;
     case GAME_CLIENT_COMMAND: G_ClientCommand(a0); return 0;
-    case GAME_CLIENT_THINK: G_ClientThink(a0, nullptr); return 0;
+    case GAME_CLIENT_THINK: G_ClientThink(a0, (usercmd_s *)(intptr_t)a1); return 0;
     case GAME_RUN_FRAME: G_RunFrame(a0); return 0;
     case GAME_CONSOLE_COMMAND: return G_ConsoleCommand();
     case GAME_BOTAI_STARTFRAME: return G_BotAIStartFrame(a0);

@@ -4,6 +4,7 @@
 // the level shuts down.
 #include "server/sv_bot.h"
 #include "server/sv_game.h"
+#include "server/sv_stream.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"
 #include "tests/support/capture.h"
@@ -66,6 +67,31 @@ TEST_P(BotLevel, BotClientBeginsMovesAndLeaves) {
     EXPECT_NE(out.find("G_ClientConnect " + std::to_string(slot) + " 1 1"), std::string::npos) << out;
     EXPECT_NE(out.find("G_ClientBegin " + std::to_string(slot)), std::string::npos) << out;
     EXPECT_NE(out.find("G_Shutdown 0"), std::string::npos) << out;
+}
+
+// Regression: the server handed the module the command it had just run; the
+// module's think always gets NULL and fetches the command through slot 32.
+TEST_P(BotLevel, ThinkPassesNoCommandForBotsAndClients) {
+    char name[] = "botlevel";
+    SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
+    const int bot = SV_BotAllocateClient();
+    ASSERT_GE(bot, 0);
+    EXPECT_EQ(GVM_ClientConnect(bot, ktrue, ktrue), nullptr);
+    GVM_ClientBegin(bot);
+    client_s *human = &svs.clients[bot + 1];
+    ASSERT_EQ(human->state, CS_FREE);
+    human->state = CS_ACTIVE;
+
+    usercmd_s cmd = {};
+    cmd.cmdTime = sv.time + 50;
+    SV_BotUserCommand(bot, &cmd);
+    SV_ClientThink(human, &cmd);
+    Cmd_TokenizeString("gtest thinkarg");
+    EXPECT_TRUE(SV_GameCommand());
+    human->state = CS_FREE;
+    SV_BotFreeClient(bot);
+    SV_Shutdown("test over");
+    EXPECT_NE(capture->text().find("gtest thinkarg 0 of 2\n"), std::string::npos) << capture->text();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModuleKinds, BotLevel,
