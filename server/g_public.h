@@ -329,8 +329,8 @@ struct gameimport_s {
     kboolean (*WELK_Clean)(void);                                                          // 49
     void (*WELK_UpdateEntities)(void);                                                     // 50
     int (*WELK_Cache)(const char *fileName);                                               // 51
-    void (*WELK_Play)(int entNum, int motionID, kboolean relative);                        // 52
-    void (*WELK_Purge_Ent)(int entNum);                                                    // 53
+    int (*WELK_Play)(int entNum, int motionID, kboolean relative);                         // 52
+    int (*WELK_Purge_Ent)(int entNum);                                                     // 53
     // ---- 54-72: scripting and script variables ----
     int (*SKARN_RunScript)(sharedEntity_s *ent, const char *name);                             // 54
     kboolean (*SKARN_RegisterScript)(const char *name, kboolean bCalledDuringInterrogate);     // 55

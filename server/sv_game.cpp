@@ -321,10 +321,10 @@ void SV_AdjustAreaPortalState(sharedEntity_s *ent, kboolean open) {
 kboolean SV_WELK_Clean(void) { return theWELKSystem.Clean(kfalse); }
 void SV_WELK_UpdateEntities(void) { theWELKSystem.UpdateEntities(kfalse); }
 int SV_WELK_Cache(const char *fileName) { return theWELKSystem.Cache(fileName, kfalse); }
-void SV_WELK_Play(int entNum, int motionID, kboolean relative) {
-    theWELKSystem.Play(entNum, motionID, relative, kfalse);
+int SV_WELK_Play(int entNum, int motionID, kboolean relative) {
+    return theWELKSystem.Play(entNum, motionID, relative, kfalse);
 }
-void SV_WELK_Purge_Ent(int entNum) { theWELKSystem.PurgeEnt(entNum, kfalse); }
+int SV_WELK_Purge_Ent(int entNum) { return theWELKSystem.PurgeEnt(entNum, kfalse); }
 
 // Model-system export 5 registers a server skin.
 int SV_RE_RegisterSkin(const char *name) { return re->RegisterServerSkin(name); }

@@ -71,8 +71,8 @@ void SV_AdjustAreaPortalState(sharedEntity_s *ent, kboolean open);
 kboolean SV_WELK_Clean(void);
 void SV_WELK_UpdateEntities(void);
 int SV_WELK_Cache(const char *fileName);
-void SV_WELK_Play(int entNum, int motionID, kboolean relative);
-void SV_WELK_Purge_Ent(int entNum);
+int SV_WELK_Play(int entNum, int motionID, kboolean relative);  // 1 when the entity exists
+int SV_WELK_Purge_Ent(int entNum);                              // 1 when it was playing
 int SV_RE_RegisterSkin(const char *name);
 int SV_CM_RegisterTerrain(const char *config);
 void SV_RMG_Init(void);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -44,6 +45,28 @@ TEST_F(GameLevel, EveryImportSlotIsFilled) {
     void *const *slots = reinterpret_cast<void *const *>(&gi);
     for (size_t i = 0; i < sizeof(gi) / sizeof(void *); i++) EXPECT_NE(slots[i], nullptr) << "slot " << i;
     EXPECT_NE(Output().find("G_InitGame 0 0\n"), std::string::npos);
+}
+
+// Regression: slots 52 and 53 were void, so the module read whatever the
+// last inner call left behind. Both return their results, through the table
+// and the legacy calls 55 and 56; the legacy update call 53 returns 0.
+TEST_F(GameLevel, MotionPlayAndPurgeReturnTheirResults) {
+    const int mover = gamemodule::kMoverEntity;
+    EXPECT_EQ(gi.WELK_Play(mover, 1, kfalse), 1);
+    EXPECT_EQ(gi.WELK_Play(-1, 1, kfalse), 0);
+    EXPECT_EQ(gi.WELK_Purge_Ent(mover), 1);
+    EXPECT_EQ(gi.WELK_Purge_Ent(mover), 0);
+    struct Case {
+        std::vector<intptr_t> args;
+        intptr_t result;
+    } cases[] = {
+        {{55, mover, 1, 0}, 1}, {{55, -1, 1, 0}, 0}, {{56, mover}, 1}, {{56, mover}, 0}, {{53}, 0},
+    };
+    for (const Case &c : cases) {
+        intptr_t args[16] = {};
+        std::copy(c.args.begin(), c.args.end(), args);
+        EXPECT_EQ(SV_GameSystemCalls(args), c.result) << "legacy call " << c.args[0];
+    }
 }
 
 TEST_F(GameLevel, ModuleRegistersItsDataWithItsOwnStride) {
