@@ -14,6 +14,9 @@
 
 namespace {
 
+// The full path's drop errors, as a refusal the harness catches.
+void ThrowError(int code, const char *, ...) { throw code; }
+
 // A second registration in the same level answers from the name hash; a
 // third in the next level from the cache.
 void re_RegisterTwice(const char *name) {
@@ -38,6 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::Bytes in(data, size);
     int kind = in.Byte() % 4;
     if (kind == 3) {
+        auto *error = ri->Error;
+        ri->Error = ThrowError;
         fuzz::DataFile([&] {
             re->RegisterMedia_LevelLoadBegin("fuzz", eForceReload_MODELS);
             Hunk_Clear();
@@ -50,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             RE_RegisterModel(name);
             RE_RegisterModel(name);
         });
+        ri->Error = error;
         return 0;
     }
     fuzz::PeerInput([&] {

@@ -248,7 +248,9 @@ void Inverse_Matrix(const mdxaBone_s *src, mdxaBone_s *dest);
 void TransformPoint(const vec3_t in, vec3_t out, const mdxaBone_s *mat);
 void TransformAndTranslatePoint(const vec3_t in, vec3_t out, const mdxaBone_s *mat);
 // Quaternions (x, y, z, w: w last) of a matrix's rotation and back (zero
-// translation); offered, nothing calls them.
+// translation); offered, nothing calls them. Choice: a matrix's quaternion
+// is taken from the largest of w, x, y, z, so it stays accurate near half
+// turns.
 void M2_CreateQuaterion(const mdxaBone_s *mat, float *quat);
 void M2_CreateMatrixFromQuaterion(mdxaBone_s *mat, const float *quat);
 

@@ -68,9 +68,7 @@ void TransformAndTranslatePoint(const vec3_t in, vec3_t out, const mdxaBone_s *m
 }
 
 // The rotation convention of this pair is the transpose of the compressed
-// bones': m[0][1] = 2(xy + wz). Choice: the quaternion of a matrix is taken
-// from its largest of w, x, y, z (the trace path when w is), so the result
-// stays accurate near half turns.
+// bones': m[0][1] = 2(xy + wz).
 void M2_CreateQuaterion(const mdxaBone_s *mat, float *quat) {
     const float(*m)[4] = mat->matrix;
     float trace = m[0][0] + m[1][1] + m[2][2];

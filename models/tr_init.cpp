@@ -119,7 +119,6 @@ void R_Init(void) {
     R_InitWaveTables();
     R_Register();
     R_ModelInit();
-    // Choice: the registered flag (cleared by RE_Shutdown) is set here.
     tr.registered = ktrue;
 }
 

@@ -343,6 +343,7 @@ void RE_Shutdown(kboolean destroyWindow, kboolean restarting);
 // registries, fills the wave tables, creates the settings and commands
 // (R_Register) and starts the model registry. The renderer's back end (its
 // state, its polygon buffers and their limits) is not part of this server.
+// Choice: it ends by setting tr.registered (which RE_Shutdown clears).
 void R_Init(void);
 // Creates the settings the model system reads (each with its registration
 // default, no flags; their handles in r_settings and the ragdoll handles)
