@@ -6,6 +6,7 @@
 // every lump against the file and every number a record holds against the
 // array it indexes before anything uses it. A bad file is a load error.
 #include "collision/cm_local.h"
+#include "common/com_bytes.h"
 #include "filesystem/files.h"
 
 #include <cstring>
@@ -59,37 +60,26 @@ constexpr int MST_PATCH = 2;
 // recursively, and no sane map comes near it.
 constexpr int MAX_TREE_DEPTH = 2048;
 
-// One lump of the image; reads are bounds-checked against the lump, which
-// was itself checked against the file.
-struct Lump {
-    const byte *data = nullptr;
-    int length = 0;
+// A lump is a reader over its part of the image, which was checked against
+// the file; each loader reads its records field by field in order and ends
+// with LumpDone, so no field is taken from outside the lump.
 
-    int32_t Int(int record, int recordSize, int field) const {
-        int ofs = record * recordSize + field;
-        if (ofs < 0 || ofs + 4 > length) Com_Error(ERROR_DROP, "CM_LoadMap: read outside a lump");
-        const byte *p = data + ofs;
-        return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
-                         (uint32_t)p[3] << 24);
-    }
-    float Float(int record, int recordSize, int field) const {
-        int32_t bits = Int(record, recordSize, field);
-        float f;
-        memcpy(&f, &bits, 4);
-        return f;
-    }
-    // Record count, raising the loader's "funny lump size" text when the
-    // length is not a whole number of records.
-    int Count(int recordSize, const char *funny) const {
-        if (length % recordSize) Com_Error(ERROR_DROP, "%s", funny);
-        return length / recordSize;
-    }
-};
+// Record count, raising the loader's "funny lump size" text when the length
+// is not a whole number of records.
+int LumpCount(const ByteReader &l, int recordSize, const char *funny) {
+    if (l.Length() % recordSize) Com_Error(ERROR_DROP, "%s", funny);
+    return l.Length() / recordSize;
+}
 
-int32_t ReadHeaderInt(const byte *data, int ofs) {
-    const byte *p = data + ofs;
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 |
-                     (uint32_t)p[3] << 24);
+void LumpDone(const ByteReader &l) {
+    if (!l.Ok()) Com_Error(ERROR_DROP, "CM_LoadMap: read outside a lump");
+}
+
+// The version word of an image of at least 8 bytes.
+int32_t ImageVersion(const byte *data, int length) {
+    ByteReader r(data, length);
+    r.Skip(4);
+    return r.I32();
 }
 
 template <typename T> T *HunkArray(int count) {
@@ -103,23 +93,24 @@ bool RangeInside(int first, int count, int limit) {
 
 // ---- lumps, in load order ----
 
-void LoadShaders(clipMap_s &cm, const Lump &l) {
-    int count = l.Count(SHADER_SIZE, "CMod_LoadShaders: funny lump size");
+void LoadShaders(clipMap_s &cm, ByteReader l) {
+    int count = LumpCount(l, SHADER_SIZE, "CMod_LoadShaders: funny lump size");
     if (count < 1) Com_Error(ERROR_DROP, "Map with no shaders");
     cm.shaders = HunkArray<cShaderInfo_s>(count + 1);
     cm.numShaders = count;
     for (int i = 0; i < count; i++) {
         char name[65];
-        memcpy(name, l.data + i * SHADER_SIZE, 64);
+        l.Bytes(name, 64);
         name[64] = 0;
         K_strncpyz(cm.shaders[i].shader, name, sizeof(cm.shaders[i].shader));
-        cm.shaders[i].surfaceFlags = l.Int(i, SHADER_SIZE, 64);
-        cm.shaders[i].contentFlags = l.Int(i, SHADER_SIZE, 68);
+        cm.shaders[i].surfaceFlags = l.I32();
+        cm.shaders[i].contentFlags = l.I32();
     }
+    LumpDone(l);
 }
 
-void LoadLeafs(clipMap_s &cm, const Lump &l) {
-    int count = l.Count(LEAF_SIZE, "CMod_LoadLeafs: funny lump size");
+void LoadLeafs(clipMap_s &cm, ByteReader l) {
+    int count = LumpCount(l, LEAF_SIZE, "CMod_LoadLeafs: funny lump size");
     if (count < 1) Com_Error(ERROR_DROP, "Map with no leafs");
     cm.leafs = HunkArray<cLeaf_s>(count + 2);
     cm.numLeafs = count;
@@ -127,12 +118,13 @@ void LoadLeafs(clipMap_s &cm, const Lump &l) {
     cm.numAreas = 0;
     for (int i = 0; i < count; i++) {
         cLeaf_s &out = cm.leafs[i];
-        out.cluster = l.Int(i, LEAF_SIZE, 0);
-        out.area = l.Int(i, LEAF_SIZE, 4);
-        out.firstLeafSurface = l.Int(i, LEAF_SIZE, 32);
-        out.numLeafSurfaces = l.Int(i, LEAF_SIZE, 36);
-        out.firstLeafBrush = l.Int(i, LEAF_SIZE, 40);
-        out.numLeafBrushes = l.Int(i, LEAF_SIZE, 44);
+        out.cluster = l.I32();
+        out.area = l.I32();
+        l.Skip(24);  // the bounds, which collision does not use
+        out.firstLeafSurface = l.I32();
+        out.numLeafSurfaces = l.I32();
+        out.firstLeafBrush = l.I32();
+        out.numLeafBrushes = l.I32();
         // -1 is "no cluster" / "no area"; other negatives index nothing.
         // Clusters number groups of leaves, so a map has no more clusters
         // than leaves; a larger number would size the unvised row (and the
@@ -146,44 +138,49 @@ void LoadLeafs(clipMap_s &cm, const Lump &l) {
         if (out.cluster >= cm.numClusters) cm.numClusters = out.cluster + 1;
         if (out.area >= cm.numAreas) cm.numAreas = out.area + 1;
     }
+    LumpDone(l);
     cm.areas = HunkArray<cAreaFlood_s>(cm.numAreas);
     cm.areaPortals = HunkArray<int>(cm.numAreas * cm.numAreas);
 }
 
-void LoadIndexes(const Lump &l, const char *funny, int *count, int **out, int spare) {
-    *count = l.Count(INDEX_SIZE, funny);
+void LoadIndexes(ByteReader l, const char *funny, int *count, int **out, int spare) {
+    *count = LumpCount(l, INDEX_SIZE, funny);
     *out = HunkArray<int>(*count + spare);
-    for (int i = 0; i < *count; i++) (*out)[i] = l.Int(i, INDEX_SIZE, 0);
+    for (int i = 0; i < *count; i++) (*out)[i] = l.I32();
+    LumpDone(l);
 }
 
-void LoadPlanes(clipMap_s &cm, const Lump &l) {
-    int count = l.Count(PLANE_SIZE, "CMod_LoadPlanes: funny lump size");
+void LoadPlanes(clipMap_s &cm, ByteReader l) {
+    int count = LumpCount(l, PLANE_SIZE, "CMod_LoadPlanes: funny lump size");
     if (count < 1) Com_Error(ERROR_DROP, "Map with no planes");
     cm.planes = HunkArray<cplane_s>(count + 12);
     cm.numPlanes = count;
     for (int i = 0; i < count; i++) {
         cplane_s &out = cm.planes[i];
-        for (int j = 0; j < 3; j++) out.normal[j] = l.Float(i, PLANE_SIZE, 4 * j);
-        out.dist = l.Float(i, PLANE_SIZE, 12);
+        for (int j = 0; j < 3; j++) out.normal[j] = l.F32();
+        out.dist = l.F32();
         out.type = (byte)PlaneTypeForNormal(out.normal);
         SetPlaneSignbits(&out);
     }
+    LumpDone(l);
 }
 
-void LoadBrushSides(clipMap_s &cm, const Lump &l) {
-    int count = l.Count(SIDE_SIZE, "CMod_LoadBrushSides: funny lump size");
+void LoadBrushSides(clipMap_s &cm, ByteReader l) {
+    int count = LumpCount(l, SIDE_SIZE, "CMod_LoadBrushSides: funny lump size");
     cm.brushsides = HunkArray<cbrushside_s>(count + 6);
     cm.numBrushSides = count;
     for (int i = 0; i < count; i++) {
-        int planeNum = l.Int(i, SIDE_SIZE, 0);
+        int planeNum = l.I32();
         if (planeNum < 0 || planeNum >= cm.numPlanes)
             Com_Error(ERROR_DROP, "CMod_LoadBrushSides: bad planeNum: %i", planeNum);
-        int shaderNum = l.Int(i, SIDE_SIZE, 4);
+        int shaderNum = l.I32();
         if (shaderNum < 0 || shaderNum >= cm.numShaders)
             Com_Error(ERROR_DROP, "CMod_LoadBrushSides: bad shaderNum: %i", shaderNum);
+        l.Skip(4);  // the drawing surface
         cm.brushsides[i].plane = &cm.planes[planeNum];
         cm.brushsides[i].shaderNum = shaderNum;
     }
+    LumpDone(l);
 }
 
 // Brush bounds from the first six sides, which are the axial bounding planes
@@ -197,14 +194,14 @@ void BoundBrush(cbrush_s &b) {
     b.bounds[1][2] = b.sides[5].plane->dist;
 }
 
-void LoadBrushes(clipMap_s &cm, const Lump &l) {
-    int count = l.Count(BRUSH_SIZE, "CMod_LoadBrushes: funny lump size");
+void LoadBrushes(clipMap_s &cm, ByteReader l) {
+    int count = LumpCount(l, BRUSH_SIZE, "CMod_LoadBrushes: funny lump size");
     cm.brushes = HunkArray<cbrush_s>(count + 1);
     cm.numBrushes = count;
     for (int i = 0; i < count; i++) {
         cbrush_s &out = cm.brushes[i];
-        int firstSide = l.Int(i, BRUSH_SIZE, 0);
-        int numSides = l.Int(i, BRUSH_SIZE, 4);
+        int firstSide = l.I32();
+        int numSides = l.I32();
         if (!RangeInside(firstSide, numSides, cm.numBrushSides) || numSides > 0xFFFF)
             Com_Error(ERROR_DROP, "CMod_LoadBrushes: bad side range in brush %i", i);
         // A brush with no sides is valid and never hit; one with sides must
@@ -213,16 +210,34 @@ void LoadBrushes(clipMap_s &cm, const Lump &l) {
             Com_Error(ERROR_DROP, "CMod_LoadBrushes: brush %i has %i sides", i, numSides);
         out.sides = cm.brushsides + firstSide;
         out.numsides = (uint16_t)numSides;
-        out.shaderNum = l.Int(i, BRUSH_SIZE, 8);
+        out.shaderNum = l.I32();
         if (out.shaderNum < 0 || out.shaderNum >= cm.numShaders)
             Com_Error(ERROR_DROP, "CMod_LoadBrushes: bad shaderNum: %i", out.shaderNum);
         out.contents = cm.shaders[out.shaderNum].contentFlags;
         if (numSides) BoundBrush(out);
     }
+    LumpDone(l);
 }
 
-void LoadSubmodels(clipMap_s &cm, const Lump &l, bool isMain, int numSurfaces) {
-    int count = l.Count(MODEL_SIZE, "CMod_LoadSubmodels: funny lump size");
+// One inline model's record.
+struct SubmodelRecord {
+    float mins[3], maxs[3];
+    int firstSurface, numSurfaces, firstBrush, numBrushes;
+};
+
+SubmodelRecord ReadSubmodel(ByteReader &l) {
+    SubmodelRecord r;
+    for (float &v : r.mins) v = l.F32();
+    for (float &v : r.maxs) v = l.F32();
+    r.firstSurface = l.I32();
+    r.numSurfaces = l.I32();
+    r.firstBrush = l.I32();
+    r.numBrushes = l.I32();
+    return r;
+}
+
+void LoadSubmodels(clipMap_s &cm, const ByteReader &l, bool isMain, int numSurfaces) {
+    int count = LumpCount(l, MODEL_SIZE, "CMod_LoadSubmodels: funny lump size");
     if (count < 1) Com_Error(ERROR_DROP, "Map with no models");
     if (count > MAX_SUBMODELS) Com_Error(ERROR_DROP, "MAX_SUBMODELS exceeded");
     cm.cmodels = HunkArray<cInlineModel_s>(count);
@@ -232,17 +247,18 @@ void LoadSubmodels(clipMap_s &cm, const Lump &l, bool isMain, int numSurfaces) {
     // surface lists are appended behind the map's own lists, so both are
     // addressed through the same leaf indirection as tree leaves.
     int extraBrushes = 0, extraSurfaces = 0;
+    ByteReader check = l;
     for (int i = 0; i < count; i++) {
-        int firstSurface = l.Int(i, MODEL_SIZE, 24), numSurf = l.Int(i, MODEL_SIZE, 28);
-        int firstBrush = l.Int(i, MODEL_SIZE, 32), numBrush = l.Int(i, MODEL_SIZE, 36);
-        if (!RangeInside(firstBrush, numBrush, cm.numBrushes))
+        SubmodelRecord r = ReadSubmodel(check);
+        if (!RangeInside(r.firstBrush, r.numBrushes, cm.numBrushes))
             Com_Error(ERROR_DROP, "CMod_LoadSubmodels: bad brush range in model %i", i);
-        if (!RangeInside(firstSurface, numSurf, numSurfaces))
+        if (!RangeInside(r.firstSurface, r.numSurfaces, numSurfaces))
             Com_Error(ERROR_DROP, "CMod_LoadSubmodels: bad surface range in model %i", i);
         if (i == 0 && isMain) continue;
-        extraBrushes += numBrush;
-        extraSurfaces += numSurf;
+        extraBrushes += r.numBrushes;
+        extraSurfaces += r.numSurfaces;
     }
+    LumpDone(check);
     int brushBase = cm.numLeafBrushes + 1;  // behind the temporary box's spare entry
     int *leafbrushes = HunkArray<int>(brushBase + extraBrushes);
     memcpy(leafbrushes, cm.leafbrushes, sizeof(int) * cm.numLeafBrushes);
@@ -252,26 +268,27 @@ void LoadSubmodels(clipMap_s &cm, const Lump &l, bool isMain, int numSurfaces) {
     memcpy(leafsurfaces, cm.leafsurfaces, sizeof(int) * cm.numLeafSurfaces);
     cm.leafsurfaces = leafsurfaces;
 
+    ByteReader models = l;
     for (int i = 0; i < count; i++) {
         cInlineModel_s &out = cm.cmodels[i];
+        SubmodelRecord r = ReadSubmodel(models);
         for (int j = 0; j < 3; j++) {
-            out.mins[j] = l.Float(i, MODEL_SIZE, 4 * j) - 1;
-            out.maxs[j] = l.Float(i, MODEL_SIZE, 12 + 4 * j) + 1;
+            out.mins[j] = r.mins[j] - 1;
+            out.maxs[j] = r.maxs[j] + 1;
         }
         if (i == 0 && isMain) {
             out.firstNode = 0;  // the world is walked through the tree
             continue;
         }
         out.firstNode = -1;
-        int firstSurface = l.Int(i, MODEL_SIZE, 24), numSurf = l.Int(i, MODEL_SIZE, 28);
-        int firstBrush = l.Int(i, MODEL_SIZE, 32), numBrush = l.Int(i, MODEL_SIZE, 36);
         out.leaf.firstLeafBrush = brushBase;
-        out.leaf.numLeafBrushes = numBrush;
-        for (int j = 0; j < numBrush; j++) leafbrushes[brushBase++] = firstBrush + j;
+        out.leaf.numLeafBrushes = r.numBrushes;
+        for (int j = 0; j < r.numBrushes; j++) leafbrushes[brushBase++] = r.firstBrush + j;
         out.leaf.firstLeafSurface = surfaceBase;
-        out.leaf.numLeafSurfaces = numSurf;
-        for (int j = 0; j < numSurf; j++) leafsurfaces[surfaceBase++] = firstSurface + j;
+        out.leaf.numLeafSurfaces = r.numSurfaces;
+        for (int j = 0; j < r.numSurfaces; j++) leafsurfaces[surfaceBase++] = r.firstSurface + j;
     }
+    LumpDone(models);
 }
 
 // Refuses a tree that loops back on itself or is too deep to walk.
@@ -308,28 +325,30 @@ void CheckTree(const clipMap_s &cm) {
     Z_Free(state);
 }
 
-void LoadNodes(clipMap_s &cm, const Lump &l) {
-    int count = l.Count(NODE_SIZE, "CMod_LoadNodes: funny lump size");
+void LoadNodes(clipMap_s &cm, ByteReader l) {
+    int count = LumpCount(l, NODE_SIZE, "CMod_LoadNodes: funny lump size");
     if (count < 1) Com_Error(ERROR_DROP, "Map has no nodes");
     cm.nodes = HunkArray<cTreeNode_s>(count);
     cm.numNodes = count;
     for (int i = 0; i < count; i++) {
         cTreeNode_s &out = cm.nodes[i];
-        int planeNum = l.Int(i, NODE_SIZE, 0);
+        int planeNum = l.I32();
         if (planeNum < 0 || planeNum >= cm.numPlanes)
             Com_Error(ERROR_DROP, "CMod_LoadNodes: bad planeNum: %i", planeNum);
         out.plane = &cm.planes[planeNum];
         for (int j = 0; j < 2; j++) {
-            int child = l.Int(i, NODE_SIZE, 4 + 4 * j);
+            int child = l.I32();
             bool ok = child >= 0 ? child < count : (int64_t)-1 - child < cm.numLeafs;
             if (!ok) Com_Error(ERROR_DROP, "CMod_LoadNodes: bad child %i of node %i", child, i);
             out.children[j] = child;
         }
+        l.Skip(24);  // the bounds, which collision does not use
     }
+    LumpDone(l);
     CheckTree(cm);
 }
 
-void LoadEntityString(clipMap_s &cm, const Lump &l, const char *name) {
+void LoadEntityString(clipMap_s &cm, const ByteReader &l, const char *name) {
     // The entity file beside the map replaces the entity lump: maps/x.bsp
     // gives maps/x.ent. Names shorter than the extension have no entity file.
     char entName[MAX_KPATH];
@@ -352,13 +371,13 @@ void LoadEntityString(clipMap_s &cm, const Lump &l, const char *name) {
     }
     // One byte more than the lump so the text is terminated even when the
     // lump is not.
-    cm.numEntityChars = l.length;
-    cm.entityString = HunkArray<char>(l.length + 1);
-    memcpy(cm.entityString, l.data, l.length);
+    cm.numEntityChars = l.Length();
+    cm.entityString = HunkArray<char>(l.Length() + 1);
+    if (l.Length()) memcpy(cm.entityString, l.Data(), l.Length());
 }
 
-void LoadVisibility(clipMap_s &cm, const Lump &l) {
-    if (!l.length) {
+void LoadVisibility(clipMap_s &cm, ByteReader l) {
+    if (!l.Length()) {
         // Unvised: one all-visible row. Its length is the cluster count
         // rounded up to a multiple of 32, in bytes.
         cm.clusterBytes = (cm.numClusters + 31) & ~31;
@@ -367,35 +386,53 @@ void LoadVisibility(clipMap_s &cm, const Lump &l) {
         cm.vised = kfalse;
         return;
     }
-    if (l.length < 8) Com_Error(ERROR_DROP, "CMod_LoadVisibility: bad visibility lump");
+    if (l.Length() < 8) Com_Error(ERROR_DROP, "CMod_LoadVisibility: bad visibility lump");
     int leafClusters = cm.numClusters;
     cm.vised = ktrue;
-    cm.numClusters = l.Int(0, 8, 0);
-    cm.clusterBytes = l.Int(0, 8, 4);
+    cm.numClusters = l.I32();
+    cm.clusterBytes = l.I32();
     // Every row a leaf's cluster can name must lie in the lump and hold a bit
     // for every cluster.
     if (cm.numClusters < 0 || cm.clusterBytes < 0 || cm.numClusters < leafClusters ||
         cm.clusterBytes < (cm.numClusters + 7) / 8 ||
-        8 + (int64_t)cm.numClusters * cm.clusterBytes > l.length)
+        8 + (int64_t)cm.numClusters * cm.clusterBytes > l.Length())
         Com_Error(ERROR_DROP, "CMod_LoadVisibility: bad visibility lump");
-    cm.visibility = HunkArray<byte>(l.length - 8);
-    memcpy(cm.visibility, l.data + 8, l.length - 8);
+    const int rows = l.Remaining();
+    cm.visibility = HunkArray<byte>(rows);
+    l.Bytes(cm.visibility, rows);
+    LumpDone(l);
 }
 
-void LoadPatches(clipMap_s &cm, const Lump &surfaces, const Lump &verts) {
-    if (surfaces.length % SURFACE_SIZE || verts.length % VERT_SIZE)
+// The fields of a drawing surface that collision reads.
+struct SurfaceRecord {
+    int shaderNum, surfaceType, firstVert, width, height;
+};
+
+SurfaceRecord ReadSurface(ByteReader &l) {
+    SurfaceRecord r;
+    r.shaderNum = l.I32();
+    l.Skip(4);  // the fog
+    r.surfaceType = l.I32();
+    r.firstVert = l.I32();
+    l.Skip(140 - 16);  // counts, lightmaps, the lightmap frame
+    r.width = l.I32();
+    r.height = l.I32();
+    return r;
+}
+
+void LoadPatches(clipMap_s &cm, ByteReader surfaces, const ByteReader &verts) {
+    if (surfaces.Length() % SURFACE_SIZE || verts.Length() % VERT_SIZE)
         Com_Error(ERROR_DROP, "MOD_LoadBmodel: funny lump size");
-    int count = surfaces.length / SURFACE_SIZE;
-    int numVerts = verts.length / VERT_SIZE;
+    int count = surfaces.Length() / SURFACE_SIZE;
+    int numVerts = verts.Length() / VERT_SIZE;
     cm.numSurfaces = count;
     cm.surfaces = HunkArray<cPatch_s *>(count);
     vec3_t *points = nullptr;
     for (int i = 0; i < count; i++) {
-        if (surfaces.Int(i, SURFACE_SIZE, 8) != MST_PATCH) continue;
-        int shaderNum = surfaces.Int(i, SURFACE_SIZE, 0);
-        int firstVert = surfaces.Int(i, SURFACE_SIZE, 12);
-        int width = surfaces.Int(i, SURFACE_SIZE, 140);
-        int height = surfaces.Int(i, SURFACE_SIZE, 144);
+        const SurfaceRecord surface = ReadSurface(surfaces);
+        if (surface.surfaceType != MST_PATCH) continue;
+        const int shaderNum = surface.shaderNum, firstVert = surface.firstVert;
+        const int width = surface.width, height = surface.height;
         int64_t c = (int64_t)width * height;
         if (c > MAX_PATCH_VERTS) Com_Error(ERROR_DROP, "ParseMesh: MAX_PATCH_VERTS");
         if (shaderNum < 0 || shaderNum >= cm.numShaders)
@@ -408,13 +445,18 @@ void LoadPatches(clipMap_s &cm, const Lump &surfaces, const Lump &verts) {
         if (!points)
             points = static_cast<vec3_t *>(
                 Z_Malloc((int)sizeof(vec3_t) * MAX_PATCH_VERTS, TAG_TEMP_WORKSPACE, ktrue));
-        for (int j = 0; j < (int)(c > 0 ? c : 0); j++)
-            for (int k = 0; k < 3; k++) points[j][k] = verts.Float(firstVert + j, VERT_SIZE, 4 * k);
+        ByteReader v = c > 0 ? verts.Range((int64_t)firstVert * VERT_SIZE, c * VERT_SIZE) : ByteReader();
+        for (int j = 0; j < (int)(c > 0 ? c : 0); j++) {
+            for (int k = 0; k < 3; k++) points[j][k] = v.F32();
+            v.Skip(VERT_SIZE - 12);  // the drawing fields
+        }
+        LumpDone(v);
         patch->surfaceFlags = cm.shaders[shaderNum].surfaceFlags;
         patch->contents = cm.shaders[shaderNum].contentFlags;
         patch->pc = CM_GeneratePatchCollide(width, height, points);
     }
     if (points) Z_Free(points);
+    LumpDone(surfaces);
 }
 
 // Numbers that leaves hold, checked once every lump they index is known.
@@ -487,7 +529,7 @@ void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *
     if (checksum) *checksum = cm_lastChecksum;
 
     // A file of the wrong version is released before its error is raised.
-    if (length >= 8 && ReadHeaderInt(image, 4) != BSP_VERSION) {
+    if (length >= 8 && ImageVersion(image, length) != BSP_VERSION) {
         if (isMain) cm_cachedMapImage = nullptr;
         byte header[8];
         memcpy(header, image, 8);
@@ -508,9 +550,9 @@ void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *
 
 void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char *name) {
     const bool isMain = &cm == &cmg;
-    Lump L[HEADER_LUMPS];
+    ByteReader L[HEADER_LUMPS];
     if (length < 8) Com_Error(ERROR_DROP, "CM_LoadMap: %s is truncated", name);
-    int version = ReadHeaderInt(data, 4);
+    int version = ImageVersion(data, length);
     if (version != BSP_VERSION)
         Com_Error(ERROR_DROP, "CM_LoadMap: %s has wrong version number (%i should be %i)", name,
                   version, BSP_VERSION);
@@ -520,13 +562,13 @@ void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char 
                                     BSPLUMP_LEAFBRUSHES,  BSPLUMP_SUBMODELS,   BSPLUMP_BRUSHES,
                                     BSPLUMP_BRUSHSIDES,   BSPLUMP_DRAWVERTS,   BSPLUMP_SURFACES,
                                     BSPLUMP_VISIBILITY};
+    const ByteReader image(data, length);
     for (int i : usedLumps) {
-        int ofs = ReadHeaderInt(data, 8 + 8 * i);
-        int len = ReadHeaderInt(data, 12 + 8 * i);
-        if (ofs < 0 || len < 0 || (int64_t)ofs + len > length)
-            Com_Error(ERROR_DROP, "CM_LoadMap: %s has lump %i outside the file", name, i);
-        L[i].data = data + ofs;
-        L[i].length = len;
+        ByteReader directory = image.Range(8 + 8 * i, 8);
+        int ofs = directory.I32();
+        int len = directory.I32();
+        L[i] = image.Range(ofs, len);
+        if (!L[i].Ok()) Com_Error(ERROR_DROP, "CM_LoadMap: %s has lump %i outside the file", name, i);
     }
 
     LoadShaders(cm, L[BSPLUMP_SHADERS]);
@@ -538,7 +580,7 @@ void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char 
     LoadPlanes(cm, L[BSPLUMP_PLANES]);
     LoadBrushSides(cm, L[BSPLUMP_BRUSHSIDES]);
     LoadBrushes(cm, L[BSPLUMP_BRUSHES]);
-    LoadSubmodels(cm, L[BSPLUMP_SUBMODELS], isMain, L[BSPLUMP_SURFACES].length / SURFACE_SIZE);
+    LoadSubmodels(cm, L[BSPLUMP_SUBMODELS], isMain, L[BSPLUMP_SURFACES].Length() / SURFACE_SIZE);
     LoadNodes(cm, L[BSPLUMP_NODES]);
     LoadEntityString(cm, L[BSPLUMP_ENTITIES], name);
     LoadVisibility(cm, L[BSPLUMP_VISIBILITY]);
