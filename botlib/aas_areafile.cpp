@@ -2,11 +2,13 @@
 // cross-reference checked before the world is marked loaded, and writing
 // back as version 5.
 //
-// Lumps are read straight into their arrays: the records' in-memory layout
-// is the file's (pinned in aas_world.h) on the little-endian hosts this
-// library is built for. The header is read and written field by field.
+// The header and every lump's records are read and written field by field
+// through the byte reader and writer, over one field list per record. The
+// in-memory records keep the file's layout (pinned in aas_world.h) because
+// the route cache's checksums are taken over them.
 #include "botlib/aas_world.h"
 #include "botlib/lib_local.h"
+#include "common/com_bytes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -26,12 +28,78 @@ struct aas_header_s {
     aas_lump_s lumps[AAS_LUMPS];
 };
 
-static const int lumpRecordSize[AAS_LUMPS] = {
-    sizeof(aas_bbox_s),         sizeof(vec3_t),  sizeof(aas_plane_s),         sizeof(aas_edge_s),
-    sizeof(int32_t),            sizeof(aas_face_s), sizeof(int32_t),          sizeof(aas_area_s),
-    sizeof(aas_areasettings_s), sizeof(aas_reachability_s), sizeof(aas_node_s), sizeof(aas_portal_s),
-    sizeof(int32_t),            sizeof(aas_cluster_s),
-};
+// ---- the records' fields, once for both directions ------------------------
+
+template <typename Io> static void RecordFields(Io &io, int32_t &index) { io.Field(index); }
+template <typename Io> static void RecordFields(Io &io, vec3_t &vertex) { io.Field(vertex); }
+template <typename Io> static void RecordFields(Io &io, aas_bbox_s &b) {
+    io.Field(b.presencetype);
+    io.Field(b.flags);
+    io.Field(b.mins);
+    io.Field(b.maxs);
+}
+template <typename Io> static void RecordFields(Io &io, aas_plane_s &p) {
+    io.Field(p.normal);
+    io.Field(p.dist);
+    io.Field(p.type);
+}
+template <typename Io> static void RecordFields(Io &io, aas_edge_s &e) { io.Field(e.v); }
+template <typename Io> static void RecordFields(Io &io, aas_face_s &f) {
+    io.Field(f.planenum);
+    io.Field(f.faceflags);
+    io.Field(f.numedges);
+    io.Field(f.firstedge);
+    io.Field(f.frontarea);
+    io.Field(f.backarea);
+}
+template <typename Io> static void RecordFields(Io &io, aas_area_s &a) {
+    io.Field(a.areanum);
+    io.Field(a.numfaces);
+    io.Field(a.firstface);
+    io.Field(a.mins);
+    io.Field(a.maxs);
+    io.Field(a.center);
+}
+template <typename Io> static void RecordFields(Io &io, aas_areasettings_s &s) {
+    io.Field(s.contents);
+    io.Field(s.areaflags);
+    io.Field(s.presencetype);
+    io.Field(s.cluster);
+    io.Field(s.clusterareanum);
+    io.Field(s.numreachableareas);
+    io.Field(s.firstreachablearea);
+}
+template <typename Io> static void RecordFields(Io &io, aas_reachability_s &r) {
+    io.Field(r.areanum);
+    io.Field(r.facenum);
+    io.Field(r.edgenum);
+    io.Field(r.start);
+    io.Field(r.end);
+    io.Field(r.traveltype);
+    io.Field(r.traveltime);
+    io.Field(r.pad);
+}
+template <typename Io> static void RecordFields(Io &io, aas_node_s &n) {
+    io.Field(n.planenum);
+    io.Field(n.children);
+}
+template <typename Io> static void RecordFields(Io &io, aas_portal_s &p) {
+    io.Field(p.areanum);
+    io.Field(p.frontcluster);
+    io.Field(p.backcluster);
+    io.Field(p.clusterareanum);
+}
+template <typename Io> static void RecordFields(Io &io, aas_cluster_s &c) {
+    io.Field(c.numareas);
+    io.Field(c.numreachabilityareas);
+    io.Field(c.numportals);
+    io.Field(c.firstportal);
+}
+
+template <typename Io, typename R> static void LumpFields(Io &io, void *records, int count) {
+    R *r = static_cast<R *>(records);
+    for (int i = 0; i < count; i++) RecordFields(io, r[i]);
+}
 
 // The version-5 header transform: each of bytes 8 to 123 is XORed with a
 // value fixed by its position. Applying it twice restores the bytes.
@@ -44,50 +112,59 @@ void AAS_DeScrambleHeader(uint8_t *header) {
     for (int i = 8; i < AAS_HEADER_SIZE; i++) header[i] ^= HeaderKey(i);
 }
 
-static void ParseHeader(const uint8_t *bytes, aas_header_s *header) {
-    header->ident = GetLE32(bytes);
-    header->version = GetLE32(bytes + 4);
-    header->bspchecksum = GetLE32(bytes + 8);
-    for (int i = 0; i < AAS_LUMPS; i++) {
-        header->lumps[i].fileofs = GetLE32(bytes + 12 + i * 8);
-        header->lumps[i].filelen = GetLE32(bytes + 16 + i * 8);
+template <typename Io, typename H> static void HeaderFields(Io &io, H &h) {
+    io.Field(h.ident);
+    io.Field(h.version);
+    io.Field(h.bspchecksum);
+    for (auto &lump : h.lumps) {
+        io.Field(lump.fileofs);
+        io.Field(lump.filelen);
     }
 }
 
+static void ParseHeader(const uint8_t *bytes, aas_header_s *header) {
+    ByteReader r(bytes, AAS_HEADER_SIZE);
+    HeaderFields(r, *header);
+}
+
 static void BuildHeader(const aas_header_s &header, uint8_t *bytes) {
-    PutLE32(bytes, header.ident);
-    PutLE32(bytes + 4, header.version);
-    PutLE32(bytes + 8, header.bspchecksum);
-    for (int i = 0; i < AAS_LUMPS; i++) {
-        PutLE32(bytes + 12 + i * 8, header.lumps[i].fileofs);
-        PutLE32(bytes + 16 + i * 8, header.lumps[i].filelen);
-    }
+    ByteWriter w(bytes, AAS_HEADER_SIZE);
+    HeaderFields(w, header);
 }
 
 // ---- the world's lump table ------------------------------------------------
 
-// The count and array of each lump, in lump order.
+// The count and array of each lump, in lump order, with its record's size
+// and field list in each direction.
 struct LumpSlot {
     int *count;
     void **data;
+    int recordSize;
+    void (*read)(ByteReader &, void *, int);
+    void (*write)(ByteWriter &, void *, int);
 };
 
+template <typename R> static LumpSlot Slot(int *count, R **data) {
+    return {count, (void **)data, (int)sizeof(R), LumpFields<ByteReader, R>, LumpFields<ByteWriter, R>};
+}
+
 static LumpSlot WorldLump(int lump) {
+    aas_world_s &w = aasworld;
     switch (lump) {
-    case AREALUMP_BBOXES: return {&aasworld.numbboxes, (void **)&aasworld.bboxes};
-    case AREALUMP_VERTEXES: return {&aasworld.numvertexes, (void **)&aasworld.vertexes};
-    case AREALUMP_PLANES: return {&aasworld.numplanes, (void **)&aasworld.planes};
-    case AREALUMP_EDGES: return {&aasworld.numedges, (void **)&aasworld.edges};
-    case AREALUMP_EDGEINDEX: return {&aasworld.edgeindexsize, (void **)&aasworld.edgeindex};
-    case AREALUMP_FACES: return {&aasworld.numfaces, (void **)&aasworld.faces};
-    case AREALUMP_FACEINDEX: return {&aasworld.faceindexsize, (void **)&aasworld.faceindex};
-    case AREALUMP_AREAS: return {&aasworld.numareas, (void **)&aasworld.areas};
-    case AREALUMP_AREASETTINGS: return {&aasworld.numareasettings, (void **)&aasworld.areasettings};
-    case AREALUMP_REACHABILITY: return {&aasworld.reachabilitysize, (void **)&aasworld.reachability};
-    case AREALUMP_NODES: return {&aasworld.numnodes, (void **)&aasworld.nodes};
-    case AREALUMP_PORTALS: return {&aasworld.numportals, (void **)&aasworld.portals};
-    case AREALUMP_PORTALINDEX: return {&aasworld.portalindexsize, (void **)&aasworld.portalindex};
-    default: return {&aasworld.numclusters, (void **)&aasworld.clusters};
+    case AREALUMP_BBOXES: return Slot(&w.numbboxes, &w.bboxes);
+    case AREALUMP_VERTEXES: return Slot(&w.numvertexes, &w.vertexes);
+    case AREALUMP_PLANES: return Slot(&w.numplanes, &w.planes);
+    case AREALUMP_EDGES: return Slot(&w.numedges, &w.edges);
+    case AREALUMP_EDGEINDEX: return Slot(&w.edgeindexsize, &w.edgeindex);
+    case AREALUMP_FACES: return Slot(&w.numfaces, &w.faces);
+    case AREALUMP_FACEINDEX: return Slot(&w.faceindexsize, &w.faceindex);
+    case AREALUMP_AREAS: return Slot(&w.numareas, &w.areas);
+    case AREALUMP_AREASETTINGS: return Slot(&w.numareasettings, &w.areasettings);
+    case AREALUMP_REACHABILITY: return Slot(&w.reachabilitysize, &w.reachability);
+    case AREALUMP_NODES: return Slot(&w.numnodes, &w.nodes);
+    case AREALUMP_PORTALS: return Slot(&w.numportals, &w.portals);
+    case AREALUMP_PORTALINDEX: return Slot(&w.portalindexsize, &w.portalindex);
+    default: return Slot(&w.numclusters, &w.clusters);
     }
 }
 
@@ -239,11 +316,12 @@ static const char *AAS_CheckReferences(void) {
 
 // ---- loading -----------------------------------------------------------------
 
-// One lump into a new cleared hunk block; null after a failed seek or read
-// (the file is then closed and the world emptied).
-static void *AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lastoffset, int size) {
+// One lump's records into a new cleared hunk block; null after a failed seek
+// or read (the file is then closed and the world emptied). Bytes behind the
+// last whole record are read and left unused.
+static void *AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lastoffset, const LumpSlot &slot) {
     if (!length) {
-        void *empty = GetClearedHunkMemory((size_t)size + 1);
+        void *empty = GetClearedHunkMemory((size_t)slot.recordSize + 1);
         if (!empty) {
             AAS_DumpAASData();
             botimport.FS_FCloseFile(fp);
@@ -260,13 +338,17 @@ static void *AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lasto
         }
     }
     void *buf = GetClearedHunkMemory((size_t)length + 1);
-    if (!buf || botimport.FS_Read(buf, length, fp) != length) {
+    std::vector<uint8_t> bytes;
+    if (buf) bytes.resize((size_t)length);
+    if (!buf || botimport.FS_Read(bytes.data(), length, fp) != length) {
         AAS_Error("can't read aas lump\n");
         if (buf) FreeMemory(buf);
         AAS_DumpAASData();
         botimport.FS_FCloseFile(fp);
         return nullptr;
     }
+    ByteReader r(bytes.data(), length);
+    slot.read(r, buf, length / slot.recordSize);
     *lastoffset += length;
     return buf;
 }
@@ -323,12 +405,12 @@ int AAS_LoadAASFile(const char *filename) {
     for (int i = 0; i < AAS_LUMPS; i++) {
         const aas_lump_s &lump = header.lumps[i];
         LumpSlot slot = WorldLump(i);
-        *slot.data = AAS_LoadAASLump(fp, lump.fileofs, lump.filelen, &lastoffset, lumpRecordSize[i]);
+        *slot.data = AAS_LoadAASLump(fp, lump.fileofs, lump.filelen, &lastoffset, slot);
         if (!*slot.data) {
             AAS_DumpAASData();  // the lump loader closed the file, if it got that far
             return BOTLIBERR_CANNOTREADAASLUMP;
         }
-        *slot.count = lump.filelen / lumpRecordSize[i];
+        *slot.count = lump.filelen / slot.recordSize;
     }
     botimport.FS_FCloseFile(fp);
     if (const char *bad = AAS_CheckReferences()) {
@@ -344,11 +426,17 @@ int AAS_LoadAASFile(const char *filename) {
 
 int AAS_WriteAASLump_offset;
 
-// Notes the lump in the header and writes its bytes; 0 on a short write.
-static int AAS_WriteAASLump(fileHandle_t fp, aas_header_s *h, int lumpnum, const void *data, int length) {
+// Notes the lump in the header and writes its records; 0 on a short write.
+static int AAS_WriteAASLump(fileHandle_t fp, aas_header_s *h, int lumpnum, const LumpSlot &slot) {
+    const int length = *slot.count * slot.recordSize;
     h->lumps[lumpnum].fileofs = AAS_WriteAASLump_offset;
     h->lumps[lumpnum].filelen = length;
-    if (length > 0 && botimport.FS_Write(data, length, fp) != length) return 0;
+    if (length > 0) {
+        std::vector<uint8_t> bytes((size_t)length);
+        ByteWriter w(bytes.data(), length);
+        slot.write(w, *slot.data, *slot.count);
+        if (botimport.FS_Write(bytes.data(), length, fp) != length) return 0;
+    }
     AAS_WriteAASLump_offset += length;
     return 1;
 }
@@ -369,8 +457,7 @@ int AAS_WriteAASFile(const char *filename) {
     bool written = botimport.FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
     AAS_WriteAASLump_offset = AAS_HEADER_SIZE;
     for (int i = 0; written && i < AAS_LUMPS; i++) {
-        LumpSlot slot = WorldLump(i);
-        written = AAS_WriteAASLump(fp, &header, i, *slot.data, *slot.count * lumpRecordSize[i]) != 0;
+        written = AAS_WriteAASLump(fp, &header, i, WorldLump(i)) != 0;
     }
     if (written) {
         BuildHeader(header, bytes);
