@@ -2,29 +2,56 @@
 // request, and read back at routing set-up when the file was made for the
 // same area world, so a map starts with warm caches.
 //
-// Both directions go field by field through little-endian helpers; the file's
-// record is the 32-bit layout of a cache (fixed part of 64 bytes, then 2
-// bytes of travel time and 1 byte of reachability index per entry), never
-// the in-memory struct. Every record read is checked against the loaded
-// world before any of them is used.
+// Both directions go field by field through the byte reader and writer, over
+// one field list per record; the file's record is the 32-bit layout of a
+// cache (fixed part of 64 bytes, then 2 bytes of travel time and 1 byte of
+// reachability index per entry), never the in-memory struct. Every record
+// read is checked against the loaded world before any of them is used.
 #include "botlib/aas_route.h"
 #include "botlib/lib_local.h"
+#include "common/com_bytes.h"
 
 #include <vector>
 
 #define RCID (('C' << 24) + ('R' << 16) + ('E' << 8) + 'M')  // "MERC"
 #define RCVERSION 2
 #define RC_HEADER_SIZE 32
-// Record offsets.
-#define RC_TYPE 0
-#define RC_TIME 4
-#define RC_SIZE 8
-#define RC_CLUSTER 12
-#define RC_AREANUM 16
-#define RC_ORIGIN 20
-#define RC_STARTTRAVELTIME 32
-#define RC_TRAVELFLAGS 36
-#define RC_TRAVELTIMES 60  // bytes 40 to 59 are the pointer words, written as zeros
+#define RC_SIZE_END 12     // the record's bytes up to and with its size
+#define RC_TRAVELTIMES 60  // where the entries start
+
+// The file's header.
+struct routecacheheader_s {
+    int ident, version;
+    int numareas, numclusters;  // of the world the file was written for
+    int areacrc, clustercrc;
+    int numportalcaches, numareacaches;
+};
+
+template <typename Io, typename H> static void RouteCacheHeaderFields(Io &io, H &h) {
+    io.Field(h.ident);
+    io.Field(h.version);
+    io.Field(h.numareas);
+    io.Field(h.numclusters);
+    io.Field(h.areacrc);
+    io.Field(h.clustercrc);
+    io.Field(h.numportalcaches);
+    io.Field(h.numareacaches);
+}
+
+// The fixed part of a record, up to the entries; bytes 40 to 59 are the
+// pointer words, written as zeros.
+template <typename Io, typename C> static void RouteCacheFixedFields(Io &io, C &c) {
+    io.Field(c.type);
+    io.FieldZeros(3);
+    io.Field(c.time);
+    io.Field(c.size);
+    io.Field(c.cluster);
+    io.Field(c.areanum);
+    io.Field(c.origin);
+    io.Field(c.starttraveltime);
+    io.Field(c.travelflags);
+    io.FieldZeros(RC_TRAVELTIMES - 40);
+}
 
 // Margin of library memory a file read must leave (the route queries' own
 // low-memory mark).
@@ -64,18 +91,11 @@ static int WriteCacheRecord(fileHandle_t fp, const aas_routingcache_s *cache, st
     const int n = cache->numentries;
     record.assign((size_t)cache->size, 0);
     uint8_t *r = record.data();
-    r[RC_TYPE] = cache->type;
-    PutLEFloat(r + RC_TIME, cache->time);
-    PutLE32(r + RC_SIZE, cache->size);
-    PutLE32(r + RC_CLUSTER, cache->cluster);
-    PutLE32(r + RC_AREANUM, cache->areanum);
-    for (int i = 0; i < 3; i++) PutLEFloat(r + RC_ORIGIN + 4 * i, cache->origin[i]);
-    PutLEFloat(r + RC_STARTTRAVELTIME, cache->starttraveltime);
-    PutLE32(r + RC_TRAVELFLAGS, cache->travelflags);
-    for (int i = 0; i < n; i++) {
-        PutLE16(r + RC_TRAVELTIMES + 2 * i, cache->traveltimes[i]);
-        r[ROUTINGCACHE_FIXEDSIZE + 2 * n + i] = cache->reachabilities[i];
-    }
+    ByteWriter w(r, cache->size);
+    RouteCacheFixedFields(w, *cache);
+    for (int i = 0; i < n; i++) w.U16(cache->traveltimes[i]);
+    w.Zeros(ROUTINGCACHE_FIXEDSIZE - RC_TRAVELTIMES);  // the reachability pointer's word
+    for (int i = 0; i < n; i++) w.U8(cache->reachabilities[i]);
     return botimport.FS_Write(r, cache->size, fp) == cache->size;
 }
 
@@ -92,16 +112,16 @@ int AAS_WriteRouteCache(void) {
         return 0;
     }
     uint8_t header[RC_HEADER_SIZE];
-    int areacrc, clustercrc;
-    RouteCacheChecksums(&areacrc, &clustercrc);
-    PutLE32(header, RCID);
-    PutLE32(header + 4, RCVERSION);
-    PutLE32(header + 8, aasworld.numareas);
-    PutLE32(header + 12, aasworld.numclusters);
-    PutLE32(header + 16, areacrc);
-    PutLE32(header + 20, clustercrc);
-    PutLE32(header + 24, numportalcaches);
-    PutLE32(header + 28, numareacaches);
+    routecacheheader_s h;
+    h.ident = RCID;
+    h.version = RCVERSION;
+    h.numareas = aasworld.numareas;
+    h.numclusters = aasworld.numclusters;
+    RouteCacheChecksums(&h.areacrc, &h.clustercrc);
+    h.numportalcaches = numportalcaches;
+    h.numareacaches = numareacaches;
+    ByteWriter hw(header, RC_HEADER_SIZE);
+    RouteCacheHeaderFields(hw, h);
     int whole = botimport.FS_Write(header, RC_HEADER_SIZE, fp) == RC_HEADER_SIZE;
     int totalsize = 0;
     std::vector<uint8_t> record;
@@ -184,21 +204,26 @@ static int EntryReachabilityFits(int entryarea, int goal, int index) {
 // reason noted) when it does not fit.
 static aas_routingcache_s *AAS_ReadCache(routecachefile_s &file, int type) {
     uint8_t fixed[RC_TRAVELTIMES];
-    if (!ReadBytes(file, fixed, 12)) {
+    if (!ReadBytes(file, fixed, RC_SIZE_END)) {
         file.refusal = "is truncated";
         return nullptr;
     }
-    const int size = GetLE32(fixed + RC_SIZE);
+    ByteReader sizeWord(fixed + RC_SIZE_END - 4, 4);
+    const int size = sizeWord.I32();
     if (size < ROUTINGCACHE_FIXEDSIZE || (size - ROUTINGCACHE_FIXEDSIZE) % 3) {
         file.refusal = "has a record of a bad size";
         return nullptr;
     }
-    if (size - 12 > file.remaining || !ReadBytes(file, fixed + 12, RC_TRAVELTIMES - 12)) {
+    if (size - RC_SIZE_END > file.remaining ||
+        !ReadBytes(file, fixed + RC_SIZE_END, RC_TRAVELTIMES - RC_SIZE_END)) {
         file.refusal = "is truncated";
         return nullptr;
     }
-    const int cluster = GetLE32(fixed + RC_CLUSTER), goal = GetLE32(fixed + RC_AREANUM);
-    if (fixed[RC_TYPE] != type) {
+    aas_routingcache_s read{};
+    ByteReader fr(fixed, RC_TRAVELTIMES);
+    RouteCacheFixedFields(fr, read);
+    const int cluster = read.cluster, goal = read.areanum;
+    if (read.type != type) {
         file.refusal = "has a record of the wrong type";
         return nullptr;
     }
@@ -221,9 +246,15 @@ static aas_routingcache_s *AAS_ReadCache(routecachefile_s &file, int type) {
         file.refusal = "is truncated";
         return nullptr;
     }
-    const uint8_t *indexes = entries.data() + 2 * n + 4;
+    // The entries: n travel times, the reachability pointer's word, n
+    // reachability indexes.
+    std::vector<uint16_t> times((size_t)n);
+    ByteReader er(entries.data(), (int)entries.size());
+    for (uint16_t &t : times) t = er.U16();
+    er.Skip(ROUTINGCACHE_FIXEDSIZE - RC_TRAVELTIMES);
+    const uint8_t *indexes = er.Take(n);
     for (int i = 0; i < n; i++) {
-        if (!GetLE16(entries.data() + 2 * i)) continue;
+        if (!times[(size_t)i]) continue;
         const int entryarea = type == 1 ? file.clusterareas[(size_t)(file.clusterfirst[(size_t)cluster] + i)]
                                         : aasworld.portals[i].areanum;
         if (!EntryReachabilityFits(entryarea, goal, indexes[i])) {
@@ -237,15 +268,15 @@ static aas_routingcache_s *AAS_ReadCache(routecachefile_s &file, int type) {
         return nullptr;
     }
     cache->type = (uint8_t)type;
-    cache->time = GetLEFloat(fixed + RC_TIME);
+    cache->time = read.time;
     cache->cluster = cluster;
     cache->areanum = goal;
     cache->clusterareanum = clusterareanum;
-    for (int i = 0; i < 3; i++) cache->origin[i] = GetLEFloat(fixed + RC_ORIGIN + 4 * i);
-    cache->starttraveltime = GetLEFloat(fixed + RC_STARTTRAVELTIME);
-    cache->travelflags = GetLE32(fixed + RC_TRAVELFLAGS);
+    VectorCopy(read.origin, cache->origin);
+    cache->starttraveltime = read.starttraveltime;
+    cache->travelflags = read.travelflags;
     for (int i = 0; i < n; i++) {
-        cache->traveltimes[i] = GetLE16(entries.data() + 2 * i);
+        cache->traveltimes[i] = times[(size_t)i];
         cache->reachabilities[i] = indexes[i];
     }
     return cache;
@@ -286,24 +317,27 @@ int AAS_ReadRouteCache(void) {
         AAS_Error("%s is not a route cache dump\n", path);
         return 0;
     }
-    if (GetLE32(header) != RCID) {
+    routecacheheader_s h;
+    ByteReader hr(header, RC_HEADER_SIZE);
+    RouteCacheHeaderFields(hr, h);
+    if (h.ident != RCID) {
         AAS_Error("%s is not a route cache dump\n", path);
         botimport.FS_FCloseFile(file.fp);
         return 0;
     }
-    if (GetLE32(header + 4) != RCVERSION) {
-        AAS_Error("route cache dump has wrong version %d, should be %d", GetLE32(header + 4), RCVERSION);
+    if (h.version != RCVERSION) {
+        AAS_Error("route cache dump has wrong version %d, should be %d", h.version, RCVERSION);
         botimport.FS_FCloseFile(file.fp);
         return 0;
     }
     int areacrc, clustercrc;
     RouteCacheChecksums(&areacrc, &clustercrc);
-    if (GetLE32(header + 8) != aasworld.numareas || GetLE32(header + 12) != aasworld.numclusters ||
-        GetLE32(header + 16) != areacrc || GetLE32(header + 20) != clustercrc) {
+    if (h.numareas != aasworld.numareas || h.numclusters != aasworld.numclusters || h.areacrc != areacrc ||
+        h.clustercrc != clustercrc) {
         botimport.FS_FCloseFile(file.fp);
         return 0;
     }
-    const int numportalcaches = GetLE32(header + 24), numareacaches = GetLE32(header + 28);
+    const int numportalcaches = h.numportalcaches, numareacaches = h.numareacaches;
     std::vector<aas_routingcache_s *> caches;
     if (numportalcaches < 0 || numareacaches < 0 ||
         ((int64_t)numportalcaches + numareacaches) * ROUTINGCACHE_FIXEDSIZE > file.remaining) {

@@ -130,35 +130,6 @@ int PC_LoadGlobalDefines(const char *filename);
 void PC_RemoveAllGlobalDefines(void);
 void PC_CheckOpenSourceHandles(void);  // warns about every handle still open
 
-// ---- little-endian fields of the library's files ----------------------
-
-inline int32_t GetLE32(const uint8_t *p) {
-    return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24));
-}
-inline void PutLE32(uint8_t *p, int32_t value) {
-    const uint32_t v = (uint32_t)value;
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-    p[2] = (uint8_t)(v >> 16);
-    p[3] = (uint8_t)(v >> 24);
-}
-inline uint16_t GetLE16(const uint8_t *p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-inline void PutLE16(uint8_t *p, uint16_t v) {
-    p[0] = (uint8_t)v;
-    p[1] = (uint8_t)(v >> 8);
-}
-inline float GetLEFloat(const uint8_t *p) {
-    const uint32_t bits = (uint32_t)GetLE32(p);
-    float f;
-    memcpy(&f, &bits, sizeof(f));
-    return f;
-}
-inline void PutLEFloat(uint8_t *p, float f) {
-    uint32_t bits;
-    memcpy(&bits, &f, sizeof(bits));
-    PutLE32(p, (int32_t)bits);
-}
-
 // ---- set-up ---------------------------------------------------------------
 
 // The library's set-up steps in the order Export_BotLibSetup runs them (the
