@@ -5,6 +5,7 @@
 //
 // Queues are rings indexed by ever-growing unsigned counters (slot = counter
 // modulo the size), so the counters may wrap.
+#include "common/com_bytes.h"
 #include "common/common.h"
 #include "platform/sys_public.h"
 
@@ -104,16 +105,15 @@ void Com_PushEvent(sysEvent_s *event) {
 
 // ---------------------------------------------------------------- journal records
 
-static void Journal_PutInt(byte *p, int v) {
-    uint32_t u = (uint32_t)v;
-    p[0] = (byte)u;
-    p[1] = (byte)(u >> 8);
-    p[2] = (byte)(u >> 16);
-    p[3] = (byte)(u >> 24);
-}
-
-static int Journal_GetInt(const byte *p) {
-    return (int)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+// The record's fields, once for both directions; the payload pointer's
+// place is written as zero and skipped on replay.
+template <typename Io, typename Event> static void Journal_RecordFields(Io &io, Event &ev) {
+    io.Field(ev.time);
+    io.Field(ev.type);
+    io.Field(ev.value);
+    io.Field(ev.value2);
+    io.Field(ev.ptrLength);
+    io.FieldZeros(4);
 }
 
 static sysEvent_s Journal_ReadEvent(void) {
@@ -121,11 +121,8 @@ static sysEvent_s Journal_ReadEvent(void) {
     if (com_fileServices.Read(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
         Com_Error(ERROR_FATAL, "Error reading from journal file");
     sysEvent_s ev;
-    ev.time = Journal_GetInt(rec + 0);
-    ev.type = Journal_GetInt(rec + 4);
-    ev.value = Journal_GetInt(rec + 8);
-    ev.value2 = Journal_GetInt(rec + 12);
-    ev.ptrLength = Journal_GetInt(rec + 16);
+    ByteReader r(rec, JOURNAL_RECORD_SIZE);
+    Journal_RecordFields(r, ev);
     ev.ptr = nullptr;
     if (ev.ptrLength < 0 || ev.ptrLength > MAX_JOURNAL_PAYLOAD)
         Com_Error(ERROR_FATAL, "Error reading from journal file");
@@ -141,12 +138,8 @@ static sysEvent_s Journal_ReadEvent(void) {
 
 static void Journal_WriteEvent(const sysEvent_s &ev) {
     byte rec[JOURNAL_RECORD_SIZE];
-    Journal_PutInt(rec + 0, ev.time);
-    Journal_PutInt(rec + 4, ev.type);
-    Journal_PutInt(rec + 8, ev.value);
-    Journal_PutInt(rec + 12, ev.value2);
-    Journal_PutInt(rec + 16, ev.ptrLength);
-    Journal_PutInt(rec + 20, 0);
+    ByteWriter w(rec, JOURNAL_RECORD_SIZE);
+    Journal_RecordFields(w, ev);
     if (com_fileServices.Write(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
         Com_Error(ERROR_FATAL, "Error writing to journal file");
     if (ev.ptrLength && com_fileServices.Write(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)

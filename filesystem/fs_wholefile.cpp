@@ -1,5 +1,6 @@
 // Whole-file reads (with the event journal's hooks for configuration files),
 // whole-file writes, existence tests and the move-only owners.
+#include "common/com_bytes.h"
 #include "filesystem/fs_local.h"
 
 #include <cstring>
@@ -8,8 +9,17 @@ int fs_loadCount;
 
 static int FS_JournalMode(void) { return com_journal ? com_journal->integer : 0; }
 
+// The data file holds each configuration read as a little-endian length
+// word, then that many bytes; a length of 0 is a recorded miss.
+static void FS_JournalPutLength(int len) {
+    byte word[4];
+    ByteWriter w(word, sizeof(word));
+    w.I32(len);
+    FS_Write(word, sizeof(word), com_journalDataFile);
+}
+
 static void FS_JournalWriteLength(int len) {
-    FS_Write(&len, sizeof(len), com_journalDataFile);
+    FS_JournalPutLength(len);
     FS_Flush(com_journalDataFile);
 }
 
@@ -17,12 +27,14 @@ static void FS_JournalWriteLength(int len) {
 // list is not consulted.
 static long FS_ReadFileFromJournal(const char *qpath, void **buffer) {
     Com_DPrintf("Loading %s from journal file.\n", qpath);
-    int len = 0;
-    int r = FS_Read(&len, sizeof(len), com_journalDataFile);
-    if (r != (int)sizeof(len)) {
+    byte word[4];
+    int r = FS_Read(word, sizeof(word), com_journalDataFile);
+    if (r != (int)sizeof(word)) {
         if (buffer) *buffer = nullptr;
         return -1;
     }
+    ByteReader lengthWord(word, sizeof(word));
+    const int len = lengthWord.I32();
     if (!len) {
         // A recorded miss: a length query still says "present".
         if (!buffer) return 1;
@@ -90,7 +102,7 @@ long FS_ReadFile(const char *qpath, void **buffer) {
 
     if (recording) {
         Com_Printf("Writing %s to journal file.\n", qpath);
-        FS_Write(&len, sizeof(len), com_journalDataFile);
+        FS_JournalPutLength(len);
         FS_Write(buf, len, com_journalDataFile);
         FS_Flush(com_journalDataFile);
     }

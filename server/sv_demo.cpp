@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/com_bytes.h"
 #include "filesystem/files.h"
 #include "network/msg.h"
 #include "server/sv_protocol.h"
@@ -17,8 +18,9 @@
 
 // Demo words are little-endian on every host.
 static kboolean SV_WriteDemoInt(fileHandle_t f, int v) {
-    const uint32_t u = (uint32_t)v;
-    const byte b[4] = {(byte)u, (byte)(u >> 8), (byte)(u >> 16), (byte)(u >> 24)};
+    byte b[4];
+    ByteWriter w(b, sizeof(b));
+    w.I32(v);
     return FS_Write(b, 4, f) == 4;
 }
 
