@@ -1,8 +1,10 @@
 // The navigation file "maps/%s.nav": written from the graph in one piece,
-// read field by field through a bounds-checked little-endian reader. Every
-// count and node ID is checked against what it points into before use.
+// read field by field through the common byte reader, over the same field
+// lists the writer uses. Every count and node ID is checked against what it
+// points into before use.
 #include "navigation/nav_local.h"
 
+#include "common/com_bytes.h"
 #include "common/common.h"
 #include "filesystem/files.h"
 
@@ -19,94 +21,65 @@ bool NavPath(char (&path)[NAV_PATH_MAX], const char *name) {
     return n > 0 && n < (int)sizeof(path);
 }
 
-int32_t LittleInt(const uint8_t *p) {
-    return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+// Four bytes of an open file as a little-endian word; 0 on a short read.
+ByteReader ReadWord(fileHandle_t file, uint8_t (&b)[4]) {
+    if (FS_Read(b, 4, file) != 4) memset(b, 0, sizeof(b));
+    return ByteReader(b, 4);
 }
 
-// Four bytes of an open file as a little-endian int; 0 on a short read.
-int32_t ReadLittleInt(fileHandle_t file) {
-    uint8_t b[4];
-    return FS_Read(b, 4, file) == 4 ? LittleInt(b) : 0;
+// The fixed part of a node record, before its edges.
+struct NodeHead {
+    int32_t tag;
+    vec3_t position;
+    int32_t flags, id, radius, numEdges;
+};
+
+template <typename Io, typename H> void NodeHeadFields(Io &io, H &h) {
+    io.Field(h.tag);
+    io.Field(h.position);
+    io.Field(h.flags);
+    io.Field(h.id);
+    io.Field(h.radius);
+    io.Field(h.numEdges);
 }
 
-class Writer {
-public:
-    void Int(int32_t v) {
-        const uint32_t u = (uint32_t)v;
-        const uint8_t b[4] = {(uint8_t)u, (uint8_t)(u >> 8), (uint8_t)(u >> 16), (uint8_t)(u >> 24)};
-        m_bytes.insert(m_bytes.end(), b, b + 4);
-    }
-    void Float(float f) {
-        int32_t bits;
-        memcpy(&bits, &f, 4);
-        Int(bits);
-    }
-    void Byte(uint8_t b) { m_bytes.push_back(b); }
-    const std::vector<uint8_t> &Bytes() const { return m_bytes; }
+template <typename Io, typename E> void EdgeFields(Io &io, E &e) {
+    io.Field(e.ID);
+    io.Field(e.cost);
+    io.Field(e.flags);
+    io.FieldZeros(3);
+}
 
-private:
-    std::vector<uint8_t> m_bytes;
-};
-
-class Reader {
-public:
-    Reader(const uint8_t *data, int length) : m_data(data), m_length(length) {}
-    int Left() const { return m_length - m_pos; }
-    // False (and nothing read) when fewer than four bytes remain.
-    bool Int(int32_t &v) {
-        if (Left() < 4) return false;
-        v = LittleInt(m_data + m_pos);
-        m_pos += 4;
-        return true;
-    }
-    bool Float(float &f) {
-        int32_t bits;
-        if (!Int(bits)) return false;
-        memcpy(&f, &bits, 4);
-        return true;
-    }
-    bool Skip(int n) {
-        if (Left() < n) return false;
-        m_pos += n;
-        return true;
-    }
-    uint8_t ByteAt(int offset) const { return m_data[m_pos + offset]; }
-
-private:
-    const uint8_t *m_data;
-    int m_length;
-    int m_pos = 0;
-};
+template <typename Io, typename S> void SlotFields(Io &io, S &slot) {
+    io.Field(slot.startID);
+    io.Field(slot.endID);
+    io.Field(slot.checkTime);
+    io.Field(slot.entID);
+}
 
 // One node record, checked whole before anything is allocated: false for a
 // bad tag, a count that is negative or runs past the end, a rank count that
 // is not the node count, or an edge to a node outside the graph.
-CNode *ReadNode(Reader &in, int numNodes) {
-    int32_t tag = 0, flags = 0, id = 0, radius = 0, numEdges = 0;
-    vec3_t position;
-    if (!in.Int(tag) || tag != NAV_NODE_TAG) return nullptr;
-    if (!in.Float(position[0]) || !in.Float(position[1]) || !in.Float(position[2])) return nullptr;
-    if (!in.Int(flags) || !in.Int(id) || !in.Int(radius) || !in.Int(numEdges)) return nullptr;
-    if (numEdges < 0 || numEdges > (in.Left() - 4) / NAV_EDGE_RECORD_SIZE) return nullptr;
+CNode *ReadNode(ByteReader &in, int numNodes) {
+    NodeHead head;
+    NodeHeadFields(in, head);
+    if (!in.Ok() || head.tag != NAV_NODE_TAG) return nullptr;
+    const int numEdges = head.numEdges;
+    if (numEdges < 0 || numEdges > (in.Remaining() - 4) / NAV_EDGE_RECORD_SIZE) return nullptr;
     std::vector<CNode::edge_s> edges(numEdges);
     for (CNode::edge_s &e : edges) {
-        int32_t neighbour = -1, cost = 0;
-        in.Int(neighbour);
-        in.Int(cost);
-        uint8_t edgeFlags = in.ByteAt(0);
-        in.Skip(4);  // flags and padding
-        if (neighbour < 0 || neighbour >= numNodes) return nullptr;
-        e = {neighbour, cost, edgeFlags};
+        EdgeFields(in, e);
+        if (e.ID < 0 || e.ID >= numNodes) return nullptr;
     }
-    int32_t numRanks = 0;
-    if (!in.Int(numRanks) || numRanks != numNodes || numRanks > in.Left() / 4) return nullptr;
+    const int32_t numRanks = in.I32();
+    if (!in.Ok() || numRanks != numNodes || numRanks > in.Remaining() / 4) return nullptr;
     CNode *node = new CNode;
-    VectorCopy(position, node->position);
-    node->flags = flags;
-    node->radius = radius;
+    VectorCopy(head.position, node->position);
+    node->flags = head.flags;
+    node->radius = head.radius;
     node->edges = std::move(edges);
     node->ranks.resize(numRanks);
-    for (int &rank : node->ranks) in.Int(rank);
+    for (int &rank : node->ranks) rank = in.I32();
     return node;
 }
 
@@ -117,52 +90,48 @@ char CNavigator::GetChar(fileHandle_t file) {
     return FS_Read(&c, 1, file) == 1 ? c : 0;
 }
 
-int CNavigator::GetInt(fileHandle_t file) { return ReadLittleInt(file); }
-
-float CNavigator::GetFloat(fileHandle_t file) {
-    const int32_t bits = ReadLittleInt(file);
-    float f;
-    memcpy(&f, &bits, 4);
-    return f;
+int CNavigator::GetInt(fileHandle_t file) {
+    uint8_t b[4];
+    return ReadWord(file, b).I32();
 }
 
-long CNavigator::GetLong(fileHandle_t file) { return ReadLittleInt(file); }
+float CNavigator::GetFloat(fileHandle_t file) {
+    uint8_t b[4];
+    return ReadWord(file, b).F32();
+}
+
+long CNavigator::GetLong(fileHandle_t file) { return GetInt(file); }
+
+// The whole file; a counting writer sizes it, the same walk then fills it.
+void CNavigator::WriteFile(ByteWriter &out, int checksum) const {
+    const int count = (int)m_nodes.size();
+    out.I32(NAV_FILE_MAGIC);
+    out.I32(checksum);
+    out.I32(count);
+    for (int i = 0; i < count; i++) {
+        const CNode *node = m_nodes[i];
+        NodeHead head = {NAV_NODE_TAG, {}, node->flags, i, node->radius, (int32_t)node->edges.size()};
+        VectorCopy(node->position, head.position);
+        NodeHeadFields(out, head);
+        for (const CNode::edge_s &e : node->edges) EdgeFields(out, e);
+        out.I32(count);
+        for (int k = 0; k < count; k++) out.I32(node->Rank(k));
+    }
+    for (const failedEdge_e &slot : m_failedEdges) SlotFields(out, slot);
+}
 
 kboolean CNavigator::Save(const char *filename, int checksum) {
     char path[NAV_PATH_MAX];
     if (!NavPath(path, filename)) return kfalse;
-    const int count = (int)m_nodes.size();
-    Writer out;
-    out.Int(NAV_FILE_MAGIC);
-    out.Int(checksum);
-    out.Int(count);
-    for (int i = 0; i < count; i++) {
-        const CNode *node = m_nodes[i];
-        out.Int(NAV_NODE_TAG);
-        for (int k = 0; k < 3; k++) out.Float(node->position[k]);
-        out.Int(node->flags);
-        out.Int(i);
-        out.Int(node->radius);
-        out.Int((int)node->edges.size());
-        for (const CNode::edge_s &e : node->edges) {
-            out.Int(e.ID);
-            out.Int(e.cost);
-            out.Byte(e.flags);
-            for (int pad = 0; pad < 3; pad++) out.Byte(0);
-        }
-        out.Int(count);
-        for (int k = 0; k < count; k++) out.Int(node->Rank(k));
-    }
-    for (const failedEdge_e &slot : m_failedEdges) {
-        out.Int(slot.startID);
-        out.Int(slot.endID);
-        out.Int(slot.checkTime);
-        out.Int(slot.entID);
-    }
+    ByteWriter size;
+    WriteFile(size, checksum);
+    if (!size.Ok()) return kfalse;
+    std::vector<uint8_t> bytes((size_t)size.Offset());
+    ByteWriter out(bytes.data(), (int)bytes.size());
+    WriteFile(out, checksum);
     fileHandle_t f = 0;
     FS_FOpenFileByMode(path, &f, FS_WRITE);
     if (!f) return kfalse;
-    const std::vector<uint8_t> &bytes = out.Bytes();
     const int written = FS_Write(bytes.data(), (int)bytes.size(), f);
     FS_FCloseFile(f);
     return written == (int)bytes.size() ? ktrue : kfalse;
@@ -178,23 +147,19 @@ kboolean CNavigator::Load(const char *filename, int checksum) {
         if (buffer) FS_FreeFile(buffer);
         return kfalse;
     }
-    Reader in((const uint8_t *)buffer, (int)length);
-    int32_t magic = 0, fileChecksum = 0, count = 0;
-    bool ok = in.Int(magic) && magic == NAV_FILE_MAGIC && in.Int(fileChecksum) && fileChecksum == checksum &&
-              in.Int(count) && count >= 0;
+    ByteReader in(buffer, (int)length);
+    const int32_t magic = in.I32(), fileChecksum = in.I32(), count = in.I32();
+    bool ok = in.Ok() && magic == NAV_FILE_MAGIC && fileChecksum == checksum && count >= 0;
     for (int i = 0; ok && i < count; i++) {
         CNode *node = ReadNode(in, count);
         if (node) m_nodes.push_back(node);
         else ok = false;
     }
-    if (ok && in.Left() < MAX_FAILED_EDGES * NAV_SLOT_RECORD_SIZE) ok = false;
+    if (ok && !in.CountFits(MAX_FAILED_EDGES, NAV_SLOT_RECORD_SIZE)) ok = false;
     if (ok) {
         for (int i = 0; i < MAX_FAILED_EDGES; i++) {
             failedEdge_e &slot = m_failedEdges[i];
-            in.Int(slot.startID);
-            in.Int(slot.endID);
-            in.Int(slot.checkTime);
-            in.Int(slot.entID);
+            SlotFields(in, slot);
             // The blocker is looked up in the game's entity array.
             if (slot.entID < 0 || slot.entID >= MAX_GENTITIES) slot.entID = ENTITYNUM_NONE;
             AddLookup(slot.startID, i);

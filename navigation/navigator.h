@@ -157,6 +157,8 @@ public:
     }
 };
 
+class ByteWriter;
+
 class CNavigator {
 public:
     CNavigator();
@@ -248,6 +250,7 @@ private:
         return nodeID >= 0 && nodeID < (int)m_nodes.size() ? m_nodes[nodeID] : nullptr;
     }
     void FreeFailedEdges();
+    void WriteFile(ByteWriter &out, int checksum) const;  // the file's bytes (nav_file.cpp)
     void SetEdgeBothWays(int a, int b, int cost, uint8_t flags);
     void AddLookup(int startID, int slot);
     int RouteCost(const CNode *start, int startID, int endID) const;
