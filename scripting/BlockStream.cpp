@@ -1,6 +1,7 @@
 // Compiled script images: reading them into blocks, and the writer.
 #include "scripting/BlockStream.h"
 
+#include "common/com_bytes.h"
 #include "common/common.h"
 #include "scripting/skarn_core.h"
 
@@ -8,37 +9,55 @@
 
 // ---- little-endian fields ----
 
-bool KSB_ReadInt(const byte *buffer, int length, int position, int32_t *out) {
-    if (!buffer || position < 0 || length - position < 4) return false;
-    const byte *p = buffer + position;
-    *out = (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-    return true;
-}
-
-bool KSB_ReadFloat(const byte *buffer, int length, int position, float *out) {
-    int32_t bits;
-    if (!KSB_ReadInt(buffer, length, position, &bits)) return false;
-    memcpy(out, &bits, 4);
-    return true;
-}
-
 namespace {
 
-void PutInt(byte *p, int32_t value) {
-    uint32_t v = (uint32_t)value;
-    p[0] = (byte)v;
-    p[1] = (byte)(v >> 8);
-    p[2] = (byte)(v >> 16);
-    p[3] = (byte)(v >> 24);
+// The image from a position; failed when the position is outside it.
+ByteReader ImageAt(const byte *image, int length, int position) {
+    ByteReader r(image, image ? length : 0);
+    if (!image) r.Fail();
+    r.Seek(position);
+    return r;
 }
 
-bool WriteInt(FILE *out, int32_t value) {
-    byte b[4];
-    PutInt(b, value);
-    return fwrite(b, 1, 4, out) == 4;
+// A block's header and a member's, once for reading and writing.
+struct BlockHeader {
+    int32_t id, count;
+    uint8_t flags;
+};
+struct MemberHeader {
+    int32_t type, size;
+};
+
+template <typename Io, typename H> void BlockHeaderFields(Io &io, H &h) {
+    io.Field(h.id);
+    io.Field(h.count);
+    io.Field(h.flags);
+}
+
+template <typename Io, typename H> void MemberHeaderFields(Io &io, H &h) {
+    io.Field(h.type);
+    io.Field(h.size);
+}
+
+bool WriteBytes(FILE *out, const byte *bytes, const ByteWriter &w) {
+    return w.Ok() && fwrite(bytes, 1, (size_t)w.Offset(), out) == (size_t)w.Offset();
 }
 
 }  // namespace
+
+bool KSB_ReadInt(const byte *buffer, int length, int position, int32_t *out) {
+    ByteReader r = ImageAt(buffer, length, position);
+    const int32_t v = r.I32();
+    if (r.Ok()) *out = v;
+    return r.Ok();
+}
+
+bool KSB_ReadFloat(const byte *buffer, int length, int position, float *out) {
+    ByteReader r = ImageAt(buffer, length, position);
+    const float v = r.F32();
+    if (r.Ok()) *out = v;
+    return r.Ok();
+}
 
 // ---- CBlockMember ----
 
@@ -99,31 +118,34 @@ bool CBlockMember::GetInt(int *out) const {
 }
 
 int CBlockMember::ReadMember(const byte *image, int length, int *position) {
-    int32_t type, size;
-    int pos = *position;
-    if (!KSB_ReadInt(image, length, pos, &type)) return 0;
+    ByteReader r = ImageAt(image, length, *position);
+    const int32_t type = r.I32();
+    if (!r.Ok()) return 0;
     if (type == MEMBER_RANDOM) {
         // The stored size and data are never looked at.
-        if (length - pos < KSB_RANDOM_SIZE) return 0;
+        if (!r.Skip(KSB_RANDOM_SIZE - 4)) return 0;
         float unrolled = KSB_RANDOM_UNROLLED;
         Free();
         m_id = type;
         SetData(&unrolled, 4);
-        *position = pos + KSB_RANDOM_SIZE;
+        *position = r.Offset();
         return 1;
     }
-    if (!KSB_ReadInt(image, length, pos + 4, &size)) return 0;
-    pos += KSB_MEMBER_HEADER_SIZE;
-    if (size < 0 || size > length - pos) return 0;
+    const int32_t size = r.I32();
+    if (!r.Ok() || size < 0 || size > r.Remaining()) return 0;
     Free();
     m_id = type;
-    SetData(image + pos, size);
-    *position = pos + size;
+    SetData(r.Data() + r.Offset(), size);
+    *position = r.Offset() + size;
     return 1;
 }
 
 int CBlockMember::WriteMember(FILE *out) const {
-    if (!WriteInt(out, m_id) || !WriteInt(out, m_size)) return 0;
+    byte bytes[KSB_MEMBER_HEADER_SIZE];
+    ByteWriter w(bytes, sizeof(bytes));
+    const MemberHeader header = {m_id, m_size};
+    MemberHeaderFields(w, header);
+    if (!WriteBytes(out, bytes, w)) return 0;
     if (m_size > 0 && fwrite(m_data, 1, (size_t)m_size, out) != (size_t)m_size) return 0;
     return 1;
 }
@@ -230,9 +252,10 @@ int CBlockStream::Open(const byte *image, int length) {
     m_image = image;
     m_length = length;
     m_position = 0;
-    int32_t version;
-    bool ok = image && length >= KSB_HEADER_SIZE && memcmp(image, "KSB", 4) == 0 &&
-              KSB_ReadInt(image, length, 4, &version) && (uint32_t)version == KSB_VERSION_BITS;
+    ByteReader r = ImageAt(image, length, 0);
+    const byte *ident = r.Take(4);
+    const uint32_t version = r.U32();
+    bool ok = r.Ok() && memcmp(ident, "KSB", 4) == 0 && version == KSB_VERSION_BITS;
     if (!ok) {
         m_image = nullptr;
         m_position = 0;
@@ -244,17 +267,16 @@ int CBlockStream::Open(const byte *image, int length) {
 
 int CBlockStream::ReadBlock(CBlock *block) {
     if (!BlockAvailable()) return 0;
-    int32_t id, count;
-    int pos = m_position;
-    if (!KSB_ReadInt(m_image, m_length, pos, &id) || !KSB_ReadInt(m_image, m_length, pos + 4, &count) ||
-        m_length - pos < KSB_BLOCK_HEADER_SIZE)
-        return 0;
-    uint8_t flags = m_image[pos + 8];
-    pos += KSB_BLOCK_HEADER_SIZE;
-    if (count < 0) return 0;
+    ByteReader r = ImageAt(m_image, m_length, m_position);
+    BlockHeader header;
+    BlockHeaderFields(r, header);
+    if (!r.Ok()) return 0;
+    const int32_t id = header.id, count = header.count;
+    const uint8_t flags = header.flags;
+    int pos = r.Offset();
     // Decode into a scratch list and commit only a whole block. Every member
     // takes at least 8 bytes, which bounds the count before any allocation.
-    if (count > (m_length - pos) / KSB_MEMBER_HEADER_SIZE) return 0;
+    if (!r.CountFits(count, KSB_MEMBER_HEADER_SIZE)) return 0;
     std::vector<CBlockMember *> members;
     members.reserve((size_t)count);
     for (int i = 0; i < count; i++) {
@@ -280,8 +302,11 @@ int CBlockStream::Free() {
 }
 
 int CBlockStream::GetChar(uint8_t *out) {
-    if (!m_image || m_position < 0 || m_position >= m_length) return 0;
-    *out = m_image[m_position++];
+    ByteReader r = ImageAt(m_image, m_length, m_position);
+    const uint8_t c = r.U8();
+    if (!r.Ok()) return 0;
+    *out = c;
+    m_position++;
     return 1;
 }
 
@@ -315,17 +340,21 @@ int CBlockStream::Create(const char *name) {
     m_file = fopen(m_fileName, "wb");
     if (!m_file) return 0;
     m_writeFailed = false;
-    byte header[KSB_HEADER_SIZE] = {'K', 'S', 'B', 0};
-    PutInt(header + 4, (int32_t)KSB_VERSION_BITS);
-    if (fwrite(header, 1, sizeof(header), m_file) != sizeof(header)) m_writeFailed = true;
+    byte header[KSB_HEADER_SIZE];
+    ByteWriter w(header, sizeof(header));
+    w.Bytes("KSB", 4);
+    w.U32(KSB_VERSION_BITS);
+    if (!WriteBytes(m_file, header, w)) m_writeFailed = true;
     return 1;
 }
 
 int CBlockStream::WriteBlock(CBlock *block) {
     if (!m_file) return 0;
-    uint8_t flags = block->GetFlags();
-    bool ok = WriteInt(m_file, block->GetBlockID()) && WriteInt(m_file, block->GetNumMembers()) &&
-              fwrite(&flags, 1, 1, m_file) == 1;
+    byte bytes[KSB_BLOCK_HEADER_SIZE];
+    ByteWriter w(bytes, sizeof(bytes));
+    const BlockHeader header = {block->GetBlockID(), block->GetNumMembers(), block->GetFlags()};
+    BlockHeaderFields(w, header);
+    bool ok = WriteBytes(m_file, bytes, w);
     for (int i = 0; ok && i < block->GetNumMembers(); i++) ok = block->GetMember(i)->WriteMember(m_file) == 1;
     block->Free();
     if (!ok) m_writeFailed = true;

@@ -5,8 +5,8 @@
 // until the end of the image. Block: int32 ID, int32 member count, uint8
 // flags, then the members. Member: int32 type, int32 data size, the data.
 // All little-endian with no padding, so most fields sit at odd offsets: the
-// reader assembles every field byte by byte and checks each length against
-// the image before it reads.
+// reader takes every field through the common byte reader, which checks each
+// length against the image before it reads.
 //
 // Ownership: a stream only points into its image (the script cache owns it).
 // Every member read gets its own copy of its data, so blocks outlive the
