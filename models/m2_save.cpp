@@ -1,251 +1,138 @@
 // Instance save buffers: an instance's models, surface overrides, bone
 // overrides and bolts in one flat little-endian buffer (zone memory,
-// TAG_MORROW2), written and read field by field. A buffer is meaningful
+// TAG_MORROW2), written and read field by field through the common byte
+// writer and reader, over one field list per record. A buffer is meaningful
 // only inside the process that wrote it; loading trusts it (it has no
 // length), so only buffers from M2_SaveMorrow2Models may be loaded.
+#include "common/com_bytes.h"
 #include "models/m2_api.h"
 #include "models/m2_bonecache.h"
 
 namespace {
 
-#define M2_SAVE_BLOCK 116  // modelIndex .. flags
-#define M2_SAVE_MODEL_FIXED (M2_SAVE_BLOCK + 12)
-#define M2_SAVE_SURFACE 24
-#define M2_SAVE_BONE 744
-#define M2_SAVE_BOLT 16
+// The buffer carries no length: the reader is given the largest one, and the
+// buffer is trusted to be one this process wrote.
+constexpr int M2_SAVE_UNBOUNDED = 0x7FFFFFFF;
 
-struct Writer {
-    byte *p;
-    void I32(int32_t v) {
-        memcpy(p, &v, 4);
-        p += 4;
-    }
-    void U32(uint32_t v) { I32((int32_t)v); }
-    void F32(float v) {
-        memcpy(p, &v, 4);
-        p += 4;
-    }
-    void Matrix(const mdxaBone_s &m) {
-        for (int r = 0; r < 3; r++)
-            for (int c = 0; c < 4; c++) F32(m.matrix[r][c]);
-    }
-    void Bytes(const void *src, int n) {
-        memcpy(p, src, (size_t)n);
-        p += n;
-    }
-};
-
-struct Reader {
-    const byte *p;
-    int32_t I32() {
-        int32_t v;
-        memcpy(&v, p, 4);
-        p += 4;
-        return v;
-    }
-    uint32_t U32() { return (uint32_t)I32(); }
-    float F32() {
-        float v;
-        memcpy(&v, p, 4);
-        p += 4;
-        return v;
-    }
-    void Matrix(mdxaBone_s &m) {
-        for (int r = 0; r < 3; r++)
-            for (int c = 0; c < 4; c++) m.matrix[r][c] = F32();
-    }
-    void Bytes(void *dst, int n) {
-        memcpy(dst, p, (size_t)n);
-        p += n;
-    }
-};
-
-void WriteBlock(Writer &w, const CMorrow2Info &m) {
-    w.I32(m.mModelindex);
-    w.I32(m.mCustomShader);
-    w.I32(m.mCustomSkin);
-    w.I32(m.mModelBoltLink);
-    w.I32(m.mSurfaceRoot);
-    w.I32(m.mLodBias);
-    w.I32(m.mNewOrigin);
-    w.I32(m.mGoreSetTag);
-    w.I32(m.mModel);
-    w.Bytes(m.mFileName, MAX_KPATH);
-    w.I32(m.mAnimFrameDefault);
-    w.I32(m.mSkelFrameNum);
-    w.I32(m.mMeshFrameNum);
-    w.U32(m.mFlags);
+template <typename Io, typename M> void BlockFields(Io &io, M &m) {
+    io.Field(m.mModelindex);
+    io.Field(m.mCustomShader);
+    io.Field(m.mCustomSkin);
+    io.Field(m.mModelBoltLink);
+    io.Field(m.mSurfaceRoot);
+    io.Field(m.mLodBias);
+    io.Field(m.mNewOrigin);
+    io.Field(m.mGoreSetTag);
+    io.Field(m.mModel);
+    io.FieldBytes(m.mFileName, MAX_KPATH);
+    io.Field(m.mAnimFrameDefault);
+    io.Field(m.mSkelFrameNum);
+    io.Field(m.mMeshFrameNum);
+    io.Field(m.mFlags);
 }
 
-void ReadBlock(Reader &r, CMorrow2Info &m) {
-    m.mModelindex = r.I32();
-    m.mCustomShader = r.I32();
-    m.mCustomSkin = r.I32();
-    m.mModelBoltLink = r.I32();
-    m.mSurfaceRoot = r.I32();
-    m.mLodBias = r.I32();
-    m.mNewOrigin = r.I32();
-    m.mGoreSetTag = r.I32();
-    m.mModel = r.I32();
-    r.Bytes(m.mFileName, MAX_KPATH);
-    m.mFileName[MAX_KPATH - 1] = '\0';
-    m.mAnimFrameDefault = r.I32();
-    m.mSkelFrameNum = r.I32();
-    m.mMeshFrameNum = r.I32();
-    m.mFlags = r.U32();
+template <typename Io, typename S> void SurfaceFields(Io &io, S &s) {
+    io.Field(s.offFlags);
+    io.Field(s.surfaceIndex);
+    io.Field(s.genBaryJ);
+    io.Field(s.genBaryI);
+    io.Field(s.genPolySurface);
+    io.Field(s.genLod);
+}
+
+template <typename Io, typename B> void BoltFields(Io &io, B &b) {
+    io.Field(b.boneNumber);
+    io.Field(b.surfaceNumber);
+    io.Field(b.surfaceType);
+    io.Field(b.useCount);
 }
 
 // The ragdoll and IK state from offset 152. The base-pose pointers are
 // stored as 0: the next solver set-up looks them up again.
-void WriteRagState(Writer &w, const boneInfo_t &b) {
-    auto vec = [&](const vec3_t v) {
-        for (int i = 0; i < 3; i++) w.F32(v[i]);
-    };
-    w.I32(b.ragFrameStamp);
-    w.I32(b.ragReserved156);
-    vec(b.lastEffectorPos);
-    vec(b.effectorVelocity);
-    vec(b.lastAngles);
-    vec(b.minAngles);
-    vec(b.maxAngles);
-    vec(b.currentAngles);
-    vec(b.ragReserved232);
-    vec(b.ragReserved244);
-    w.F32(b.radius);
-    w.F32(b.weight);
-    w.I32(b.ragIndex);
-    vec(b.rootOffset);
-    w.I32(b.ragStartTime);
-    w.I32(b.ragReserved284);
-    w.I32(b.settleTimer);
-    w.I32(b.settleTimer2);
-    w.U32(b.ragFlags);
-    w.I32(b.ragReserved300);
-    w.Matrix(b.startMatrix);
-    w.Bytes(b.ragdollState352, (int)sizeof(b.ragdollState352));
-    vec(b.startOrigin);
-    w.Bytes(b.ragdollState460, (int)sizeof(b.ragdollState460));
-    vec(b.lastShotDir);
-    w.I32(0);  // basePose
-    w.I32(0);  // basePoseInv
-    w.Bytes(b.ragdollState492, (int)sizeof(b.ragdollState492));
-    w.Matrix(b.ragOverrideMatrix);
-    w.Bytes(b.ragdollState552, (int)sizeof(b.ragdollState552));
-    vec(b.refOrigin);
-    w.Bytes(b.ragdollState612, (int)sizeof(b.ragdollState612));
-    vec(b.ikGoal);
-    w.F32(b.ikSpeed);
-    vec(b.settleVelocity);
-    w.F32(b.gravityFactor);
-    w.I32(b.solidCount);
-    w.Bytes(&b.settled, 1);
-    w.Bytes(&b.snapped, 1);
-    w.Bytes(b.ragPad658, 2);
-    w.I32(b.parentEffector);
-    w.F32(b.pelvisYawOffset);
-    w.F32(b.gradientSpeed);
-    vec(b.goalSpot);
-    w.Bytes(&b.hasGoalSpot, 1);
-    w.Bytes(b.ragPad685, 3);
-    w.Matrix(b.animFrameMatrix);
-    w.I32(b.animFrameMatrixFrame);
-    w.I32(b.airFrame);
+template <typename Io, typename B> void RagStateFields(Io &io, B &b) {
+    io.Field(b.ragFrameStamp);
+    io.Field(b.ragReserved156);
+    io.Field(b.lastEffectorPos);
+    io.Field(b.effectorVelocity);
+    io.Field(b.lastAngles);
+    io.Field(b.minAngles);
+    io.Field(b.maxAngles);
+    io.Field(b.currentAngles);
+    io.Field(b.ragReserved232);
+    io.Field(b.ragReserved244);
+    io.Field(b.radius);
+    io.Field(b.weight);
+    io.Field(b.ragIndex);
+    io.Field(b.rootOffset);
+    io.Field(b.ragStartTime);
+    io.Field(b.ragReserved284);
+    io.Field(b.settleTimer);
+    io.Field(b.settleTimer2);
+    io.Field(b.ragFlags);
+    io.Field(b.ragReserved300);
+    io.Field(b.startMatrix.matrix);
+    io.FieldBytes(b.ragdollState352, (int)sizeof(b.ragdollState352));
+    io.Field(b.startOrigin);
+    io.FieldBytes(b.ragdollState460, (int)sizeof(b.ragdollState460));
+    io.Field(b.lastShotDir);
+    io.FieldZeros(8);  // basePose, basePoseInv
+    io.FieldBytes(b.ragdollState492, (int)sizeof(b.ragdollState492));
+    io.Field(b.ragOverrideMatrix.matrix);
+    io.FieldBytes(b.ragdollState552, (int)sizeof(b.ragdollState552));
+    io.Field(b.refOrigin);
+    io.FieldBytes(b.ragdollState612, (int)sizeof(b.ragdollState612));
+    io.Field(b.ikGoal);
+    io.Field(b.ikSpeed);
+    io.Field(b.settleVelocity);
+    io.Field(b.gravityFactor);
+    io.Field(b.solidCount);
+    io.FieldBytes(&b.settled, 1);
+    io.FieldBytes(&b.snapped, 1);
+    io.FieldBytes(b.ragPad658, 2);
+    io.Field(b.parentEffector);
+    io.Field(b.pelvisYawOffset);
+    io.Field(b.gradientSpeed);
+    io.Field(b.goalSpot);
+    io.FieldBytes(&b.hasGoalSpot, 1);
+    io.FieldBytes(b.ragPad685, 3);
+    io.Field(b.animFrameMatrix.matrix);
+    io.Field(b.animFrameMatrixFrame);
+    io.Field(b.airFrame);
 }
 
-void ReadRagState(Reader &r, boneInfo_t &b) {
-    auto vec = [&](vec3_t v) {
-        for (int i = 0; i < 3; i++) v[i] = r.F32();
-    };
-    b.ragFrameStamp = r.I32();
-    b.ragReserved156 = r.I32();
-    vec(b.lastEffectorPos);
-    vec(b.effectorVelocity);
-    vec(b.lastAngles);
-    vec(b.minAngles);
-    vec(b.maxAngles);
-    vec(b.currentAngles);
-    vec(b.ragReserved232);
-    vec(b.ragReserved244);
-    b.radius = r.F32();
-    b.weight = r.F32();
-    b.ragIndex = r.I32();
-    vec(b.rootOffset);
-    b.ragStartTime = r.I32();
-    b.ragReserved284 = r.I32();
-    b.settleTimer = r.I32();
-    b.settleTimer2 = r.I32();
-    b.ragFlags = r.U32();
-    b.ragReserved300 = r.I32();
-    r.Matrix(b.startMatrix);
-    r.Bytes(b.ragdollState352, (int)sizeof(b.ragdollState352));
-    vec(b.startOrigin);
-    r.Bytes(b.ragdollState460, (int)sizeof(b.ragdollState460));
-    vec(b.lastShotDir);
-    r.I32();
-    r.I32();
-    b.basePose = b.basePoseInv = nullptr;
-    r.Bytes(b.ragdollState492, (int)sizeof(b.ragdollState492));
-    r.Matrix(b.ragOverrideMatrix);
-    r.Bytes(b.ragdollState552, (int)sizeof(b.ragdollState552));
-    vec(b.refOrigin);
-    r.Bytes(b.ragdollState612, (int)sizeof(b.ragdollState612));
-    vec(b.ikGoal);
-    b.ikSpeed = r.F32();
-    vec(b.settleVelocity);
-    b.gravityFactor = r.F32();
-    b.solidCount = r.I32();
-    r.Bytes(&b.settled, 1);
-    r.Bytes(&b.snapped, 1);
-    r.Bytes(b.ragPad658, 2);
-    b.parentEffector = r.I32();
-    b.pelvisYawOffset = r.F32();
-    b.gradientSpeed = r.F32();
-    vec(b.goalSpot);
-    r.Bytes(&b.hasGoalSpot, 1);
-    r.Bytes(b.ragPad685, 3);
-    r.Matrix(b.animFrameMatrix);
-    b.animFrameMatrixFrame = r.I32();
-    b.airFrame = r.I32();
+template <typename Io, typename B> void BoneFields(Io &io, B &b) {
+    io.Field(b.boneNumber);
+    io.Field(b.matrix.matrix);
+    io.Field(b.flags);
+    io.Field(b.startFrame);
+    io.Field(b.endFrame);
+    io.Field(b.startTime);
+    io.Field(b.pauseTime);
+    io.Field(b.animSpeed);
+    io.Field(b.blendFrame);
+    io.Field(b.blendLerpFrame);
+    io.Field(b.blendTime);
+    io.Field(b.blendStart);
+    io.Field(b.boneBlendTime);
+    io.Field(b.boneBlendStart);
+    io.Field(b.animSetTime);
+    io.Field(b.newMatrix.matrix);
+    RagStateFields(io, b);
 }
 
-void WriteBone(Writer &w, const boneInfo_t &b) {
-    w.I32(b.boneNumber);
-    w.Matrix(b.matrix);
-    w.U32(b.flags);
-    w.I32(b.startFrame);
-    w.I32(b.endFrame);
-    w.I32(b.startTime);
-    w.I32(b.pauseTime);
-    w.F32(b.animSpeed);
-    w.F32(b.blendFrame);
-    w.I32(b.blendLerpFrame);
-    w.I32(b.blendTime);
-    w.I32(b.blendStart);
-    w.I32(b.boneBlendTime);
-    w.I32(b.boneBlendStart);
-    w.I32(b.animSetTime);
-    w.Matrix(b.newMatrix);
-    WriteRagState(w, b);
-}
-
-void ReadBone(Reader &r, boneInfo_t &b) {
-    b.boneNumber = r.I32();
-    r.Matrix(b.matrix);
-    b.flags = r.U32();
-    b.startFrame = r.I32();
-    b.endFrame = r.I32();
-    b.startTime = r.I32();
-    b.pauseTime = r.I32();
-    b.animSpeed = r.F32();
-    b.blendFrame = r.F32();
-    b.blendLerpFrame = r.I32();
-    b.blendTime = r.I32();
-    b.blendStart = r.I32();
-    b.boneBlendTime = r.I32();
-    b.boneBlendStart = r.I32();
-    b.animSetTime = r.I32();
-    r.Matrix(b.newMatrix);
-    ReadRagState(r, b);
+// The whole buffer of an instance with models; a counting writer sizes it.
+void WriteModels(ByteWriter &w, CMorrow2Info_v &ghoul2) {
+    w.I32(ghoul2.size());
+    for (int i = 0; i < ghoul2.size(); i++) {
+        const CMorrow2Info &m = ghoul2[i];
+        BlockFields(w, m);
+        w.I32((int32_t)m.mSlist.size());
+        for (const surfaceInfo_t &s : m.mSlist) SurfaceFields(w, s);
+        w.I32((int32_t)m.mBlist.size());
+        for (const boneInfo_t &b : m.mBlist) BoneFields(w, b);
+        w.I32((int32_t)m.mBltlist.size());
+        for (const boltInfo_t &b : m.mBltlist) BoltFields(w, b);
+    }
 }
 
 }  // namespace
@@ -256,44 +143,19 @@ kboolean M2API_SaveMorrow2Models(CMorrow2Info_v &ghoul2, char **buffer, int *siz
         *size = 4;
         return ktrue;
     }
-    int total = 4;
-    for (int i = 0; i < ghoul2.size(); i++) {
-        const CMorrow2Info &m = ghoul2[i];
-        total += M2_SAVE_MODEL_FIXED + M2_SAVE_SURFACE * (int)m.mSlist.size() + M2_SAVE_BONE * (int)m.mBlist.size() +
-                 M2_SAVE_BOLT * (int)m.mBltlist.size();
-    }
+    ByteWriter count;
+    WriteModels(count, ghoul2);
+    const int total = count.Offset();
     byte *out = (byte *)ri->Malloc(total, TAG_MORROW2, ktrue, 4);
-    Writer w{out};
-    w.I32(ghoul2.size());
-    for (int i = 0; i < ghoul2.size(); i++) {
-        const CMorrow2Info &m = ghoul2[i];
-        WriteBlock(w, m);
-        w.I32((int32_t)m.mSlist.size());
-        for (const surfaceInfo_t &s : m.mSlist) {
-            w.I32(s.offFlags);
-            w.I32(s.surfaceIndex);
-            w.F32(s.genBaryJ);
-            w.F32(s.genBaryI);
-            w.I32(s.genPolySurface);
-            w.I32(s.genLod);
-        }
-        w.I32((int32_t)m.mBlist.size());
-        for (const boneInfo_t &b : m.mBlist) WriteBone(w, b);
-        w.I32((int32_t)m.mBltlist.size());
-        for (const boltInfo_t &b : m.mBltlist) {
-            w.I32(b.boneNumber);
-            w.I32(b.surfaceNumber);
-            w.I32(b.surfaceType);
-            w.I32(b.useCount);
-        }
-    }
+    ByteWriter w(out, total);
+    WriteModels(w, ghoul2);
     *buffer = (char *)out;
     *size = total;
     return ktrue;
 }
 
 void M2API_LoadMorrow2Models(CMorrow2Info_v &ghoul2, char *buffer) {
-    Reader r{(const byte *)buffer};
+    ByteReader r(buffer, M2_SAVE_UNBOUNDED);
     int n = r.I32();
     if (n < 0) n = 0;
     if (ghoul2.mItem && !ghoul2.IsValid()) ghoul2.mItem = 0;  // a stale id takes a new slot
@@ -303,29 +165,21 @@ void M2API_LoadMorrow2Models(CMorrow2Info_v &ghoul2, char *buffer) {
     for (int l = 0; l < n && ghoul2.IsValid(); l++) {
         CMorrow2Info &m = ghoul2[l];
         m.mValid = false;
-        ReadBlock(r, m);
+        BlockFields(r, m);
+        m.mFileName[MAX_KPATH - 1] = '\0';
         if (m.mModelindex != -1 && m.mFileName[0]) {
             m.mModelindex = l;
             M2_SetupModelPointers(&m);
         }
         m.mSlist.resize((size_t)r.I32());
-        for (surfaceInfo_t &s : m.mSlist) {
-            s.offFlags = r.I32();
-            s.surfaceIndex = r.I32();
-            s.genBaryJ = r.F32();
-            s.genBaryI = r.F32();
-            s.genPolySurface = r.I32();
-            s.genLod = r.I32();
-        }
+        for (surfaceInfo_t &s : m.mSlist) SurfaceFields(r, s);
         m.mBlist.resize((size_t)r.I32());
-        for (boneInfo_t &b : m.mBlist) ReadBone(r, b);
-        m.mBltlist.resize((size_t)r.I32());
-        for (boltInfo_t &b : m.mBltlist) {
-            b.boneNumber = r.I32();
-            b.surfaceNumber = r.I32();
-            b.surfaceType = r.I32();
-            b.useCount = r.I32();
+        for (boneInfo_t &b : m.mBlist) {
+            BoneFields(r, b);
+            b.basePose = b.basePoseInv = nullptr;
         }
+        m.mBltlist.resize((size_t)r.I32());
+        for (boltInfo_t &b : m.mBltlist) BoltFields(r, b);
     }
 }
 
