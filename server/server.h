@@ -52,6 +52,7 @@
 #include "server/g_public.h"
 
 struct msg_s;
+struct svSendPass_s;  // the send pass record (sv_stream.h)
 
 // ---- limits ----
 #define MAX_CONFIGSTRINGS 1700
@@ -224,6 +225,7 @@ struct serverPersistent_s {
     snapshotEntity_s *snapshotEntities;  // the ring
     entityState_s *snapshotStates;       // the states the ring names (see the choices above)
     int numSnapshotStates;
+    svSendPass_s *sendPass;              // the send pass record and its caches (sv_stream.h), with the ring
     int nextHeartbeatTime;     // ms; -9999999 sends one at the next frame
     netadr_s redirectAddress;  // remote-console caller while its command runs
     kboolean gameStarted;      // a game module is loaded and initialised
@@ -325,31 +327,11 @@ extern IHeapAllocator *M2VertSpaceServer;  // the skeletal vertex scratch heap
 // slots, and starts the ring at index 0; frees an earlier pair first.
 void SV_AllocSnapshotRing(void);
 void SV_FreeSnapshotRing(void);
-// Starts a send pass: states stored from here on are this pass's, and states
-// no frame can read any more are given up.
-void SV_BeginSnapshotPass(void);
-unsigned SV_SnapshotGeneration(void);  // of the current pass
-// Appends entities (numbers whose records hold that number) to the ring at
-// svs.nextSnapshotEntities as entries of frame, storing each state at its
-// first use in the pass.
-void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int count);
 // The entry at ring index i (never negative; taken modulo the ring size).
 inline const snapshotEntity_s &SV_SnapshotRingEntry(int i) {
     return svs.snapshotEntities[i % svs.numSnapshotEntities];
 }
 inline const entityState_s *SV_SnapshotState(const snapshotEntity_s &e) { return &svs.snapshotStates[e.state]; }
-// Asks for every line of a record ahead of its use: the stored states and
-// client frames a pass reads or overwrites were last touched many frames ago.
-template <bool kForWrite>
-inline void SV_PrefetchRange(const void *record, unsigned size) {
-    const char *p = (const char *)record;
-    for (unsigned off = 0; off < size; off += 64) __builtin_prefetch(p + off, kForWrite);
-    __builtin_prefetch(p + size - 1, kForWrite);
-}
-template <bool kForWrite>
-inline void SV_PrefetchState(const entityState_s *s) {
-    SV_PrefetchRange<kForWrite>(s, sizeof(entityState_s));
-}
 
 // ---- the frame (sv_main.cpp) ----
 int SV_FrameMsec(void);

@@ -50,7 +50,7 @@ kboolean SV_CreateClientGameStateMessage(client_s *client, msg_s *msg) {
     return !msg->overflowed;
 }
 
-static void SV_FlushOldFragments(client_s *client, int which) {
+void SV_FlushOldFragments(client_s *client, int which) {
     while (client->state != CS_FREE && client->netchan.sendingFragments) {
         Com_Printf("[ZRN]SV_SendClientGameState() [%d] for %s, writing out old fragments\n", which, client->name);
         SV_Netchan_TransmitNextFragment(&client->netchan);

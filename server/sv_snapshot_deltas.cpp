@@ -18,12 +18,14 @@
 // remembered list's do, the walk stops where the common end begins and
 // appends that part of the remembered run at once, if it fits where the walk
 // would have kept it whole.
+#include <cstdlib>
 #include <cstring>
 
 #include <emmintrin.h>
 
 #include "network/msg_coded.h"
 #include "server/sv_protocol.h"
+#include "server/sv_prefetch.h"
 #include "server/sv_stream.h"
 
 namespace {
@@ -38,20 +40,11 @@ struct codedDelta_s {
     int offset;           // of its first bit in the arena
 };
 
-struct deltaCache_s {
-    unsigned generation;  // of the arena's contents
-    msg_s arena;          // the strings of the pass, end to end
-    codedDelta_s entries[MAX_GENTITIES][kBasesPerEntity];
-    alignas(4) byte arenaBytes[kArenaBytes];
-};
-
-deltaCache_s cache;
-msgCoded_s scratch;
-
 // The list being written: the message, and the bits of the arena waiting
 // to be appended to it, the strings of consecutive deltas that lie end to
 // end there (each checked to fit where it would have been appended alone).
 struct listWriter_s {
+    svDeltaCache_s *cache;
     msg_s *msg;
     int first = 0, nbits = 0;
     int limit = 0;  // a string fits the message while its end bit is below this
@@ -69,8 +62,24 @@ struct listMemo_s {
     int runBits[MAX_SNAPSHOT_ENTITIES + 1];
     int oldRead[MAX_SNAPSHOT_ENTITIES + 1];
 };
-listMemo_s memos[2];  // the remembered one and the one being walked
-int memoIndex;        // of the remembered one
+
+}  // namespace
+
+// The coded deltas of the pass and the list memos, owned by the pass record.
+struct svDeltaCache_s {
+    unsigned generation;  // of the arena's contents
+    msg_s arena;          // the strings of the pass, end to end
+    codedDelta_s entries[MAX_GENTITIES][kBasesPerEntity];
+    listMemo_s memos[2];  // the remembered one and the one being walked
+    int memoIndex;        // of the remembered one
+    msgCoded_s scratch;
+    alignas(4) byte arenaBytes[kArenaBytes];
+};
+
+svDeltaCache_s *SV_NewDeltaCache(void) { return (svDeltaCache_s *)calloc(1, sizeof(svDeltaCache_s)); }
+void SV_FreeDeltaCache(svDeltaCache_s *cache) { free(cache); }
+
+namespace {
 
 static_assert(sizeof(snapshotEntity_s) == 8, "two ring entries are compared as 16 bytes");
 
@@ -112,7 +121,7 @@ inline void SV_SetLimit(listWriter_s *w) {
 
 inline void SV_FlushRun(listWriter_s *w) {
     if (!w->nbits) return;
-    MSG_WriteCodedBits(w->msg, cache.arenaBytes, w->first, w->nbits);
+    MSG_WriteCodedBits(w->msg, w->cache->arenaBytes, w->first, w->nbits);
     w->runs++;
     w->nbits = 0;
 }
@@ -122,6 +131,8 @@ inline void SV_FlushRun(listWriter_s *w) {
 inline void SV_WriteDelta(listWriter_s *w, unsigned generation, int base, const entityState_s *from,
                           const entityState_s *to) {
     const kboolean force = base == SV_DELTA_BASELINE ? ktrue : kfalse;
+    svDeltaCache_s &cache = *w->cache;
+    msgCoded_s &scratch = cache.scratch;
     codedDelta_s *row = cache.entries[to->number & (MAX_GENTITIES - 1)];
     codedDelta_s *entry = nullptr, *slot = nullptr;
     for (int i = 0; i < kBasesPerEntity; i++) {
@@ -172,13 +183,18 @@ inline void SV_WriteDelta(listWriter_s *w, unsigned generation, int base, const 
 
 }  // namespace
 
-void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg) {
-    const unsigned generation = SV_SnapshotGeneration();
+void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, const clientSnapshot_s *to,
+                               msg_s *msg) {
+    const unsigned generation = pass->generation;
+    svDeltaCache_s &cache = *pass->deltas;
+    listMemo_s *memos = cache.memos;
+    int &memoIndex = cache.memoIndex;
     if (cache.generation != generation) {
         cache.generation = generation;
         MSG_Init(&cache.arena, cache.arenaBytes, kArenaBytes);
     }
     listWriter_s w;
+    w.cache = &cache;
     w.msg = msg;
     SV_SetLimit(&w);
     const snapshotEntity_s *ring = svs.snapshotEntities;

@@ -20,7 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "server/server.h"
+#include "server/sv_prefetch.h"
+#include "server/sv_stream.h"
 
 namespace {
 
@@ -36,11 +37,9 @@ struct snapshotPass_s {
     bool marked;
 };
 
-// Generation of the pass being built: 0 before the first, and never reset
-// by a new store, so nothing keyed on an earlier store's passes matches.
-unsigned generation;
+}  // namespace
 
-struct snapshotStore_s {
+struct svSnapshotStore_s {
     int numChunks;
     int *chunkPass;  // record in passes of each chunk's pass, kNoPass when free (chunk 0: the zero state)
     int *chunkNext;
@@ -55,9 +54,9 @@ struct snapshotStore_s {
     int storedState[MAX_GENTITIES];
 };
 
-snapshotStore_s store;
+namespace {
 
-void SV_ReleasePass(int record) {
+void SV_ReleasePass(svSnapshotStore_s &store, int record) {
     for (int c = store.passes[record].firstChunk; c != kNoPass; c = store.chunkNext[c]) {
         store.chunkPass[c] = kNoPass;
         store.freeChunks[store.numFree++] = c;
@@ -69,7 +68,7 @@ void SV_ReleasePass(int record) {
 }
 
 // Marks the pass each frame that can still be a delta base names.
-void SV_MarkLivePasses(void) {
+void SV_MarkLivePasses(svSnapshotStore_s &store) {
     for (int p = 0; p < store.numPasses; p++) store.passes[p].marked = false;
     const int oldest = svs.nextSnapshotEntities - svs.numSnapshotEntities;
     const int slots = SV_AllocatedSlots();
@@ -90,7 +89,7 @@ void SV_MarkLivePasses(void) {
     }
 }
 
-int SV_TakeChunk(void) {
+int SV_TakeChunk(svSnapshotStore_s &store) {
     // the size above makes this unreachable
     if (store.numFree == 0) Com_Error(ERROR_FATAL, "SV_AppendSnapshotEntities: snapshot store full");
     return store.freeChunks[--store.numFree];
@@ -101,75 +100,94 @@ int SV_TakeChunk(void) {
 void SV_AllocSnapshotRing(void) {
     SV_FreeSnapshotRing();
     const int slots = SV_AllocatedSlots() > 0 ? SV_AllocatedSlots() : 1;
+    svSendPass_s *pass = (svSendPass_s *)calloc(1, sizeof(svSendPass_s));
+    svSnapshotStore_s *store = (svSnapshotStore_s *)calloc(1, sizeof(svSnapshotStore_s));
+    svs.sendPass = pass;
+    if (pass) {
+        pass->store = store;
+        pass->vis = SV_NewVisibility();
+        pass->deltas = SV_NewDeltaCache();
+    }
     svs.snapshotEntities = (snapshotEntity_s *)calloc(svs.numSnapshotEntities, sizeof(snapshotEntity_s));
-    store.maxPasses = slots * PACKET_BACKUP + kPassesPerMark + 1;
+    if (!pass || !store || !pass->vis || !pass->deltas || !svs.snapshotEntities)
+        Com_Error(ERROR_FATAL, "SV_SpawnServer: no memory for %i snapshot entities", svs.numSnapshotEntities);
+    store->maxPasses = slots * PACKET_BACKUP + kPassesPerMark + 1;
     const long long states = (long long)svs.numSnapshotEntities + (kPassesPerMark + 1LL) * MAX_GENTITIES;
-    store.numChunks = (int)((states + kChunkStates - 1) / kChunkStates) + store.maxPasses + 1;
-    svs.numSnapshotStates = store.numChunks * kChunkStates;
+    store->numChunks = (int)((states + kChunkStates - 1) / kChunkStates) + store->maxPasses + 1;
+    svs.numSnapshotStates = store->numChunks * kChunkStates;
     // Untouched pages of the store are never made resident.
     svs.snapshotStates = (entityState_s *)malloc((size_t)svs.numSnapshotStates * sizeof(entityState_s));
-    store.chunkPass = (int *)malloc(sizeof(int) * store.numChunks);
-    store.chunkNext = (int *)malloc(sizeof(int) * store.numChunks);
-    store.freeChunks = (int *)malloc(sizeof(int) * store.numChunks);
-    store.passes = (snapshotPass_s *)malloc(sizeof(snapshotPass_s) * store.maxPasses);
-    if (!svs.snapshotEntities || !svs.snapshotStates || !store.chunkPass || !store.chunkNext ||
-        !store.freeChunks || !store.passes)
+    store->chunkPass = (int *)malloc(sizeof(int) * store->numChunks);
+    store->chunkNext = (int *)malloc(sizeof(int) * store->numChunks);
+    store->freeChunks = (int *)malloc(sizeof(int) * store->numChunks);
+    store->passes = (snapshotPass_s *)malloc(sizeof(snapshotPass_s) * store->maxPasses);
+    if (!svs.snapshotStates || !store->chunkPass || !store->chunkNext || !store->freeChunks || !store->passes)
         Com_Error(ERROR_FATAL, "SV_SpawnServer: no memory for %i snapshot entities", svs.numSnapshotEntities);
     // chunk 0 holds state 0, the all-zero state a fresh ring names
     memset(svs.snapshotStates, 0, sizeof(entityState_s) * kChunkStates);
-    store.numFree = 0;
-    for (int c = store.numChunks - 1; c >= 1; c--) store.freeChunks[store.numFree++] = c;
-    for (int c = 0; c < store.numChunks; c++) store.chunkPass[c] = kNoPass;
-    store.numPasses = 0;
-    store.current = kNoPass;
-    memset(store.storedGeneration, 0, sizeof(store.storedGeneration));
+    store->numFree = 0;
+    for (int c = store->numChunks - 1; c >= 1; c--) store->freeChunks[store->numFree++] = c;
+    for (int c = 0; c < store->numChunks; c++) store->chunkPass[c] = kNoPass;
+    store->numPasses = 0;
+    store->current = kNoPass;
     svs.nextSnapshotEntities = 0;
 }
 
 void SV_FreeSnapshotRing(void) {
     free(svs.snapshotEntities);
     free(svs.snapshotStates);
-    free(store.chunkPass);
-    free(store.chunkNext);
-    free(store.freeChunks);
-    free(store.passes);
     svs.snapshotEntities = nullptr;
     svs.snapshotStates = nullptr;
     svs.numSnapshotStates = 0;
-    store = snapshotStore_s{};
-    store.current = kNoPass;
+    svSendPass_s *pass = svs.sendPass;
+    svs.sendPass = nullptr;
+    if (!pass) return;
+    if (svSnapshotStore_s *store = pass->store) {
+        free(store->chunkPass);
+        free(store->chunkNext);
+        free(store->freeChunks);
+        free(store->passes);
+        free(store);
+    }
+    SV_FreeVisibility(pass->vis);
+    SV_FreeDeltaCache(pass->deltas);
+    free(pass);
 }
 
-void SV_BeginSnapshotPass(void) {
-    if (!svs.snapshotEntities) return;
+// A new pass record starts at generation 0 with empty caches: nothing keyed
+// on an earlier record's passes can match.
+svSendPass_s *SV_BeginSendPass(void) {
+    svSendPass_s *pass = svs.sendPass;
+    if (!pass) return nullptr;
+    svSnapshotStore_s &store = *pass->store;
     // the frames are read every few passes only: each read touches every
     // client's frames
     if (++store.passesSinceMark >= kPassesPerMark) {
         store.passesSinceMark = 0;
-        SV_MarkLivePasses();
+        SV_MarkLivePasses(store);
         for (int p = store.numPasses - 1; p >= 0; p--)
-            if (!store.passes[p].marked) SV_ReleasePass(p);
+            if (!store.passes[p].marked) SV_ReleasePass(store, p);
     }
-    if (++generation == 0) {
+    if (++pass->generation == 0) {
         // after 2^32 passes: keep 0 meaning "none"
         memset(store.storedGeneration, 0, sizeof(store.storedGeneration));
-        generation = 1;
+        pass->generation = 1;
     }
-    snapshotPass_s &pass = store.passes[store.numPasses];
-    pass.generation = generation;
-    pass.firstChunk = pass.lastChunk = kNoPass;
-    pass.lastFill = kChunkStates;
-    pass.marked = false;
+    snapshotPass_s &record = store.passes[store.numPasses];
+    record.generation = pass->generation;
+    record.firstChunk = record.lastChunk = kNoPass;
+    record.lastFill = kChunkStates;
+    record.marked = false;
     store.current = store.numPasses++;
+    return pass;
 }
 
-unsigned SV_SnapshotGeneration(void) { return generation; }
 
 // Stores an entity's state in the pass being built (not stored yet).
-static int SV_StoreState(int number, const entityState_s *s) {
+static int SV_StoreState(svSnapshotStore_s &store, unsigned generation, int number, const entityState_s *s) {
     snapshotPass_s &pass = store.passes[store.current];
     if (pass.lastFill == kChunkStates) {
-        const int c = SV_TakeChunk();
+        const int c = SV_TakeChunk(store);
         store.chunkPass[c] = store.current;
         store.chunkNext[c] = kNoPass;
         if (pass.lastChunk == kNoPass) pass.firstChunk = c;
@@ -186,13 +204,14 @@ static int SV_StoreState(int number, const entityState_s *s) {
     return state;
 }
 
-void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int count) {
+void SV_AppendSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *frame, const int *numbers, int count) {
+    svSnapshotStore_s &store = *pass->store;
     snapshotEntity_s *ring = svs.snapshotEntities;
     const int ringSize = svs.numSnapshotEntities;
     const byte *records = (const byte *)sv.gentities;
     const int recordSize = sv.gentitySize;
     auto recordState = [&](int number) { return &((const sharedEntity_s *)(records + recordSize * number))->s; };
-    const unsigned gen = generation;
+    const unsigned gen = pass->generation;
     int next = svs.nextSnapshotEntities;
     int slot = next % ringSize;
     // entries that keep the ring index below the wrap limit; the one that
@@ -207,7 +226,7 @@ void SV_AppendSnapshotEntities(clientSnapshot_s *frame, const int *numbers, int 
         if (i + 2 < count && store.storedGeneration[numbers[i + 2]] != gen)
             SV_PrefetchState<false>(recordState(numbers[i + 2]));
         const int state = store.storedGeneration[number] == gen ? store.storedState[number]
-                                                                : SV_StoreState(number, recordState(number));
+                                                                : SV_StoreState(store, gen, number, recordState(number));
         ring[slot].number = number;
         ring[slot].state = state;
         slot = slot + 1 == ringSize ? 0 : slot + 1;

@@ -50,6 +50,9 @@ int SV_UsercmdKey(int checksumFeed, int messageAcknowledge, const char *acknowle
 
 // ---- gamestate, map change, downloads (sv_gamestate.cpp) ----
 void SV_SendClientGameState(client_s *client);
+// Sends what is left of a fragmented message before a new one; `which` tells
+// the caller in the message it prints.
+void SV_FlushOldFragments(client_s *client, int which);
 // ktrue when the gamestate fitted msg.
 kboolean SV_CreateClientGameStateMessage(client_s *client, msg_s *msg);
 void SV_SendClientMapChange(client_s *client);
@@ -62,13 +65,55 @@ void SV_NextDownload_f(client_s *cl);
 void SV_StopDownload_f(client_s *cl);
 void SV_DoneDownload_f(client_s *cl);
 
-// ---- snapshots (sv_snapshot.cpp) ----
+// ---- the send pass ----
+// One send pass is one SV_SendClientMessages, or one snapshot sent outside
+// it. Its record owns the generation and the caches every snapshot of the
+// pass shares, each keyed on the generation: the visibility list and shared
+// views (sv_visibility.cpp), the store of the entity states the ring names
+// (sv_snapshot_store.cpp), and the coded deltas with their list memos
+// (sv_snapshot_deltas.cpp). It is made with the ring and freed with it
+// (svs.sendPass), and passed down to everything that builds a snapshot.
+struct svVisibility_s;
+struct svSnapshotStore_s;
+struct svDeltaCache_s;
+struct svSendPass_s {
+    unsigned generation;  // of the pass under way; 0 before the first
+    svVisibility_s *vis;
+    svSnapshotStore_s *store;
+    svDeltaCache_s *deltas;
+};
+// Begins a pass: a new generation, and states no frame can read any more are
+// given up. Null while there is no ring.
+svSendPass_s *SV_BeginSendPass(void);
+svVisibility_s *SV_NewVisibility(void);  // null when out of memory
+void SV_FreeVisibility(svVisibility_s *vis);
+svDeltaCache_s *SV_NewDeltaCache(void);  // null when out of memory
+void SV_FreeDeltaCache(svDeltaCache_s *cache);
+// Appends entities (numbers whose records hold that number) to the ring at
+// svs.nextSnapshotEntities as entries of frame, storing each state at its
+// first use in the pass.
+void SV_AppendSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *frame, const int *numbers, int count);
+
+// ---- snapshots (sv_snapshot.cpp; visibility in sv_visibility.cpp) ----
 void SV_SendClientMessages(void);
+// A snapshot outside the send pass (a pass of its own).
 void SV_SendClientSnapshot(client_s *client);
 void SV_SendMessageToClient(msg_s *msg, client_s *client);
-void SV_AddEntitiesVisibleFromPoint(float origin[3], clientSnapshot_s *frame,
-                                    snapshotEntityNumbers_s *eNums, kboolean portal);
+// The entities the view from origin sends, added to eNums (and marked); the
+// frame gets the view's area bits. Views of one area and cluster share the
+// entities whose sending does not depend on the viewer where the pass allows.
+void SV_AddEntitiesVisibleFromPoint(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
+                                    snapshotEntityNumbers_s *eNums);
+// The same with every entity tested for the view: the plain path the shared
+// views are compared with.
+void SV_AddEntitiesVisibleFromPointPlain(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
+                                         snapshotEntityNumbers_s *eNums);
+// The entities a client's snapshot in the pass would hold, chosen by the
+// plain walk from the game's player state (tests compare the pass with it).
+void SV_ChooseSnapshotEntitiesPlain(svSendPass_s *pass, const client_s *client, snapshotEntityNumbers_s *eNums);
 int SV_QsortEntityNumbers(const void *a, const void *b);
+// Marks entity `number` as in the snapshot being built.
+void SV_MarkSnapshotEntity(svSendPass_s *pass, int number);
 // Milliseconds until the next message after one of msgLength bytes at the client's rate.
 // The rate estimate counts at most SV_RATE_MAX_LENGTH bytes of a message and
 // SV_RATE_PACKET_OVERHEAD bytes for its packet's headers.
@@ -84,15 +129,13 @@ struct snapshotWatch_s {
                     const msg_s *msg);
 };
 extern snapshotWatch_s *sv_snapshotWatch;  // null: nothing watches
-// Tests: every visibility walk tests every entity for its view, sharing
-// nothing between views (the plain path the shared views are compared with).
-extern bool sv_snapshotFullWalks;
 
 // ---- shared entity deltas (sv_snapshot_deltas.cpp) ----
 #define SV_DELTA_BASELINE (-1)  // base of a delta: the entity's baseline (forced)
 // The entity list of a snapshot: the entities of frame `to` against those of
 // `from` (null: against their baselines), then the list end.
-void SV_WriteSnapshotEntities(const clientSnapshot_s *from, const clientSnapshot_s *to, msg_s *msg);
+void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, const clientSnapshot_s *to,
+                               msg_s *msg);
 
 // ---- server-side demos (sv_demo.cpp) ----
 void SV_Record_f(void);      // "svrecord"

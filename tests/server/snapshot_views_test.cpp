@@ -3,8 +3,8 @@
 // outside the world, with entities sent to one client, to all but one, to a
 // mask of clients, to everyone, portal entities, the viewer's own entity,
 // never-sent and no-client entities, and more entities in view than a
-// snapshot holds. Each pass is built twice from the same records, once with
-// the shared views and once with every walk a full walk.
+// snapshot holds. Each pass's lists are compared with the plain walk's for
+// the same records, in the same pass.
 #include "server/sv_game.h"
 #include "server/sv_stream.h"
 #include "tests/collision/cm_rooms.h"
@@ -74,14 +74,12 @@ protected:
     }
     void TearDown() override {
         sv_snapshotWatch = nullptr;
-        sv_snapshotFullWalks = false;
         g_svCullDist = -1.0f;
         for (int i = 0; i < kClients; i++) memset(&svs.clients[i], 0, sizeof(client_s));
         SV_Shutdown("test over");
     }
     // One send pass; the lists each client was given.
-    std::vector<std::vector<int>> Pass(bool fullWalks) {
-        sv_snapshotFullWalks = fullWalks;
+    std::vector<std::vector<int>> Pass() {
         for (int i = 0; i < kClients; i++) {
             lists[i].assign(1, -1);  // no snapshot built
             svs.clients[i].nextSnapshotTime = 0;
@@ -89,6 +87,16 @@ protected:
         }
         SV_SendClientMessages();
         return std::vector<std::vector<int>>(lists, lists + kClients);
+    }
+    // The lists the plain walk chooses in the pass just sent.
+    std::vector<std::vector<int>> PlainLists() {
+        std::vector<std::vector<int>> out(kClients);
+        for (int i = 0; i < kClients; i++) {
+            snapshotEntityNumbers_s numbers;
+            SV_ChooseSnapshotEntitiesPlain(svs.sendPass, &svs.clients[i], &numbers);
+            out[i].assign(numbers.snapshotEntities, numbers.snapshotEntities + numbers.numSnapshotEntities);
+        }
+        return out;
     }
 };
 
@@ -137,8 +145,8 @@ TEST_F(SharedViews, EveryClientGetsTheEntitiesOfItsFullWalk) {
             VectorSet(portal->s.origin2, 200, 0, 40);
         }
 
-        const std::vector<std::vector<int>> shared = Pass(false);
-        const std::vector<std::vector<int>> full = Pass(true);
+        const std::vector<std::vector<int>> shared = Pass();
+        const std::vector<std::vector<int>> full = PlainLists();
         for (int i = 0; i < kClients; i++) {
             ASSERT_EQ(shared[i], full[i]) << "pass " << pass << " client " << i;
             const std::vector<int> &list = full[i];
