@@ -170,6 +170,12 @@ void NetworkSeeds() {
             MSG_WriteString(&msg, "text");
         }
         Seed("huffman_fuzz", Bytes(buf, msg.usedBytes));
+        // the table decoder's differential: three control bytes, then the
+        // message, whole and cut short of its last bytes
+        for (int cut : {0, 1, 3}) {
+            const std::string control = {static_cast<char>(0x10 + cut), static_cast<char>(cut), 0};
+            Seed("huffdecode_fuzz", control + Bytes(buf, msg.usedBytes - cut));
+        }
     }
     // Delta user commands, entities and player states.
     {

@@ -281,14 +281,35 @@ int MSG_ReadBits(msg_s *msg, int bits) {
     } else {
         const int raw = bits & 7;
         const int nbytes = bits >> 3;
-        if (raw) {
-            value = MSG_PeekStreamBits(msg, msg->bitPos, raw);
-            msg->bitPos += raw;
-        }
-        // a NYT symbol (256) spills into the next byte's lowest bit, as the
-        // tree walk's result does
-        for (int k = 0; k < nbytes; k++) {
-            value |= static_cast<uint32_t>(MSG_GetFixedSymbol(msg)) << (raw + 8 * k);
+        const int pos = msg->bitPos;
+        if (pos >= 0 && (pos >> 3) + 8 <= msg->maxsize) {
+            // The whole read lies in one window of at least 57 stream bits
+            // (at most 7 raw bits and 4 codes of at most HUFF_FIXED_MAX_BITS),
+            // loaded once; each code is one look-up in the flat table.
+            uint64_t window;
+            memcpy(&window, msg->data + (pos >> 3), sizeof(window));
+            window >>= pos & 7;
+            value = static_cast<uint32_t>(window) & ((1u << raw) - 1);
+            window >>= raw;
+            int used = raw;
+            for (int k = 0; k < nbytes; k++) {
+                const uint16_t e = Huff_FixedDecode[static_cast<uint32_t>(window) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+                const int len = e >> 12;
+                // a NYT symbol (256) spills into the next byte's lowest bit
+                value |= static_cast<uint32_t>(e & 0xFFF) << (raw + 8 * k);
+                window >>= len;
+                used += len;
+            }
+            msg->bitPos = pos + used;
+        } else {
+            // near the buffer's end: bits at or past maxsize read as 0
+            if (raw) {
+                value = MSG_PeekStreamBits(msg, msg->bitPos, raw);
+                msg->bitPos += raw;
+            }
+            for (int k = 0; k < nbytes; k++) {
+                value |= static_cast<uint32_t>(MSG_GetFixedSymbol(msg)) << (raw + 8 * k);
+            }
         }
         msg->readPos = (msg->bitPos >> 3) + 1;
     }

@@ -54,6 +54,56 @@ void BM_FixedDecode(benchmark::State &state) {
 }
 BENCHMARK(BM_FixedDecode);
 
+// The message layer's part of one user-command packet: the acknowledgements,
+// the command count and three keyed user-command deltas, read back.
+__attribute__((noinline)) void ReadUsercmdPacket(msg_s *m, usercmd_s *cmds) {
+    MSG_BeginReading(m);
+    MSG_ReadLong(m);
+    MSG_ReadLong(m);
+    MSG_ReadLong(m);
+    MSG_ReadByte(m);
+    const int count = MSG_ReadByte(m);
+    usercmd_s from;
+    memset(&from, 0, sizeof(from));
+    for (int i = 0; i < count && i < 3; i++) {
+        MSG_ReadDeltaUsercmdKey(m, 0x5a17, &from, &cmds[i]);
+        from = cmds[i];
+    }
+    MSG_ReadByte(m);
+}
+
+void BM_UsercmdPacket(benchmark::State &state) {
+    std::vector<byte> buf(1400);
+    msg_s m;
+    MSG_Init(&m, buf.data(), static_cast<int>(buf.size()));
+    MSG_WriteLong(&m, 1234);
+    MSG_WriteLong(&m, 5678);
+    MSG_WriteLong(&m, 91);
+    MSG_WriteByte(&m, 2);
+    MSG_WriteByte(&m, 3);
+    usercmd_s from, cmds[3], out[3];
+    memset(&from, 0, sizeof(from));
+    memset(cmds, 0, sizeof(cmds));
+    memset(out, 0, sizeof(out));
+    for (int i = 0; i < 3; i++) {
+        cmds[i] = from;
+        cmds[i].cmdTime = 100000 + 25 * i;
+        cmds[i].angles[0] = 1200 + 7 * i;
+        cmds[i].angles[1] = 300 * i;  // 16 bits are sent
+        cmds[i].moveForward = 127;
+        cmds[i].buttons = i & 1;
+        MSG_WriteDeltaUsercmdKey(&m, 0x5a17, &from, &cmds[i]);
+        from = cmds[i];
+    }
+    MSG_WriteByte(&m, 7);
+    for (auto _ : state) {
+        ReadUsercmdPacket(&m, out);
+        benchmark::DoNotOptimize(out);
+    }
+    if (memcmp(out, cmds, sizeof(out))) state.SkipWithError("decode mismatch");
+}
+BENCHMARK(BM_UsercmdPacket);
+
 // 256 moving entities: position, angles, animation and an event changed.
 void BM_EntityDelta256(benchmark::State &state) {
     std::mt19937 rng(11);
