@@ -345,22 +345,100 @@ void NET_SleepMicroseconds(int usec) {
     NET_Wait(timeout);
 }
 
+// What a failed send does: a full socket buffer drops the datagram quietly,
+// as does a broadcast with no route; anything else is printed.
+static void NET_SendFailed(int err, const netadr_s &to) {
+    if (err == EAGAIN || err == EWOULDBLOCK) return;
+    if (err == EADDRNOTAVAIL && to.type == ADDRTYPE_BROADCAST) return;
+    Com_Printf("NET_SendPacket: %s\n", strerror(err));
+}
+
+// The datagrams a send batch holds, copied, in the order they were sent.
+// One thread: the batch is the socket layer's own queue.
+namespace {
+constexpr int kBatchDatagrams = 64;
+constexpr int kBatchSlotBytes = 1500;  // larger datagrams are sent at once (after the queue)
+struct sendBatch_s {
+    bool open;
+    int count;
+    netadr_s to[kBatchDatagrams];
+    sockaddr_in addr[kBatchDatagrams];
+    int length[kBatchDatagrams];
+    byte data[kBatchDatagrams][kBatchSlotBytes];
+};
+sendBatch_s sendBatch;
+}  // namespace
+
+// Sends the queued datagrams in order; each one that fails is handled as a
+// single send's failure would be, and the rest go on.
+static void NET_FlushSendBatch(void) {
+    sendBatch_s &b = sendBatch;
+    int sent = 0;
+#ifdef __linux__
+    mmsghdr headers[kBatchDatagrams];
+    iovec parts[kBatchDatagrams];
+    for (int i = 0; i < b.count; i++) {
+        parts[i].iov_base = b.data[i];
+        parts[i].iov_len = (size_t)b.length[i];
+        memset(&headers[i], 0, sizeof(headers[i]));
+        headers[i].msg_hdr.msg_name = &b.addr[i];
+        headers[i].msg_hdr.msg_namelen = sizeof(b.addr[i]);
+        headers[i].msg_hdr.msg_iov = &parts[i];
+        headers[i].msg_hdr.msg_iovlen = 1;
+    }
+    while (sent < b.count && ip_socket != -1) {
+        const int ret = sendmmsg(ip_socket, headers + sent, (unsigned)(b.count - sent), 0);
+        if (ret > 0) {
+            sent += ret;
+            continue;
+        }
+        if (ret == -1 && errno == ENOSYS) break;  // no batched call: one by one below
+        // the first datagram not sent failed: its error, then the next
+        NET_SendFailed(ret == -1 ? errno : EIO, b.to[sent]);
+        sent++;
+    }
+#endif
+    for (; sent < b.count && ip_socket != -1; sent++) {
+        if (sendto(ip_socket, b.data[sent], b.length[sent], 0, (sockaddr *)&b.addr[sent], sizeof(b.addr[sent])) == -1)
+            NET_SendFailed(errno, b.to[sent]);
+    }
+    b.count = 0;
+}
+
+void NET_BeginSendBatch(void) {
+    if (sendBatch.open) NET_FlushSendBatch();
+    sendBatch.open = true;
+}
+
+void NET_EndSendBatch(void) {
+    if (!sendBatch.open) return;
+    NET_FlushSendBatch();
+    sendBatch.open = false;
+}
+
 void Sys_SendPacket(int length, const void *data, netadr_s to) {
     if (to.type != ADDRTYPE_BROADCAST && to.type != ADDRTYPE_IP)
         Com_Error(ERROR_FATAL, "Sys_SendPacket: bad address type");
     if (ip_socket == -1 || length < 0) return;
+    const bool relayed = to.type == ADDRTYPE_IP && NET_UsingSocks();
+    if (sendBatch.open && !relayed && length <= kBatchSlotBytes) {
+        sendBatch_s &b = sendBatch;
+        if (b.count == kBatchDatagrams) NET_FlushSendBatch();
+        b.to[b.count] = to;
+        NetadrToSockadr(to, &b.addr[b.count]);
+        b.length[b.count] = length;
+        memcpy(b.data[b.count], data, (size_t)length);
+        b.count++;
+        return;
+    }
+    if (sendBatch.open) NET_FlushSendBatch();  // the order holds
     int ret;
-    if (to.type == ADDRTYPE_IP && NET_UsingSocks()) {
+    if (relayed) {
         ret = NET_SocksSend(ip_socket, length, data, to);
     } else {
         sockaddr_in addr;
         NetadrToSockadr(to, &addr);
         ret = (int)sendto(ip_socket, data, length, 0, (sockaddr *)&addr, sizeof(addr));
     }
-    if (ret == -1) {
-        int err = errno;
-        if (err == EAGAIN || err == EWOULDBLOCK) return;
-        if (err == EADDRNOTAVAIL && to.type == ADDRTYPE_BROADCAST) return;
-        Com_Printf("NET_SendPacket: %s\n", strerror(err));
-    }
+    if (ret == -1) NET_SendFailed(errno, to);
 }

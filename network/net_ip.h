@@ -80,6 +80,13 @@ void NET_SetPacketHandler(netPacketHandler_t handler);
 // too. net_dropsim applies only in NET_Event.
 int NET_GetPacket(netadr_s *net_from, msg_s *net_message, fd_set *fdr);
 void Sys_SendPacket(int length, const void *data, netadr_s to);
+// Between these two, datagrams to addresses (not through the relay) are
+// queued and sent together with one batched call where the platform has one
+// (one by one where not), in the order they were sent; a failed one is
+// reported and dropped as a single send's would be. Any other send first
+// sends the queue. The server's send pass is one batch.
+void NET_BeginSendBatch(void);
+void NET_EndSendBatch(void);
 // A dotted quad (an unparsable one gives 255.255.255.255) or a host name;
 // type IP, port 0. 1 on success, 0 when the name does not resolve.
 kboolean Sys_StringToAdr(const char *s, netadr_s *a);

@@ -289,6 +289,7 @@ void SV_SendClientMessages(void) {
     };
     int next = nextSnapshot(0);
     if (next < numDue) SV_PrefetchSnapshot(due[next].client);
+    NET_BeginSendBatch();  // the pass's datagrams leave together, in order
     for (int i = 0; i < numDue; i++) {
         client_s *c = due[i].client;
         if (due[i].fragment) {
@@ -301,4 +302,5 @@ void SV_SendClientMessages(void) {
         if (next < numDue) SV_PrefetchSnapshot(due[next].client);
         SV_SendClientSnapshotInPass(pass, c);
     }
+    NET_EndSendBatch();
 }

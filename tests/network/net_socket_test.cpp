@@ -115,6 +115,38 @@ TEST_F(NetSocket, SendPacketReachesPeer) {
     EXPECT_EQ(fromPort, Port());
 }
 
+// A send batch sends what single sends would, in the same order, and a
+// datagram that fails in it is reported as a single send's failure is: a
+// batch past its queue's length, a datagram too large to queue and a failing
+// one in the middle.
+TEST_F(NetSocket, BatchedSendsAreTheSingleSendsInOrder) {
+    NET_Init();
+    const netadr_s nowhere = LoopbackIp(0);  // port 0 cannot be sent to
+    testing::internal::CaptureStderr();
+    Sys_SendPacket(4, "lost", nowhere);
+    const std::string single = testing::internal::GetCapturedStderr();
+    ASSERT_NE(single.find("NET_SendPacket: "), std::string::npos);
+
+    std::vector<std::string> sent;
+    testing::internal::CaptureStderr();
+    NET_BeginSendBatch();
+    for (int i = 0; i < 150; i++) {
+        if (i == 70) Sys_SendPacket(4, "lost", nowhere);
+        const int size = i == 100 ? 1600 : i % 37 * 20;
+        sent.push_back(std::to_string(i) + ":" + std::string(size, (char)('a' + i % 26)));
+        Sys_SendPacket((int)sent.back().size(), sent.back().data(), LoopbackIp(peerPort));
+    }
+    NET_EndSendBatch();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), single);
+    for (const std::string &want : sent) {
+        char got[2048];
+        int fromPort = 0;
+        const int n = RecvWithTimeout(peer, got, sizeof(got), 1000, &fromPort);
+        ASSERT_EQ(std::string(got, n > 0 ? n : 0), want);
+        EXPECT_EQ(fromPort, Port());
+    }
+}
+
 // "net_restart" reopens only when a network cvar changed.
 TEST_F(NetSocket, RestartKeepsSocketUnlessCvarChanged) {
     NET_Init();
