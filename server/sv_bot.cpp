@@ -255,28 +255,9 @@ void SV_BotInitBotLib(void) {
     debugpolygons = (bot_debugpoly_s *)Z_Malloc(sizeof(bot_debugpoly_s) * bot_maxdebugpolys, TAG_BOTLIB, ktrue);
 
     botlib_import_s botlib_import;
-    botlib_import.Print = BotImport_Print;
-    botlib_import.Trace = BotImport_Trace;
-    botlib_import.EntityTrace = BotImport_EntityTrace;
-    botlib_import.PointContents = BotImport_PointContents;
-    botlib_import.inPVS = BotImport_inPVS;
-    botlib_import.BSPEntityData = BotImport_BSPEntityData;
-    botlib_import.BSPModelMinsMaxsOrigin = BotImport_BSPModelMinsMaxsOrigin;
-    botlib_import.BotClientCommand = BotClientCommand;
-    botlib_import.GetMemory = BotImport_GetMemory;
-    botlib_import.FreeMemory = BotImport_FreeMemory;
-    botlib_import.AvailableMemory = bot_Z_AvailableMemory;
-    botlib_import.HunkAlloc = BotImport_HunkAlloc;
-    botlib_import.FS_FOpenFile = FS_FOpenFileByMode;
-    botlib_import.FS_Read = FS_Read;
-    botlib_import.FS_Write = FS_Write;
-    botlib_import.FS_FCloseFile = FS_FCloseFile;
-    botlib_import.FS_Seek = FS_Seek;
-    botlib_import.DebugLineCreate = BotImport_DebugLineCreate;
-    botlib_import.DebugLineDelete = BotImport_DebugLineDelete;
-    botlib_import.DebugLineShow = BotImport_DebugLineShow;
-    botlib_import.DebugPolygonCreate = BotImport_DebugPolygonCreate;
-    botlib_import.DebugPolygonDelete = BotImport_DebugPolygonDelete;
+#define SV_BOTLIB_FILL(slot, ret, name, params, target) botlib_import.name = target;
+    BOTLIB_IMPORT_SLOTS(SV_BOTLIB_FILL)
+#undef SV_BOTLIB_FILL
     botlib_export = GetBotLibAPI(BOTLIB_API_VERSION, &botlib_import);
 }
 
