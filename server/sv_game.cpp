@@ -24,68 +24,6 @@ int bot_enable;
 
 // ---- binding ----
 
-// Slots 0-53 and 258-261; the forwarding layer fills the others.
-static void SV_FillGameImports(gameimport_s *imports) {
-    imports->Print = Com_Printf;
-    imports->Error = Com_Error;
-    imports->Milliseconds = Com_Milliseconds;
-    imports->PrecisionTimerStart = SV_PrecisionTimerStart;
-    imports->PrecisionTimerEnd = SV_PrecisionTimerEnd;
-    imports->RegisterSharedMemory = SV_RegisterSharedMemory;
-    imports->RealTime = Com_RealTime;
-    imports->TrueMalloc = VM_Shifted_Alloc;
-    imports->TrueFree = VM_Shifted_Free;
-    imports->SnapVector = Sys_SnapVector;
-    imports->Cvar_Register = Cvar_Register;
-    imports->Cvar_Set = GVM_Cvar_Set;
-    imports->Cvar_Update = Cvar_Update;
-    imports->Cvar_VariableIntegerValue = Cvar_VariableIntegerValue;
-    imports->Cvar_VariableStringBuffer = Cvar_VariableStringBuffer;
-    imports->Argc = Cmd_Argc;
-    imports->Argv = Cmd_ArgvBuffer;
-    imports->FS_Close = FS_FCloseFile;
-    imports->FS_GetFileList = FS_GetFileList;
-    imports->FS_Open = FS_FOpenFileByMode;
-    imports->FS_Read = FS_Read;
-    imports->FS_Write = FS_Write;
-    imports->AdjustAreaPortalState = SV_AdjustAreaPortalState;
-    imports->AreasConnected = CM_AreasConnected;
-    imports->DebugPolygonCreate = BotImport_DebugPolygonCreate;
-    imports->DebugPolygonDelete = BotImport_DebugPolygonDelete;
-    imports->DropClient = SV_GameDropClient;
-    imports->EntitiesInBox = SV_AreaEntities;
-    imports->EntityContact = SV_EntityContact;
-    imports->GetConfigstring = SV_GetConfigstring;
-    imports->GetEntityToken = SV_GetEntityToken;
-    imports->GetServerinfo = SV_GetServerinfo;
-    imports->GetUsercmd = SV_GetUsercmd;
-    imports->GetUserinfo = SV_GetUserinfo;
-    imports->InPVS = SV_inPVS;
-    imports->InPVSIgnorePortals = SV_inPVSIgnorePortals;
-    imports->LinkEntity = SV_LinkEntity;
-    imports->LocateGameData = SV_LocateGameData;
-    imports->PointContents = SV_PointContents;
-    imports->SendConsoleCommand = Cbuf_ExecuteText;
-    imports->SendServerCommand = SV_GameSendServerCommand;
-    imports->SetBrushModel = SV_SetBrushModel;
-    imports->SetConfigstring = SV_SetConfigstring;
-    imports->SetServerCull = SV_SetServerCull;
-    imports->SetUserinfo = SV_SetUserinfo;
-    imports->SiegePersSet = SV_SiegePersSet;
-    imports->SiegePersGet = SV_SiegePersGet;
-    imports->Trace = SV_Trace;
-    imports->UnlinkEntity = SV_UnlinkEntity;
-    imports->WELK_Clean = SV_WELK_Clean;
-    imports->WELK_UpdateEntities = SV_WELK_UpdateEntities;
-    imports->WELK_Cache = SV_WELK_Cache;
-    imports->WELK_Play = SV_WELK_Play;
-    imports->WELK_Purge_Ent = SV_WELK_Purge_Ent;
-    imports->RE_RegisterSkin = SV_RE_RegisterSkin;
-    imports->SetActiveSubBSP = SV_SetActiveSubBSP;
-    imports->CM_RegisterTerrain = SV_CM_RegisterTerrain;
-    imports->RMG_Init = SV_RMG_Init;
-}
-
 void SV_BindGame(void) {
     char dllName[MAX_OSPATH];
     Com_sprintf(dllName, sizeof(dllName), "%si386.so", vmNames[VM_GAME]);
@@ -93,7 +31,6 @@ void SV_BindGame(void) {
 
     gvm = VM_Create(VM_GAME);
     if (gvm && !gvm->legacy) {
-        SV_FillGameImports(&gi);
         SV_FillForwardingImports(&gi);
         gameexport_s *exports;
         {

@@ -41,7 +41,8 @@ kboolean SV_GameCommand(void);
 // Defined by the legacy system-call dispatcher: the handler of a module that
 // offers only dllEntry and vmMain.
 intptr_t SV_GameSystemCalls(intptr_t *args);
-// Defined by the forwarding layer: fills import slots 54-257 and 262-308.
+// Defined by the forwarding layer: fills every import slot from the list of
+// server/g_imports.h.
 void SV_FillForwardingImports(gameimport_s *imports);
 // Defined by the bot glue: debug polygons (import slots 24 and 25).
 int BotImport_DebugPolygonCreate(int color, int numPoints, vec3_t *points);
