@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::StartBotLibrary();
+    fuzz::ClearBotHunk();
     if (size < 1) return 0;
     const int kind = data[0] % 3;
     static const char *const names[] = {"bots/fuzz_c.c", "fuzz.wt", "fuzz_weapons.c"};

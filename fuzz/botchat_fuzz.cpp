@@ -13,6 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::StartBotLibrary();
+    fuzz::ClearBotHunk();
     if (size < 1) return 0;
     const int kind = data[0] % 5;
     const uint8_t *end = (const uint8_t *)memchr(data + 1, 0, size - 1);

@@ -11,10 +11,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fuzz {
 
 namespace {
+
+// The hunk: blocks live until ClearBotHunk, which a target calls between
+// inputs, so set-up that takes hunk blocks keeps no memory from one input to
+// the next. Blocks the library takes while it starts are never given back.
+std::vector<void *> g_hunkBlocks;
 
 void BotPrint(int, const char *fmt, ...) {
     if (!getenv("CORVANE_FUZZ_VERBOSE")) return;
@@ -48,7 +54,11 @@ void BotClientCommand(int, char *) {}
 void *BotGetMemory(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
 void BotFreeMemory(void *p) { Z_Free(p); }
 int BotAvailableMemory() { return 0x800000; }
-void *BotHunkAlloc(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
+void *BotHunkAlloc(int size) {
+    void *block = Z_Malloc(size, TAG_BOTLIB, ktrue);
+    if (block) g_hunkBlocks.push_back(block);
+    return block;
+}
 int BotSeek(fileHandle_t f, long offset, int origin) { return FS_Seek(f, offset, origin); }
 int BotDebugLineCreate() { return 0; }
 void BotDebugLineDelete(int) {}
@@ -90,7 +100,13 @@ botlib_export_s *StartBotLibrary() {
     import.DebugPolygonDelete = BotDebugPolygonDelete;
     api = GetBotLibAPI(BOTLIB_API_VERSION, &import);
     if (!api) abort();
+    g_hunkBlocks.clear();
     return api;
+}
+
+void ClearBotHunk() {
+    for (void *block : g_hunkBlocks) Z_Free(block);
+    g_hunkBlocks.clear();
 }
 
 }  // namespace fuzz

@@ -47,6 +47,10 @@ void WriteGameFile(const std::string &qpath, const void *data, size_t size);
 // files go to base/botfiles/ and base/botfiles/bots/ (WriteGameFile). A bot parser
 // must never reach Com_Error: run its input under PeerInput.
 botlib_export_s *StartBotLibrary();
+// Gives back every hunk block the bot library took since the last call (or
+// since it started). A target whose set-up takes hunk blocks calls it at the
+// start of each input, once nothing from the last input is still in use.
+void ClearBotHunk();
 
 // Console text can loop on itself by design ("exec" of a file that execs
 // itself, a cvar that vstr's itself); the command buffer then never empties.
