@@ -97,13 +97,55 @@ static void Com_LogPrint(const char *msg) {
         com_fileServices.Write(msg, (int)strlen(msg), com_logfileHandle);
 }
 
+// The length of the well-formed UTF-8 sequence at p (2 to 4 bytes, no
+// overlong form, no surrogate, nothing above U+10FFFF) and its code point;
+// 0 when p does not start one.
+static int Com_Utf8Sequence(const unsigned char *p, uint32_t *codepoint) {
+    int length;
+    uint32_t c, least;
+    if (p[0] >= 0xC2 && p[0] <= 0xDF) {
+        length = 2, c = p[0] & 0x1F, least = 0x80;
+    } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
+        length = 3, c = p[0] & 0x0F, least = 0x800;
+    } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
+        length = 4, c = p[0] & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    for (int i = 1; i < length; i++) {
+        if ((p[i] & 0xC0) != 0x80) return 0;  // also stops at the terminating zero
+        c = (c << 6) | (p[i] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+    *codepoint = c;
+    return length;
+}
+
 // An escape sequence, tab or carriage return a peer put into its name or a
 // command would otherwise act on the operator's terminal. Our own texts hold
 // no control character but the line feed and the chat marker 0x19 of chat
-// lines, which terminals ignore and which is kept.
+// lines, which terminals ignore and which is kept. The 8-bit controls
+// (0x80-0x9F, among them the one-byte CSI 0x9B) act on terminals too, as
+// bytes of their own or UTF-8 encoded (U+0080-U+009F): each of their bytes
+// becomes '?'. Well-formed UTF-8 of any other character, and the Latin-1
+// letters 0xA0-0xFF, pass unchanged.
 static void Com_MaskControlCharacters(char *text) {
-    for (unsigned char *p = (unsigned char *)text; *p; p++)
-        if ((*p < 0x20 && *p != '\n' && *p != CHAT_MARKER) || *p == 0x7F) *p = '?';
+    for (unsigned char *p = (unsigned char *)text; *p;) {
+        if (*p < 0x80) {
+            if ((*p < 0x20 && *p != '\n' && *p != CHAT_MARKER) || *p == 0x7F) *p = '?';
+            p++;
+            continue;
+        }
+        uint32_t codepoint;
+        const int length = Com_Utf8Sequence(p, &codepoint);
+        if (length == 0) {
+            if (*p <= 0x9F) *p = '?';
+            p++;
+        } else {
+            if (codepoint <= 0x9F) memset(p, '?', (size_t)length);
+            p += length;
+        }
+    }
 }
 
 static void Com_PrintText(char *msg) {

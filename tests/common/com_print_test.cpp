@@ -182,6 +182,36 @@ TEST(ComPrint, ControlCharactersArePrintedAsQuestionMarks) {
     EXPECT_EQ(g_pieces[0], "name ?[2J?bad?name?\n");
 }
 
+// The 8-bit controls clear a terminal that honours them as well as ESC does:
+// the one-byte CSI and its UTF-8 form are masked byte for byte, while
+// well-formed UTF-8 of printable characters (whose continuation bytes lie in
+// the same 0x80-0x9F range) and Latin-1 letters pass unchanged.
+TEST(ComPrint, EightBitControlsArePrintedAsQuestionMarks) {
+    struct Case {
+        const char *name, *printed;
+    };
+    static const Case cases[] = {
+        {"a\x9b" "2Jb", "a?2Jb"},
+        {"c\xc2\x9b" "2Jd", "c??2Jd"},
+        {"\xc2\x80\xc2\x9f\xc2\x85", "??????"},
+        {"\x80\x85\x90\x9d\x9f", "?????"},
+        {"caf\xc3\xa9 \xc4\x9b \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0", "caf\xc3\xa9 \xc4\x9b \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+        {"Latin-1 \xe9\xff", "Latin-1 \xe9\xff"},
+        {"overlong \xe0\x82\x9b" "2J", "overlong \xe0??2J"},
+        {"cut \xc2", "cut \xc2"},
+        {"cut \xe2\x82", "cut \xe2?"},
+    };
+    static char buffer[256];
+    for (const Case &c : cases) {
+        g_pieces.clear();
+        Com_BeginRedirect(buffer, sizeof(buffer), Collect);
+        Com_Printf("%s\n", c.name);
+        Com_EndRedirect();
+        ASSERT_EQ(g_pieces.size(), 1u);
+        EXPECT_EQ(g_pieces[0], std::string(c.printed) + "\n") << c.name;
+    }
+}
+
 // Prints that peers cause: at most PEER_PRINTS_PER_SECOND per 1000 ms
 // window; the first print of a later window reports how many were dropped.
 TEST(ComPeerPrint, LimitedPerWindowAndDropsAreCounted) {
