@@ -34,8 +34,10 @@ static void Com_ExecuteCfg(void) {
 }
 
 // Whole or not at all: a full disk or a file-size limit leaves the old file.
+// An archived password cvar may be among the lines: a new file is readable
+// by its owner only.
 void Com_WriteConfigToFile(const char *filename) {
-    fileHandle_t f = FS_FOpenFileWriteWhole(filename);
+    fileHandle_t f = FS_FOpenFileWriteWhole(filename, ktrue);
     if (!f) {
         Com_Printf("Couldn't write %s.\n", filename);
         return;

@@ -77,8 +77,12 @@ int FS_FCloseFile(fileHandle_t f);
 // keeps its old content, the temporary file is removed and the result is
 // kfalse; the caller prints its warning naming the file, as it does when the
 // open call returns 0. FS_FCloseFile on such a handle abandons the write.
-fileHandle_t FS_FOpenFileWriteWhole(const char *qpath);        // under the game directory
-fileHandle_t FS_SV_FOpenFileWriteWhole(const char *filename);  // under the home path
+// The new file keeps the mode of the one it replaces; a file made afresh is
+// readable by the owner only when ownerOnly is set (a file that may hold a
+// password), else it gets what the umask allows. A target that is a symbolic
+// link is written through the link: the file it names is replaced.
+fileHandle_t FS_FOpenFileWriteWhole(const char *qpath, kboolean ownerOnly = kfalse);        // under the game directory
+fileHandle_t FS_SV_FOpenFileWriteWhole(const char *filename, kboolean ownerOnly = kfalse);  // under the home path
 kboolean FS_FCloseFileWhole(fileHandle_t f);
 int FS_FileIsInPAK(const char *filename, int *pChecksum);
 

@@ -5,13 +5,14 @@
 // point checks a handle against the table before it touches a slot.
 #include "filesystem/fs_local.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 fileSlot_s fsh[MAX_FILE_HANDLES];
-int fs_readCount;
 
 static bool FS_SlotInUse(const fileSlot_s &s) { return s.plain || s.zip; }
 
@@ -84,27 +85,84 @@ fileHandle_t FS_FOpenFileWrite(const char *qpath, kboolean safe) {
 // The temporary file of a whole-file write of ospath.
 static const char *FS_WholeTempPath(const char *ospath) { return va("%s.tmp", ospath); }
 
-static fileHandle_t FS_OpenWhole(const char *ospath, const char *guardName, const char *name) {
+// The file a write of ospath lands in, into out: a symbolic link is followed
+// (a relative one from its own directory), so a rewrite replaces the file
+// the link names and the link stays. A chain longer than MAX_WHOLE_LINKS is
+// written as the last name reached.
+static void FS_FollowLinks(const char *ospath, char *out, size_t size) {
+    K_strncpyz(out, ospath, size);
+    for (int i = 0; i < MAX_WHOLE_LINKS; i++) {
+        struct stat st;
+        if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode)) return;
+        char link[MAX_OSPATH];
+        const ssize_t n = readlink(out, link, sizeof(link) - 1);
+        if (n <= 0) return;
+        link[n] = 0;
+        char next[MAX_OSPATH];
+        const char *slash = strrchr(out, '/');
+        if (link[0] == '/' || !slash)
+            K_strncpyz(next, link, sizeof(next));
+        else if (snprintf(next, sizeof(next), "%.*s/%s", (int)(slash - out), out, link) >= (int)sizeof(next))
+            return;
+        K_strncpyz(out, next, size);
+    }
+}
+
+// The temporary file of a whole write, opened for writing. It starts
+// readable by the owner only; a regular file then takes the mode of the
+// target it replaces, or, with none, mode 0600 for an owner-only file and
+// what the umask allows otherwise.
+static FILE *FS_OpenWholeTemp(const char *temp, const char *target, kboolean ownerOnly) {
+    struct stat st;
+    const bool replaces = stat(target, &st) == 0 && S_ISREG(st.st_mode);
+    const int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, ownerOnly || replaces ? 0600 : 0666);
+    if (fd < 0) return nullptr;
+    struct stat tempSt;
+    if (fstat(fd, &tempSt) == 0 && S_ISREG(tempSt.st_mode)) {
+        const mode_t mode = replaces ? st.st_mode & 07777 : ownerOnly ? 0600 : tempSt.st_mode & 07777;
+        if (fchmod(fd, mode) != 0) {
+            close(fd);
+            remove(temp);
+            return nullptr;
+        }
+    }
+    FILE *fp = fdopen(fd, "wb");
+    if (!fp) close(fd);
+    return fp;
+}
+
+static fileHandle_t FS_OpenWhole(const char *ospath, const char *guardName, const char *name, kboolean ownerOnly) {
     if (!FS_PrepareWrite(ospath, guardName)) return 0;
     char target[MAX_OSPATH];
-    K_strncpyz(target, ospath, sizeof(target));
-    fileHandle_t f = FS_OpenUnderHome(FS_WholeTempPath(target), "wb", name);
-    if (f) fsh[f].wholeTarget = CopyString(target);
+    FS_FollowLinks(ospath, target, sizeof(target));
+    char temp[MAX_OSPATH];
+    K_strncpyz(temp, FS_WholeTempPath(target), sizeof(temp));
+    fileHandle_t f = FS_HandleForFile();
+    fileSlot_s &slot = fsh[f];
+    slot.zipFile = kfalse;
+    K_strncpyz(slot.name, name, sizeof(slot.name));
+    slot.plain = FS_OpenWholeTemp(temp, target, ownerOnly);
+    if (!slot.plain) {
+        memset(&slot, 0, sizeof(slot));
+        return 0;
+    }
+    slot.synchronous = kfalse;
+    slot.wholeTarget = CopyString(target);
     return f;
 }
 
-fileHandle_t FS_FOpenFileWriteWhole(const char *qpath) {
+fileHandle_t FS_FOpenFileWriteWhole(const char *qpath, kboolean ownerOnly) {
     FS_CheckInit();
     const char *ospath = FS_BuildOSPath(fs_homepath->string, fs_gamedir, qpath);
     if (fs_debug->integer) Com_Printf("FS_FOpenFileWriteWhole: %s\n", ospath);
-    return FS_OpenWhole(ospath, "FS_FOpenFileWriteWhole", qpath);
+    return FS_OpenWhole(ospath, "FS_FOpenFileWriteWhole", qpath, ownerOnly);
 }
 
-fileHandle_t FS_SV_FOpenFileWriteWhole(const char *filename) {
+fileHandle_t FS_SV_FOpenFileWriteWhole(const char *filename, kboolean ownerOnly) {
     FS_CheckInit();
     const char *ospath = FS_ServerPath(fs_homepath->string, filename);
     if (fs_debug->integer) Com_Printf("FS_SV_FOpenFileWriteWhole: %s\n", ospath);
-    return FS_OpenWhole(ospath, "FS_SV_FOpenFileWriteWhole", filename);
+    return FS_OpenWhole(ospath, "FS_SV_FOpenFileWriteWhole", filename, ownerOnly);
 }
 
 fileHandle_t FS_FOpenFileAppend(const char *filename) {
@@ -199,7 +257,6 @@ int FS_Read(void *buffer, int len, fileHandle_t f) {
     if (!f) return 0;
     FS_CheckHandleRange(f);
     if (len <= 0) return 0;
-    fs_readCount += len;
 
     fileSlot_s &slot = fsh[f];
     if (slot.zipFile) {

@@ -15,6 +15,7 @@
 #define MAX_ZPATH 256          // member names and handle names, with the NUL
 #define MAX_SEARCH_PATHS 4096  // entries of the pure and referenced lists
 #define MAX_PAKFILES 1024      // archives taken from one game directory
+#define MAX_WHOLE_LINKS 16     // symbolic links a whole-file write follows to its target
 
 enum {
     PAKREF_GENERAL = 1,
@@ -83,7 +84,6 @@ extern searchEntry_s *fs_searchpaths;
 extern char fs_gamedir[MAX_OSPATH];
 extern int fs_packFiles;
 extern int fs_checksumFeed;
-extern int fs_readCount;
 extern int fs_loadCount;
 extern fileSlot_s fsh[MAX_FILE_HANDLES];
 

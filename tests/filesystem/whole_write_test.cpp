@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using corvane_test::FsTest;
@@ -15,8 +16,9 @@ namespace {
 const std::string kOld = "old content\n";
 
 // Writes `bytes` of 'x' to base/<name> as a whole file; the close's result.
-bool WriteWhole(const char *name, size_t bytes, bool serverPath = false) {
-    fileHandle_t f = serverPath ? FS_SV_FOpenFileWriteWhole(name) : FS_FOpenFileWriteWhole(name);
+bool WriteWhole(const char *name, size_t bytes, bool serverPath = false, bool ownerOnly = false) {
+    const kboolean secret = ownerOnly ? ktrue : kfalse;
+    fileHandle_t f = serverPath ? FS_SV_FOpenFileWriteWhole(name, secret) : FS_FOpenFileWriteWhole(name, secret);
     if (!f) return false;
     const std::string chunk(512, 'x');
     for (size_t done = 0; done < bytes; done += chunk.size())
@@ -71,6 +73,78 @@ TEST_F(FsTest, WholeWriteClosedPlainlyIsAbandoned) {
     FS_FCloseFile(f);
     EXPECT_EQ(tree.Read("home/base/kept.cfg"), kOld);
     EXPECT_FALSE(tree.Exists("home/base/kept.cfg.tmp"));
+}
+
+int ModeOf(const std::string &path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? (int)(st.st_mode & 07777) : -1;
+}
+
+// A rewrite keeps the mode the operator gave the file it replaces (the ban
+// file and the configuration were left at 0644 where 0600 was set); a file
+// made afresh that may hold a password is readable by its owner only, any
+// other gets what the umask allows.
+TEST_F(FsTest, WholeWriteKeepsTheModeOfTheFileItReplaces) {
+    struct Case {
+        const char *name;
+        int oldMode;  // -1: no old file
+        bool ownerOnly;
+        int newMode;
+    };
+    static const Case cases[] = {
+        {"private.cfg", 0600, false, 0600}, {"private2.cfg", 0600, true, 0600}, {"group.cfg", 0640, true, 0640},
+        {"open.cfg", 0644, false, 0644},    {"fresh.cfg", -1, true, 0600},      {"plain.cfg", -1, false, 0644},
+    };
+    Start({});
+    const mode_t umaskWas = umask(022);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "home/base/" + std::string(c.name);
+        if (c.oldMode >= 0) {
+            tree.Write(path, kOld);
+            ASSERT_EQ(chmod(tree.Path(path).c_str(), (mode_t)c.oldMode), 0);
+        }
+        EXPECT_TRUE(WriteWhole(c.name, 100, false, c.ownerOnly));
+        EXPECT_EQ(tree.Read(path), std::string(100, 'x'));
+        EXPECT_EQ(ModeOf(tree.Path(path)), c.newMode);
+    }
+    tree.Write("home/bans.dat", kOld);  // the home path itself, as the ban file
+    ASSERT_EQ(chmod(tree.Path("home/bans.dat").c_str(), 0600), 0);
+    EXPECT_TRUE(WriteWhole("bans.dat", 10, true));
+    EXPECT_EQ(ModeOf(tree.Path("home/bans.dat")), 0600);
+    umask(umaskWas);
+}
+
+// A target that is a symbolic link is written through it: the link stays and
+// the file it names (by a relative or absolute path, also one not yet made)
+// gets the new content.
+TEST_F(FsTest, WholeWriteGoesThroughASymbolicLink) {
+    struct Case {
+        const char *name;
+        bool absolute;
+        bool targetExists;
+    };
+    static const Case cases[] = {{"relative.cfg", false, true}, {"absolute.cfg", true, true}, {"dangling.cfg", false, false}};
+    Start({});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = "elsewhere/" + std::string(c.name);
+        if (c.targetExists) {
+            tree.Write(target, kOld);
+            ASSERT_EQ(chmod(tree.Path(target).c_str(), 0600), 0);
+        }
+        const std::string link = "home/base/" + std::string(c.name);
+        const std::string pointsAt = c.absolute ? tree.Path(target) : "../../" + target;
+        ASSERT_EQ(symlink(pointsAt.c_str(), tree.Path(link).c_str()), 0);
+        EXPECT_TRUE(WriteWhole(c.name, 50));
+        struct stat st;
+        ASSERT_EQ(lstat(tree.Path(link).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(tree.Read(target), std::string(50, 'x'));
+        if (c.targetExists) EXPECT_EQ(ModeOf(tree.Path(target)), 0600);
+        EXPECT_FALSE(tree.Exists(target + ".tmp"));
+        EXPECT_FALSE(tree.Exists(link + ".tmp"));
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,28 @@ TEST(ConsoleWriteconfig, ArchivedCvarsInNameOrder) {
     ExpectInOrder(text, {"seta Alpha_t \"two words\"\n", "seta beta_t \"2\"\n",
                          "seta zeta_t \"last\"\n"});
     EXPECT_EQ(text.find("notArchived_t"), std::string::npos) << text;
+}
+
+// "writeconfig" and the generated configuration may hold an archived
+// password: a file made afresh is readable by its owner only, and a rewrite
+// keeps the mode the operator set.
+TEST(ConsoleWriteconfig, ConfigurationFilesKeepTheirModeOrStartPrivate) {
+    ServerDirs dirs;
+    dirs.writeHomeFile(kConfig, "// old\n");
+    dirs.writeHomeFile("kept.cfg", "// old\n");
+    const std::string home = dirs.homePath() + "/base/";
+    ASSERT_EQ(chmod((home + kConfig).c_str(), 0640), 0);
+    ASSERT_EQ(chmod((home + "kept.cfg").c_str(), 0604), 0);
+    ProcessResult r = RunServer(dirs, Args({"+seta archived_t secret", "+writeconfig fresh",
+                                            "+writeconfig kept", "+wait 3", "+quit"}));
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const auto &[name, mode] : std::vector<std::pair<std::string, int>>{
+             {"fresh.cfg", 0600}, {"kept.cfg", 0604}, {kConfig, 0640}}) {
+        struct stat st;
+        ASSERT_EQ(stat((home + name).c_str(), &st), 0) << name;
+        EXPECT_EQ((int)(st.st_mode & 07777), mode) << name;
+        EXPECT_NE(dirs.readHomeFile(name).find("seta archived_t"), std::string::npos) << name;
+    }
 }
 
 // The generated configuration, rewritten by the frame after the change, is
