@@ -196,8 +196,7 @@ void Fail(const char *what) {
 
 // The state every input starts from (see the top of the file).
 void ResetClients() {
-    memset(buckets, 0, sizeof(buckets));
-    memset(bucketHashes, 0, sizeof(bucketHashes));
+    SVC_ClearBuckets();
     memset(&outboundLeakyBucket, 0, sizeof(outboundLeakyBucket));
     memset(&badRconLeakyBucket, 0, sizeof(badRconLeakyBucket));
     Cbuf_Init();

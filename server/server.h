@@ -189,6 +189,7 @@ struct client_s {
     int deltaMessage;       // message the client's last move acknowledged; -1 = uncompressed
     int nextReliableTime;   // client-command flood protection (svs.time)
     int lastPacketTime;     // svs.time of the last packet received
+    int lastPortTime;       // svs.time of the last message accepted from netchan.peer's own port
     int lastConnectTime;    // svs.time of the last accepted "connect"
     int nextSnapshotTime;   // send when svs.time reaches it; -1 = at once
     kboolean rateDelayed;   // the last nextSnapshotTime came from the rate

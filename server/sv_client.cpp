@@ -172,6 +172,7 @@ void SV_DirectConnect(netadr_s from) {
     newcl->gamestateMessageNum = -1;
     newcl->nextSnapshotTime = svs.time;
     newcl->lastPacketTime = svs.time;
+    newcl->lastPortTime = svs.time;
     newcl->lastConnectTime = svs.time;
     newcl->userinfoWindowEnd = 0;
     newcl->userinfoChanges = 0;

@@ -23,13 +23,19 @@
 //   netchan has accepted the packet, so a forged packet cannot move a
 //   client's stream to another port.
 // - The translated-port fix-up also needs the packet's sequence to lie at
-//   most SV_PORT_FIXUP_WINDOW ahead of the last one received; any other
-//   packet from another port of a client's address is a stranger's.
-// - When every rate-limit bucket is taken, the least recently drained one
-//   (oldest lastTime) is reused for the new address.
-// - "Rcon from" and "Bad rcon from" show "*" for the value of a password cvar
-//   ("rconPassword", "sv_privatePassword", "g_password", "net_socksPassword")
-//   that the command sets.
+//   most SV_PORT_FIXUP_WINDOW ahead of the last one received, and the
+//   client's own port to have carried no message for SV_PORT_SILENCE_MS:
+//   while that port is alive any packet from another port of the address is
+//   a stranger's (another player behind the same NAT sweeping kports), and is
+//   dropped without a reply. A slot whose port matches exactly is preferred
+//   over one that would need the fix-up.
+// - When every rate-limit bucket is taken, the least recently used one is
+//   reused for the new address (kept in order of use, so a flood of fresh
+//   addresses costs constant time per request).
+// - "Rcon from" and "Bad rcon from" show "*" for each value given to a
+//   password cvar ("rconPassword", "sv_privatePassword", "g_password",
+//   "net_socksPassword") by a command that sets it: the bare name, the sets,
+//   "toggle" and the cvar arithmetic commands.
 // - A "connect" is charged to its address's bucket (10 per 1000 ms) before
 //   its user info is decoded.
 // - The user-info change window is reset by clearing its end and count.
@@ -52,9 +58,11 @@ struct leakyBucket_s {
     int lastTime;    // Sys_Milliseconds at the last drain
     signed char burst;  // requests counted
     int hash;        // chain index
-    leakyBucket_s *prev, *next;
+    leakyBucket_s *prev, *next;    // the hash chain
+    leakyBucket_s *older, *newer;  // the order of last use
 };
 #define SV_PORT_FIXUP_WINDOW 128  // sequences a NAT-moved client's packet may lie ahead (1-6 s of packets)
+#define SV_PORT_SILENCE_MS 1000  // ms without a message from a client's port before another port may take over
 #define MAX_BUCKETS 16384
 #define MAX_HASHES 1024
 extern leakyBucket_s buckets[MAX_BUCKETS];
@@ -65,6 +73,8 @@ extern leakyBucket_s badRconLeakyBucket;   // every remote-console request with 
 // ktrue = refuse. now is the caller's Sys_Milliseconds: a bucket drains one
 // request per whole period since its last drain, and holds at most burst.
 kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period, int now);
+// Frees every per-address bucket (a test or fuzz input's fresh start).
+void SVC_ClearBuckets(void);
 kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period, int now);
 
 // ---- connectionless packets, remote console, heartbeats (sv_oob.cpp) ----

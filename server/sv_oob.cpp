@@ -48,12 +48,48 @@ static int SVC_HashForAddress(netadr_s address) {
     return (h ^ (h >> 10)) & (MAX_HASHES - 1);
 }
 
+// The buckets in the order of their last use: the oldest is the first to be
+// reused. bucketsTaken counts the slots handed out since the last clear; the
+// ones above it have never been used.
+static leakyBucket_s *bucketOldest, *bucketNewest;
+static int bucketsTaken;
+
+void SVC_ClearBuckets(void) {
+    memset(buckets, 0, sizeof(buckets));
+    memset(bucketHashes, 0, sizeof(bucketHashes));
+    bucketOldest = bucketNewest = nullptr;
+    bucketsTaken = 0;
+}
+
+static void SVC_UnlinkUse(leakyBucket_s *b) {
+    if (b->older)
+        b->older->newer = b->newer;
+    else
+        bucketOldest = b->newer;
+    if (b->newer)
+        b->newer->older = b->older;
+    else
+        bucketNewest = b->older;
+    b->older = b->newer = nullptr;
+}
+
+static void SVC_LinkNewest(leakyBucket_s *b) {
+    b->older = bucketNewest;
+    b->newer = nullptr;
+    if (bucketNewest)
+        bucketNewest->newer = b;
+    else
+        bucketOldest = b;
+    bucketNewest = b;
+}
+
 static void SVC_UnlinkBucket(leakyBucket_s *bucket) {
     if (bucket->prev)
         bucket->prev->next = bucket->next;
     else if (bucketHashes[bucket->hash] == bucket)
         bucketHashes[bucket->hash] = bucket->next;
     if (bucket->next) bucket->next->prev = bucket->prev;
+    SVC_UnlinkUse(bucket);
     memset(bucket, 0, sizeof(*bucket));
 }
 
@@ -67,34 +103,38 @@ static leakyBucket_s *SVC_TakeBucket(leakyBucket_s *b, netadr_s address, int has
     b->next = bucketHashes[hash];
     if (b->next) b->next->prev = b;
     bucketHashes[hash] = b;
+    SVC_LinkNewest(b);
     return b;
 }
 
+// Constant time per request, whatever a flood of fresh addresses does: the
+// address's own bucket through its hash chain, else the least recently used
+// bucket when it has drained long ago (or its clock went back), else a slot
+// never used, else - a full table, addresses can be spoofed by the thousand -
+// the least recently used bucket all the same, so new addresses are never
+// locked out.
 static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int period, int now) {
     int hash = SVC_HashForAddress(address);
 
     if (address.type == ADDRTYPE_IP) {
         for (leakyBucket_s *b = bucketHashes[hash]; b; b = b->next)
-            if (b->type == ADDRTYPE_IP && !memcmp(b->ipv4, address.ip, 4)) return b;
+            if (b->type == ADDRTYPE_IP && !memcmp(b->ipv4, address.ip, 4)) {
+                SVC_UnlinkUse(b);
+                SVC_LinkNewest(b);
+                return b;
+            }
     }
 
-    leakyBucket_s *oldest = nullptr;  // the least recently used bucket seen
-    for (int i = 0; i < MAX_BUCKETS; i++) {
-        leakyBucket_s *b = &buckets[i];
-        int interval = now - b->lastTime;
-        // Buckets that have drained long ago (or come from a clock that went
-        // back) are reclaimed on the way.
-        if (b->lastTime > 0 && (interval > burst * period || interval < 0)) SVC_UnlinkBucket(b);
-        if (b->type != 0) {
-            if (!oldest || interval > now - oldest->lastTime) oldest = b;
-            continue;
+    leakyBucket_s *oldest = bucketOldest;
+    if (oldest) {
+        const int interval = now - oldest->lastTime;
+        const bool drained = interval > burst * period || interval < 0;
+        if (drained || bucketsTaken >= MAX_BUCKETS) {
+            SVC_UnlinkBucket(oldest);
+            return SVC_TakeBucket(oldest, address, hash, now);
         }
-        return SVC_TakeBucket(b, address, hash, now);
     }
-    // A full table (addresses can be spoofed by the thousand) never locks
-    // new addresses out: the least recently used bucket is reused.
-    SVC_UnlinkBucket(oldest);
-    return SVC_TakeBucket(oldest, address, hash, now);
+    return SVC_TakeBucket(&buckets[bucketsTaken++], address, hash, now);
 }
 
 kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period, int now) {
@@ -233,20 +273,24 @@ static kboolean SV_IsPasswordCvar(const char *name) {
     return kfalse;
 }
 
-static kboolean SV_IsSetCommand(const char *word) {
-    for (const char *set : {"set", "seta", "sets", "setu"})
-        if (!K_stricmp(word, set)) return ktrue;
+// The cvar commands whose words after the cvar's name are values it is set
+// to or from: the sets, "toggle" and the arithmetic ones.
+static kboolean SV_IsCvarValueCommand(const char *word) {
+    for (const char *command : {"set", "seta", "sets", "setu", "toggle", "cvarAdd", "cvarSub", "cvarMult",
+                                "cvarDiv", "cvarMod"})
+        if (!K_stricmp(word, command)) return ktrue;
     return kfalse;
 }
 
 // The words of the request from the third on, as the console shows them: the
-// value of a password cvar that the command sets ("set rconPassword x", or
-// "rconPassword x"; the command runs as one line) is shown as "*".
+// values given for a password cvar by any command that sets it ("set
+// rconPassword x", "toggle rconPassword x y", "cvarAdd g_password 1", or
+// "rconPassword x"; the command runs as one line) are each shown as "*".
 static const char *SV_RconShownText(void) {
     static char text[MAX_STRING_CHARS];
     text[0] = 0;
     int valueFrom = Cmd_Argc();  // first word of a secret value
-    if (Cmd_Argc() > 3 && SV_IsSetCommand(Cmd_Argv(2)) && SV_IsPasswordCvar(Cmd_Argv(3)))
+    if (Cmd_Argc() > 3 && SV_IsCvarValueCommand(Cmd_Argv(2)) && SV_IsPasswordCvar(Cmd_Argv(3)))
         valueFrom = 4;
     else if (Cmd_Argc() > 2 && SV_IsPasswordCvar(Cmd_Argv(2)))
         valueFrom = 3;
@@ -348,36 +392,48 @@ void SV_PacketEvent(netadr_s from, msg_s *msg) {
     int sequence = MSG_ReadLong(msg) & ~FRAGMENT_BIT;
     int kport = MSG_ReadShort(msg) & 0xFFFF;
 
+    // The slot of this address and kport, on this very port when one is.
+    client_s *cl = nullptr;
     for (int i = 0; i < SV_SlotCount(); i++) {
-        client_s *cl = &svs.clients[i];
-        if (cl->state == CS_FREE) continue;
-        if (!NET_CompareBaseAdr(from, cl->netchan.peer)) continue;
-        if (cl->netchan.kport != kport) continue;
-
-        // A NAT may have changed the client's port; the new one is taken
-        // only from a packet the netchan accepts, and only when its sequence
-        // follows closely on the last one received. Another port of the
-        // same address (another player behind the same NAT, or a forger
-        // trying every kport with a high sequence) is a stranger.
-        kboolean translated = cl->netchan.peer.port != from.port;
-        if (translated) {
-            int ahead = (int)((uint32_t)sequence - (uint32_t)cl->netchan.inSequence);
-            if (ahead <= 0 || ahead > SV_PORT_FIXUP_WINDOW) continue;
+        client_s *c = &svs.clients[i];
+        if (c->state == CS_FREE) continue;
+        if (!NET_CompareBaseAdr(from, c->netchan.peer)) continue;
+        if (c->netchan.kport != kport) continue;
+        if (c->netchan.peer.port == from.port) {
+            cl = c;
+            break;
         }
-        if (!SV_Netchan_Process(cl, msg)) return;
-        if (translated) {
-            Com_PeerPrintf("SV_ReadPackets: fixing up a translated port\n");
-            cl->netchan.peer.port = from.port;
-        }
-        // A zombie's packets only keep its netchan in step.
-        if (cl->state != CS_ZOMBIE) {
-            cl->lastPacketTime = svs.time;
-            SV_ExecuteClientMessage(cl, msg);
-        }
+        if (!cl) cl = c;
+    }
+    if (!cl) {
+        NET_OutOfBandPrint(NS_SERVER, from, "disconnect");
         return;
     }
 
-    NET_OutOfBandPrint(NS_SERVER, from, "disconnect");
+    // A NAT may have changed the client's port. The new one is taken only
+    // when the old port has fallen silent, from a packet the netchan accepts
+    // whose sequence follows closely on the last one received. Another port
+    // of the same address while the client's own is alive (another player
+    // behind the same NAT, or a local user sweeping every kport and
+    // sequence) is a stranger: its packet is dropped unread and unanswered.
+    const kboolean translated = cl->netchan.peer.port != from.port;
+    if (translated) {
+        const int ahead = (int)((uint32_t)sequence - (uint32_t)cl->netchan.inSequence);
+        const int silent = svs.time - cl->lastPortTime;
+        if (ahead <= 0 || ahead > SV_PORT_FIXUP_WINDOW) return;
+        if (silent >= 0 && silent < SV_PORT_SILENCE_MS) return;
+    }
+    if (!SV_Netchan_Process(cl, msg)) return;
+    if (translated) {
+        Com_PeerPrintf("SV_ReadPackets: fixing up a translated port\n");
+        cl->netchan.peer.port = from.port;
+    }
+    cl->lastPortTime = svs.time;
+    // A zombie's packets only keep its netchan in step.
+    if (cl->state != CS_ZOMBIE) {
+        cl->lastPacketTime = svs.time;
+        SV_ExecuteClientMessage(cl, msg);
+    }
 }
 
 // ---- text helpers ----

@@ -158,10 +158,10 @@ TEST(Flood, ConnectJunkDoesNotStopTheFrame) {
 }
 
 // Sequenced packets from another port of the player's own address, with
-// every kport and a sequence far ahead, leave the player's channel alone; a
-// packet that follows closely on the player's own sequence still moves it
-// (a NAT that changed the port).
-TEST(SameAddress, OtherPortCannotTakeOverAChannel) {
+// every kport and a sequence far ahead or just ahead, leave the player's
+// channel alone while the player plays; a real rebinding (the player's port
+// falls silent and a new port carries its next packets) is still followed.
+TEST(SameAddress, OtherPortCannotTakeOverALiveChannel) {
     ActiveGame g({"+set", "dedicated", "1"}, kRoomWithStart);
     ASSERT_TRUE(g.Start()) << g.server->errSoFar();
     OobClient attacker;
@@ -169,14 +169,26 @@ TEST(SameAddress, OtherPortCannotTakeOverAChannel) {
         attacker.sendRaw(g.server->port(), Le32(0x7ffffff0) + Le16(kport) + "junk-bytes");
         if (kport % 64 == 0) g.c.Poll(0);
     }
+    // The sweep that chained itself: each guess just ahead of the last.
+    for (int sequence = 1; sequence <= 1537; sequence += 128) {
+        attacker.sendRaw(g.server->port(), Le32(g.c.chan->outSequence + sequence) + Le16(g.c.kport) +
+                                               std::string(12, '\0'));
+        g.c.SendMessage({g.c.MakeCmd()});
+        g.c.Poll(2);
+    }
     const int before = g.c.snapshotsRead;
     EXPECT_LT(PlayWorstGapMs(g.c, 1500), 500);
     EXPECT_GT(g.c.snapshotsRead, before + 10);
     EXPECT_FALSE(g.c.disconnected);
     EXPECT_EQ(g.server->errSoFar().find("fixing up a translated port"), std::string::npos);
 
-    attacker.sendRaw(g.server->port(), Le32(g.c.chan->outSequence) + Le16(g.c.kport) + "junk-bytes");
+    usleep(1300 * 1000);  // the player's port falls silent
+    g.c.Rebind();
+    const int rebound = g.c.snapshotsRead;
+    PlayWorstGapMs(g.c, 1000);
     EXPECT_TRUE(g.server->waitForErr("SV_ReadPackets: fixing up a translated port\n", 3000)) << g.server->errSoFar();
+    EXPECT_GT(g.c.snapshotsRead, rebound + 5);
+    EXPECT_FALSE(g.c.disconnected);
 }
 
 // A socket bound to one address of the loopback range.
@@ -295,7 +307,7 @@ TEST(PeerText, OversizePacketPrintsAreLimited) {
 }
 
 // A new password set through the remote console is shown as "*" on the
-// console and in the log, in either form of the command.
+// console and in the log, by every command that sets a cvar.
 TEST(PeerText, RconSettingAPasswordShowsAStar) {
     ServerDirs dirs;
     InstallGame(dirs);
@@ -303,23 +315,32 @@ TEST(PeerText, RconSettingAPasswordShowsAStar) {
     ServerProcess server(dirs, Args({"+set", "dedicated", "1", "+set", "logfile", "1", "+set", "rconPassword",
                                      "OldSecret", "+map", "room"}));
     ASSERT_TRUE(server.waitForErr("Server: room\n")) << server.errSoFar();
+    struct Step {
+        const char *password, *command, *shown;
+    };
+    // Each step runs under the password the one before it left.
+    static const Step steps[] = {
+        {"OldSecret", "set rconPassword NewSecret", ": set rconPassword *\n"},
+        {"NewSecret", "g_password Visitor", ": g_password *\n"},
+        {"NewSecret", "toggle rconPassword ToggleOne ToggleTwo", ": toggle rconPassword * *\n"},
+        {"ToggleOne", "cvarAdd g_password 7771", ": cvarAdd g_password *\n"},
+        {"ToggleOne", "seta sv_privatePassword InnerKey CircleKey", ": seta sv_privatePassword * *\n"},
+        {"ToggleOne", "echo done", ": echo done\n"},
+    };
     OobClient op;
     std::string reply;
-    op.sendOob(server.port(), "rcon OldSecret set rconPassword NewSecret");
-    EXPECT_TRUE(op.receiveOob(&reply));
-    op.sendOob(server.port(), "rcon NewSecret g_password Visitor");
-    EXPECT_TRUE(op.receiveOob(&reply));
-    op.sendOob(server.port(), "rcon NewSecret echo done");
-    EXPECT_TRUE(op.receiveOob(&reply));
+    for (const Step &step : steps) {
+        op.sendOob(server.port(), std::string("rcon ") + step.password + " " + step.command);
+        EXPECT_TRUE(op.receiveOob(&reply)) << step.command;
+    }
     ASSERT_TRUE(server.waitForErr(": echo done\n")) << server.errSoFar();
     server.writeStdin("quit\n");
     ProcessResult r = server.wait();
     const std::string log = dirs.readHomeFile("kconsole.log");
     for (const std::string &text : {r.err, log}) {
-        EXPECT_NE(text.find(": set rconPassword *\n"), std::string::npos) << text;
-        EXPECT_NE(text.find(": g_password *\n"), std::string::npos) << text;
-        EXPECT_EQ(text.find("NewSecret"), std::string::npos) << text;
-        EXPECT_EQ(text.find("Visitor"), std::string::npos) << text;
+        for (const Step &step : steps) EXPECT_NE(text.find(step.shown), std::string::npos) << step.shown << text;
+        for (const char *secret : {"NewSecret", "Visitor", "ToggleOne", "ToggleTwo", "7771", "InnerKey", "CircleKey"})
+            EXPECT_EQ(text.find(secret), std::string::npos) << secret << text;
     }
 }
 

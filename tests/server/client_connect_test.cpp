@@ -146,6 +146,7 @@ TEST_F(Clients, TranslatedPortTakenOnlyFromAcceptedPackets) {
     Connect(from, "dave", 12);
     client_s *cl = &svs.clients[0];
     Output();
+    svs.time += SV_PORT_SILENCE_MS;
 
     netadr_s moved = Address("127.0.0.1:4999");
     Deliver(moved, Sequenced(1, 12, "").substr(0, 5));  // cut short: refused by the netchan
@@ -156,8 +157,70 @@ TEST_F(Clients, TranslatedPortTakenOnlyFromAcceptedPackets) {
     EXPECT_NE(Output().find("SV_ReadPackets: fixing up a translated port\n"), std::string::npos);
 
     // An old sequence from yet another port is refused: the port stays.
+    svs.time += SV_PORT_SILENCE_MS;
     Deliver(Address("127.0.0.1:5999"), Sequenced(1, 12, "data"));
     EXPECT_EQ(cl->netchan.peer.port, moved.port);
+}
+
+// A port sweep from the client's own address cannot chain a channel away:
+// while the client's port carries messages, guesses from another port with
+// each sequence just inside the window of the last leave the channel where
+// it is, and the client's own next packet is still taken.
+TEST_F(Clients, PortSweepCannotMoveALiveChannel) {
+    netadr_s from = Address("127.0.0.1:4006");
+    Connect(from, "erin", 13);
+    client_s *cl = &svs.clients[0];
+    Deliver(from, Sequenced(1, 13, "data"));
+    ASSERT_EQ(cl->netchan.inSequence, 1);
+    Output();
+
+    const netadr_s attacker = Address("127.0.0.1:4998");
+    for (int sequence = 1; sequence <= 1537; sequence += 128) {
+        svs.time += 10;
+        for (int kport = 0; kport < 64; kport++) Deliver(attacker, Sequenced(sequence, kport, std::string(12, '\0')));
+        Deliver(attacker, Sequenced(sequence, 13, std::string(12, '\0')));
+    }
+    EXPECT_EQ(cl->netchan.peer.port, from.port);
+    EXPECT_EQ(cl->netchan.inSequence, 1);
+    EXPECT_EQ(Output().find("fixing up a translated port"), std::string::npos);
+    svs.time += 10;
+    Deliver(from, Sequenced(2, 13, "data"));
+    EXPECT_EQ(cl->netchan.inSequence, 2);
+}
+
+// A NAT that rebinds is followed once the old port has been silent for
+// SV_PORT_SILENCE_MS; then the old port is the stranger.
+TEST_F(Clients, RebindingFollowedOnceTheOldPortIsSilent) {
+    struct Case {
+        int silentMs;
+        bool moved;
+    };
+    for (const Case c : {Case{SV_PORT_SILENCE_MS - 1, false}, Case{SV_PORT_SILENCE_MS, true},
+                         Case{SV_PORT_SILENCE_MS * 30, true}}) {
+        SCOPED_TRACE(c.silentMs);
+        netadr_s from = Address("127.0.0.1:4007");
+        Connect(from, "frank", 14);
+        client_s *cl = &svs.clients[0];
+        Deliver(from, Sequenced(1, 14, "data"));
+        const int sequence = cl->netchan.inSequence + 1;
+        svs.time += c.silentMs;
+
+        const netadr_s rebound = Address("127.0.0.1:4997");
+        Deliver(rebound, Sequenced(sequence, 14, "data"));
+        EXPECT_EQ(cl->netchan.peer.port, c.moved ? rebound.port : from.port);
+        EXPECT_EQ(cl->netchan.inSequence, c.moved ? sequence : sequence - 1);
+        if (c.moved) {
+            svs.time += 10;
+            Deliver(rebound, Sequenced(sequence + 1, 14, "data"));
+            EXPECT_EQ(cl->netchan.inSequence, sequence + 1);
+            Deliver(from, Sequenced(sequence + 2, 14, "data"));
+            EXPECT_EQ(cl->netchan.peer.port, rebound.port);
+            EXPECT_EQ(cl->netchan.inSequence, sequence + 1);
+        }
+        SV_DropClient(cl, "next case");
+        cl->state = CS_FREE;
+        svs.time += 100000;
+    }
 }
 
 TEST_F(Clients, LoopbackQueriesGetTheirReplies) {

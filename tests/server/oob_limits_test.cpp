@@ -55,10 +55,7 @@ TEST(RateLimit, LeakyBucket) {
     EXPECT_TRUE(SVC_RateLimit(nullptr, 10, 1000, kNow));
 }
 
-void ClearBuckets() {
-    memset(buckets, 0, sizeof(buckets));
-    memset(bucketHashes, 0, sizeof(bucketHashes));
-}
+void ClearBuckets() { SVC_ClearBuckets(); }
 
 // The address the bucket in slot i belongs to, "" when the slot is free.
 std::string BucketOwner(int i) {

@@ -27,14 +27,23 @@ TestClient::TestClient() {
     memset(reliableCommands_, 0, sizeof(reliableCommands_));
     memset(serverCommandRing_, 0, sizeof(serverCommandRing_));
     chan = new netchan_s();
+    OpenSocket();
+    std::random_device rd;
+    challenge = (int)(rd() & 0x7FFFFFFF);
+    kport = (int)(rd() & 0xFFFF);
+}
+
+void TestClient::OpenSocket() {
     sock_ = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(sock_, (sockaddr *)&a, sizeof(a));
-    std::random_device rd;
-    challenge = (int)(rd() & 0x7FFFFFFF);
-    kport = (int)(rd() & 0xFFFF);
+}
+
+void TestClient::Rebind() {
+    if (sock_ >= 0) close(sock_);
+    OpenSocket();
 }
 
 TestClient::~TestClient() {

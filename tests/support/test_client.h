@@ -73,6 +73,9 @@ public:
     void AddReliableCommand(const std::string &text);
     // Sends one message: acknowledgements, pending reliable commands and the given user commands.
     void SendMessage(const std::vector<usercmd_s> &cmds, bool delta = true);
+    // Moves to a fresh socket on a new port, as a NAT that rebinds does;
+    // whatever was queued for the old port is lost.
+    void Rebind();
     // A raw packet on this client's socket (for hostile-input tests).
     void SendRaw(const void *data, int length);
     // The user commands sent so far get ascending times from this clock.
@@ -125,6 +128,7 @@ public:
     int fragmentsSent = 0;  // packets of our messages sent as fragments
 
 private:
+    void OpenSocket();
     void HandlePacket(byte *data, int length);
     // true when the message ended with SERVEROP_EOF inside its bytes
     bool ParseServerMessage(msg_s *msg);
