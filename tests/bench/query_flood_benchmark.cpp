@@ -127,10 +127,16 @@ private:
     }
     void Drain() {
         char buf[2048];
-        while (recv(sock_, buf, sizeof(buf), 0) > 0) {
+        ssize_t n;
+        while ((n = recv(sock_, buf, sizeof(buf) - 1, 0)) > 0) {
+            buf[n] = 0;
+            if (strstr(buf + 4, "challengeResponse") == buf + 4) challenges++;
         }
     }
     int sock_ = -1;
+
+public:
+    long challenges = 0;  // challenge replies read: the getchallenge requests the server answered
 };
 
 }  // namespace
@@ -143,7 +149,7 @@ int main(int argc, char **argv) {
     stream_env::InstallGame(dirs);
     stream_env::WriteMap(dirs, "room", stream_env::kRoomWithStart);
     stream_env::ServerProcess server(dirs, stream_env::Args({"+set", "dedicated", "1", "+map", "room"}));
-    if (!server.waitForErr("Server: room\n")) {
+    if (!server.waitForErr("Server: room\n", 120000)) {  // also under callgrind
         fprintf(stderr, "the server did not start the level\n");
         return 1;
     }
@@ -154,13 +160,15 @@ int main(int argc, char **argv) {
         CallgrindDump(server.pid());
         const double cpu0 = CpuSeconds(server.pid());
         const Clock::time_point t0 = Clock::now();
+        flooder.challenges = 0;
         const long sent = flooder.Run(server.port(), seconds, rate, sources);
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         const double cpu = CpuSeconds(server.pid()) - cpu0;
         CallgrindDump(server.pid());
-        printf("%-13s %6d addresses: %ld datagrams in %.1f s, server CPU %.1f%% (%.2f us a datagram)\n",
+        printf("%-13s %6d addresses: %ld datagrams in %.1f s, server CPU %.1f%% (%.2f us a datagram), %ld "
+               "challenges answered\n",
                sources == 1 ? "per-address" : "fresh-address", sources, sent, wall, 100.0 * cpu / wall,
-               1e6 * cpu / (double)sent);
+               1e6 * cpu / (double)sent, flooder.challenges);
         fflush(stdout);
         server.waitForErr("\x01", 1);  // keep the console pipe drained
         // the buckets of this flood drain before the next

@@ -141,7 +141,9 @@ TEST_F(FsTest, WholeWriteGoesThroughASymbolicLink) {
         ASSERT_EQ(lstat(tree.Path(link).c_str(), &st), 0);
         EXPECT_TRUE(S_ISLNK(st.st_mode));
         EXPECT_EQ(tree.Read(target), std::string(50, 'x'));
-        if (c.targetExists) EXPECT_EQ(ModeOf(tree.Path(target)), 0600);
+        if (c.targetExists) {
+            EXPECT_EQ(ModeOf(tree.Path(target)), 0600);
+        }
         EXPECT_FALSE(tree.Exists(target + ".tmp"));
         EXPECT_FALSE(tree.Exists(link + ".tmp"));
     }

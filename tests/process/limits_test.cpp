@@ -169,16 +169,18 @@ TEST(SameAddress, OtherPortCannotTakeOverALiveChannel) {
         attacker.sendRaw(g.server->port(), Le32(0x7ffffff0) + Le16(kport) + "junk-bytes");
         if (kport % 64 == 0) g.c.Poll(0);
     }
-    // The sweep that chained itself: each guess just ahead of the last.
-    for (int sequence = 1; sequence <= 1537; sequence += 128) {
-        attacker.sendRaw(g.server->port(), Le32(g.c.chan->outSequence + sequence) + Le16(g.c.kport) +
-                                               std::string(12, '\0'));
-        g.c.SendMessage({g.c.MakeCmd()});
-        g.c.Poll(2);
-    }
     const int before = g.c.snapshotsRead;
     EXPECT_LT(PlayWorstGapMs(g.c, 1500), 500);
     EXPECT_GT(g.c.snapshotsRead, before + 10);
+    // The sweep that chained itself: each guess just ahead of the last.
+    const int base = g.c.chan->outSequence;
+    for (int sequence = 1; sequence <= 1537; sequence += 128) {
+        attacker.sendRaw(g.server->port(), Le32(base + sequence) + Le16(g.c.kport) + std::string(12, '\0'));
+        usleep(2000);
+    }
+    const int swept = g.c.snapshotsRead;
+    EXPECT_LT(PlayWorstGapMs(g.c, 1500), 500);
+    EXPECT_GT(g.c.snapshotsRead, swept + 10);
     EXPECT_FALSE(g.c.disconnected);
     EXPECT_EQ(g.server->errSoFar().find("fixing up a translated port"), std::string::npos);
 
