@@ -26,6 +26,8 @@ void AAS_Error(const char *fmt, ...) {
 int AAS_Loaded(void) { return aasworld.loaded; }
 int AAS_Initialized(void) { return aasworld.initialized; }
 float AAS_Time(void) { return aasworld.time; }
+int AAS_NumAreas(void) { return aasworld.numareas; }
+int AAS_MaxEntities(void) { return aasworld.maxentities; }
 
 void AAS_SetInitialized(void) {
     aasworld.initialized = ktrue;

@@ -264,6 +264,10 @@ void AAS_SetInitialized(void);
 int AAS_Loaded(void);
 int AAS_Initialized(void);
 float AAS_Time(void);
+// The area count of the loaded world (0 before a load) and the size of the
+// entity mirror: the bounds the AI checks its numbers against.
+int AAS_NumAreas(void);
+int AAS_MaxEntities(void);
 // Prints at the fatal level and returns; the caller goes on.
 void AAS_Error(const char *fmt, ...) K_PRINTF(1, 2);
 

@@ -13,7 +13,7 @@
 
 // Jump pads count only for areas inside the world.
 static int GoalAreaJumpPad(int areanum) {
-    return areanum > 0 && areanum < aasworld.numareas && AAS_AreaJumpPad(areanum);
+    return areanum > 0 && areanum < AAS_NumAreas() && AAS_AreaJumpPad(areanum);
 }
 
 goalAreaServices_s goal_aas = {

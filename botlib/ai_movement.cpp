@@ -142,7 +142,7 @@ static int ModelType(int modelindex) {
 
 // ---- areas ------------------------------------------------------------------------
 
-static bool ValidArea(int areanum) { return areanum > 0 && areanum < aasworld.numareas; }
+static bool ValidArea(int areanum) { return areanum > 0 && areanum < AAS_NumAreas(); }
 
 int BotFuzzyPointReachabilityArea(vec3_t origin) {
     int firstareanum = 0;
@@ -195,7 +195,7 @@ int BotReachabilityArea(float *origin, int client) {
     end[2] -= 3;
     bsp_trace_s bsptrace = AAS_Trace(origin, mins, maxs, end, client, CONTENTFLAG_SOLID | CONTENTFLAG_PLAYERCLIP);
     if (!bsptrace.startsolid && bsptrace.fraction < 1 && bsptrace.ent != BOT_ENTITYNUM_WORLD &&
-        bsptrace.ent != BOT_ENTITYNUM_NONE && bsptrace.ent >= 0 && bsptrace.ent < aasworld.maxentities) {
+        bsptrace.ent != BOT_ENTITYNUM_NONE && bsptrace.ent >= 0 && bsptrace.ent < AAS_MaxEntities()) {
         const int modelnum = AAS_EntityModelindex(bsptrace.ent);
         const int kind = ModelType(modelnum);
         if (kind == MODELKIND_PLAT || kind == MODELKIND_BOB) {
@@ -613,7 +613,9 @@ static void BotMoveInAir(bot_movestate_s *ms, bot_goal_s *goal, bot_moveresult_s
             break;
         }
         for (int r = AAS_NextAreaReachability(areas[i], 0); r; r = AAS_NextAreaReachability(areas[i], r)) {
-            if ((aasworld.reachability[r].traveltype & TRAVELTYPE_MASK) != TRAVEL_JUMPPAD) continue;
+            aas_reachability_s reach;
+            AAS_ReachabilityFromNum(r, &reach);
+            if ((reach.traveltype & TRAVELTYPE_MASK) != TRAVEL_JUMPPAD) continue;
             ms->currentreach = r;
             ms->prevarea = areas[i];
         }
@@ -759,7 +761,7 @@ int BotMovementViewTarget(int movestate, bot_goal_s *goal, int travelflags, floa
     float dist = 0;
     // A route passes each area at most once; the bound guards a world whose
     // routing would loop.
-    for (int step = 0; step < aasworld.numareas; step++) {
+    for (int step = 0; step < AAS_NumAreas(); step++) {
         aas_reachability_s reach;
         AAS_ReachabilityFromNum(reachnum, &reach);
         if (BotAddToTarget(origin, reach.start, lookahead, &dist, target)) return 1;

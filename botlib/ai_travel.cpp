@@ -338,7 +338,7 @@ int BotOnMover(vec3_t origin, int entnum, aas_reachability_s *reach) {
     end[2] -= 48;
     bsp_trace_s trace = AAS_Trace(org, boxmins, boxmaxs, end, entnum, CONTENTFLAG_SOLID | CONTENTFLAG_PLAYERCLIP);
     if (trace.startsolid || trace.allsolid || trace.ent == BOT_ENTITYNUM_NONE) return 0;
-    if (trace.ent < 0 || trace.ent >= aasworld.maxentities) return 0;
+    if (trace.ent < 0 || trace.ent >= AAS_MaxEntities()) return 0;
     return AAS_EntityModelNum(trace.ent) == modelnum;
 }
 
