@@ -447,8 +447,30 @@ void BotFreeGoalState(int handle) {
     botgoalstates[handle] = nullptr;
 }
 
-void BotFreeAllGoalStates(void) {
+static void BotFreeAllGoalStates(void) {
     for (int i = 1; i <= MAX_GOALSTATES; i++) {
         if (botgoalstates[i]) BotFreeGoalState(i);
     }
+}
+
+// ---- set-up and shutdown ----------------------------------------------------------
+
+int BotSetupGoalAI(void) {
+    g_gametype = (int)LibVarValue("g_gametype", "0");
+    const char *filename = LibVarString("itemconfig", "items.c");
+    itemconfig = LoadItemConfig(filename);
+    if (!itemconfig) {
+        botimport.Print(BOTPRINT_FATAL, "couldn't load item config\n");
+        return BOTLIBERR_CANNOTLOADITEMCONFIG;
+    }
+    droppedweight = LibVar("droppedweight", "1000");
+    return BOTLIBERR_NOERROR;
+}
+
+void BotShutdownGoalAI(void) {
+    itemconfig = nullptr;  // a hunk block: it goes with the hunk
+    FreeLevelItemHeap();
+    BotFreeInfoEntities();
+    BotFreeAllGoalStates();
+    droppedweight = nullptr;
 }

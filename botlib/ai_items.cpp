@@ -150,7 +150,7 @@ int ItemAllowedInGameType(const levelitem_s *li) {
     return !(li->flags & ITEMFLAG_NOTFREE);
 }
 
-static void FreeLevelItemHeap(void) {
+void FreeLevelItemHeap(void) {
     if (levelitemheap) FreeMemory(levelitemheap);
     levelitemheap = nullptr;
     freelevelitems = nullptr;
@@ -418,26 +418,4 @@ void BotUpdateEntityItems(void) {
         li->timeout = now + DROPPED_ITEM_TIME;
         AddLevelItemToList(li);
     }
-}
-
-// ---- set-up and shutdown ----------------------------------------------------------
-
-int BotSetupGoalAI(void) {
-    g_gametype = (int)LibVarValue("g_gametype", "0");
-    const char *filename = LibVarString("itemconfig", "items.c");
-    itemconfig = LoadItemConfig(filename);
-    if (!itemconfig) {
-        botimport.Print(BOTPRINT_FATAL, "couldn't load item config\n");
-        return BOTLIBERR_CANNOTLOADITEMCONFIG;
-    }
-    droppedweight = LibVar("droppedweight", "1000");
-    return BOTLIBERR_NOERROR;
-}
-
-void BotShutdownGoalAI(void) {
-    itemconfig = nullptr;  // a hunk block: it goes with the hunk
-    FreeLevelItemHeap();
-    BotFreeInfoEntities();
-    BotFreeAllGoalStates();
-    droppedweight = nullptr;
 }

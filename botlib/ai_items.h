@@ -1,6 +1,7 @@
 // Inside the goal code: the item configuration, the level items of the
 // current map, its map locations and camp spots (ai_items.cpp), which the goal
-// states and goal choice (ai_goals.cpp) read; and the area-awareness
+// states, goal choice and the goal set-up (ai_goals.cpp) read and call; the
+// items never call the goals. And the area-awareness
 // operations both call, reached through one table so that tests can stand in
 // scripted areas, travel times and entities.
 #pragma once
@@ -109,6 +110,8 @@ int ItemAllowedInGameType(const levelitem_s *li);
 // A heap of "max_levelitems" records (at least 1) with every record free and
 // no level items.
 void InitLevelItemHeap(void);
+// Frees the heap; no level items are left.
+void FreeLevelItemHeap(void);
 levelitem_s *AllocLevelItem(void);  // cleared; null after "out of level items"
 void FreeLevelItem(levelitem_s *li);
 void AddLevelItemToList(levelitem_s *li);
@@ -116,7 +119,3 @@ void RemoveLevelItemFromList(levelitem_s *li);
 void BotInitInfoEntities(void);
 void BotFreeInfoEntities(void);
 void BotFindEntityForLevelItem(levelitem_s *li);
-
-// ---- goal states (ai_goals.cpp) --------------------------------------------------
-
-void BotFreeAllGoalStates(void);
