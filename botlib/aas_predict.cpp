@@ -212,7 +212,8 @@ void AAS_SetMovedir(vec3_t angles, vec3_t movedir) {
     }
 }
 
-int AAS_ClipToBBox(aas_trace_s *trace, vec3_t start, vec3_t end, int presencetype, vec3_t mins, vec3_t maxs) {
+int AAS_ClipToBBox(aas_trace_s *trace, const vec3_t start, const vec3_t end, int presencetype, const vec3_t mins,
+                   const vec3_t maxs) {
     vec3_t bboxmins, bboxmaxs, absmins, absmaxs;
     AAS_PresenceTypeBoundingBox(presencetype, bboxmins, bboxmaxs);
     VectorSubtract(mins, bboxmaxs, absmins);
@@ -246,250 +247,302 @@ int AAS_ClipToBBox(aas_trace_s *trace, vec3_t start, vec3_t end, int presencetyp
     return 0;
 }
 
+// The running state of one prediction.
+struct PredictState {
+    const aas_predictrequest_s &req;
+    aas_clientmove_s *move;
+    float frametime;
+    vec3_t org;             // the current point
+    vec3_t lastorg;         // where this frame began
+    vec3_t frame_test_vel;  // the displacement of one frame
+    int presencetype;
+    int onground;
+    int swimming;  // this frame
+    int jump_frame;  // -1 before a jump
+    int n;           // the frame
+    aas_trace_s trace;
+};
+
+// What a step of one frame leaves behind.
+enum class PredictStep { Go, Stopped, GaveUp };
+
 // Fills the result for a stop (or the frame limit).
-static void Stop(aas_clientmove_s *move, const float *endpos, int endarea, const float *frame_test_vel,
-                 float frametime, const aas_trace_s *trace, int stopevent, int presencetype, int endcontents,
-                 int n) {
+static void Stop(PredictState &ps, const float *endpos, int endarea, const aas_trace_s *trace, int stopevent,
+                 int endcontents) {
+    aas_clientmove_s *move = ps.move;
     VectorCopy(endpos, move->endpos);
     move->endarea = endarea;
-    VectorScale(frame_test_vel, 1 / frametime, move->velocity);
+    VectorScale(ps.frame_test_vel, 1 / ps.frametime, move->velocity);
     if (trace) move->trace = *trace;
     move->stopevent = stopevent;
-    move->presencetype = presencetype;
+    move->presencetype = ps.presencetype;
     move->endcontents = endcontents;
-    move->time = n * frametime;
-    move->frames = n;
+    move->time = ps.n * ps.frametime;
+    move->frames = ps.n;
 }
 
-int AAS_ClientMovementPrediction(aas_clientmove_s *move, int entnum, vec3_t origin, int presencetype, int onground,
-                                 vec3_t velocity, vec3_t cmdmove, int cmdframes, int maxframes, float frametime,
-                                 int stopevent, int stopareanum, vec3_t mins, vec3_t maxs, int visualize) {
-    if (frametime <= 0) frametime = 0.1f;
+// Gravity, then friction when swimming or on ground.
+static void PredictGravityAndFriction(PredictState &ps) {
     const aas_settings_s &s = aassettings;
-    const float phys_jumpvel = s.phys_jumpvel * frametime;
-    memset(move, 0, sizeof(*move));
-    aas_trace_s trace;
-    memset(&trace, 0, sizeof(trace));
-    vec3_t org, frame_test_vel, lastorg;
-    VectorCopy(origin, org);
-    org[2] += 0.25f;
-    VectorScale(velocity, frametime, frame_test_vel);
-    int jump_frame = -1;
-    int n;
-    for (n = 0; n < maxframes; n++) {
-        const int swimming = AAS_Swimming(org);
-        const float gravity = swimming ? s.phys_watergravity : s.phys_gravity;
-        frame_test_vel[2] = frame_test_vel[2] - gravity * 0.1f * frametime;
-        if (swimming || onground) {
-            // The factors swapped on purpose (see the top of the file).
-            const float friction = swimming ? s.phys_friction : s.phys_waterfriction;
-            VectorScale(frame_test_vel, 1 / frametime, frame_test_vel);
-            AAS_ApplyFriction(frame_test_vel, friction, s.phys_stopspeed, frametime);
-            VectorScale(frame_test_vel, frametime, frame_test_vel);
+    ps.swimming = AAS_Swimming(ps.org);
+    const float gravity = ps.swimming ? s.phys_watergravity : s.phys_gravity;
+    ps.frame_test_vel[2] = ps.frame_test_vel[2] - gravity * 0.1f * ps.frametime;
+    if (ps.swimming || ps.onground) {
+        // The factors swapped on purpose (see the top of the file).
+        const float friction = ps.swimming ? s.phys_friction : s.phys_waterfriction;
+        VectorScale(ps.frame_test_vel, 1 / ps.frametime, ps.frame_test_vel);
+        AAS_ApplyFriction(ps.frame_test_vel, friction, s.phys_stopspeed, ps.frametime);
+        VectorScale(ps.frame_test_vel, ps.frametime, ps.frame_test_vel);
+    }
+}
+
+// The command of a frame inside the command frames: crouch, jump and
+// acceleration; 1 when it crouches.
+static int PredictCommand(PredictState &ps) {
+    const aas_settings_s &s = aassettings;
+    const float *cmdmove = ps.req.cmdmove;
+    const float gravity = ps.swimming ? s.phys_watergravity : s.phys_gravity;
+    int crouch = 0;
+    float maxvel = s.phys_maxwalkvelocity, accelerate = s.phys_airaccelerate;
+    vec3_t wishdir;
+    VectorCopy(cmdmove, wishdir);
+    if (ps.onground) {
+        if (cmdmove[2] < -300) {
+            crouch = 1;
+            maxvel = s.phys_maxcrouchvelocity;
         }
-        int crouch = 0;
-        if (n < cmdframes) {
-            float maxvel = s.phys_maxwalkvelocity, accelerate = s.phys_airaccelerate;
-            vec3_t wishdir;
-            VectorCopy(cmdmove, wishdir);
-            if (onground) {
-                if (cmdmove[2] < -300) {
-                    crouch = 1;
-                    maxvel = s.phys_maxcrouchvelocity;
-                }
-                if (!swimming && cmdmove[2] > 1) {
-                    frame_test_vel[2] = phys_jumpvel - gravity * 0.1f * frametime + 5;
-                    jump_frame = n;
-                } else {
-                    accelerate = s.phys_walkaccelerate;
-                }
-            }
-            if (swimming) {
-                maxvel = s.phys_maxswimvelocity;
-                accelerate = s.phys_swimaccelerate;
-            } else {
-                wishdir[2] = 0;
-            }
-            float wishspeed = VectorNormalize(wishdir);
-            if (wishspeed > maxvel) wishspeed = maxvel;
-            VectorScale(frame_test_vel, 1 / frametime, frame_test_vel);
-            AAS_Accelerate(frame_test_vel, frametime, wishdir, wishspeed, accelerate);
-            VectorScale(frame_test_vel, frametime, frame_test_vel);
-        }
-        if (crouch) {
-            presencetype = PRESENCE_CROUCH;
-        } else if (presencetype == PRESENCE_CROUCH && (AAS_PointPresenceType(org) & PRESENCE_NORMAL)) {
-            presencetype = PRESENCE_NORMAL;
-        }
-        VectorCopy(org, lastorg);
-        vec3_t left_test_vel;
-        VectorCopy(frame_test_vel, left_test_vel);
-        int traces = 0;
-        do {
-            if (++traces >= MAX_FRAME_TRACES) {
-                // 20 traces of this frame hit something: give up.
-                memset(move, 0, sizeof(*move));
-                return 0;
-            }
-            vec3_t end;
-            VectorAdd(org, left_test_vel, end);
-            trace = AAS_TraceClientBBox(org, end, presencetype, entnum);
-            if (visualize) {
-                if (trace.startsolid) botimport.Print(BOTPRINT_MESSAGE, "PredictMovement: start solid\n");
-                AAS_DebugLine(org, trace.endpos, 1);
-            }
-            if (stopevent & (MOVESTOP_ENTERAREA | MOVESTOP_TOUCHJUMPPAD | MOVESTOP_TOUCHTELEPORTER |
-                             MOVESTOP_TOUCHCLUSTERPORTAL)) {
-                int areas[20];
-                vec3_t points[20];
-                const int numareas = AAS_TraceAreas(org, trace.endpos, areas, points, 20);
-                for (int i = 0; i < numareas; i++) {
-                    int event = 0;
-                    const int contents = aasworld.areasettings[areas[i]].contents;
-                    if ((stopevent & MOVESTOP_ENTERAREA) && areas[i] == stopareanum) event = MOVESTOP_ENTERAREA;
-                    else if ((stopevent & MOVESTOP_TOUCHJUMPPAD) && n > 0 && (contents & AREACONTENTS_JUMPPAD))
-                        event = MOVESTOP_TOUCHJUMPPAD;
-                    else if ((stopevent & MOVESTOP_TOUCHTELEPORTER) && (contents & AREACONTENTS_TELEPORTER))
-                        event = MOVESTOP_TOUCHTELEPORTER;
-                    else if ((stopevent & MOVESTOP_TOUCHCLUSTERPORTAL) && (contents & AREACONTENTS_CLUSTERPORTAL))
-                        event = MOVESTOP_TOUCHCLUSTERPORTAL;
-                    if (event) {
-                        Stop(move, points[i], areas[i], frame_test_vel, frametime, &trace, event, presencetype, 0, n);
-                        return 1;
-                    }
-                }
-            }
-            if ((stopevent & MOVESTOP_HITBOUNDINGBOX) &&
-                AAS_ClipToBBox(&trace, org, trace.endpos, presencetype, mins, maxs)) {
-                Stop(move, trace.endpos, AAS_PointAreaNum(trace.endpos), frame_test_vel, frametime, &trace,
-                     MOVESTOP_HITBOUNDINGBOX, presencetype, 0, n);
-                return 1;
-            }
-            VectorCopy(trace.endpos, org);
-            if (trace.fraction < 1) {
-                const aas_plane_s &plane = aasworld.planes[trace.planenum];
-                if ((stopevent & MOVESTOP_HITGROUNDAREA) && Walkable(plane.normal)) {
-                    vec3_t above;
-                    VectorCopy(org, above);
-                    above[2] += 0.5f;
-                    if (AAS_PointAreaNum(above) == stopareanum) {
-                        Stop(move, above, stopareanum, frame_test_vel, frametime, &trace, MOVESTOP_HITGROUNDAREA,
-                             presencetype, 0, n);
-                        return 1;
-                    }
-                }
-                bool step = false;
-                if (plane.normal[2] == 0 && (jump_frame < 0 || n - jump_frame > 2)) {
-                    vec3_t start, steptraceend;
-                    VectorMA(org, -0.25f, plane.normal, start);
-                    VectorCopy(start, steptraceend);
-                    start[2] += s.phys_maxstep;
-                    aas_trace_s steptrace = AAS_TraceClientBBox(start, steptraceend, presencetype, entnum);
-                    if (!steptrace.startsolid && Walkable(aasworld.planes[steptrace.planenum].normal)) {
-                        VectorSubtract(end, steptrace.endpos, left_test_vel);
-                        left_test_vel[2] = 0;
-                        frame_test_vel[2] = 0;
-                        if (visualize && steptrace.endpos[2] - org[2] > 0.125f) {
-                            VectorCopy(org, start);
-                            start[2] = steptrace.endpos[2];
-                            AAS_DebugLine(org, start, 3);
-                        }
-                        org[2] = steptrace.endpos[2];
-                        step = true;
-                    }
-                }
-                if (!step) {
-                    VectorMA(left_test_vel, -DotProduct(left_test_vel, plane.normal), plane.normal, left_test_vel);
-                    vec3_t old_frame_test_vel;
-                    VectorCopy(frame_test_vel, old_frame_test_vel);
-                    VectorMA(frame_test_vel, -DotProduct(frame_test_vel, plane.normal), plane.normal, frame_test_vel);
-                    if (Walkable(plane.normal)) onground = 1;
-                    if (stopevent & MOVESTOP_HITGROUNDDAMAGE) {
-                        float delta = 0;
-                        if (old_frame_test_vel[2] < 0 && frame_test_vel[2] > old_frame_test_vel[2] && !onground) {
-                            delta = old_frame_test_vel[2];
-                        } else if (onground) {
-                            delta = frame_test_vel[2] - old_frame_test_vel[2];
-                        }
-                        if (delta && !swimming) {
-                            delta = delta * 10;
-                            delta = delta * delta * 0.0001f;
-                            if (delta > 40) {
-                                Stop(move, org, AAS_PointAreaNum(org), frame_test_vel, frametime, &trace,
-                                     MOVESTOP_HITGROUNDDAMAGE, presencetype, 0, n);
-                                return 1;
-                            }
-                        }
-                    }
-                }
-            }
-        } while (trace.fraction < 1);
-        if (frame_test_vel[2] <= 10) {
-            vec3_t feet;
-            VectorCopy(org, feet);
-            feet[2] -= 22;
-            const int pc = AAS_PointContents(feet);
-            int event = 0;
-            if (pc & CONTENTFLAG_LAVA) event |= MOVESTOP_ENTERLAVA;
-            if (pc & CONTENTFLAG_SLIME) event |= MOVESTOP_ENTERSLIME;
-            if (pc & CONTENTFLAG_WATER) event |= MOVESTOP_ENTERWATER;
-            const int areanum = AAS_PointAreaNum(org);
-            if (areanum) {
-                const int contents = aasworld.areasettings[areanum].contents;
-                if (contents & AREACONTENTS_LAVA) event |= MOVESTOP_ENTERLAVA;
-                if (contents & AREACONTENTS_SLIME) event |= MOVESTOP_ENTERSLIME;
-                if (contents & AREACONTENTS_WATER) event |= MOVESTOP_ENTERWATER;
-            }
-            if (event & stopevent) {
-                Stop(move, org, areanum, frame_test_vel, frametime, nullptr, event & stopevent, presencetype, pc, n);
-                return 1;
-            }
-        }
-        onground = AAS_OnGround(org, presencetype, entnum);
-        if (onground && (stopevent & MOVESTOP_HITGROUND)) {
-            Stop(move, org, AAS_PointAreaNum(org), frame_test_vel, frametime, &trace, MOVESTOP_HITGROUND,
-                 presencetype, 0, n);
-            return 1;
-        }
-        if (!onground && (stopevent & MOVESTOP_LEAVEGROUND)) {
-            Stop(move, org, AAS_PointAreaNum(org), frame_test_vel, frametime, &trace, MOVESTOP_LEAVEGROUND,
-                 presencetype, 0, n);
-            return 1;
-        }
-        if (!onground && (stopevent & MOVESTOP_GAP)) {
-            vec3_t end;
-            VectorCopy(org, end);
-            end[2] -= 48 + s.phys_maxbarrier;
-            aas_trace_s gaptrace = AAS_TraceClientBBox(org, end, PRESENCE_CROUCH, -1);
-            if (!gaptrace.startsolid && gaptrace.endpos[2] < org[2] - s.phys_maxstep - 1) {
-                vec3_t bottom;
-                VectorCopy(gaptrace.endpos, bottom);
-                if (!(AAS_PointContents(bottom) & CONTENTFLAG_WATER)) {
-                    Stop(move, lastorg, AAS_PointAreaNum(lastorg), frame_test_vel, frametime, &trace, MOVESTOP_GAP,
-                         presencetype, 0, n);
-                    return 1;
-                }
-            }
+        if (!ps.swimming && cmdmove[2] > 1) {
+            ps.frame_test_vel[2] = s.phys_jumpvel * ps.frametime - gravity * 0.1f * ps.frametime + 5;
+            ps.jump_frame = ps.n;
+        } else {
+            accelerate = s.phys_walkaccelerate;
         }
     }
-    Stop(move, org, AAS_PointAreaNum(org), frame_test_vel, frametime, &trace, 0, presencetype, 0, n);
+    if (ps.swimming) {
+        maxvel = s.phys_maxswimvelocity;
+        accelerate = s.phys_swimaccelerate;
+    } else {
+        wishdir[2] = 0;
+    }
+    float wishspeed = VectorNormalize(wishdir);
+    if (wishspeed > maxvel) wishspeed = maxvel;
+    VectorScale(ps.frame_test_vel, 1 / ps.frametime, ps.frame_test_vel);
+    AAS_Accelerate(ps.frame_test_vel, ps.frametime, wishdir, wishspeed, accelerate);
+    VectorScale(ps.frame_test_vel, ps.frametime, ps.frame_test_vel);
+    return crouch;
+}
+
+static void PredictPresence(PredictState &ps, int crouch) {
+    if (crouch) {
+        ps.presencetype = PRESENCE_CROUCH;
+    } else if (ps.presencetype == PRESENCE_CROUCH && (AAS_PointPresenceType(ps.org) & PRESENCE_NORMAL)) {
+        ps.presencetype = PRESENCE_NORMAL;
+    }
+}
+
+// The first requested area event along the line to the trace end stops.
+static bool PredictAreaEvents(PredictState &ps) {
+    const int stopevent = ps.req.stopevent;
+    if (!(stopevent &
+          (MOVESTOP_ENTERAREA | MOVESTOP_TOUCHJUMPPAD | MOVESTOP_TOUCHTELEPORTER | MOVESTOP_TOUCHCLUSTERPORTAL)))
+        return false;
+    int areas[20];
+    vec3_t points[20];
+    const int numareas = AAS_TraceAreas(ps.org, ps.trace.endpos, areas, points, 20);
+    for (int i = 0; i < numareas; i++) {
+        int event = 0;
+        const int contents = aasworld.areasettings[areas[i]].contents;
+        if ((stopevent & MOVESTOP_ENTERAREA) && areas[i] == ps.req.stopareanum) event = MOVESTOP_ENTERAREA;
+        else if ((stopevent & MOVESTOP_TOUCHJUMPPAD) && ps.n > 0 && (contents & AREACONTENTS_JUMPPAD))
+            event = MOVESTOP_TOUCHJUMPPAD;
+        else if ((stopevent & MOVESTOP_TOUCHTELEPORTER) && (contents & AREACONTENTS_TELEPORTER))
+            event = MOVESTOP_TOUCHTELEPORTER;
+        else if ((stopevent & MOVESTOP_TOUCHCLUSTERPORTAL) && (contents & AREACONTENTS_CLUSTERPORTAL))
+            event = MOVESTOP_TOUCHCLUSTERPORTAL;
+        if (event) {
+            Stop(ps, points[i], areas[i], &ps.trace, event, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Climbs a vertical plane no higher than a step; true when it did.
+static bool PredictStepUp(PredictState &ps, const aas_plane_s &plane, const vec3_t end, vec3_t left_test_vel) {
+    if (plane.normal[2] != 0 || !(ps.jump_frame < 0 || ps.n - ps.jump_frame > 2)) return false;
+    vec3_t start, steptraceend;
+    VectorMA(ps.org, -0.25f, plane.normal, start);
+    VectorCopy(start, steptraceend);
+    start[2] += aassettings.phys_maxstep;
+    aas_trace_s steptrace = AAS_TraceClientBBox(start, steptraceend, ps.presencetype, ps.req.entnum);
+    if (steptrace.startsolid || !Walkable(aasworld.planes[steptrace.planenum].normal)) return false;
+    VectorSubtract(end, steptrace.endpos, left_test_vel);
+    left_test_vel[2] = 0;
+    ps.frame_test_vel[2] = 0;
+    if (ps.req.visualize && steptrace.endpos[2] - ps.org[2] > 0.125f) {
+        VectorCopy(ps.org, start);
+        start[2] = steptrace.endpos[2];
+        AAS_DebugLine(ps.org, start, 3);
+    }
+    ps.org[2] = steptrace.endpos[2];
+    return true;
+}
+
+// Slides along the plane; true when the landing does too much damage.
+static bool PredictSlide(PredictState &ps, const aas_plane_s &plane, vec3_t left_test_vel) {
+    VectorMA(left_test_vel, -DotProduct(left_test_vel, plane.normal), plane.normal, left_test_vel);
+    vec3_t old_frame_test_vel;
+    VectorCopy(ps.frame_test_vel, old_frame_test_vel);
+    VectorMA(ps.frame_test_vel, -DotProduct(ps.frame_test_vel, plane.normal), plane.normal, ps.frame_test_vel);
+    if (Walkable(plane.normal)) ps.onground = 1;
+    if (!(ps.req.stopevent & MOVESTOP_HITGROUNDDAMAGE)) return false;
+    float delta = 0;
+    if (old_frame_test_vel[2] < 0 && ps.frame_test_vel[2] > old_frame_test_vel[2] && !ps.onground) {
+        delta = old_frame_test_vel[2];
+    } else if (ps.onground) {
+        delta = ps.frame_test_vel[2] - old_frame_test_vel[2];
+    }
+    if (!delta || ps.swimming) return false;
+    delta = delta * 10;
+    delta = delta * delta * 0.0001f;
+    if (delta <= 40) return false;
+    Stop(ps, ps.org, AAS_PointAreaNum(ps.org), &ps.trace, MOVESTOP_HITGROUNDDAMAGE, 0);
+    return true;
+}
+
+// What the trace hit: the ground area, then a step or a slide.
+static bool PredictHitPlane(PredictState &ps, const vec3_t end, vec3_t left_test_vel) {
+    const aas_plane_s &plane = aasworld.planes[ps.trace.planenum];
+    if ((ps.req.stopevent & MOVESTOP_HITGROUNDAREA) && Walkable(plane.normal)) {
+        vec3_t above;
+        VectorCopy(ps.org, above);
+        above[2] += 0.5f;
+        if (AAS_PointAreaNum(above) == ps.req.stopareanum) {
+            Stop(ps, above, ps.req.stopareanum, &ps.trace, MOVESTOP_HITGROUNDAREA, 0);
+            return true;
+        }
+    }
+    if (PredictStepUp(ps, plane, end, left_test_vel)) return false;
+    return PredictSlide(ps, plane, left_test_vel);
+}
+
+// The frame's movement, one trace after another while they hit something.
+static PredictStep PredictMove(PredictState &ps) {
+    VectorCopy(ps.org, ps.lastorg);
+    vec3_t left_test_vel;
+    VectorCopy(ps.frame_test_vel, left_test_vel);
+    int traces = 0;
+    do {
+        if (++traces >= MAX_FRAME_TRACES) return PredictStep::GaveUp;  // 20 traces of this frame hit something
+        vec3_t end;
+        VectorAdd(ps.org, left_test_vel, end);
+        ps.trace = AAS_TraceClientBBox(ps.org, end, ps.presencetype, ps.req.entnum);
+        if (ps.req.visualize) {
+            if (ps.trace.startsolid) botimport.Print(BOTPRINT_MESSAGE, "PredictMovement: start solid\n");
+            AAS_DebugLine(ps.org, ps.trace.endpos, 1);
+        }
+        if (PredictAreaEvents(ps)) return PredictStep::Stopped;
+        if ((ps.req.stopevent & MOVESTOP_HITBOUNDINGBOX) &&
+            AAS_ClipToBBox(&ps.trace, ps.org, ps.trace.endpos, ps.presencetype, ps.req.mins, ps.req.maxs)) {
+            Stop(ps, ps.trace.endpos, AAS_PointAreaNum(ps.trace.endpos), &ps.trace, MOVESTOP_HITBOUNDINGBOX, 0);
+            return PredictStep::Stopped;
+        }
+        VectorCopy(ps.trace.endpos, ps.org);
+        if (ps.trace.fraction < 1 && PredictHitPlane(ps, end, left_test_vel)) return PredictStep::Stopped;
+    } while (ps.trace.fraction < 1);
+    return PredictStep::Go;
+}
+
+// Entering lava, slime or water, by the contents at the feet and the area.
+static bool PredictLiquid(PredictState &ps) {
+    if (ps.frame_test_vel[2] > 10) return false;
+    vec3_t feet;
+    VectorCopy(ps.org, feet);
+    feet[2] -= 22;
+    const int pc = AAS_PointContents(feet);
+    int event = 0;
+    if (pc & CONTENTFLAG_LAVA) event |= MOVESTOP_ENTERLAVA;
+    if (pc & CONTENTFLAG_SLIME) event |= MOVESTOP_ENTERSLIME;
+    if (pc & CONTENTFLAG_WATER) event |= MOVESTOP_ENTERWATER;
+    const int areanum = AAS_PointAreaNum(ps.org);
+    if (areanum) {
+        const int contents = aasworld.areasettings[areanum].contents;
+        if (contents & AREACONTENTS_LAVA) event |= MOVESTOP_ENTERLAVA;
+        if (contents & AREACONTENTS_SLIME) event |= MOVESTOP_ENTERSLIME;
+        if (contents & AREACONTENTS_WATER) event |= MOVESTOP_ENTERWATER;
+    }
+    if (!(event & ps.req.stopevent)) return false;
+    Stop(ps, ps.org, areanum, nullptr, event & ps.req.stopevent, pc);
+    return true;
+}
+
+// Hitting the ground, leaving it, or walking towards a gap.
+static bool PredictGround(PredictState &ps) {
+    const aas_settings_s &s = aassettings;
+    const int stopevent = ps.req.stopevent;
+    ps.onground = AAS_OnGround(ps.org, ps.presencetype, ps.req.entnum);
+    if (ps.onground && (stopevent & MOVESTOP_HITGROUND)) {
+        Stop(ps, ps.org, AAS_PointAreaNum(ps.org), &ps.trace, MOVESTOP_HITGROUND, 0);
+        return true;
+    }
+    if (!ps.onground && (stopevent & MOVESTOP_LEAVEGROUND)) {
+        Stop(ps, ps.org, AAS_PointAreaNum(ps.org), &ps.trace, MOVESTOP_LEAVEGROUND, 0);
+        return true;
+    }
+    if (ps.onground || !(stopevent & MOVESTOP_GAP)) return false;
+    vec3_t end;
+    VectorCopy(ps.org, end);
+    end[2] -= 48 + s.phys_maxbarrier;
+    aas_trace_s gaptrace = AAS_TraceClientBBox(ps.org, end, PRESENCE_CROUCH, -1);
+    if (gaptrace.startsolid || gaptrace.endpos[2] >= ps.org[2] - s.phys_maxstep - 1) return false;
+    vec3_t bottom;
+    VectorCopy(gaptrace.endpos, bottom);
+    if (AAS_PointContents(bottom) & CONTENTFLAG_WATER) return false;
+    Stop(ps, ps.lastorg, AAS_PointAreaNum(ps.lastorg), &ps.trace, MOVESTOP_GAP, 0);
+    return true;
+}
+
+int AAS_ClientMovementPrediction(aas_clientmove_s *move, const aas_predictrequest_s &req) {
+    PredictState ps{req, move, req.frametime > 0 ? req.frametime : 0.1f, {}, {}, {}, req.presencetype,
+                    req.onground, 0, -1, 0, {}};
+    memset(move, 0, sizeof(*move));
+    memset(&ps.trace, 0, sizeof(ps.trace));
+    VectorCopy(req.origin, ps.org);
+    ps.org[2] += 0.25f;
+    VectorScale(req.velocity, ps.frametime, ps.frame_test_vel);
+    for (ps.n = 0; ps.n < req.maxframes; ps.n++) {
+        PredictGravityAndFriction(ps);
+        PredictPresence(ps, ps.n < req.cmdframes ? PredictCommand(ps) : 0);
+        const PredictStep step = PredictMove(ps);
+        if (step == PredictStep::GaveUp) {
+            memset(move, 0, sizeof(*move));
+            return 0;
+        }
+        if (step == PredictStep::Stopped || PredictLiquid(ps) || PredictGround(ps)) return 1;
+    }
+    Stop(ps, ps.org, AAS_PointAreaNum(ps.org), &ps.trace, 0, 0);
     return 1;
 }
 
 int AAS_PredictClientMovement(aas_clientmove_s *move, int entnum, float *origin, int presencetype, int onground,
                               float *velocity, float *cmdmove, int cmdframes, int maxframes, float frametime,
                               int stopevent, int stopareanum, int visualize) {
-    vec3_t mins = {0, 0, 0}, maxs = {0, 0, 0};
-    return AAS_ClientMovementPrediction(move, entnum, origin, presencetype, onground, velocity, cmdmove, cmdframes,
-                                        maxframes, frametime, stopevent & ~MOVESTOP_HITBOUNDINGBOX, stopareanum, mins,
-                                        maxs, visualize);
+    const aas_predictrequest_s req = {entnum,    origin,    presencetype, onground,
+                                      velocity,  cmdmove,   cmdframes,    maxframes,
+                                      frametime, stopevent & ~MOVESTOP_HITBOUNDINGBOX, stopareanum,
+                                      {0, 0, 0}, {0, 0, 0}, visualize};
+    return AAS_ClientMovementPrediction(move, req);
 }
 
 int AAS_ClientMovementHitBBox(aas_clientmove_s *move, int entnum, vec3_t origin, int presencetype, int onground,
                               vec3_t velocity, vec3_t cmdmove, int cmdframes, int maxframes, float frametime,
                               vec3_t mins, vec3_t maxs, int visualize) {
-    return AAS_ClientMovementPrediction(move, entnum, origin, presencetype, onground, velocity, cmdmove, cmdframes,
-                                        maxframes, frametime, MOVESTOP_HITBOUNDINGBOX, 0, mins, maxs, visualize);
+    aas_predictrequest_s req = {entnum,    origin,    presencetype,           onground,
+                                velocity,  cmdmove,   cmdframes,              maxframes,
+                                frametime, MOVESTOP_HITBOUNDINGBOX, 0, {0, 0, 0}, {0, 0, 0}, visualize};
+    VectorCopy(mins, req.mins);
+    VectorCopy(maxs, req.maxs);
+    return AAS_ClientMovementPrediction(move, req);
 }
 
 void AAS_JumpReachRunStart(aas_reachability_s *reach, vec3_t runstart) {

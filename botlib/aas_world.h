@@ -482,9 +482,24 @@ int AAS_PredictClientMovement(aas_clientmove_s *move, int entnum, float *origin,
 int AAS_ClientMovementHitBBox(aas_clientmove_s *move, int entnum, vec3_t origin, int presencetype, int onground,
                               vec3_t velocity, vec3_t cmdmove, int cmdframes, int maxframes, float frametime,
                               vec3_t mins, vec3_t maxs, int visualize);
-int AAS_ClientMovementPrediction(aas_clientmove_s *move, int entnum, vec3_t origin, int presencetype, int onground,
-                                 vec3_t velocity, vec3_t cmdmove, int cmdframes, int maxframes, float frametime,
-                                 int stopevent, int stopareanum, vec3_t mins, vec3_t maxs, int visualize);
+// One prediction: the player's start, the command it keeps for the command
+// frames, and what stops it.
+struct aas_predictrequest_s {
+    int entnum;  // passed by the traces
+    const float *origin;
+    int presencetype;
+    int onground;
+    const float *velocity;
+    const float *cmdmove;
+    int cmdframes;
+    int maxframes;
+    float frametime;  // 0 or below is taken as 0.1
+    int stopevent;    // MOVESTOP_* bits
+    int stopareanum;  // for MOVESTOP_ENTERAREA and MOVESTOP_HITGROUNDAREA
+    vec3_t mins, maxs;  // the box of MOVESTOP_HITBOUNDINGBOX
+    int visualize;
+};
+int AAS_ClientMovementPrediction(aas_clientmove_s *move, const aas_predictrequest_s &req);
 int AAS_OnGround(vec3_t origin, int presencetype, int passent);
 int AAS_Swimming(vec3_t origin);
 int AAS_AgainstLadder(vec3_t origin);
@@ -497,7 +512,8 @@ float AAS_KRXJumpZVelocity(vec3_t origin);
 // 1 with the speed that lands the jump at the end; 0 with the maximum speed.
 int AAS_HorizontalVelocityForJump(float zvel, vec3_t start, vec3_t end, float *velocity);
 void AAS_JumpReachRunStart(aas_reachability_s *reach, vec3_t runstart);
-int AAS_ClipToBBox(aas_trace_s *trace, vec3_t start, vec3_t end, int presencetype, vec3_t mins, vec3_t maxs);
+int AAS_ClipToBBox(aas_trace_s *trace, const vec3_t start, const vec3_t end, int presencetype, const vec3_t mins,
+                   const vec3_t maxs);
 void AAS_ProjectPointOntoVector(vec3_t point, vec3_t vStart, vec3_t vEnd, vec3_t vProj);
 void AAS_SetMovedir(vec3_t angles, vec3_t movedir);
 // Debug run: asks the prediction to stop when the player leaves the ground,
@@ -530,7 +546,7 @@ float AAS_FaceArea(aas_face_s *face);
 float AAS_AreaVolume(int areanum);
 float AAS_AreaGroundFaceArea(int areanum);
 void AAS_FaceCenter(int facenum, vec3_t center);
-float VectorDistance(vec3_t v1, vec3_t v2);
+float VectorDistance(const vec3_t v1, const vec3_t v2);
 int VectorBetweenVectors(vec3_t v, vec3_t v1, vec3_t v2);
 void VectorMiddle(vec3_t v1, vec3_t v2, vec3_t middle);
 float AAS_FallDelta(float distance);
