@@ -101,7 +101,7 @@ void AAS_FaceCenter(int facenum, vec3_t center) {
     VectorScale(center, 0.5f / face.numedges, center);
 }
 
-float VectorDistance(vec3_t v1, vec3_t v2) {
+float VectorDistance(const vec3_t v1, const vec3_t v2) {
     vec3_t dir;
     VectorSubtract(v2, v1, dir);
     return VectorLength(dir);

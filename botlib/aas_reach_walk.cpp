@@ -118,141 +118,127 @@ int AAS_Reachability_EqualFloorHeight(int area1num, int area2num) {
     return 1;
 }
 
-int AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(int area1num, int area2num) {
-    if (!GroundedOrSwim(area1num) || !GroundedOrSwim(area2num)) return 0;
-    const bool area1swim = AAS_AreaSwim(area1num);
-    for (int k = 0; k < 2; k++) {
-        if (!AAS_AreaBoxesNear(area1num, area2num, k, 10)) return 0;
+// Measures a source and a target edge in one vertical plane: false when
+// they do not overlap, else the height difference (positive when the target
+// lies higher), the points it is taken between and the target's length.
+static bool MeasureFacingEdges(const float *edge1v1, const float *edge1v2, const float *edge2v1,
+                               const float *edge2v2, const vec3_t ort, float ortlen, float *dist, vec3_t start,
+                               vec3_t end, float *length) {
+    vec3_t v1, v2, v3, v4;
+    VectorCopy(edge1v1, v1);
+    VectorCopy(edge1v2, v2);
+    VectorCopy(edge2v1, v3);
+    VectorCopy(edge2v2, v4);
+    float x1 = DotProduct(v1, ort) / ortlen, x2 = DotProduct(v2, ort) / ortlen;
+    float x3 = DotProduct(v3, ort) / ortlen, x4 = DotProduct(v4, ort) / ortlen;
+    float y1 = v1[2], y2 = v2[2], y3 = v3[2], y4 = v4[2];
+    if (x1 > x2) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+        for (int m = 0; m < 3; m++) std::swap(v1[m], v2[m]);
     }
-    const aas_area_s &area1 = aasworld.areas[area1num], &area2 = aasworld.areas[area2num];
-    FacingEdge ground, water;
-    for (int i = 0; i < area1.numfaces; i++) {
-        const int facenum = AAS_AreaFaceEntry(area1, i);
-        const aas_face_s &face1 = AAS_FaceOfEntry(facenum);
-        const bool groundface = face1.faceflags & FACE_GROUND;
-        if (!groundface) {
-            if (!area1swim) continue;
-            const aas_plane_s &plane = aasworld.planes[face1.planenum ^ (facenum >= 0)];
-            if (DotProduct(plane.normal, kUp) < 0.7f) continue;
+    if (x3 > x4) {
+        std::swap(x3, x4);
+        std::swap(y3, y4);
+        for (int m = 0; m < 3; m++) std::swap(v3[m], v4[m]);
+    }
+    if (x2 <= x3 || x4 <= x1) return false;  // no overlap
+    // The near points of both ends: p1* at the first, p2* at the
+    // second, *a on the source edge and *b on the target edge.
+    vec3_t p1a, p1b, p2a, p2b;
+    float dist1, dist2;
+    if (x1 - 0.5f < x3 && x4 < x2 + 0.5f && x3 - 0.5f < x1 && x2 < x4 + 0.5f) {
+        dist1 = y3 - y1;
+        dist2 = y4 - y2;
+        VectorCopy(v1, p1a);
+        VectorCopy(v3, p1b);
+        VectorCopy(v2, p2a);
+        VectorCopy(v4, p2b);
+    } else {
+        if (std::fabs(x1 - x3) < 0.1f) {
+            dist1 = y3 - y1;
+            VectorCopy(v1, p1a);
+            VectorCopy(v3, p1b);
+        } else if (x1 < x3) {
+            const float y = y1 + (x3 - x1) * (y2 - y1) / (x2 - x1);
+            dist1 = y3 - y;
+            VectorCopy(v3, p1a);
+            p1a[2] = y;
+            VectorCopy(v3, p1b);
+        } else {
+            const float y = y3 + (x1 - x3) * (y4 - y3) / (x4 - x3);
+            dist1 = y - y1;
+            VectorCopy(v1, p1a);
+            VectorCopy(v1, p1b);
+            p1b[2] = y;
         }
-        for (int k = 0; k < face1.numedges; k++) {
-            const int e1 = AAS_FaceEdgeEntry(face1, k);
-            int side = e1 < 0;
-            if (!groundface) side = side == (facenum < 0);
-            const float *edge1v1 = AAS_EdgeVertex(e1, 1 - side), *edge1v2 = AAS_EdgeVertex(e1, side);
-            vec3_t edgevec, normal;
-            VectorSubtract(edge1v2, edge1v1, edgevec);
-            CrossProduct(edgevec, kUp, normal);
-            VectorNormalize(normal);
-            const float planedist = DotProduct(normal, edge1v1);
-            vec3_t ort;
-            CrossProduct(kUp, normal, ort);
-            const float ortlen = DotProduct(ort, ort);
-            for (int j = 0; j < area2.numfaces; j++) {
-                const aas_face_s &face2 = AAS_FaceOfEntry(AAS_AreaFaceEntry(area2, j));
-                if (!(face2.faceflags & FACE_GROUND)) continue;
-                for (int l = 0; l < face2.numedges; l++) {
-                    const int e2 = AAS_FaceEdgeEntry(face2, l);
-                    const float *edge2v1 = AAS_EdgeVertex(e2, 0), *edge2v2 = AAS_EdgeVertex(e2, 1);
-                    const float d3 = DotProduct(normal, edge2v1) - planedist;
-                    const float d4 = DotProduct(normal, edge2v2) - planedist;
-                    if (d3 < -0.1f || d3 > 0.1f || d4 < -0.1f || d4 > 0.1f) continue;
-                    vec3_t v1, v2, v3, v4;
-                    VectorCopy(edge1v1, v1);
-                    VectorCopy(edge1v2, v2);
-                    VectorCopy(edge2v1, v3);
-                    VectorCopy(edge2v2, v4);
-                    float x1 = DotProduct(v1, ort) / ortlen, x2 = DotProduct(v2, ort) / ortlen;
-                    float x3 = DotProduct(v3, ort) / ortlen, x4 = DotProduct(v4, ort) / ortlen;
-                    float y1 = v1[2], y2 = v2[2], y3 = v3[2], y4 = v4[2];
-                    if (x1 > x2) {
-                        std::swap(x1, x2);
-                        std::swap(y1, y2);
-                        for (int m = 0; m < 3; m++) std::swap(v1[m], v2[m]);
-                    }
-                    if (x3 > x4) {
-                        std::swap(x3, x4);
-                        std::swap(y3, y4);
-                        for (int m = 0; m < 3; m++) std::swap(v3[m], v4[m]);
-                    }
-                    if (x2 <= x3 || x4 <= x1) continue;  // no overlap
-                    // The near points of both ends: p1* at the first, p2* at the
-                    // second, *a on the source edge and *b on the target edge.
-                    vec3_t p1a, p1b, p2a, p2b;
-                    float dist1, dist2;
-                    if (x1 - 0.5f < x3 && x4 < x2 + 0.5f && x3 - 0.5f < x1 && x2 < x4 + 0.5f) {
-                        dist1 = y3 - y1;
-                        dist2 = y4 - y2;
-                        VectorCopy(v1, p1a);
-                        VectorCopy(v3, p1b);
-                        VectorCopy(v2, p2a);
-                        VectorCopy(v4, p2b);
-                    } else {
-                        if (std::fabs(x1 - x3) < 0.1f) {
-                            dist1 = y3 - y1;
-                            VectorCopy(v1, p1a);
-                            VectorCopy(v3, p1b);
-                        } else if (x1 < x3) {
-                            const float y = y1 + (x3 - x1) * (y2 - y1) / (x2 - x1);
-                            dist1 = y3 - y;
-                            VectorCopy(v3, p1a);
-                            p1a[2] = y;
-                            VectorCopy(v3, p1b);
-                        } else {
-                            const float y = y3 + (x1 - x3) * (y4 - y3) / (x4 - x3);
-                            dist1 = y - y1;
-                            VectorCopy(v1, p1a);
-                            VectorCopy(v1, p1b);
-                            p1b[2] = y;
-                        }
-                        if (std::fabs(x2 - x4) < 0.1f) {
-                            dist2 = y4 - y2;
-                            VectorCopy(v2, p2a);
-                            VectorCopy(v4, p2b);
-                        } else if (x2 < x4) {
-                            const float y = y3 + (x2 - x3) * (y4 - y3) / (x4 - x3);
-                            dist2 = y - y2;
-                            VectorCopy(v2, p2a);
-                            VectorCopy(v2, p2b);
-                            p2b[2] = y;
-                        } else {
-                            const float y = y1 + (x4 - x1) * (y2 - y1) / (x2 - x1);
-                            dist2 = y4 - y;
-                            VectorCopy(v4, p2a);
-                            p2a[2] = y;
-                            VectorCopy(v4, p2b);
-                        }
-                    }
-                    float dist;
-                    vec3_t start, end;
-                    if (std::fabs(dist1 - dist2) < 1) {
-                        dist = dist1;
-                        VectorMiddle(p1a, p2a, start);
-                        VectorMiddle(p1b, p2b, end);
-                    } else if (dist1 < dist2) {
-                        dist = dist1;
-                        VectorCopy(p1a, start);
-                        VectorCopy(p1b, end);
-                    } else {
-                        dist = dist2;
-                        VectorCopy(p2a, start);
-                        VectorCopy(p2b, end);
-                    }
-                    const float length = VectorDistance(p2b, p1b);
-                    FacingEdge &c = groundface ? ground : water;
-                    if (dist < c.bestdist || (dist < c.bestdist + 1 && length > c.bestlength)) {
-                        c.found = true;
-                        c.bestdist = dist;
-                        c.bestlength = length;
-                        c.edgenum = std::abs(e1);
-                        VectorCopy(start, c.start);
-                        VectorCopy(end, c.end);
-                        VectorCopy(normal, c.normal);
-                    }
-                }
-            }
+        if (std::fabs(x2 - x4) < 0.1f) {
+            dist2 = y4 - y2;
+            VectorCopy(v2, p2a);
+            VectorCopy(v4, p2b);
+        } else if (x2 < x4) {
+            const float y = y3 + (x2 - x3) * (y4 - y3) / (x4 - x3);
+            dist2 = y - y2;
+            VectorCopy(v2, p2a);
+            VectorCopy(v2, p2b);
+            p2b[2] = y;
+        } else {
+            const float y = y1 + (x4 - x1) * (y2 - y1) / (x2 - x1);
+            dist2 = y4 - y;
+            VectorCopy(v4, p2a);
+            p2a[2] = y;
+            VectorCopy(v4, p2b);
         }
     }
+    if (std::fabs(dist1 - dist2) < 1) {
+        *dist = dist1;
+        VectorMiddle(p1a, p2a, start);
+        VectorMiddle(p1b, p2b, end);
+    } else if (dist1 < dist2) {
+        *dist = dist1;
+        VectorCopy(p1a, start);
+        VectorCopy(p1b, end);
+    } else {
+        *dist = dist2;
+        VectorCopy(p2a, start);
+        VectorCopy(p2b, end);
+    }
+    *length = VectorDistance(p2b, p1b);
+    return true;
+}
+
+// A drop deeper than a step: a walk off the ledge when the landing below
+// the target edge is clear and in the target area.
+static int WalkOffLedgeReachability(int area1num, int area2num, const FacingEdge &ground) {
+    const aas_settings_s &s = aassettings;
+    const float drop = std::fabs(ground.bestdist);
+    if (s.rs_maxfallheight != 0 && drop >= s.rs_maxfallheight) return 0;
+    vec3_t end, tracestart, traceend;
+    VectorMA(ground.end, 2, ground.normal, end);
+    VectorCopy(end, tracestart);
+    tracestart[2] = ground.start[2];
+    VectorCopy(end, traceend);
+    traceend[2] += 4;
+    aas_trace_s trace = AAS_TraceClientBBox(tracestart, traceend, PRESENCE_NORMAL, -1);
+    if (trace.startsolid || trace.fraction < 1) return 0;
+    trace.endpos[2] += 1;
+    if (AAS_PointAreaNum(trace.endpos) != area2num || CrossesClusterPortal(tracestart, traceend)) return 0;
+    aas_lreachability_s *r =
+        AAS_NewReachability(area1num, area2num, TRAVEL_WALKOFFLEDGE, 0, ground.edgenum, ground.start, end);
+    if (!r) return 0;
+    double time = s.rs_startwalkoffledge + drop * 50.0 / s.phys_gravity;
+    if (!AAS_AreaSwim(area2num) && !AAS_AreaJumpPad(area2num)) {
+        const float delta = AAS_FallDelta(ground.bestdist);
+        if (delta > s.phys_falldelta5) time += s.rs_falldamage5;
+        if (delta > s.phys_falldelta10) time += s.rs_falldamage10;
+    }
+    r->traveltime = AAS_TravelTime(time);
+    return 1;
+}
+
+// Decides the kind of movement from the candidates, in order: step,
+// water jump, barrier jump, walk down; 1 when a record was made.
+static int FacingEdgeReachability(int area1num, int area2num, const FacingEdge &ground, const FacingEdge &water) {
     const aas_settings_s &s = aassettings;
     const bool bothnormal = AAS_AreaNormalPresence(area1num) && AAS_AreaNormalPresence(area2num);
     // Start and end of a step, barrier jump or walk down.
@@ -297,29 +283,68 @@ int AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(int area1num, int area2
         r->traveltime = 1;
         return 1;
     }
-    const float drop = std::fabs(ground.bestdist);
-    if (s.rs_maxfallheight != 0 && drop >= s.rs_maxfallheight) return 0;
-    vec3_t end, tracestart, traceend;
-    VectorMA(ground.end, 2, ground.normal, end);
-    VectorCopy(end, tracestart);
-    tracestart[2] = ground.start[2];
-    VectorCopy(end, traceend);
-    traceend[2] += 4;
-    aas_trace_s trace = AAS_TraceClientBBox(tracestart, traceend, PRESENCE_NORMAL, -1);
-    if (trace.startsolid || trace.fraction < 1) return 0;
-    trace.endpos[2] += 1;
-    if (AAS_PointAreaNum(trace.endpos) != area2num || CrossesClusterPortal(tracestart, traceend)) return 0;
-    aas_lreachability_s *r =
-        AAS_NewReachability(area1num, area2num, TRAVEL_WALKOFFLEDGE, 0, ground.edgenum, ground.start, end);
-    if (!r) return 0;
-    double time = s.rs_startwalkoffledge + drop * 50.0 / s.phys_gravity;
-    if (!AAS_AreaSwim(area2num) && !AAS_AreaJumpPad(area2num)) {
-        const float delta = AAS_FallDelta(ground.bestdist);
-        if (delta > s.phys_falldelta5) time += s.rs_falldamage5;
-        if (delta > s.phys_falldelta10) time += s.rs_falldamage10;
+    return WalkOffLedgeReachability(area1num, area2num, ground);
+}
+
+int AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge(int area1num, int area2num) {
+    if (!GroundedOrSwim(area1num) || !GroundedOrSwim(area2num)) return 0;
+    const bool area1swim = AAS_AreaSwim(area1num);
+    for (int k = 0; k < 2; k++) {
+        if (!AAS_AreaBoxesNear(area1num, area2num, k, 10)) return 0;
     }
-    r->traveltime = AAS_TravelTime(time);
-    return 1;
+    const aas_area_s &area1 = aasworld.areas[area1num], &area2 = aasworld.areas[area2num];
+    FacingEdge ground, water;
+    for (int i = 0; i < area1.numfaces; i++) {
+        const int facenum = AAS_AreaFaceEntry(area1, i);
+        const aas_face_s &face1 = AAS_FaceOfEntry(facenum);
+        const bool groundface = face1.faceflags & FACE_GROUND;
+        if (!groundface) {
+            if (!area1swim) continue;
+            const aas_plane_s &plane = aasworld.planes[face1.planenum ^ (facenum >= 0)];
+            if (DotProduct(plane.normal, kUp) < 0.7f) continue;
+        }
+        for (int k = 0; k < face1.numedges; k++) {
+            const int e1 = AAS_FaceEdgeEntry(face1, k);
+            int side = e1 < 0;
+            if (!groundface) side = side == (facenum < 0);
+            const float *edge1v1 = AAS_EdgeVertex(e1, 1 - side), *edge1v2 = AAS_EdgeVertex(e1, side);
+            vec3_t edgevec, normal;
+            VectorSubtract(edge1v2, edge1v1, edgevec);
+            CrossProduct(edgevec, kUp, normal);
+            VectorNormalize(normal);
+            const float planedist = DotProduct(normal, edge1v1);
+            vec3_t ort;
+            CrossProduct(kUp, normal, ort);
+            const float ortlen = DotProduct(ort, ort);
+            for (int j = 0; j < area2.numfaces; j++) {
+                const aas_face_s &face2 = AAS_FaceOfEntry(AAS_AreaFaceEntry(area2, j));
+                if (!(face2.faceflags & FACE_GROUND)) continue;
+                for (int l = 0; l < face2.numedges; l++) {
+                    const int e2 = AAS_FaceEdgeEntry(face2, l);
+                    const float *edge2v1 = AAS_EdgeVertex(e2, 0), *edge2v2 = AAS_EdgeVertex(e2, 1);
+                    const float d3 = DotProduct(normal, edge2v1) - planedist;
+                    const float d4 = DotProduct(normal, edge2v2) - planedist;
+                    if (d3 < -0.1f || d3 > 0.1f || d4 < -0.1f || d4 > 0.1f) continue;
+                    float dist, length;
+                    vec3_t start, end;
+                    if (!MeasureFacingEdges(edge1v1, edge1v2, edge2v1, edge2v2, ort, ortlen, &dist, start, end,
+                                            &length))
+                        continue;
+                    FacingEdge &c = groundface ? ground : water;
+                    if (dist < c.bestdist || (dist < c.bestdist + 1 && length > c.bestlength)) {
+                        c.found = true;
+                        c.bestdist = dist;
+                        c.bestlength = length;
+                        c.edgenum = std::abs(e1);
+                        VectorCopy(start, c.start);
+                        VectorCopy(end, c.end);
+                        VectorCopy(normal, c.normal);
+                    }
+                }
+            }
+        }
+    }
+    return FacingEdgeReachability(area1num, area2num, ground, water);
 }
 
 // Whether another area's face on the edge lets a player fall past it: a
