@@ -126,16 +126,9 @@ static bool GapBelow(vec3_t point) {
     return true;
 }
 
-int AAS_Reachability_Jump(int area1num, int area2num) {
-    const aas_settings_s &s = aassettings;
-    if (!AAS_AreaGrounded(area1num) || !AAS_AreaGrounded(area2num)) return 0;
-    if (!AAS_AreaNormalPresence(area1num) || !AAS_AreaNormalPresence(area2num)) return 0;
-    const float maxjumpdistance = 2 * AAS_MaxJumpDistance(s.phys_jumpvel);
-    for (int k = 0; k < 2; k++) {
-        if (!AAS_AreaBoxesNear(area1num, area2num, k, maxjumpdistance)) return 0;
-    }
-    const aas_area_s &area1 = aasworld.areas[area1num], &area2 = aasworld.areas[area2num];
-    if (area2.mins[2] > area1.maxs[2] + AAS_MaxJumpHeight(s.phys_jumpvel)) return 0;
+// The closest points of the two areas' ground edges; the distance between
+// them, start and end the middles of the two closest pairs found.
+static float ClosestGroundEdges(const aas_area_s &area1, const aas_area_s &area2, vec3_t start, vec3_t end) {
     float bestdist = 999999;
     vec3_t start1 = {0, 0, 0}, start2 = {0, 0, 0}, end1 = {0, 0, 0}, end2 = {0, 0, 0};
     for (int i = 0; i < area1.numfaces; i++) {
@@ -156,9 +149,88 @@ int AAS_Reachability_Jump(int area1num, int area2num) {
             }
         }
     }
-    vec3_t start, end;
     VectorMiddle(start1, start2, start);
     VectorMiddle(end1, end2, end);
+    return bestdist;
+}
+
+// Whether a jump (or walk off) at the speed, aimed at the end and one unit
+// to either side of it, lands in the target area; false also when a
+// prediction runs out of frames or ends in slime, lava or a cluster portal.
+static bool JumpLands(int area1num, int area2num, const vec3_t start, const vec3_t end, const vec3_t hdir,
+                      float speed, int traveltype) {
+    const aas_settings_s &s = aassettings;
+    vec3_t cmdmove = {0, 0, traveltype == TRAVEL_JUMP ? s.phys_jumpvel : 0};
+    vec3_t side;
+    CrossProduct(hdir, kUp, side);
+    int stopevent = MOVESTOP_HITGROUND | MOVESTOP_ENTERWATER | MOVESTOP_ENTERSLIME | MOVESTOP_ENTERLAVA |
+                    MOVESTOP_HITGROUNDDAMAGE;
+    if (!AAS_AreaClusterPortal(area1num) && !AAS_AreaClusterPortal(area2num)) {
+        stopevent |= MOVESTOP_TOUCHCLUSTERPORTAL;
+    }
+    for (int aim = 0; aim < 3; aim++) {
+        vec3_t target, velocity, from;
+        VectorCopy(end, target);
+        if (aim == 1) VectorAdd(target, side, target);
+        if (aim == 2) VectorSubtract(target, side, target);
+        VectorSubtract(target, start, velocity);
+        velocity[2] = 0;
+        VectorNormalize(velocity);
+        VectorScale(velocity, speed, velocity);
+        VectorCopy(start, from);
+        aas_clientmove_s move;
+        if (!AAS_PredictClientMovement(&move, -1, from, PRESENCE_NORMAL, ktrue, velocity, cmdmove, 3, 30, 0.1f,
+                                       stopevent, 0, kfalse)) {
+            continue;
+        }
+        if (move.frames > 29) return false;
+        if (move.stopevent & (MOVESTOP_ENTERSLIME | MOVESTOP_ENTERLAVA | MOVESTOP_TOUCHCLUSTERPORTAL)) return false;
+        vec3_t back;
+        VectorMA(move.endpos, -64, hdir, back);
+        back[2] += 1;
+        int areas[10];
+        const int numareas = AAS_TraceAreas(move.endpos, back, areas, nullptr, 10);
+        for (int i = 0; i < numareas; i++) {
+            if (areas[i] == area2num) return true;
+        }
+    }
+    return false;
+}
+
+// The travel time of a jump: a fall when it drops more than it runs, else
+// the run at walking speed; plus the fall damage penalty.
+static double JumpTravelTime(int area2num, const vec3_t start, const vec3_t end, int traveltype, float hlength) {
+    const aas_settings_s &s = aassettings;
+    const float height = end[2] - start[2];
+    double time;
+    if (traveltype == TRAVEL_WALKOFFLEDGE && height > hlength) {
+        time = s.rs_startwalkoffledge + height * 50.0 / s.phys_gravity;
+    } else {
+        time = s.rs_startjump + VectorDistance(start, end) * 240.0 / s.phys_maxwalkvelocity;
+    }
+    if (!AAS_AreaJumpPad(area2num)) {
+        const float delta = AAS_FallDelta(start[2] - end[2]);
+        if (delta > s.phys_falldelta5) {
+            time += s.rs_falldamage5;
+        } else if (delta > s.phys_falldelta10) {
+            time += s.rs_falldamage10;
+        }
+    }
+    return time;
+}
+
+int AAS_Reachability_Jump(int area1num, int area2num) {
+    const aas_settings_s &s = aassettings;
+    if (!AAS_AreaGrounded(area1num) || !AAS_AreaGrounded(area2num)) return 0;
+    if (!AAS_AreaNormalPresence(area1num) || !AAS_AreaNormalPresence(area2num)) return 0;
+    const float maxjumpdistance = 2 * AAS_MaxJumpDistance(s.phys_jumpvel);
+    for (int k = 0; k < 2; k++) {
+        if (!AAS_AreaBoxesNear(area1num, area2num, k, maxjumpdistance)) return 0;
+    }
+    const aas_area_s &area1 = aasworld.areas[area1num], &area2 = aasworld.areas[area2num];
+    if (area2.mins[2] > area1.maxs[2] + AAS_MaxJumpHeight(s.phys_jumpvel)) return 0;
+    vec3_t start, end;
+    const float bestdist = ClosestGroundEdges(area1, area2, start, end);
     if (!(bestdist > 4 && bestdist < maxjumpdistance)) return 0;
     int traveltype;
     float speed;
@@ -186,61 +258,11 @@ int AAS_Reachability_Jump(int area1num, int area2num) {
     if (!GapBelow(point)) return 0;
     VectorSubtract(end, dir, point);
     if (!GapBelow(point)) return 0;
-
-    vec3_t cmdmove = {0, 0, traveltype == TRAVEL_JUMP ? s.phys_jumpvel : 0};
     VectorNormalize(hdir);
-    vec3_t side;
-    CrossProduct(hdir, kUp, side);
-    int stopevent = MOVESTOP_HITGROUND | MOVESTOP_ENTERWATER | MOVESTOP_ENTERSLIME | MOVESTOP_ENTERLAVA |
-                    MOVESTOP_HITGROUNDDAMAGE;
-    if (!AAS_AreaClusterPortal(area1num) && !AAS_AreaClusterPortal(area2num)) {
-        stopevent |= MOVESTOP_TOUCHCLUSTERPORTAL;
-    }
-    bool landed = false;
-    for (int aim = 0; aim < 3 && !landed; aim++) {
-        vec3_t target, velocity;
-        VectorCopy(end, target);
-        if (aim == 1) VectorAdd(target, side, target);
-        if (aim == 2) VectorSubtract(target, side, target);
-        VectorSubtract(target, start, velocity);
-        velocity[2] = 0;
-        VectorNormalize(velocity);
-        VectorScale(velocity, speed, velocity);
-        aas_clientmove_s move;
-        if (!AAS_PredictClientMovement(&move, -1, start, PRESENCE_NORMAL, ktrue, velocity, cmdmove, 3, 30, 0.1f,
-                                       stopevent, 0, kfalse)) {
-            continue;
-        }
-        if (move.frames > 29) return 0;
-        if (move.stopevent & (MOVESTOP_ENTERSLIME | MOVESTOP_ENTERLAVA | MOVESTOP_TOUCHCLUSTERPORTAL)) return 0;
-        vec3_t back;
-        VectorMA(move.endpos, -64, hdir, back);
-        back[2] += 1;
-        int areas[10];
-        const int numareas = AAS_TraceAreas(move.endpos, back, areas, nullptr, 10);
-        for (int i = 0; i < numareas; i++) {
-            if (areas[i] == area2num) landed = true;
-        }
-    }
-    if (!landed) return 0;
+    if (!JumpLands(area1num, area2num, start, end, hdir, speed, traveltype)) return 0;
     aas_lreachability_s *r = AAS_NewReachability(area1num, area2num, traveltype, 0, 0, start, end);
     if (!r) return 0;
-    const float height = end[2] - start[2];
-    double time;
-    if (traveltype == TRAVEL_WALKOFFLEDGE && height > hlength) {
-        time = s.rs_startwalkoffledge + height * 50.0 / s.phys_gravity;
-    } else {
-        time = s.rs_startjump + VectorDistance(start, end) * 240.0 / s.phys_maxwalkvelocity;
-    }
-    if (!AAS_AreaJumpPad(area2num)) {
-        const float delta = AAS_FallDelta(start[2] - end[2]);
-        if (delta > s.phys_falldelta5) {
-            time += s.rs_falldamage5;
-        } else if (delta > s.phys_falldelta10) {
-            time += s.rs_falldamage10;
-        }
-    }
-    r->traveltime = AAS_TravelTime(time);
+    r->traveltime = AAS_TravelTime(JumpTravelTime(area2num, start, end, traveltype, hlength));
     return 0;
 }
 
@@ -268,12 +290,11 @@ static bool HasVerticalLadderFace(int areanum) {
     return false;
 }
 
-int AAS_Reachability_Ladder(int area1num, int area2num) {
-    if (!AAS_AreaLadder(area1num) || !AAS_AreaLadder(area2num)) return 0;
-    const float maxjumpheight = AAS_MaxJumpHeight(aassettings.phys_jumpvel);
-    const aas_area_s &area1 = aasworld.areas[area1num], &area2 = aasworld.areas[area2num];
+// The two ladder faces of the areas sharing an edge with the largest
+// areas; false when the areas share no ladder edge.
+static bool BestSharedLadderFaces(const aas_area_s &area1, const aas_area_s &area2, int *bestface1, int *bestface2,
+                                  int *sharededge) {
     float bestarea1 = -9999, bestarea2 = -9999;
-    int bestface1 = 0, bestface2 = 0, sharededge = 0;
     bool found = false;
     for (int i = 0; i < area1.numfaces; i++) {
         const int n1 = AAS_AreaFaceEntry(area1, i);
@@ -293,48 +314,23 @@ int AAS_Reachability_Ladder(int area1num, int area2num) {
                     if (facearea1 > bestarea1 && facearea2 > bestarea2) {
                         bestarea1 = facearea1;
                         bestarea2 = facearea2;
-                        bestface1 = n1;
-                        bestface2 = n2;
-                        sharededge = e1;
+                        *bestface1 = n1;
+                        *bestface2 = n2;
+                        *sharededge = e1;
                         found = true;
                     }
                 }
             }
         }
     }
-    if (!found) return 0;
-    const aas_face_s &face1 = AAS_FaceOfEntry(bestface1), &face2 = AAS_FaceOfEntry(bestface2);
-    const int first = sharededge < 0;
-    const float *v1 = AAS_EdgeVertex(sharededge, first), *v2 = AAS_EdgeVertex(sharededge, 1 - first);
-    vec3_t mid, edgevec, dir, point1, point2;
-    VectorMiddle((float *)v1, (float *)v2, mid);
-    const float *normal1 = aasworld.planes[face1.planenum ^ (bestface1 < 0)].normal;
-    const float *normal2 = aasworld.planes[face2.planenum ^ (bestface2 < 0)].normal;
-    VectorSubtract(v2, v1, edgevec);
-    CrossProduct(normal1, edgevec, dir);
-    VectorNormalize(dir);
-    VectorMA(mid, -32, dir, point1);
-    VectorMA(mid, 32, dir, point2);
-    const bool vertical1 = std::fabs(DotProduct(normal1, kUp)) < 0.1f;
-    const bool vertical2 = std::fabs(DotProduct(normal2, kUp)) < 0.1f;
-    if (!vertical1) return 0;
-    const int edgenum = std::abs(sharededge);
-    if (vertical2 && DotProduct(normal1, normal2) > 0.7f && std::fabs(DotProduct(edgevec, kUp)) < 0.7f) {
-        vec3_t end1, end2;
-        VectorMA(point2, -3, normal1, end1);
-        VectorMA(point1, -3, normal1, end2);
-        return LadderPair(area1num, area2num, bestface1, bestface2, edgenum, TRAVEL_LADDER, point1, end1, point2,
-                          end2);
-    }
-    if (face2.faceflags & FACE_GROUND) {
-        vec3_t end1;
-        VectorCopy(point2, end1);
-        end1[2] += 16;
-        VectorMA(end1, -15, normal1, end1);
-        return LadderPair(area1num, area2num, bestface1, bestface2, edgenum, TRAVEL_WALKOFFLEDGE, point1, end1,
-                          point2, point1);
-    }
-    // The bottom of the ladder: the floor below its lowest edge.
+    return found;
+}
+
+// A ladder that ends above no ground face: down the ladder to the floor
+// below its lowest edge, and a jump back onto it; 1 when both were made.
+static int LadderBottomReachability(int area1num, int bestface1) {
+    const float maxjumpheight = AAS_MaxJumpHeight(aassettings.phys_jumpvel);
+    const aas_face_s &face1 = AAS_FaceOfEntry(bestface1);
     float lowestz = 99999;
     int lowestedge = 0;
     vec3_t lowestpoint = {0, 0, 0};
@@ -372,4 +368,43 @@ int AAS_Reachability_Ladder(int area1num, int area2num) {
     if (!r) return 0;
     r->traveltime = 10;
     return 1;
+}
+
+int AAS_Reachability_Ladder(int area1num, int area2num) {
+    if (!AAS_AreaLadder(area1num) || !AAS_AreaLadder(area2num)) return 0;
+    const aas_area_s &area1 = aasworld.areas[area1num], &area2 = aasworld.areas[area2num];
+    int bestface1 = 0, bestface2 = 0, sharededge = 0;
+    if (!BestSharedLadderFaces(area1, area2, &bestface1, &bestface2, &sharededge)) return 0;
+    const aas_face_s &face1 = AAS_FaceOfEntry(bestface1), &face2 = AAS_FaceOfEntry(bestface2);
+    const int first = sharededge < 0;
+    const float *v1 = AAS_EdgeVertex(sharededge, first), *v2 = AAS_EdgeVertex(sharededge, 1 - first);
+    vec3_t mid, edgevec, dir, point1, point2;
+    VectorMiddle((float *)v1, (float *)v2, mid);
+    const float *normal1 = aasworld.planes[face1.planenum ^ (bestface1 < 0)].normal;
+    const float *normal2 = aasworld.planes[face2.planenum ^ (bestface2 < 0)].normal;
+    VectorSubtract(v2, v1, edgevec);
+    CrossProduct(normal1, edgevec, dir);
+    VectorNormalize(dir);
+    VectorMA(mid, -32, dir, point1);
+    VectorMA(mid, 32, dir, point2);
+    const bool vertical1 = std::fabs(DotProduct(normal1, kUp)) < 0.1f;
+    const bool vertical2 = std::fabs(DotProduct(normal2, kUp)) < 0.1f;
+    if (!vertical1) return 0;
+    const int edgenum = std::abs(sharededge);
+    if (vertical2 && DotProduct(normal1, normal2) > 0.7f && std::fabs(DotProduct(edgevec, kUp)) < 0.7f) {
+        vec3_t end1, end2;
+        VectorMA(point2, -3, normal1, end1);
+        VectorMA(point1, -3, normal1, end2);
+        return LadderPair(area1num, area2num, bestface1, bestface2, edgenum, TRAVEL_LADDER, point1, end1, point2,
+                          end2);
+    }
+    if (face2.faceflags & FACE_GROUND) {
+        vec3_t end1;
+        VectorCopy(point2, end1);
+        end1[2] += 16;
+        VectorMA(end1, -15, normal1, end1);
+        return LadderPair(area1num, area2num, bestface1, bestface2, edgenum, TRAVEL_WALKOFFLEDGE, point1, end1,
+                          point2, point1);
+    }
+    return LadderBottomReachability(area1num, bestface1);
 }
