@@ -366,111 +366,145 @@ static bool PlatformModel(int ent, const char *kind, int *modelnum) {
     return true;
 }
 
+// One "func_plat" while its reachabilities are made. The box grows as the
+// exits are searched further out, from one side point to the next.
+struct elevator_s {
+    int modelnum;
+    int teamflags;
+    float height, speed;
+    vec3_t origin, mins, maxs, mids;
+    vec3_t platbottom, plattop;  // the centre of the platform's top at its lowest and highest
+    float sides[8][2];
+};
+
+// A point above the platform edge's side point found in a grounded or
+// liquid area, searched upwards from z; the area, or 0.
+static int ElevatorSideArea(const elevator_s &plat, const float *side, float z, vec3_t point) {
+    VectorSet(point, plat.origin[0] + side[0], plat.origin[1] + side[1], z);
+    for (int k = 0; k < 16; k++) {
+        const int areanum = AAS_PointAreaNum(point);
+        if (GroundedOrLiquid(areanum)) return areanum;
+        point[2] += 4;
+    }
+    return 0;
+}
+
+// Where a rider gets on: beside the platform at the bottom (sides 0 to 7),
+// or on it (8); the area, or 0.
+static int ElevatorBottomArea(const elevator_s &plat, int i, vec3_t bottompoint) {
+    if (i < 8) return ElevatorSideArea(plat, plat.sides[i], plat.platbottom[2] + 16, bottompoint);
+    vec3_t above;
+    VectorCopy(plat.plattop, above);
+    above[2] += 24;
+    const int bottomarea = AAS_PointAreaNum(above);
+    if (!bottomarea) return 0;
+    VectorCopy(plat.platbottom, bottompoint);
+    bottompoint[2] += 24;
+    return bottomarea;
+}
+
+// Where a rider gets off at the top of one side: a grounded or liquid area
+// free of the platform's top; 0 when there is none.
+static int ElevatorTopArea(const elevator_s &plat, const float *side, vec3_t toppoint) {
+    VectorSet(toppoint, plat.origin[0] + side[0], plat.origin[1] + side[1], plat.plattop[2] + 16);
+    for (int k = 0; k < 16; k++) {
+        const int areanum = AAS_PointAreaNum(toppoint);
+        if (GroundedOrLiquid(areanum)) {
+            vec3_t from, to;
+            VectorCopy(plat.plattop, from);
+            from[2] += 32;
+            VectorCopy(toppoint, to);
+            to[2] += 1;
+            const aas_trace_s trace = AAS_TraceClientBBox(from, to, PRESENCE_CROUCH, -1);
+            if (trace.fraction >= 1) return areanum;
+        }
+        toppoint[2] += 4;
+    }
+    return 0;
+}
+
+// The rides from one bottom area to the exits at the top, the box grown by 4
+// up to three times until one side gives a record.
+static void ElevatorRides(elevator_s &plat, int bottomarea, const vec3_t bottompoint) {
+    for (int n = 0; n < 3; n++) {
+        for (int a = 0; a < 3; a++) {
+            plat.mins[a] -= 4;
+            plat.maxs[a] += 4;
+        }
+        SideOffsets(plat.mins, plat.mids, plat.maxs, plat.sides);
+        bool created = false;
+        for (int j = 0; j < 8; j++) {
+            vec3_t toppoint;
+            const int toparea = ElevatorTopArea(plat, plat.sides[j], toppoint);
+            if (!toparea) continue;
+            if (toparea == bottomarea || !AAS_AreaGrounded(toparea)) continue;
+            if (AAS_ReachabilityExists(bottomarea, toparea)) continue;
+            vec3_t dir, start;
+            VectorSubtract(bottompoint, plat.platbottom, dir);
+            VectorNormalize(dir);
+            VectorSet(start, bottompoint[0] + dir[0] * 24, bottompoint[1] + dir[1] * 24, bottompoint[2]);
+            bool inside = true;
+            for (int a = 0; a < 3; a++) {
+                if (!(start[a] > plat.origin[a] + plat.mins[a] && start[a] < plat.origin[a] + plat.maxs[a]))
+                    inside = false;
+            }
+            if (inside) continue;
+            aas_lreachability_s *lreach = AAS_NewReachability(bottomarea, toparea, TRAVEL_ELEVATOR | plat.teamflags,
+                                                              plat.modelnum, IntOf(plat.height), start, toppoint);
+            if (!lreach) continue;
+            lreach->traveltime = AAS_TravelTime(aassettings.rs_startelevator + plat.height * 100 / plat.speed);
+            created = true;
+        }
+        if (created) break;
+    }
+}
+
+// The platform's model, travel and positions from its entity; false when
+// it has no usable model.
+static bool ReadElevator(int ent, elevator_s &plat) {
+    if (!PlatformModel(ent, "func_plat", &plat.modelnum)) return false;
+    vec3_t angles = {0, 0, 0};
+    AAS_BSPModelMinsMaxsOrigin(plat.modelnum, angles, plat.mins, plat.maxs, nullptr);
+    AAS_VectorForBSPEpairKey(ent, (char *)"origin", plat.origin);
+    float lip = 0;
+    plat.height = plat.speed = 0;
+    AAS_FloatForBSPEpairKey(ent, (char *)"lip", &lip);
+    if (!lip) lip = 8;
+    AAS_FloatForBSPEpairKey(ent, (char *)"height", &plat.height);
+    if (!plat.height) plat.height = (plat.maxs[2] - plat.mins[2]) - lip;
+    AAS_FloatForBSPEpairKey(ent, (char *)"speed", &plat.speed);
+    if (!plat.speed) plat.speed = 200;
+    vec3_t pos1, pos2;
+    VectorCopy(plat.origin, pos1);  // the top position
+    VectorCopy(plat.origin, pos2);
+    pos2[2] -= plat.height;
+    VectorAdd(plat.mins, plat.maxs, plat.mids);
+    VectorScale(plat.mids, 0.5f, plat.mids);
+    VectorAdd(pos2, plat.mids, plat.platbottom);
+    plat.platbottom[2] = plat.maxs[2] - (pos1[2] - pos2[2]) + 2;
+    VectorAdd(pos2, plat.mids, plat.plattop);
+    plat.plattop[2] = plat.maxs[2] + 2;
+    for (int a = 0; a < 3; a++) {
+        plat.mins[a] -= 1;
+        plat.maxs[a] += 1;
+    }
+    VectorAdd(plat.mins, plat.maxs, plat.mids);
+    VectorScale(plat.mids, 0.5f, plat.mids);
+    SideOffsets(plat.mins, plat.mids, plat.maxs, plat.sides);
+    plat.teamflags = AAS_TravelFlagsForTeam(ent);
+    return true;
+}
+
 void AAS_Reachability_Elevator(void) {
     for (int ent = AAS_NextBSPEntity(0); ent; ent = AAS_NextBSPEntity(ent)) {
         if (!ClassnameIs(ent, "func_plat")) continue;
-        int modelnum;
-        if (!PlatformModel(ent, "func_plat", &modelnum)) continue;
-        vec3_t angles = {0, 0, 0}, mins, maxs, origin;
-        AAS_BSPModelMinsMaxsOrigin(modelnum, angles, mins, maxs, nullptr);
-        AAS_VectorForBSPEpairKey(ent, (char *)"origin", origin);
-        float lip = 0, height = 0, speed = 0;
-        AAS_FloatForBSPEpairKey(ent, (char *)"lip", &lip);
-        if (!lip) lip = 8;
-        AAS_FloatForBSPEpairKey(ent, (char *)"height", &height);
-        if (!height) height = (maxs[2] - mins[2]) - lip;
-        AAS_FloatForBSPEpairKey(ent, (char *)"speed", &speed);
-        if (!speed) speed = 200;
-        vec3_t pos1, pos2;
-        VectorCopy(origin, pos1);  // the top position
-        VectorCopy(origin, pos2);
-        pos2[2] -= height;
-        vec3_t mids, platbottom, plattop;
-        VectorAdd(mins, maxs, mids);
-        VectorScale(mids, 0.5f, mids);
-        VectorAdd(pos2, mids, platbottom);
-        platbottom[2] = maxs[2] - (pos1[2] - pos2[2]) + 2;
-        VectorAdd(pos2, mids, plattop);
-        plattop[2] = maxs[2] + 2;
-        for (int a = 0; a < 3; a++) {
-            mins[a] -= 1;
-            maxs[a] += 1;
-        }
-        VectorAdd(mins, maxs, mids);
-        VectorScale(mids, 0.5f, mids);
-        float sides[8][2];
-        SideOffsets(mins, mids, maxs, sides);
-        const int teamflags = AAS_TravelFlagsForTeam(ent);
+        elevator_s plat;
+        if (!ReadElevator(ent, plat)) continue;
         for (int i = 0; i < 9; i++) {
             vec3_t bottompoint;
-            int bottomarea = 0;
-            if (i < 8) {
-                VectorSet(bottompoint, origin[0] + sides[i][0], origin[1] + sides[i][1], platbottom[2] + 16);
-                for (int k = 0; k < 16; k++) {
-                    const int areanum = AAS_PointAreaNum(bottompoint);
-                    if (GroundedOrLiquid(areanum)) {
-                        bottomarea = areanum;
-                        break;
-                    }
-                    bottompoint[2] += 4;
-                }
-                if (!bottomarea) continue;
-            } else {
-                vec3_t above;
-                VectorCopy(plattop, above);
-                above[2] += 24;
-                bottomarea = AAS_PointAreaNum(above);
-                if (!bottomarea) continue;
-                VectorCopy(platbottom, bottompoint);
-                bottompoint[2] += 24;
-            }
-            for (int n = 0; n < 3; n++) {
-                for (int a = 0; a < 3; a++) {
-                    mins[a] -= 4;
-                    maxs[a] += 4;
-                }
-                SideOffsets(mins, mids, maxs, sides);
-                bool created = false;
-                for (int j = 0; j < 8; j++) {
-                    vec3_t toppoint;
-                    VectorSet(toppoint, origin[0] + sides[j][0], origin[1] + sides[j][1], plattop[2] + 16);
-                    int toparea = 0;
-                    for (int k = 0; k < 16; k++) {
-                        const int areanum = AAS_PointAreaNum(toppoint);
-                        if (GroundedOrLiquid(areanum)) {
-                            vec3_t from, to;
-                            VectorCopy(plattop, from);
-                            from[2] += 32;
-                            VectorCopy(toppoint, to);
-                            to[2] += 1;
-                            const aas_trace_s trace = AAS_TraceClientBBox(from, to, PRESENCE_CROUCH, -1);
-                            if (trace.fraction >= 1) {
-                                toparea = areanum;
-                                break;
-                            }
-                        }
-                        toppoint[2] += 4;
-                    }
-                    if (!toparea) continue;
-                    if (toparea == bottomarea || !AAS_AreaGrounded(toparea)) continue;
-                    if (AAS_ReachabilityExists(bottomarea, toparea)) continue;
-                    vec3_t dir, start;
-                    VectorSubtract(bottompoint, platbottom, dir);
-                    VectorNormalize(dir);
-                    VectorSet(start, bottompoint[0] + dir[0] * 24, bottompoint[1] + dir[1] * 24, bottompoint[2]);
-                    bool inside = true;
-                    for (int a = 0; a < 3; a++) {
-                        if (!(start[a] > origin[a] + mins[a] && start[a] < origin[a] + maxs[a])) inside = false;
-                    }
-                    if (inside) continue;
-                    aas_lreachability_s *lreach = AAS_NewReachability(bottomarea, toparea, TRAVEL_ELEVATOR | teamflags,
-                                                                      modelnum, IntOf(height), start, toppoint);
-                    if (!lreach) continue;
-                    lreach->traveltime = AAS_TravelTime(aassettings.rs_startelevator + height * 100 / speed);
-                    created = true;
-                }
-                if (created) break;
-            }
+            const int bottomarea = ElevatorBottomArea(plat, i, bottompoint);
+            if (!bottomarea) continue;
+            ElevatorRides(plat, bottomarea, bottompoint);
         }
     }
 }
