@@ -132,6 +132,43 @@ int AAS_AreaEntityCollision(int areanum, float *start, float *end, int presencet
 
 // ---- the box trace -----------------------------------------------------------
 
+// The trace stopped where the segment on top enters solid space or an area
+// without the presence type: at the start (start solid), or just before the
+// segment's start, with the plane that bounds it facing the start.
+static void BlockedTrace(aas_trace_s *trace, const float *start, const float *end, aas_tracestack_s *top,
+                         int blockedArea) {
+    vec3_t dir;
+    if (VectorCompare(start, top->start)) {
+        trace->startsolid = 1;
+        trace->fraction = 0;
+        VectorClear(dir);
+    } else {
+        trace->startsolid = 0;
+        vec3_t v;
+        VectorSubtract(end, start, v);
+        const float total = VectorLength(v);
+        VectorCopy(v, dir);
+        VectorNormalize(dir);
+        VectorSubtract(top->start, start, v);
+        trace->fraction = VectorLength(v) / total;
+        VectorMA(top->start, -TRACEPLANE_EPSILON, dir, top->start);
+    }
+    VectorCopy(top->start, trace->endpos);
+    trace->ent = 0;
+    trace->area = blockedArea;
+    trace->planenum = top->planenum;
+    if (DotProduct(dir, aasworld.planes[trace->planenum].normal) > 0) trace->planenum ^= 1;
+}
+
+// How far along start to end the point lies, from 0 to 1 (0 for an empty line).
+static float FractionAlong(const float *start, const float *end, const float *point) {
+    vec3_t v;
+    VectorSubtract(end, start, v);
+    const float total = VectorLength(v);
+    VectorSubtract(point, start, v);
+    return total > 0 ? VectorLength(v) / total : 0;
+}
+
 aas_trace_s AAS_TraceClientBBox(float *start, float *end, int presencetype, int passent) {
     aas_trace_s trace;
     memset(&trace, 0, sizeof(trace));
@@ -161,13 +198,7 @@ aas_trace_s AAS_TraceClientBBox(float *start, float *end, int presencetype, int 
             if (aasworld.areasettings[areanum].presencetype & presencetype) {
                 if (passent >= 0 &&
                     AAS_AreaEntityCollision(areanum, top->start, top->end, presencetype, passent, &trace)) {
-                    if (!trace.startsolid) {
-                        vec3_t v;
-                        VectorSubtract(end, start, v);
-                        const float total = VectorLength(v);
-                        VectorSubtract(trace.endpos, start, v);
-                        trace.fraction = total > 0 ? VectorLength(v) / total : 0;
-                    }
+                    if (!trace.startsolid) trace.fraction = FractionAlong(start, end, trace.endpos);
                     return trace;
                 }
                 trace.lastarea = areanum;
@@ -176,28 +207,7 @@ aas_trace_s AAS_TraceClientBBox(float *start, float *end, int presencetype, int 
             blockedArea = areanum;
         }
         if (nodenum <= 0) {
-            // Blocked in this segment: solid space or an area without the presence type.
-            vec3_t dir;
-            if (VectorCompare(start, top->start)) {
-                trace.startsolid = 1;
-                trace.fraction = 0;
-                VectorClear(dir);
-            } else {
-                trace.startsolid = 0;
-                vec3_t v;
-                VectorSubtract(end, start, v);
-                const float total = VectorLength(v);
-                VectorCopy(v, dir);
-                VectorNormalize(dir);
-                VectorSubtract(top->start, start, v);
-                trace.fraction = VectorLength(v) / total;
-                VectorMA(top->start, -TRACEPLANE_EPSILON, dir, top->start);
-            }
-            VectorCopy(top->start, trace.endpos);
-            trace.ent = 0;
-            trace.area = blockedArea;
-            trace.planenum = top->planenum;
-            if (DotProduct(dir, aasworld.planes[trace.planenum].normal) > 0) trace.planenum ^= 1;
+            BlockedTrace(&trace, start, end, top, blockedArea);
             return trace;
         }
         const aas_node_s &node = aasworld.nodes[nodenum];
