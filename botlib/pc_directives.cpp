@@ -171,184 +171,196 @@ static int ApplyOperator(source_s *source, int op, value_s *v1, const value_s *v
     return 1;
 }
 
-int PC_EvaluateTokens(source_s *source, token_s *tokens, int32_t *intValue, double *floatValue, int integer) {
+// The value and operator lists of one expression, built left to right.
+struct expression_s {
+    source_s *source;
+    int integer;  // integer mode, else float mode
     value_s values[MAX_VALUES];
     operator_s ops[MAX_OPERATORS];
-    int numvalues = 0, numops = 0, parentheses = 0;
-    bool lastwasvalue = false, negativevalue = false, error = false;
-    if (intValue) *intValue = 0;
-    if (floatValue) *floatValue = 0;
+    int numvalues, numops, parentheses;
+    bool lastwasvalue, negativevalue;
+};
 
-    auto addValue = [&](int32_t i, double f) {
-        if (numvalues >= MAX_VALUES) {
-            SourceError(source, "out of value space");
-            error = true;
-            return;
+static bool PC_AddValue(expression_s &e, int32_t i, double f) {
+    if (e.numvalues >= MAX_VALUES) {
+        SourceError(e.source, "out of value space");
+        return false;
+    }
+    e.values[e.numvalues++] = {i, f, e.parentheses};
+    return true;
+}
+
+// "defined name" or "defined ( name )"; t is left on its last token.
+static bool PC_ReadDefined(expression_s &e, token_s *&t) {
+    if (e.lastwasvalue || e.negativevalue) {
+        SourceError(e.source, "syntax error in #if/#elif");
+        return false;
+    }
+    if (strcmp(t->text, "defined") != 0) {
+        SourceError(e.source, "undefined name %s in #if/#elif", t->text);
+        return false;
+    }
+    t = t->next;
+    bool brace = false;
+    if (t && !strcmp(t->text, "(")) {
+        brace = true;
+        t = t->next;
+    }
+    if (!t || t->type != TOKENTYPE_NAME) {
+        SourceError(e.source, "defined without name in #if/#elif");
+        return false;
+    }
+    const int known = PC_FindHashedDefine(e.source->defineHash, t->text) != nullptr;
+    if (!PC_AddValue(e, known, known)) return false;
+    if (brace) {
+        t = t->next;
+        if (!t || strcmp(t->text, ")") != 0) {
+            SourceError(e.source, "defined without ) in #if/#elif");
+            return false;
         }
-        values[numvalues++] = {i, f, parentheses};
-    };
+    }
+    e.lastwasvalue = true;
+    return true;
+}
 
-    for (token_s *t = tokens; t && !error; t = error ? t : t->next) {
+static bool PC_ReadNumber(expression_s &e, const token_s *t) {
+    if (e.lastwasvalue) {
+        SourceError(e.source, "syntax error in #if/#elif");
+        return false;
+    }
+    const bool ok = e.negativevalue ? PC_AddValue(e, Wrap(0u - t->intValue), -(double)t->floatValue)
+                                    : PC_AddValue(e, Wrap(t->intValue), (double)t->floatValue);
+    if (!ok) return false;
+    e.negativevalue = false;
+    e.lastwasvalue = true;
+    return true;
+}
+
+static bool PC_ReadOperator(expression_s &e, const token_s *t) {
+    source_s *source = e.source;
+    if (e.negativevalue) {
+        SourceError(source, "misplaced minus sign in #if/#elif");
+        return false;
+    }
+    if (t->subtype == P_PARENTHESESOPEN) {
+        e.parentheses++;
+        return true;
+    }
+    if (t->subtype == P_PARENTHESESCLOSE) {
+        if (--e.parentheses < 0) {
+            SourceError(source, "too many ) in #if/#elsif");
+            return false;
+        }
+        return true;
+    }
+    if (!e.integer) {
+        switch (t->subtype) {
+        case P_BIN_NOT: case P_MOD: case P_RSHIFT: case P_LSHIFT: case P_BIN_AND: case P_BIN_OR:
+        case P_BIN_XOR:
+            SourceError(source, "illigal operator %s on floating point operands", t->text);
+            return false;
+        default: break;
+        }
+    }
+    const int op = t->subtype;
+    if (op == P_LOGIC_NOT || op == P_BIN_NOT) {
+        if (e.lastwasvalue) {
+            SourceError(source, "! or ~ after value in #if/#elif");
+            return false;
+        }
+    } else if (op == P_INC || op == P_DEC) {
+        SourceError(source, "++ or -- used in #if/#elif");
+        return false;
+    } else if (op == P_SUB && !e.lastwasvalue) {
+        e.negativevalue = true;
+        return true;
+    } else if (IsBinaryOperator(op)) {
+        if (!e.lastwasvalue) {
+            SourceError(source, "operator %s after operator in #if/#elif", t->text);
+            return false;
+        }
+    } else {
+        SourceError(source, "invalid operator %s in #if/#elif", t->text);
+        return false;
+    }
+    if (e.numops >= MAX_OPERATORS) {
+        SourceError(source, "out of operator space");
+        return false;
+    }
+    e.ops[e.numops++] = {op, PC_OperatorPriority(op), e.parentheses};
+    e.lastwasvalue = false;
+    return true;
+}
+
+// The tokens into the value and operator lists, then the checks of the end.
+static bool PC_BuildExpression(expression_s &e, token_s *tokens) {
+    for (token_s *t = tokens; t; t = t->next) {
+        bool ok;
         switch (t->type) {
-        case TOKENTYPE_NAME: {
-            if (lastwasvalue || negativevalue) {
-                SourceError(source, "syntax error in #if/#elif");
-                error = true;
-                break;
-            }
-            if (strcmp(t->text, "defined") != 0) {
-                SourceError(source, "undefined name %s in #if/#elif", t->text);
-                error = true;
-                break;
-            }
-            t = t->next;
-            bool brace = false;
-            if (t && !strcmp(t->text, "(")) {
-                brace = true;
-                t = t->next;
-            }
-            if (!t || t->type != TOKENTYPE_NAME) {
-                SourceError(source, "defined without name in #if/#elif");
-                error = true;
-                break;
-            }
-            const int known = PC_FindHashedDefine(source->defineHash, t->text) != nullptr;
-            addValue(known, known);
-            if (error) break;
-            if (brace) {
-                t = t->next;
-                if (!t || strcmp(t->text, ")") != 0) {
-                    SourceError(source, "defined without ) in #if/#elif");
-                    error = true;
-                    break;
-                }
-            }
-            lastwasvalue = true;
-            break;
-        }
-        case TOKENTYPE_NUMBER:
-            if (lastwasvalue) {
-                SourceError(source, "syntax error in #if/#elif");
-                error = true;
-                break;
-            }
-            if (negativevalue) addValue(Wrap(0u - t->intValue), -(double)t->floatValue);
-            else addValue(Wrap(t->intValue), (double)t->floatValue);
-            negativevalue = false;
-            lastwasvalue = true;
-            break;
-        case TOKENTYPE_PUNCTUATION: {
-            if (negativevalue) {
-                SourceError(source, "misplaced minus sign in #if/#elif");
-                error = true;
-                break;
-            }
-            if (t->subtype == P_PARENTHESESOPEN) {
-                parentheses++;
-                break;
-            }
-            if (t->subtype == P_PARENTHESESCLOSE) {
-                if (--parentheses < 0) {
-                    SourceError(source, "too many ) in #if/#elsif");
-                    error = true;
-                }
-                break;
-            }
-            if (!integer) {
-                switch (t->subtype) {
-                case P_BIN_NOT: case P_MOD: case P_RSHIFT: case P_LSHIFT: case P_BIN_AND: case P_BIN_OR:
-                case P_BIN_XOR:
-                    SourceError(source, "illigal operator %s on floating point operands", t->text);
-                    error = true;
-                    break;
-                default: break;
-                }
-                if (error) break;
-            }
-            const int op = t->subtype;
-            if (op == P_LOGIC_NOT || op == P_BIN_NOT) {
-                if (lastwasvalue) {
-                    SourceError(source, "! or ~ after value in #if/#elif");
-                    error = true;
-                    break;
-                }
-            } else if (op == P_INC || op == P_DEC) {
-                SourceError(source, "++ or -- used in #if/#elif");
-                error = true;
-                break;
-            } else if (op == P_SUB && !lastwasvalue) {
-                negativevalue = true;
-                break;
-            } else if (IsBinaryOperator(op)) {
-                if (!lastwasvalue) {
-                    SourceError(source, "operator %s after operator in #if/#elif", t->text);
-                    error = true;
-                    break;
-                }
-            } else {
-                SourceError(source, "invalid operator %s in #if/#elif", t->text);
-                error = true;
-                break;
-            }
-            if (numops >= MAX_OPERATORS) {
-                SourceError(source, "out of operator space");
-                error = true;
-                break;
-            }
-            ops[numops++] = {op, PC_OperatorPriority(op), parentheses};
-            lastwasvalue = false;
-            break;
-        }
+        case TOKENTYPE_NAME: ok = PC_ReadDefined(e, t); break;
+        case TOKENTYPE_NUMBER: ok = PC_ReadNumber(e, t); break;
+        case TOKENTYPE_PUNCTUATION: ok = PC_ReadOperator(e, t); break;
         default:
-            SourceError(source, "unknown %s in #if/#elif", t->text);
-            error = true;
+            SourceError(e.source, "unknown %s in #if/#elif", t->text);
+            ok = false;
             break;
         }
+        if (!ok) return false;
     }
-    if (!error) {
-        if (!lastwasvalue) {
-            SourceError(source, "trailing operator in #if/#elif");
-            error = true;
-        } else if (parentheses) {
-            SourceError(source, "too many ( in #if/#elif");
-            error = true;
-        }
+    if (!e.lastwasvalue) {
+        SourceError(e.source, "trailing operator in #if/#elif");
+        return false;
     }
+    if (e.parentheses) {
+        SourceError(e.source, "too many ( in #if/#elif");
+        return false;
+    }
+    return true;
+}
 
+// Applies the operators, innermost and highest first, until one value is left.
+static bool PC_ReduceExpression(expression_s &e) {
     bool gotquestmark = false;
     int32_t questInt = 0;
     double questFloat = 0;
-    while (!error && numops > 0) {
+    while (e.numops > 0) {
         int oi = 0, vi = 0;
-        for (; oi < numops - 1; oi++) {
-            const operator_s &o = ops[oi], &n = ops[oi + 1];
+        for (; oi < e.numops - 1; oi++) {
+            const operator_s &o = e.ops[oi], &n = e.ops[oi + 1];
             if (o.parentheses > n.parentheses) break;
             if (o.parentheses == n.parentheses && o.priority >= n.priority) break;
             if (o.op != P_LOGIC_NOT && o.op != P_BIN_NOT) vi++;
         }
-        if (vi >= numvalues) {
-            SourceError(source, "mising values in #if/#elif");
-            error = true;
-            break;
+        if (vi >= e.numvalues) {
+            SourceError(e.source, "mising values in #if/#elif");
+            return false;
         }
-        const int op = ops[oi].op;
-        value_s *v1 = &values[vi];
-        const value_s *v2 = vi + 1 < numvalues ? &values[vi + 1] : nullptr;
-        if (!ApplyOperator(source, op, v1, v2, integer, &gotquestmark, &questInt, &questFloat)) {
-            error = true;
-            break;
-        }
+        const int op = e.ops[oi].op;
+        value_s *v1 = &e.values[vi];
+        const value_s *v2 = vi + 1 < e.numvalues ? &e.values[vi + 1] : nullptr;
+        if (!ApplyOperator(e.source, op, v1, v2, e.integer, &gotquestmark, &questInt, &questFloat)) return false;
         if (op != P_LOGIC_NOT && op != P_BIN_NOT) {
             const int drop = op == P_QUESTIONMARK ? vi : vi + 1;
-            memmove(&values[drop], &values[drop + 1], (size_t)(numvalues - drop - 1) * sizeof(value_s));
-            numvalues--;
+            memmove(&e.values[drop], &e.values[drop + 1], (size_t)(e.numvalues - drop - 1) * sizeof(value_s));
+            e.numvalues--;
         }
-        memmove(&ops[oi], &ops[oi + 1], (size_t)(numops - oi - 1) * sizeof(operator_s));
-        numops--;
+        memmove(&e.ops[oi], &e.ops[oi + 1], (size_t)(e.numops - oi - 1) * sizeof(operator_s));
+        e.numops--;
     }
-    if (error || numvalues < 1) return 0;
-    if (intValue) *intValue = values[0].intValue;
-    if (floatValue) *floatValue = values[0].floatValue;
+    return true;
+}
+
+int PC_EvaluateTokens(source_s *source, token_s *tokens, int32_t *intValue, double *floatValue, int integer) {
+    if (intValue) *intValue = 0;
+    if (floatValue) *floatValue = 0;
+    expression_s e;
+    e.source = source;
+    e.integer = integer;
+    e.numvalues = e.numops = e.parentheses = 0;
+    e.lastwasvalue = e.negativevalue = false;
+    if (!PC_BuildExpression(e, tokens) || !PC_ReduceExpression(e) || e.numvalues < 1) return 0;
+    if (intValue) *intValue = e.values[0].intValue;
+    if (floatValue) *floatValue = e.values[0].floatValue;
     return 1;
 }
 
