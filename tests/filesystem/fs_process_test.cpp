@@ -1,6 +1,7 @@
 // The real binary on generated data: start-up configuration found inside a
 // pk3 and executed, the pak-before-directory order and fs_dirbeforepak, and
 // configuration written through the home path.
+#include "tests/support/leak_check.h"
 #include "tests/support/pk3_writer.h"
 #include "tests/support/process.h"
 
@@ -55,6 +56,7 @@ TEST(FsProcess, NoDefaultConfigAnywhereEndsStartUp) {
     ServerDirs dirs;
     dirs.removeBaseFile("mpdefault.cfg");
     ASSERT_TRUE(WritePk3(dirs.basePath() + "/base/zpak.pk3", {{"other.cfg", "echo no\n", true}}));
+    ChildLeakCheckOff leaking;  // the start-up error exits with the pk3 open (see leak_check.h)
     ProcessResult r = RunServer(dirs, {}, "quit\n");
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.err.find("Couldn't load mpdefault.cfg"), std::string::npos) << r.err;

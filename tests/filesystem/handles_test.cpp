@@ -2,6 +2,7 @@
 // files, writing and appending under the home path, the refusals, handle
 // exhaustion and the checks of caller-supplied handles.
 #include "tests/filesystem/fs_fixture.h"
+#include "tests/support/leak_check.h"
 
 #include <cstring>
 
@@ -308,8 +309,19 @@ TEST_F(FsTest, PlainFileOperationsRefuseZipMembers) {
     Start();
     fileHandle_t f;
     ASSERT_EQ(FS_FOpenFileByMode("m.txt", &f, FS_READ), 6);
-    EXPECT_EXIT(FS_Write("x", 1, f), ::testing::ExitedWithCode(3), "FS_FileForHandle: can't get FILE on zip file");
-    EXPECT_EXIT(FS_Seek(f, 0, 7), ::testing::ExitedWithCode(3), "Bad origin in FS_Seek");
+    // The children die with the archive open (see leak_check.h).
+    EXPECT_EXIT(
+        {
+            corvane_test::SkipLeakCheckInThisProcess();
+            FS_Write("x", 1, f);
+        },
+        ::testing::ExitedWithCode(3), "FS_FileForHandle: can't get FILE on zip file");
+    EXPECT_EXIT(
+        {
+            corvane_test::SkipLeakCheckInThisProcess();
+            FS_Seek(f, 0, 7);
+        },
+        ::testing::ExitedWithCode(3), "Bad origin in FS_Seek");
     FS_FCloseFile(f);
 }
 

@@ -1,6 +1,7 @@
 // Pak checksums, the loaded/referenced/pure list texts, the pure search rules
 // and reordering, and the comparison with another side's referenced list.
 #include "tests/filesystem/fs_fixture.h"
+#include "tests/support/leak_check.h"
 
 #include <cstring>
 
@@ -164,7 +165,13 @@ TEST_F(PureListsTest, MissingDefaultConfigAfterReorderEndsWithAnErrorNotARecursi
     FS_Restart(feed);
     ASSERT_EQ(fs_reordered, 1);
     std::remove(tree.Path("install/base/mpdefault.cfg").c_str());
-    EXPECT_EXIT(FS_Restart(feed), ::testing::ExitedWithCode(3), "Couldn't load mpdefault.cfg");
+    // The child dies with the archives open (see leak_check.h).
+    EXPECT_EXIT(
+        {
+            corvane_test::SkipLeakCheckInThisProcess();
+            FS_Restart(feed);
+        },
+        ::testing::ExitedWithCode(3), "Couldn't load mpdefault.cfg");
 }
 
 TEST_F(PureListsTest, ComparePaksListsWhatTheOtherSideHasAndWeLack) {

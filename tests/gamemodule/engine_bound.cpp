@@ -21,6 +21,7 @@ kboolean M2BoltMatrix(void *h, int model, int bolt, mdxaBone_s *m, const vec3_t 
     return gi->M2API_GetBoltMatrix(h, model, bolt, m, angles, origin, 0, nullptr, scale);
 }
 kboolean M2Remove(void **h, int model) { return gi->M2API_RemoveMorrow2Model(h, model); }
+void M2Clean(void **h) { gi->M2API_CleanMorrow2Models(h); }
 kboolean M2SetAnim(void *h, const char *bone, int start, int end, int flags, float speed, int time, float setFrame) {
     return gi->M2API_SetBoneAnim(h, 0, bone, start, end, flags, speed, time, setFrame, 0);
 }

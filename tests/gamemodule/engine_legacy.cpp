@@ -82,6 +82,7 @@ kboolean M2BoltMatrix(void *h, int model, int bolt, mdxaBone_s *m, const vec3_t 
     return (kboolean)SYS(587, P(h), model, bolt, P(m), P(angles), P(origin), 0, 0, P(scale));
 }
 kboolean M2Remove(void **h, int model) { return (kboolean)SYS(603, P(h), model); }
+void M2Clean(void **h) { SYS(605, P(h)); }
 int NavAddRawPoint(vec3_t p, int flags, int radius) { return (int)SYS(204, P(p), flags, radius); }
 void NavCalculatePaths(kboolean skip) { SYS(205, skip); }
 void NavHardConnect(int a, int b) { SYS(206, a, b); }

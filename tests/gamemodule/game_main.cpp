@@ -148,8 +148,15 @@ void SetOrigin(gentity_s *ent, const vec3_t origin) {
     }
 }
 
+// An entity's skeletal instance is the module's to free, before the entity
+// is cleared and when the game shuts down.
+static void ReleaseInstance(gentity_s *ent) {
+    if (ent->shared.morrow2) M2Clean((void **)&ent->shared.morrow2);
+}
+
 gentity_s *Spawn(int num) {
     gentity_s *ent = &g_entities[num];
+    ReleaseInstance(ent);
     memset(ent, 0, sizeof(*ent));
     ent->inuse = 1;
     ent->shared.s.number = num;
@@ -233,6 +240,7 @@ void G_InitGame(int time, int randomSeed, int restart) {
 
 void G_ShutdownGame(int restart) {
     Print("G_Shutdown %d\n", restart);
+    for (gentity_s &ent : g_entities) ReleaseInstance(&ent);
     ScriptShutdown();
     if (BotsEnabled()) BotStop();
 }

@@ -63,6 +63,7 @@ int M2AddBolt(void *h, int model, const char *name);
 kboolean M2BoltMatrix(void *h, int model, int bolt, mdxaBone_s *m, const vec3_t angles, const vec3_t origin,
                       vec3_t scale);
 kboolean M2Remove(void **h, int model);
+void M2Clean(void **h);
 kboolean M2SetAnim(void *h, const char *bone, int start, int end, int flags, float speed, int time, float setFrame);
 kboolean M2GetAnim(void *h, const char *bone, int time, float *frame, int *start, int *end, int *flags,
                    float *speed);

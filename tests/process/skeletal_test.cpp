@@ -88,7 +88,7 @@ TEST(SkeletalProcess, MoverGetsAnInstanceAndABoltMatrix) {
     EXPECT_EQ(m2("remove " + mover + " 0"), "gtest m2 remove 1 freed");
 
     server.writeStdin("quit\n");
-    EXPECT_EQ(server.wait().exitCode, 0);
+    EXPECT_EQ(server.wait().exitCode, 0) << server.errSoFar();
 }
 
 // Server traces with the skeletal flag: the entity's box is refined by the
@@ -134,7 +134,7 @@ TEST(SkeletalProcess, SkeletalTracesStopAtTheTriangle) {
     }
 
     server.writeStdin("quit\n");
-    EXPECT_EQ(server.wait().exitCode, 0);
+    EXPECT_EQ(server.wait().exitCode, 0) << server.errSoFar();
 }
 
 // The bolt's translation from a "gtest m2 boltmatrix" answer.
@@ -186,7 +186,7 @@ TEST(SkeletalProcess, IKGoalAndInertRagdoll) {
     EXPECT_EQ(m2("ikmove " + ent + " 0 0 0 1"), "gtest m2 ikmove 0");  // no IK bone left
 
     server.writeStdin("quit\n");
-    EXPECT_EQ(server.wait().exitCode, 0);
+    EXPECT_EQ(server.wait().exitCode, 0) << server.errSoFar();
 }
 
 }  // namespace

@@ -137,6 +137,9 @@ void FillHead(client_s *cl, int bytes) {
 class SharedSnapshots : public ::testing::Test {
 protected:
     void SetUp() override {
+        // after the runtime's start: the cvar system's start-up forgets (and
+        // so leaks) any cvar made before it
+        svtest::StartServerRuntime();
         Cvar_Set("sv_maxclients", "8");
         svtest::SpawnRoom();
         plain = PlainRing{};

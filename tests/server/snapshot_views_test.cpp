@@ -52,8 +52,10 @@ void Place(int number, const vec3_t origin) {
 class SharedViews : public ::testing::Test {
 protected:
     void SetUp() override {
-        Cvar_Set("sv_maxclients", "8");
+        // after the runtime's start: the cvar system's start-up forgets (and
+        // so leaks) any cvar made before it
         svtest::StartServerRuntime();
+        Cvar_Set("sv_maxclients", "8");
         cmtest::WriteGameFile(cmtest::MapPath("tworooms"),
                               bspw::WriteBsp(bspw::ParseMapDescription(cmtest::kTwoRooms)));
         char name[] = "tworooms";
