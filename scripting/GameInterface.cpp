@@ -16,10 +16,19 @@
 
 #include <cstring>
 
-SKARN_Instance *iSKARN;
-int SKARN_entFilter = -1;
-
 namespace {
+
+// What the front door owns: the one instance, each entity number's
+// sequencer and task manager, the callback table the instance is made with,
+// and the debug filter.
+struct skarnFrontDoor_s {
+    SKARN_Instance *instance = nullptr;  // null outside SKARN_Init .. SKARN_Shutdown
+    CSequencer *sequencers[MAX_GENTITIES] = {};
+    CTaskManager *taskManagers[MAX_GENTITIES] = {};
+    interface_export_s callbacks = {};
+    int entFilter = -1;  // debug output of level 4 and the run notice only for this entity; -1 all
+};
+skarnFrontDoor_s frontDoor;
 
 struct pscript_s {
     byte *image;  // SKARN_Malloc memory, owned by the cache
@@ -64,6 +73,39 @@ const char *TextMember(const CBlock *block, int index) {
 
 }  // namespace
 
+CSequencer *SKARN_Sequencer(int number) { return ValidNumber(number) ? frontDoor.sequencers[number] : nullptr; }
+
+CTaskManager *SKARN_TaskManager(int number) {
+    return ValidNumber(number) ? frontDoor.taskManagers[number] : nullptr;
+}
+
+void SKARN_SetEntityTables(int number, CSequencer *sequencer, CTaskManager *taskManager) {
+    if (!ValidNumber(number)) return;
+    frontDoor.sequencers[number] = sequencer;
+    frontDoor.taskManagers[number] = taskManager;
+}
+
+void SKARN_ClearEntityTables(void) {
+    memset(frontDoor.sequencers, 0, sizeof(frontDoor.sequencers));
+    memset(frontDoor.taskManagers, 0, sizeof(frontDoor.taskManagers));
+}
+
+int SKARN_EntFilter(void) { return frontDoor.entFilter; }
+
+kboolean SKARN_IsInitialized(int entID) { return SKARN_Sequencer(entID) && SKARN_TaskManager(entID); }
+
+int SKARN_MaintainTaskManager(int entID) {
+    CTaskManager *taskManager = SKARN_TaskManager(entID);
+    if (!taskManager) return 0;
+    taskManager->Update();
+    return 1;
+}
+
+kboolean SKARN_IsRunning(int entID) {
+    CTaskManager *taskManager = SKARN_TaskManager(entID);
+    return taskManager && taskManager->IsRunning();
+}
+
 std::map<std::string, int> &SKARN_EntList() {
     static std::map<std::string, int> list;
     return list;
@@ -73,39 +115,38 @@ SKARN_Instance *SKARN_Init(void) {
     // A second start without a shutdown: the old instance goes with its
     // sequencers and task managers. Entity records are not touched (the
     // module that owned them may be gone).
-    if (iSKARN) {
-        iSKARN->Delete();
-        iSKARN = nullptr;
+    if (frontDoor.instance) {
+        frontDoor.instance->Delete();
+        frontDoor.instance = nullptr;
         ClearCache();
     }
-    Interface_Init(&interface_export);
-    iSKARN = SKARN_Instance::Create(&interface_export);
-    if (!iSKARN) Com_Error(ERROR_DROP, "Unable to initialize SKARN instance\n");
-    return iSKARN;
+    Interface_Init(&frontDoor.callbacks);
+    frontDoor.instance = SKARN_Instance::Create(&frontDoor.callbacks);
+    if (!frontDoor.instance) Com_Error(ERROR_DROP, "Unable to initialize SKARN instance\n");
+    return frontDoor.instance;
 }
 
 int SKARN_Shutdown(void) {
     for (int n = 0; n < MAX_GENTITIES; n++) {
-        if (!gSequencers[n]) continue;
+        if (!SKARN_Sequencer(n)) continue;
         sharedEntity_s *ent = SKARN_Entity(n);
         if (!ent) continue;
         if (!ValidNumber(ent->s.number)) ent->s.number = n;
         SKARN_FreeEnt(ent);
     }
     ClearCache();
-    if (!iSKARN) return 0;
-    int result = iSKARN->Delete();
-    iSKARN = nullptr;
+    if (!frontDoor.instance) return 0;
+    int result = frontDoor.instance->Delete();
+    frontDoor.instance = nullptr;
     return result;
 }
 
 void SKARN_InitEnt(sharedEntity_s *ent) {
-    if (!iSKARN || !ent) return;
+    if (!frontDoor.instance || !ent) return;
     int n = ent->s.number;
-    if (!ValidNumber(n) || gSequencers[n] || gTaskManagers[n]) return;
-    CSequencer *sequencer = iSKARN->GetSequencer(n);
-    gSequencers[n] = sequencer;
-    gTaskManagers[n] = sequencer->GetTaskManager();
+    if (!ValidNumber(n) || SKARN_Sequencer(n) || SKARN_TaskManager(n)) return;
+    CSequencer *sequencer = frontDoor.instance->GetSequencer(n);
+    SKARN_SetEntityTables(n, sequencer, sequencer->GetTaskManager());
     for (int &slot : ent->taskSlots) slot = -1;
     SKARN_AssociateEnt(ent);
     SKARN_PrecacheEnt(ent);
@@ -114,16 +155,15 @@ void SKARN_InitEnt(sharedEntity_s *ent) {
 void SKARN_FreeEnt(sharedEntity_s *ent) {
     if (!ent) return;
     int n = ent->s.number;
-    if (!ValidNumber(n) || !gSequencers[n]) return;
+    if (!SKARN_Sequencer(n)) return;
     // The name goes only while it is still this entity's: a later entity
     // may have taken it over.
     if (ent->scriptName && ent->scriptName[0]) {
         auto it = SKARN_EntList().find(NameKey(ent->scriptName));
         if (it != SKARN_EntList().end() && it->second == n) SKARN_EntList().erase(it);
     }
-    if (iSKARN) iSKARN->DeleteSequencer(gSequencers[n]);
-    gSequencers[n] = nullptr;
-    gTaskManagers[n] = nullptr;
+    if (frontDoor.instance) frontDoor.instance->DeleteSequencer(SKARN_Sequencer(n));
+    SKARN_SetEntityTables(n, nullptr, nullptr);
 }
 
 kboolean SKARN_ValidEnt(sharedEntity_s *ent) {
@@ -146,8 +186,7 @@ void SKARN_AssociateEnt(sharedEntity_s *ent) {
 int SKARN_LinkEntity(int entID, CSequencer *sequencer, CTaskManager *taskManager) {
     sharedEntity_s *ent = SKARN_Entity(entID);
     if (!ent || !ValidNumber(ent->s.number)) return 0;
-    gSequencers[ent->s.number] = sequencer;
-    gTaskManagers[ent->s.number] = taskManager;
+    SKARN_SetEntityTables(ent->s.number, sequencer, taskManager);
     SKARN_AssociateEnt(ent);
     return 1;
 }
@@ -186,12 +225,13 @@ int SKARN_GetScript(const char *name, const byte **image) {
 int SKARN_RunScript(sharedEntity_s *ent, const char *name) {
     if (!ent || !name) return 0;
     int n = ent->s.number;
-    if (!ValidNumber(n) || !gSequencers[n]) return 0;
+    CSequencer *sequencer = SKARN_Sequencer(n);
+    if (!sequencer) return 0;
     const byte *image = nullptr;
     int length = SKARN_GetScript(name, &image);
     if (length <= 0) return 0;
-    if (gSequencers[n]->Run(image, length)) return 0;
-    if (SKARN_entFilter < 0 || SKARN_entFilter == n)
+    if (sequencer->Run(image, length)) return 0;
+    if (frontDoor.entFilter < 0 || frontDoor.entFilter == n)
         LX_DebugPrint(PRINT_LEVEL_INFO, "%d Script %s executed by %s %s\n",
                       skarn_services.Time ? skarn_services.Time() : 0, name, ent->className ? ent->className : "",
                       ent->targetName ? ent->targetName : "");

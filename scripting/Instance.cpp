@@ -7,20 +7,14 @@
 #include "scripting/TaskManager.h"
 #include "scripting/skarn.h"
 #include "scripting/skarn_core.h"
+#include "scripting/skarn_local.h"
 
 #include <cstring>
 #include <vector>
 
-CSequencer *gSequencers[MAX_GENTITIES];
-CTaskManager *gTaskManagers[MAX_GENTITIES];
 skarnServices_s skarn_services;
 
 namespace {
-
-void ClearEntityTables() {
-    memset(gSequencers, 0, sizeof(gSequencers));
-    memset(gTaskManagers, 0, sizeof(gTaskManagers));
-}
 
 constexpr unsigned int Tag(const char (&name)[5]) {
     return (unsigned int)(unsigned char)name[0] << 24 | (unsigned int)(unsigned char)name[1] << 16 |
@@ -34,7 +28,7 @@ const double kSaveVersion = SKARN_SAVE_VERSION;
 
 SKARN_Instance *SKARN_Instance::Create(interface_export_s *ie) {
     SKARN_Instance *instance = new SKARN_Instance(ie);
-    ClearEntityTables();
+    SKARN_ClearEntityTables();
     Com_OPrintf("SKARN Instance successfully created\n");
     return instance;
 }
@@ -96,7 +90,7 @@ int SKARN_Instance::Free() {
     // Sequencers still listed go with their task managers (their entities
     // never had them freed, so nothing else would release them).
     while (!m_sequencers.empty()) DeleteSequencer(m_sequencers.front());
-    ClearEntityTables();
+    SKARN_ClearEntityTables();
     m_signals.clear();
     std::list<CSequence *> sequences;
     sequences.swap(m_sequences);

@@ -34,7 +34,7 @@ class CSequencer;
 
 class SKARN_Instance {
 public:
-    // Clears gSequencers and gTaskManagers and prints the creation notice.
+    // Clears every entity's sequencer and task manager and prints the creation notice.
     static SKARN_Instance *Create(interface_export_s *ie);
     virtual ~SKARN_Instance();
 

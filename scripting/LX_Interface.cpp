@@ -17,8 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 
-interface_export_s interface_export;
-
 sharedEntity_s *SKARN_Entity(int number) {
     if (number < 0 || number >= MAX_GENTITIES || !skarn_services.GentityNum) return nullptr;
     return skarn_services.GentityNum(number);
@@ -106,8 +104,7 @@ int AppendToSaveGame(unsigned int, const void *, int) { return 1; }
 int ReadFromSaveGame(unsigned int, void *, int) { return 1; }
 
 bool Scripted(const sharedEntity_s *ent) {
-    int n = ent->s.number;
-    return n >= 0 && n < MAX_GENTITIES && gSequencers[n] && gTaskManagers[n];
+    return SKARN_IsInitialized(ent->s.number);
 }
 
 }  // namespace
@@ -130,7 +127,7 @@ void LX_DebugPrint(int level, const char *fmt, ...) {
         char *end = nullptr;
         long n = strtol(text, &end, 10);
         if (end == text || n < 0 || n >= MAX_GENTITIES) n = 0;
-        if (SKARN_entFilter >= 0 && SKARN_entFilter != n) return;
+        if (SKARN_EntFilter() >= 0 && SKARN_EntFilter() != n) return;
         sharedEntity_s *ent = SKARN_Entity((int)n);
         const char *name = ent && ent->scriptName ? ent->scriptName : "";
         Com_Printf("^4DEBUG: %s(%d): %s\n", name, (int)n, strlen(text) > 5 ? text + 5 : "");
@@ -172,7 +169,7 @@ int LX_PlaySound(int taskID, int entID, const char *name, const char *channel) {
 int LX_Set(int taskID, int entID, const char *typeName, const char *data) {
     if (!skarn_services.GameScriptTexts) return 0;
     int answer = skarn_services.GameScriptTexts(GAME_SKARN_SET, taskID, entID, typeName, data);
-    if (answer && entID >= 0 && entID < MAX_GENTITIES && gTaskManagers[entID]) gTaskManagers[entID]->Completed(taskID);
+    if (CTaskManager *taskManager = answer ? SKARN_TaskManager(entID) : nullptr) taskManager->Completed(taskID);
     return answer;
 }
 
@@ -204,7 +201,7 @@ void LX_TaskIDComplete(sharedEntity_s *ent, int taskType) {
     if (!ent || taskType < 0 || taskType >= SKARN_TASK_SLOTS || !Scripted(ent)) return;
     int task = ent->taskSlots[taskType];
     if (task < 0) return;
-    gTaskManagers[ent->s.number]->Completed(task);
+    SKARN_TaskManager(ent->s.number)->Completed(task);
     for (int &slot : ent->taskSlots)
         if (slot == task) slot = -1;
 }

@@ -14,10 +14,11 @@ namespace {
 std::map<std::string, float> varFloats;
 std::map<std::string, std::string> varStrings;
 std::map<std::string, std::string> varVectors;  // "x y z", parsed when read
+int numVariables;  // declared variables of all kinds, counted across levels
 
 }  // namespace
 
-int numVariables;
+int LX_NumVariables(void) { return numVariables; }
 
 int LX_VariableDeclared(const char *name) {
     if (!name) return VTYPE_NONE;

@@ -7,6 +7,7 @@
 #include "scripting/TaskManager.h"
 #include "scripting/skarn.h"
 #include "scripting/skarn_core.h"
+#include "scripting/skarn_local.h"
 
 #include <algorithm>
 
@@ -389,7 +390,7 @@ bool CSequencer::AffectTarget(CBlock *block, skarnArg_s *arg, const char **name,
         m_ie->I_DPrintf(PRINT_LEVEL_ERROR, "Invalid parameter type on affect _2");
         return false;
     }
-    if (ent && ent->s.number >= 0 && ent->s.number < MAX_GENTITIES) *target = gSequencers[ent->s.number];
+    if (ent && ent->s.number >= 0 && ent->s.number < MAX_GENTITIES) *target = SKARN_Sequencer(ent->s.number);
     if (!*target && (!ent || !runTime))
         m_ie->I_DPrintf(PRINT_LEVEL_WARNING, "'%s' : invalid affect() target\n", *name);
     return true;

@@ -14,6 +14,7 @@
 #include "scripting/TaskManager.h"
 #include "scripting/skarn.h"
 #include "scripting/skarn_core.h"
+#include "scripting/skarn_local.h"
 
 #include <set>
 
@@ -277,7 +278,7 @@ void CSequencer::CheckAffect(CBlock **block) {
         CBlock *next = PopNext();
         Prep(&next);
         int number = target->GetOwnerID();
-        if (number >= 0 && number < MAX_GENTITIES && gTaskManagers[number]) gTaskManagers[number]->Update();
+        if (CTaskManager *taskManager = SKARN_TaskManager(number)) taskManager->Update();
         // Already prepared; the loop in Prep passes a command through.
         *block = next;
         return;

@@ -49,9 +49,14 @@ sharedEntity_s *SKARN_Entity(int number);
 
 #define SKARN_TASK_SLOTS 10  // taskSlots of an entity
 
-// Sequencer and task manager of each entity number; null when it has none.
-extern CSequencer *gSequencers[MAX_GENTITIES];
-extern CTaskManager *gTaskManagers[MAX_GENTITIES];
+// ---- an entity's scripting state (import slots 58-60) ----
+// True when the entity number has both a sequencer and a task manager;
+// false outside 0..MAX_GENTITIES-1.
+kboolean SKARN_IsInitialized(int entID);
+// Runs one update of the entity's task manager: 1, or 0 when it has none.
+int SKARN_MaintainTaskManager(int entID);
+// True when the entity's task manager has tasks running.
+kboolean SKARN_IsRunning(int entID);
 
 // ---- the front door (import slots 54-72) ----
 class SKARN_Instance;
@@ -79,10 +84,6 @@ int SKARN_GetIDForString(const char *name);
 // The scripting console command handler; it does nothing and is not
 // registered as a command.
 void Svcmd_SKARN_f(void);
-// The instance, or null outside SKARN_Init .. SKARN_Shutdown.
-extern SKARN_Instance *iSKARN;
-// Debug output of level 4 and the run notice only for this entity; -1 all.
-extern int SKARN_entFilter;
 
 // ---- task slots ----
 kboolean LX_TaskIDPending(sharedEntity_s *ent, int taskType);
@@ -122,13 +123,12 @@ void LX_VariableSaveStrings(void);
 void LX_VariableLoadFloats(void);
 void LX_VariableLoadStrings(void);
 // Declared variables of all kinds, counted across levels.
-extern int numVariables;
+int LX_NumVariables(void);
 
 // ---- the callback table ----
 struct interface_export_s;
 // Fills the 40 slots and points skarn_debugPrint at LX_DebugPrint.
 void Interface_Init(interface_export_s *ie);
-extern interface_export_s interface_export;
 // Levels as PRINT_LEVEL_*; only while "developer" is set.
 void LX_DebugPrint(int level, const char *fmt, ...) K_PRINTF(2, 3);
 void LX_CenterPrint(const char *fmt, ...) K_PRINTF(1, 2);

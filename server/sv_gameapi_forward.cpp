@@ -56,8 +56,6 @@ static constexpr Slot SlotValue(Target target) {
 // A kboolean result narrowed to one byte, returned zero-extended.
 static kboolean Narrow(int result) { return (kboolean)(uint8_t)result; }
 
-static bool ValidEntityNumber(int entID) { return entID >= 0 && entID < MAX_GENTITIES; }
-
 // The module passes its skeletal instance as an untyped pointer.
 static CMorrow2Info_v &Instance(void *ghoul2) { return *(CMorrow2Info_v *)ghoul2; }
 
@@ -68,21 +66,13 @@ static void CopySkeletalName(char *fillBuf, const char *name) {
 }
 
 // 58
-static kboolean SV_SKARN_IsInitialized(int entID) {
-    return ValidEntityNumber(entID) && gSequencers[entID] && gTaskManagers[entID];
-}
+static kboolean SV_SKARN_IsInitialized(int entID) { return SKARN_IsInitialized(entID); }
 
 // 59
-static int SV_SKARN_MaintainTaskManager(int entID) {
-    if (!ValidEntityNumber(entID) || !gTaskManagers[entID]) return 0;
-    gTaskManagers[entID]->Update();
-    return 1;
-}
+static int SV_SKARN_MaintainTaskManager(int entID) { return SKARN_MaintainTaskManager(entID); }
 
 // 60
-static kboolean SV_SKARN_IsRunning(int entID) {
-    return ValidEntityNumber(entID) && gTaskManagers[entID] && gTaskManagers[entID]->IsRunning();
-}
+static kboolean SV_SKARN_IsRunning(int entID) { return SKARN_IsRunning(entID); }
 
 // 71
 static int SV_SKARN_GetStringVariable(const char *name, const char **value) {

@@ -94,7 +94,7 @@ TEST_F(ArgumentRules, WaitWithATagNeverFinishes) {
     w().time += 100000;
     Update(1);
     EXPECT_TRUE(calls().empty());
-    EXPECT_TRUE(gTaskManagers[1]->IsRunning());
+    EXPECT_TRUE(SKARN_TaskManager(1)->IsRunning());
 }
 
 TEST_F(ArgumentRules, CommandsAndTheirDebugLines) {

@@ -8,6 +8,7 @@
 #include "scripting/Sequencer.h"
 #include "scripting/TaskManager.h"
 #include "scripting/skarn.h"
+#include "scripting/skarn_local.h"
 #include "tests/scripting/fake_entities.h"
 #include "tests/scripting/script_env.h"
 #include "tests/support/ksb_writer.h"
@@ -122,7 +123,7 @@ inline interface_export_s *Table() {
         ie.I_Set = [](int task, int ent, const char *name, const char *value) {
             Call("set " + std::to_string(ent) + " " + name + "=" + value);
             int done = std::string(value) == "now";
-            if (done && gTaskManagers[ent]) gTaskManagers[ent]->Completed(task);
+            if (done && SKARN_TaskManager(ent)) SKARN_TaskManager(ent)->Completed(task);
             return done;
         };
         ie.I_Use = [](int ent, const char *name) { Call("use " + std::to_string(ent) + " " + name); };
@@ -195,7 +196,7 @@ protected:
     void Script(const std::string &name, const std::string &description);
     // Runs a described script on entity n; the result of CSequencer::Run.
     int Run(int n, const std::string &description);
-    int Update(int n) { return gTaskManagers[n]->Update(); }
+    int Update(int n) { return SKARN_TaskManager(n)->Update(); }
     fakeworld::World &w() { return fakeworld::W(); }
     std::vector<std::string> &calls() { return fakeworld::W().calls; }
     SKARN_Instance *instance = nullptr;
@@ -222,9 +223,8 @@ inline void ScriptEngine::SetUp() {
 // Every sequencer, scope, block and member made during the test is gone.
 inline void ScriptEngine::TearDown() {
     for (int n : entities_) {
-        instance->DeleteSequencer(gSequencers[n]);
-        gSequencers[n] = nullptr;
-        gTaskManagers[n] = nullptr;
+        instance->DeleteSequencer(SKARN_Sequencer(n));
+        SKARN_SetEntityTables(n, nullptr, nullptr);
     }
     EXPECT_EQ(instance->GetNumSequences(), 0);
     instance->Delete();
@@ -238,8 +238,7 @@ inline void ScriptEngine::TearDown() {
 
 inline void ScriptEngine::Entity(int n, const std::string &name) {
     CSequencer *sequencer = instance->GetSequencer(n);
-    gSequencers[n] = sequencer;
-    gTaskManagers[n] = sequencer->GetTaskManager();
+    SKARN_SetEntityTables(n, sequencer, sequencer->GetTaskManager());
     w().names[name] = n;
     entities_.push_back(n);
 }
@@ -251,5 +250,5 @@ inline void ScriptEngine::Script(const std::string &name, const std::string &des
 inline int ScriptEngine::Run(int n, const std::string &description) {
     images_.push_back(ksbw::Image(description));
     const std::string &image = images_.back();
-    return gSequencers[n]->Run((const byte *)image.data(), (int)image.size());
+    return SKARN_Sequencer(n)->Run((const byte *)image.data(), (int)image.size());
 }

@@ -20,7 +20,7 @@ CBlock *Print(const char *text) {
 
 TEST_F(ScriptEngine, AddSequenceListsScopesWithTheirFlagsAndLinks) {
     Entity(1, "one");
-    CSequencer *sq = gSequencers[1];
+    CSequencer *sq = SKARN_Sequencer(1);
     CSequence *pending = sq->AddSequence();
     EXPECT_EQ(pending->GetFlags(), SEQFLAG_PENDING);
     EXPECT_EQ(pending->GetParent(), nullptr);
@@ -36,7 +36,7 @@ TEST_F(ScriptEngine, AddSequenceListsScopesWithTheirFlagsAndLinks) {
     EXPECT_EQ(parent->GetChildByIndex(0), child);
     EXPECT_EQ(sq->GetNumSequences(), 4);
 
-    CTaskGroup *group = gTaskManagers[1]->AddTaskGroup("g");
+    CTaskGroup *group = SKARN_TaskManager(1)->AddTaskGroup("g");
     EXPECT_EQ(sq->GetTaskSequence(group), nullptr);
     sq->AddTaskSequence(parent, group);
     sq->AddTaskSequence(child, group);
@@ -45,7 +45,7 @@ TEST_F(ScriptEngine, AddSequenceListsScopesWithTheirFlagsAndLinks) {
 
 TEST_F(ScriptEngine, RemoveSequenceOrphansTheChildrenAndKeepsTheScope) {
     Entity(1, "one");
-    CSequencer *sq = gSequencers[1];
+    CSequencer *sq = SKARN_Sequencer(1);
     CSequence *parent = sq->AddSequence(nullptr, nullptr, 0);
     CSequence *kids[2];
     for (CSequence *&kid : kids) kid = sq->AddSequence(parent, parent, 0);
@@ -61,7 +61,7 @@ TEST_F(ScriptEngine, RemoveSequenceOrphansTheChildrenAndKeepsTheScope) {
 
 TEST_F(ScriptEngine, CommandsPushedAndPoppedAtTheCurrentScope) {
     Entity(1, "one");
-    CSequencer *sq = gSequencers[1];
+    CSequencer *sq = SKARN_Sequencer(1);
     CBlock *stray = Print("stray");
     EXPECT_EQ(sq->PushCommand(stray, PUSH_AT_BACK), 1);  // no current scope
     EXPECT_EQ(sq->PopCommand(POP_FROM_BACK), nullptr);
@@ -82,11 +82,11 @@ TEST_F(ScriptEngine, CommandsPushedAndPoppedAtTheCurrentScope) {
 
 TEST_F(ScriptEngine, InterruptTakesTheQueuedCommandBack) {
     Entity(1, "one");
-    CSequencer *sq = gSequencers[1];
+    CSequencer *sq = SKARN_Sequencer(1);
     ASSERT_EQ(Run(1, "wait 100\nprint \"a\""), 0);
-    ASSERT_TRUE(gTaskManagers[1]->IsRunning());
+    ASSERT_TRUE(SKARN_TaskManager(1)->IsRunning());
     EXPECT_EQ(sq->Interrupt(), 0);
-    EXPECT_FALSE(gTaskManagers[1]->IsRunning());
+    EXPECT_FALSE(SKARN_TaskManager(1)->IsRunning());
     EXPECT_EQ(sq->Interrupt(), 1);
     CBlock *back = sq->PopCommand(POP_FROM_BACK);
     ASSERT_NE(back, nullptr);
@@ -96,7 +96,7 @@ TEST_F(ScriptEngine, InterruptTakesTheQueuedCommandBack) {
 
 TEST_F(ScriptEngine, TaskListPushesAndPopsAtBothEnds) {
     Entity(1, "one");
-    CTaskManager *tm = gTaskManagers[1];
+    CTaskManager *tm = SKARN_TaskManager(1);
     CTask *a = CTask::Create(10, nullptr), *b = CTask::Create(11, nullptr), *c = CTask::Create(12, nullptr);
     EXPECT_EQ(tm->PopTask(POP_FROM_BACK), nullptr);
     EXPECT_EQ(tm->PushTask(a, PUSH_AT_FRONT), 0);
@@ -124,16 +124,15 @@ TEST_F(ScriptEngine, CallbackCommandGoesOnOnlyWhenTheSequencerTakesTheBlock) {
         w().prints.clear();
         Entity(1, "one");
         ASSERT_EQ(Run(1, "wait 100\nprint \"a\"\nprint \"b\""), 0);
-        CTask *wait = gTaskManagers[1]->PopTask(POP_FROM_BACK);
+        CTask *wait = SKARN_TaskManager(1)->PopTask(POP_FROM_BACK);
         ASSERT_NE(wait, nullptr);
-        EXPECT_EQ(gTaskManagers[1]->CallbackCommand(wait, c.code), c.result);
+        EXPECT_EQ(SKARN_TaskManager(1)->CallbackCommand(wait, c.code), c.result);
         EXPECT_EQ(calls(), c.calls);
         EXPECT_EQ(fakeworld::Printed("Command callback failure!\n"), c.code != 0);
         if (c.code) delete wait->GetBlock();
         wait->Free();
-        instance->DeleteSequencer(gSequencers[1]);
-        gSequencers[1] = nullptr;
-        gTaskManagers[1] = nullptr;
+        instance->DeleteSequencer(SKARN_Sequencer(1));
+        SKARN_SetEntityTables(1, nullptr, nullptr);
     }
 }
 

@@ -17,7 +17,7 @@ TEST_F(ScriptEngine, CommandsRunInOrder) {
     ASSERT_EQ(Run(1, "print \"A\"\nprint \"B\"\nuse \"C\""), 0);
     EXPECT_EQ(Update(1), 0);
     EXPECT_EQ(calls(), Calls({"print A", "print B", "use 1 C"}));
-    EXPECT_FALSE(gTaskManagers[1]->IsRunning());
+    EXPECT_FALSE(SKARN_TaskManager(1)->IsRunning());
 }
 
 TEST_F(ScriptEngine, LoopCounts) {
@@ -34,9 +34,8 @@ TEST_F(ScriptEngine, LoopCounts) {
         Calls want(c.bodies, "print x");
         want.push_back("print done");
         EXPECT_EQ(calls(), want);
-        instance->DeleteSequencer(gSequencers[1]);
-        gSequencers[1] = nullptr;
-        gTaskManagers[1] = nullptr;
+        instance->DeleteSequencer(SKARN_Sequencer(1));
+        SKARN_SetEntityTables(1, nullptr, nullptr);
     }
 }
 
@@ -57,7 +56,7 @@ TEST_F(ScriptEngine, EndlessLoopRunsUntilAnotherEntityFlushesIt) {
         Update(2);
     }
     EXPECT_EQ(calls(), Calls({"print flushed"}));
-    EXPECT_FALSE(gTaskManagers[2]->IsRunning());
+    EXPECT_FALSE(SKARN_TaskManager(2)->IsRunning());
 }
 
 TEST_F(ScriptEngine, IfAndElseChooseTheirScope) {
@@ -81,9 +80,8 @@ TEST_F(ScriptEngine, IfAndElseChooseTheirScope) {
         ASSERT_EQ(Run(1, script + "print \"after\""), 0);
         Update(1);
         EXPECT_EQ(calls(), c.want);
-        instance->DeleteSequencer(gSequencers[1]);
-        gSequencers[1] = nullptr;
-        gTaskManagers[1] = nullptr;
+        instance->DeleteSequencer(SKARN_Sequencer(1));
+        SKARN_SetEntityTables(1, nullptr, nullptr);
     }
 }
 
@@ -149,7 +147,7 @@ TEST_F(ScriptEngine, MalformedImagesFailTheWholeRun) {
         SCOPED_TRACE(c.what);
         w().prints.clear();
         calls().clear();
-        EXPECT_EQ(gSequencers[1]->Run((const byte *)c.image.data(), (int)c.image.size()), 1);
+        EXPECT_EQ(SKARN_Sequencer(1)->Run((const byte *)c.image.data(), (int)c.image.size()), 1);
         EXPECT_TRUE(fakeworld::Printed(c.message));
         Update(1);
         EXPECT_TRUE(calls().empty());
@@ -165,14 +163,14 @@ TEST_F(ScriptEngine, TaskDoAndGroupWait) {
     ASSERT_EQ(calls().size(), 3u);
     EXPECT_EQ(calls()[0], "print before");
     EXPECT_EQ(calls()[1], "print in");
-    EXPECT_TRUE(gTaskManagers[1]->IsRunning());
+    EXPECT_TRUE(SKARN_TaskManager(1)->IsRunning());
     w().time += 50;
     Update(1);
     EXPECT_EQ(calls().size(), 3u);  // the move is not reported yet
     ASSERT_EQ(w().taskIDs.size(), 1u);
     // Reported twice: the group counts it once, and the wait ends.
-    gTaskManagers[1]->Completed(w().taskIDs[0]);
-    gTaskManagers[1]->Completed(w().taskIDs[0]);
+    SKARN_TaskManager(1)->Completed(w().taskIDs[0]);
+    SKARN_TaskManager(1)->Completed(w().taskIDs[0]);
     Update(1);
     ASSERT_EQ(calls().size(), 6u);
     EXPECT_EQ(calls()[2], calls()[5]);
@@ -227,7 +225,7 @@ TEST_F(ScriptEngine, OneSignalReleasesOneWaiter) {
     Update(2);
     EXPECT_EQ(calls(), Calls({"print one"}));
     EXPECT_FALSE(instance->CheckSignal("go"));
-    EXPECT_TRUE(gTaskManagers[2]->IsRunning());
+    EXPECT_TRUE(SKARN_TaskManager(2)->IsRunning());
 }
 
 TEST_F(ScriptEngine, AffectInsertRunsTheBodyThenTheInterruptedCommands) {
@@ -267,17 +265,15 @@ TEST_F(ScriptEngine, StartedAffectOfAnEntityWithoutSequencerIsQuiet) {
         Entity(2, "two");
         ASSERT_EQ(Run(1, "wait 100\naffect \"two\" 55\nprint \"in\"\nend\nprint \"after\""), 0);
         Update(1);
-        instance->DeleteSequencer(gSequencers[2]);
-        gSequencers[2] = nullptr;
-        gTaskManagers[2] = nullptr;
+        instance->DeleteSequencer(SKARN_Sequencer(2));
+        SKARN_SetEntityTables(2, nullptr, nullptr);
         if (!c.keepName) w().names.erase("two");
         w().time += 101;
         Update(1);
         EXPECT_EQ(calls(), Calls({"print after"}));
         EXPECT_EQ(fakeworld::Printed("invalid affect() target"), c.warned);
-        instance->DeleteSequencer(gSequencers[1]);
-        gSequencers[1] = nullptr;
-        gTaskManagers[1] = nullptr;
+        instance->DeleteSequencer(SKARN_Sequencer(1));
+        SKARN_SetEntityTables(1, nullptr, nullptr);
     }
 }
 
@@ -326,7 +322,7 @@ TEST_F(ScriptEngine, SetCompletesWhenTheGameSaysSo) {
               0);
     Update(1);
     EXPECT_EQ(calls(), Calls({"set 1 a=now", "set 1 b=later"}));
-    CTaskGroup *group = gTaskManagers[1]->GetTaskGroup("g");
+    CTaskGroup *group = SKARN_TaskManager(1)->GetTaskGroup("g");
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->GetNumMembers(), 2);
     EXPECT_EQ(group->GetNumCompleted(), 1);
@@ -338,13 +334,13 @@ TEST_F(ScriptEngine, UnknownTaskGivesItsBlockBack) {
     Entity(1, "one");
     ASSERT_EQ(Run(1, "loop -1\nwait 100\nend"), 0);
     Update(1);
-    CSequence *loop = gSequencers[1]->GetCurrentSequence();
+    CSequence *loop = SKARN_Sequencer(1)->GetCurrentSequence();
     ASSERT_NE(loop, nullptr);
     const int held = loop->GetNumCommands();
     CBlock *stray = new CBlock();
     stray->Create(BLOCK_TASK);
-    delete gTaskManagers[1]->RecallTask();  // the wait
-    gTaskManagers[1]->SetCommand(stray, PUSH_AT_BACK);
+    delete SKARN_TaskManager(1)->RecallTask();  // the wait
+    SKARN_TaskManager(1)->SetCommand(stray, PUSH_AT_BACK);
     EXPECT_EQ(Update(1), 1);
     EXPECT_TRUE(fakeworld::Printed("Found unknown task type!\n"));
     EXPECT_EQ(loop->GetNumCommands(), held + 1);

@@ -5,6 +5,7 @@
 
 #include "scripting/Interface.h"
 #include "scripting/Sequencer.h"
+#include "scripting/skarn_local.h"
 #include "tests/support/ksb_writer.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST_F(FrontDoor, PrecacheWalksEachScriptOnce) {
     SKARN_InitEnt(ent);
     EXPECT_EQ(calls(), Calls({"sound a.wav", "sound b.wav", "setid noise", "sound n.wav", "setid behave"}));
     EXPECT_NE(Printed(capture).find("^1Could not open .WLK file 'missing'"), std::string::npos);
-    EXPECT_NE(gSequencers[4], nullptr);
+    EXPECT_NE(SKARN_Sequencer(4), nullptr);
     for (int slot : ent->taskSlots) EXPECT_EQ(slot, -1);
 }
 
@@ -73,7 +74,7 @@ TEST_F(FrontDoor, RunScriptPrintsItsNoticeAndRunsTheScript) {
     corvane_test::PrintCapture capture;
     EXPECT_EQ(SKARN_RunScript(ent, "scripts/go"), 1);
     EXPECT_EQ(Printed(capture), "^2INFO: 5000 Script scripts/go executed by func_door \n");
-    gTaskManagers[3]->Update();
+    SKARN_TaskManager(3)->Update();
     EXPECT_EQ(calls(), Calls({"texts 14 0 3 a b"}));
     EXPECT_EQ(SKARN_RunScript(ent, "scripts/none"), 0);
     EXPECT_NE(Printed(capture).find("^1Could not open file 'scripts/none.KSB'\n"), std::string::npos);
@@ -121,13 +122,13 @@ TEST_F(FrontDoor, SecondInitReplacesTheInstance) {
     ent->scriptName = name;
     SKARN_InitEnt(ent);
     ASSERT_EQ(SKARN_RunScript(ent, "scripts/w"), 1);
-    gTaskManagers[8]->Update();
+    SKARN_TaskManager(8)->Update();
     ent->taskSlots[0] = 9;
     skarn_services.GentityNum = nullptr;  // the old module's records are gone
     SKARN_Init();
     skarn_services.GentityNum = fakeserver::Ent;
-    EXPECT_EQ(gSequencers[8], nullptr);
-    EXPECT_EQ(gTaskManagers[8], nullptr);
+    EXPECT_EQ(SKARN_Sequencer(8), nullptr);
+    EXPECT_EQ(SKARN_TaskManager(8), nullptr);
     EXPECT_EQ(LX_GetEntityByName("n"), nullptr);
     EXPECT_EQ(ent->taskSlots[0], 9);
     Remove("scripts/w.KSB");
@@ -159,7 +160,8 @@ TEST_F(FrontDoor, EvaluateTable) {
         {MEMBER_INT, "4", MEMBER_INT, "4", 99, 0, "^1ERROR: LX_Evaluate unknown operator used!\n"},
         {MEMBER_GET, "x", MEMBER_GET, "x", MEMBER_EQUAL, 0, "^3WARNING: LX_Evaluate unknown type used!\n"},
     };
-    Interface_Init(&interface_export);
+    interface_export_s callbacks = {};
+    Interface_Init(&callbacks);
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " " + c.b);
         corvane_test::PrintCapture capture;
@@ -200,14 +202,14 @@ TEST_F(FrontDoor, ConsoleCommandHandlerDoesNothing) {
     sharedEntity_s *ent = fakeserver::Ent(6);
     SKARN_InitEnt(ent);
     ASSERT_EQ(SKARN_RunScript(ent, "scripts/c"), 1);
-    CSequencer *sequencer = gSequencers[6];
+    CSequencer *sequencer = SKARN_Sequencer(6);
     calls().clear();
     corvane_test::PrintCapture capture;
     Svcmd_SKARN_f();
     EXPECT_EQ(Printed(capture), "");
     EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(gSequencers[6], sequencer);
-    EXPECT_TRUE(gTaskManagers[6]->IsRunning());
+    EXPECT_EQ(SKARN_Sequencer(6), sequencer);
+    EXPECT_TRUE(SKARN_TaskManager(6)->IsRunning());
 }
 
 TEST_F(FrontDoor, CenterPrintSendsOrPrints) {
@@ -242,7 +244,7 @@ TEST_F(FrontDoor, SetCompletesItsTaskOnANonZeroAnswer) {
     sharedEntity_s *ent = fakeserver::Ent(9);
     SKARN_InitEnt(ent);
     ASSERT_EQ(SKARN_RunScript(ent, "scripts/s"), 1);
-    gTaskManagers[9]->Update();
+    SKARN_TaskManager(9)->Update();
     EXPECT_EQ(calls(), Calls({"texts 14 1 9 a b", "all cp \"@done\""}));
 }
 

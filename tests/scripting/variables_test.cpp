@@ -27,17 +27,17 @@ protected:
 
 TEST_F(Variables, ThirtyThirdDeclarationIsRefusedUntilOneIsFreed) {
     for (int i = 0; i < 32; i++) LX_DeclareVariable(MEMBER_FLOAT, ("v" + std::to_string(i)).c_str());
-    EXPECT_EQ(numVariables, 32);
+    EXPECT_EQ(LX_NumVariables(), 32);
     EXPECT_TRUE(prints.lines().empty());
     LX_DeclareVariable(MEMBER_STRING, "extra");
     EXPECT_EQ(LX_VariableDeclared("extra"), VTYPE_NONE);
     EXPECT_EQ(prints.lines(), std::vector<std::string>({"1:too many variables already declared, maximum is 32\n"}));
     LX_FreeVariable("v5");
     LX_FreeVariable("unknown");
-    EXPECT_EQ(numVariables, 31);
+    EXPECT_EQ(LX_NumVariables(), 31);
     LX_DeclareVariable(MEMBER_STRING, "extra");
     EXPECT_EQ(LX_VariableDeclared("extra"), VTYPE_STRING);
-    EXPECT_EQ(numVariables, 32);
+    EXPECT_EQ(LX_NumVariables(), 32);
 }
 
 TEST_F(Variables, KindsDefaultsAndOneKindPerName) {
@@ -48,7 +48,7 @@ TEST_F(Variables, KindsDefaultsAndOneKindPerName) {
     EXPECT_EQ(prints.lines(), std::vector<std::string>({"1:unknown 'type' for declare() function!\n"}));
     LX_SetFloatVariable("f", 5.0f);
     LX_DeclareVariable(MEMBER_STRING, "f");  // already a float: nothing
-    EXPECT_EQ(numVariables, 3);
+    EXPECT_EQ(LX_NumVariables(), 3);
     EXPECT_EQ(LX_VariableDeclared("f"), VTYPE_FLOAT);
     EXPECT_EQ(LX_VariableDeclared("F"), VTYPE_NONE);  // names are case-sensitive
     float f = 0;
@@ -104,7 +104,7 @@ TEST_F(Variables, SaveAndLoadRoutinesKeepTheStoreAsItIs) {
     LX_VariableSaveStrings();
     LX_VariableLoadFloats();
     LX_VariableLoadStrings();
-    EXPECT_EQ(numVariables, 3);
+    EXPECT_EQ(LX_NumVariables(), 3);
     float f = 0;
     const char *s = nullptr;
     vec3_t v = {9, 9, 9};
@@ -122,7 +122,7 @@ TEST_F(Variables, InitReportsResidualVariables) {
     LX_DeclareVariable(MEMBER_FLOAT, "b");
     LX_InitVariables();
     EXPECT_EQ(prints.lines(), std::vector<std::string>({"2:2 residual variables found!\n"}));
-    EXPECT_EQ(numVariables, 0);
+    EXPECT_EQ(LX_NumVariables(), 0);
     EXPECT_EQ(LX_VariableDeclared("a"), VTYPE_NONE);
 }
 
