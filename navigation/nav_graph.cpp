@@ -12,9 +12,6 @@ cvar_s *d_altRoutes;
 cvar_s *d_patched;
 navServices_s nav_services;
 
-const vec3_t wpMins = {-16, -16, -6};
-const vec3_t wpMaxs = {16, 16, 32};
-
 CNode::edge_s *CNode::EdgeTo(int neighbour) {
     for (edge_s &e : edges)
         if (e.ID == neighbour) return &e;

@@ -38,8 +38,8 @@
 #define NAV_FAILED_NODE_FIRST_RECHECK 5000
 
 // The waypoint box that tests edges.
-extern const vec3_t wpMins;
-extern const vec3_t wpMaxs;
+constexpr vec3_t wpMins = {-16, -16, -6};
+constexpr vec3_t wpMaxs = {16, 16, 32};
 
 void NAV_Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs,
                const vec3_t end, int passEntityNum, int contentmask);
