@@ -8,22 +8,6 @@
 #include "models/m2_bones.h"
 #include "models/m2_ragdoll.h"
 
-std::vector<boneInfo_t *> rag;
-boneInfo_t *ragBoneData[MAX_RAG_BONES];
-int ragBlistIndex[MAX_RAG_BONES];
-int numRags;
-SRagEffector ragEffectors[MAX_RAG_BONES];
-mdxaBone_s ragBones[MAX_RAG_BONES];
-mdxaBone_s ragBasepose[MAX_RAG_BONES];
-mdxaBone_s ragBaseposeInv[MAX_RAG_BONES];
-int tempDependents[MAX_RAG_BONES];
-int ragState;
-float ragOriginChange;
-vec3_t ragOriginChangeDir;
-vec3_t ragBoneMins, ragBoneMaxs, ragBoneCM;
-vec3_t desiredPelvisOffset;
-bool haveDesiredPelvisOffset;
-
 namespace {
 
 #define IK_PASSES 12
@@ -218,9 +202,9 @@ bool M2_RagGetAnimMatrix(CMorrow2Info &ghoul2, int boneNum, int frame, mdxaBone_
     return true;
 }
 
-bool M2_RagDollSetup(CMorrow2Info &ghoul2, int frameNum, const float *newOrigin) {
-    rag.clear();
-    numRags = 0;
+bool M2_RagDollSetup(ragSolve_s &solve, CMorrow2Info &ghoul2, int frameNum, const float *newOrigin) {
+    solve.rag.clear();
+    solve.numRags = 0;
     std::vector<boneInfo_t> &blist = ghoul2.mBlist;
     if (blist.empty()) return false;
     for (size_t i = 0; i < blist.size(); i++) {
@@ -228,56 +212,57 @@ bool M2_RagDollSetup(CMorrow2Info &ghoul2, int frameNum, const float *newOrigin)
         if (b.boneNumber < 0 || b.boneNumber >= MAX_RAG_BONES || !(b.flags & (BONEFLAG_RAGDOLL | BONEFLAG_IK)))
             continue;
         b.ragFlags = (b.ragFlags & ~(uint32_t)(RAGFLAG_NOT_RENDERED | RAGFLAG_RENDERED)) | RAGFLAG_RENDERED;
-        if ((int)rag.size() <= b.boneNumber) rag.resize((size_t)b.boneNumber + 1, nullptr);
-        rag[(size_t)b.boneNumber] = &b;
-        ragBlistIndex[b.boneNumber] = (int)i;
+        if ((int)solve.rag.size() <= b.boneNumber) solve.rag.resize((size_t)b.boneNumber + 1, nullptr);
+        solve.rag[(size_t)b.boneNumber] = &b;
+        solve.ragBlistIndex[b.boneNumber] = (int)i;
         b.ragFrameStamp = frameNum;
         if (newOrigin) VecCopy(newOrigin, b.refOrigin);
     }
-    for (boneInfo_t *b : rag) {
-        if (!b || numRags >= MAX_RAG_BONES) continue;
-        b->ragIndex = numRags;
-        ragBoneData[numRags] = b;
-        ragEffectors[numRags].radius = b->radius;
-        ragEffectors[numRags].weight = b->weight;
-        M2_GetBoneBasepose(ghoul2, b->boneNumber, ragBasepose[numRags], ragBaseposeInv[numRags]);
-        b->basePose = &ragBasepose[numRags];
-        b->basePoseInv = &ragBaseposeInv[numRags];
-        numRags++;
+    for (boneInfo_t *b : solve.rag) {
+        if (!b || solve.numRags >= MAX_RAG_BONES) continue;
+        b->ragIndex = solve.numRags;
+        solve.ragBoneData[solve.numRags] = b;
+        solve.ragEffectors[solve.numRags].radius = b->radius;
+        solve.ragEffectors[solve.numRags].weight = b->weight;
+        M2_GetBoneBasepose(ghoul2, b->boneNumber, solve.ragBasepose[solve.numRags], solve.ragBaseposeInv[solve.numRags]);
+        b->basePose = &solve.ragBasepose[solve.numRags];
+        b->basePoseInv = &solve.ragBaseposeInv[solve.numRags];
+        solve.numRags++;
     }
-    return numRags > 0;
+    return solve.numRags > 0;
 }
 
-void M2_RagDollCurrentPosition(CMorrow2Info_v &ghoul2, CMorrow2Info &model, int frameNum, const vec3_t angles,
-                               const vec3_t position, const vec3_t scale) {
+void M2_RagDollCurrentPosition(ragSolve_s &solve, CMorrow2Info_v &ghoul2, CMorrow2Info &model, int frameNum,
+                               const vec3_t angles, const vec3_t position, const vec3_t scale) {
     ConstructAt(ghoul2, frameNum, angles, position, scale);
-    for (int i = 0; i < numRags; i++) {
-        boneInfo_t &b = *ragBoneData[i];
+    for (int i = 0; i < solve.numRags; i++) {
+        boneInfo_t &b = *solve.ragBoneData[i];
         mdxaBone_s *basePose, *basePoseInv;
-        M2_GetBoneMatrixLow(model, b.boneNumber, scale, ragBones[i], basePose, basePoseInv);
-        ragBasepose[i] = *basePose;
-        ragBaseposeInv[i] = *basePoseInv;
-        b.basePose = &ragBasepose[i];
-        b.basePoseInv = &ragBaseposeInv[i];
-        float *cur = ragEffectors[i].currentOrigin;
-        for (int r = 0; r < 3; r++) cur[r] = ragBones[i].matrix[r][3];
+        M2_GetBoneMatrixLow(model, b.boneNumber, scale, solve.ragBones[i], basePose, basePoseInv);
+        solve.ragBasepose[i] = *basePose;
+        solve.ragBaseposeInv[i] = *basePoseInv;
+        b.basePose = &solve.ragBasepose[i];
+        b.basePoseInv = &solve.ragBaseposeInv[i];
+        float *cur = solve.ragEffectors[i].currentOrigin;
+        for (int r = 0; r < 3; r++) cur[r] = solve.ragBones[i].matrix[r][3];
         for (int r = 0; r < 3; r++) {
-            if (i == 0 || cur[r] < ragBoneMins[r]) ragBoneMins[r] = cur[r];
-            if (i == 0 || cur[r] > ragBoneMaxs[r]) ragBoneMaxs[r] = cur[r];
+            if (i == 0 || cur[r] < solve.ragBoneMins[r]) solve.ragBoneMins[r] = cur[r];
+            if (i == 0 || cur[r] > solve.ragBoneMaxs[r]) solve.ragBoneMaxs[r] = cur[r];
         }
     }
     for (int r = 0; r < 3; r++) {
-        ragBoneMins[r] -= position[r] + 10.0f;
-        ragBoneMaxs[r] -= position[r] - 10.0f;
+        solve.ragBoneMins[r] -= position[r] + 10.0f;
+        solve.ragBoneMaxs[r] -= position[r] - 10.0f;
     }
-    if (numRags > 0) VecCopy(ragEffectors[0].currentOrigin, ragBoneCM);
+    if (solve.numRags > 0) VecCopy(solve.ragEffectors[0].currentOrigin, solve.ragBoneCM);
 }
 
 // Mended: a dependent's bone number is checked against the size of `rag`
 // before it is read.
-void M2_JointGradient(CMorrow2Info &ghoul2, int i, vec3_t gradient, int *numEffectors, int *solidSum) {
-    boneInfo_t &b = *ragBoneData[i];
-    const mdxaBone_s &w = ragBones[i];
+void M2_JointGradient(ragSolve_s &solve, CMorrow2Info &ghoul2, int i, vec3_t gradient, int *numEffectors,
+                      int *solidSum) {
+    boneInfo_t &b = *solve.ragBoneData[i];
+    const mdxaBone_s &w = solve.ragBones[i];
     const float *a = b.currentAngles;
     mdxaBone_s c, cInv, p, wInv, jac[3];
     Create_Matrix(a, &c);
@@ -295,18 +280,18 @@ void M2_JointGradient(CMorrow2Info &ghoul2, int i, vec3_t gradient, int *numEffe
     VecZero(gradient);
     *numEffectors = 0;
     *solidSum = b.solidCount;
-    int numDeps = M2_GetBoneDependents(ghoul2, b.boneNumber, tempDependents, MAX_RAG_BONES);
+    int numDeps = M2_GetBoneDependents(ghoul2, b.boneNumber, solve.tempDependents, MAX_RAG_BONES);
     for (int d = 0; d < numDeps; d++) {
-        int dep = tempDependents[d];
-        if (dep < 0 || dep >= (int)rag.size() || !rag[(size_t)dep]) continue;
-        const boneInfo_t &e = *rag[(size_t)dep];
+        int dep = solve.tempDependents[d];
+        if (dep < 0 || dep >= (int)solve.rag.size() || !solve.rag[(size_t)dep]) continue;
+        const boneInfo_t &e = *solve.rag[(size_t)dep];
         if (!(e.ragFlags & RAGFLAG_EFFECTOR)) continue;
         (*numEffectors)++;
         *solidSum += e.solidCount;
-        const SRagEffector &eff = ragEffectors[e.ragIndex];
+        const SRagEffector &eff = solve.ragEffectors[e.ragIndex];
         for (int k = 0; k < 3; k++) {
             mdxaBone_s moved;
-            Multiply_3x4Matrix(&moved, &jac[k], &ragBones[e.ragIndex]);
+            Multiply_3x4Matrix(&moved, &jac[k], &solve.ragBones[e.ragIndex]);
             float dot = 0.0f;
             for (int r = 0; r < 3; r++) dot += (moved.matrix[r][3] - eff.currentOrigin[r]) * eff.desiredDirection[r];
             gradient[k] += dot * eff.weight;
@@ -314,18 +299,18 @@ void M2_JointGradient(CMorrow2Info &ghoul2, int i, vec3_t gradient, int *numEffe
     }
 }
 
-void M2_ApplyJointAngles(CMorrow2Info &ghoul2, int i) {
-    boneInfo_t &b = *ragBoneData[i];
+void M2_ApplyJointAngles(ragSolve_s &solve, CMorrow2Info &ghoul2, int i) {
+    boneInfo_t &b = *solve.ragBoneData[i];
     mdxaBone_s rot, temp;
     Create_Matrix(b.currentAngles, &rot);
-    Multiply_3x4Matrix(&temp, &ragBasepose[i], &rot);
-    Multiply_3x4Matrix(&b.ragOverrideMatrix, &temp, &ragBaseposeInv[i]);
-    M2_CopyRagOverride(ghoul2, i);
+    Multiply_3x4Matrix(&temp, &solve.ragBasepose[i], &rot);
+    Multiply_3x4Matrix(&b.ragOverrideMatrix, &temp, &solve.ragBaseposeInv[i]);
+    M2_CopyRagOverride(solve, ghoul2, i);
 }
 
-void M2_CopyRagOverride(CMorrow2Info &ghoul2, int i) {
-    const boneInfo_t &b = *ragBoneData[i];
-    int listIndex = ragBlistIndex[b.boneNumber];
+void M2_CopyRagOverride(ragSolve_s &solve, CMorrow2Info &ghoul2, int i) {
+    const boneInfo_t &b = *solve.ragBoneData[i];
+    int listIndex = solve.ragBlistIndex[b.boneNumber];
     if (listIndex < 0 || listIndex >= (int)ghoul2.mBlist.size()) return;
     boneInfo_t &entry = ghoul2.mBlist[(size_t)listIndex];
     entry.matrix = entry.newMatrix = b.ragOverrideMatrix;
@@ -343,17 +328,17 @@ bool M2_HasAngleLimits(const boneInfo_t &b) {
            b.maxAngles[1] != 0.0f || b.maxAngles[2] != 0.0f;
 }
 
-void M2_IKSolve(CMorrow2Info &ghoul2) {
-    for (int i = 0; i < numRags; i++) {
-        boneInfo_t &b = *ragBoneData[i];
+void M2_IKSolve(ragSolve_s &solve, CMorrow2Info &ghoul2) {
+    for (int i = 0; i < solve.numRags; i++) {
+        boneInfo_t &b = *solve.ragBoneData[i];
         if (!(b.ragFlags & RAGFLAG_IK) || (b.ragFlags & RAGFLAG_ROOT)) continue;
         vec3_t gradient;
         int numEffectors, solidSum;
-        M2_JointGradient(ghoul2, i, gradient, &numEffectors, &solidSum);
+        M2_JointGradient(solve, ghoul2, i, gradient, &numEffectors, &solidSum);
         float *a = b.currentAngles;
         VecCopy(a, b.lastAngles);
         const float step = b.ikSpeed != 0.0f ? 4.0f * b.ikSpeed : 1.6f;
-        const float damping = ragState ? 0.75f : 0.85f;
+        const float damping = solve.ragState ? 0.75f : 0.85f;
         const bool limited = M2_HasAngleLimits(b);
         for (int k = 0; k < 3; k++) {
             float x = step * gradient[k] + a[k];
@@ -365,7 +350,7 @@ void M2_IKSolve(CMorrow2Info &ghoul2) {
             }
             a[k] = x;
         }
-        M2_ApplyJointAngles(ghoul2, i);
+        M2_ApplyJointAngles(solve, ghoul2, i);
     }
 }
 
@@ -412,7 +397,8 @@ kboolean M2_SetBoneIKState(CMorrow2Info_v &ghoul2, int time, const char *boneNam
         uint32_t ragFlags = params->pcjOverrides ? (uint32_t)params->pcjOverrides : RAGFLAGS_IK_DEFAULT;
         M2_Set_Bone_Angles_Rag(*m, boneName, ragFlags, params->radius, params->pcjMins, params->pcjMaxs,
                                params->blendTime);
-        return M2_RagDollSetup(*m, time, params->origin) ? ktrue : kfalse;
+        ragSolve_s solve;
+        return M2_RagDollSetup(solve, *m, time, params->origin) ? ktrue : kfalse;
     }
     if (ikState) {
         if (!params) return kfalse;
@@ -433,10 +419,11 @@ kboolean M2_SetBoneIKState(CMorrow2Info_v &ghoul2, int time, const char *boneNam
 kboolean M2_IKMove(CMorrow2Info_v &ghoul2, int time, sharedIKMoveParams_s *params) {
     CMorrow2Info *m = ModelZero(ghoul2);
     if (!m || !params) return kfalse;
-    if (!M2_RagDollSetup(*m, time, params->origin)) return kfalse;
-    for (int i = 0; i < numRags; i++) {
-        VecCopy(params->desiredOrigin, ragBoneData[i]->ikGoal);
-        ragBoneData[i]->ikSpeed = params->movementSpeed;
+    ragSolve_s solve;
+    if (!M2_RagDollSetup(solve, *m, time, params->origin)) return kfalse;
+    for (int i = 0; i < solve.numRags; i++) {
+        VecCopy(params->desiredOrigin, solve.ragBoneData[i]->ikGoal);
+        solve.ragBoneData[i]->ikSpeed = params->movementSpeed;
     }
     return ktrue;
 }
@@ -453,18 +440,20 @@ void M2_Animate_Bone_List_Rag(CMorrow2Info_v &ghoul2, int time, int modelIndex, 
     }
     if (modelIndex != 0 || !params) return;
     if (!ik) {
-        if (!tolvar || !tolvar->integer) return;
+        const cvar_s *enabled = M2_RagSettings().tolvar;
+        if (!enabled || !enabled->integer) return;
         M2_RagDollStep(ghoul2, *m, params);
         return;
     }
     int now = M2API_GetTime(time);
-    if (!M2_RagDollSetup(*m, now, nullptr)) return;
+    ragSolve_s solve;
+    if (!M2_RagDollSetup(solve, *m, now, nullptr)) return;
     for (int pass = 0; pass < IK_PASSES; pass++) {
-        M2_RagDollCurrentPosition(ghoul2, *m, now, params->angles, params->position, params->scale);
-        for (int i = 0; i < numRags; i++) {
-            boneInfo_t &b = *ragBoneData[i];
+        M2_RagDollCurrentPosition(solve, ghoul2, *m, now, params->angles, params->position, params->scale);
+        for (int i = 0; i < solve.numRags; i++) {
+            boneInfo_t &b = *solve.ragBoneData[i];
             if (!(b.ragFlags & RAGFLAG_EFFECTOR)) continue;
-            SRagEffector &eff = ragEffectors[i];
+            SRagEffector &eff = solve.ragEffectors[i];
             for (int k = 0; k < 3; k++) {
                 float jitter = flrand(-0.75f, 0.75f);
                 jitter *= flrand(-0.75f, 0.75f);
@@ -473,8 +462,8 @@ void M2_Animate_Bone_List_Rag(CMorrow2Info_v &ghoul2, int time, int modelIndex, 
             }
             VecCopy(eff.currentOrigin, b.lastEffectorPos);
         }
-        M2_IKSolve(*m);
+        M2_IKSolve(solve, *m);
     }
     if (params->me != RAG_ENTITY_NONE)
-        M2_RagDollCurrentPosition(ghoul2, *m, now, params->angles, params->position, params->scale);
+        M2_RagDollCurrentPosition(solve, ghoul2, *m, now, params->angles, params->position, params->scale);
 }

@@ -22,10 +22,10 @@
 #include "models/m2_bones.h"
 #include "models/m2_ragdoll.h"
 
-cvar_s *tolvar;
-cvar_s *tolvar_kickbones;
-cvar_s *tolvar_dircap;
-cvar_s *tolvar_ragtobase;
+ragSettings_s &M2_RagSettings(void) {
+    static ragSettings_s settings;
+    return settings;
+}
 
 namespace {
 
@@ -87,14 +87,14 @@ CMorrow2Info *FirstModelInUse(CMorrow2Info_v &ghoul2) {
 }
 
 // The nearest ancestor of bone i that takes part, searched once.
-const float *AncestorOrigin(CMorrow2Info &m, boneInfo_t &b) {
+const float *AncestorOrigin(ragSolve_s &solve, CMorrow2Info &m, boneInfo_t &b) {
     if (b.parentEffector == -1) {
         b.parentEffector = RAG_NO_ANCESTOR;
         int numBones = Mdx_I32(m.aHeader, MDXA_OFS_NUMBONES);
         int bone = Mdxa_BoneParent(m.aHeader, b.boneNumber);
         for (int guard = 0; bone >= 0 && bone < numBones && guard < numBones; guard++) {
-            if (bone < (int)rag.size() && rag[(size_t)bone]) {
-                b.parentEffector = ragBlistIndex[bone];
+            if (bone < (int)solve.rag.size() && solve.rag[(size_t)bone]) {
+                b.parentEffector = solve.ragBlistIndex[bone];
                 break;
             }
             bone = Mdxa_BoneParent(m.aHeader, bone);
@@ -102,33 +102,33 @@ const float *AncestorOrigin(CMorrow2Info &m, boneInfo_t &b) {
     }
     if (b.parentEffector < 0 || b.parentEffector >= (int)m.mBlist.size()) return nullptr;
     const boneInfo_t &parent = m.mBlist[(size_t)b.parentEffector];
-    if (parent.boneNumber < 0 || parent.boneNumber >= (int)rag.size() || !rag[(size_t)parent.boneNumber])
+    if (parent.boneNumber < 0 || parent.boneNumber >= (int)solve.rag.size() || !solve.rag[(size_t)parent.boneNumber])
         return nullptr;
-    return ragEffectors[rag[(size_t)parent.boneNumber]->ragIndex].currentOrigin;
+    return solve.ragEffectors[solve.rag[(size_t)parent.boneNumber]->ragIndex].currentOrigin;
 }
 
 // One settle pass: goals and desired directions of the effectors. True when
 // any effector started in solid.
-bool SettlePass(CMorrow2Info &m, const CRagDollUpdateParams &params, int frameNum) {
+bool SettlePass(ragSolve_s &solve, CMorrow2Info &m, const CRagDollUpdateParams &params, int frameNum) {
     vec3_t scale = {params.scale[0], params.scale[1], params.scale[2]};
     if (scale[0] == 0.0f && scale[1] == 0.0f && scale[2] == 0.0f) scale[0] = scale[1] = scale[2] = 1.0f;
     const bool moving = Length(params.velocity) > 0.0f;
     bool anySolid = false;
-    haveDesiredPelvisOffset = false;
-    for (int i = 0; i < numRags; i++) {
-        boneInfo_t &b = *ragBoneData[i];
-        SRagEffector &eff = ragEffectors[i];
+    solve.haveDesiredPelvisOffset = false;
+    for (int i = 0; i < solve.numRags; i++) {
+        boneInfo_t &b = *solve.ragBoneData[i];
+        SRagEffector &eff = solve.ragEffectors[i];
         const float *pos = eff.currentOrigin;
         if (moving) b.airFrame = frameNum + 30;
         if (b.ragFlags & RAGFLAG_PELVIS) {
             vec3_t goal = {params.position[0], params.position[1],
                            params.position[2] - 24.0f + b.radius * scale[2] + 2.0f};
             for (int k = 0; k < 3; k++) {
-                desiredPelvisOffset[k] = goal[k] - pos[k];
+                solve.desiredPelvisOffset[k] = goal[k] - pos[k];
                 eff.desiredOrigin[k] = goal[k];
-                eff.desiredDirection[k] = desiredPelvisOffset[k];
+                eff.desiredDirection[k] = solve.desiredPelvisOffset[k];
             }
-            haveDesiredPelvisOffset = true;
+            solve.haveDesiredPelvisOffset = true;
         } else if ((b.ragFlags & RAGFLAG_EFFECTOR) && b.hasGoalSpot) {
             b.solidCount = 0;
             for (int k = 0; k < 3; k++) {
@@ -138,7 +138,7 @@ bool SettlePass(CMorrow2Info &m, const CRagDollUpdateParams &params, int frameNu
         } else if (b.ragFlags & RAGFLAG_EFFECTOR) {
             vec3_t maxs = {b.radius * scale[0], b.radius * scale[1], b.radius * scale[2]};
             vec3_t mins = {-maxs[0], -maxs[1], -maxs[2]};
-            const float *ancestor = AncestorOrigin(m, b);
+            const float *ancestor = AncestorOrigin(solve, m, b);
             const float *from = ancestor ? ancestor : params.position;
             vec3_t goal;
             trace_s tr;
@@ -190,7 +190,8 @@ bool SettlePass(CMorrow2Info &m, const CRagDollUpdateParams &params, int frameNu
                 b.solidCount = 0;
                 for (int k = 0; k < 3; k++) goal[k] = tr.endpos[k];
             }
-            float cap = tolvar_dircap ? tolvar_dircap->value : 0.0f;
+            const cvar_s *dircap = M2_RagSettings().tolvar_dircap;
+            float cap = dircap ? dircap->value : 0.0f;
             float factor = 1.0f;
             if (cap != 0.0f && b.solidCount > 5) {
                 cap *= 8.0f;
@@ -215,36 +216,36 @@ bool SettlePass(CMorrow2Info &m, const CRagDollUpdateParams &params, int frameNu
 }
 
 // One solve pass over the joints.
-void SolvePass(CMorrow2Info &m, float speed, bool applyLimits) {
-    for (int i = 0; i < numRags; i++) {
-        boneInfo_t &b = *ragBoneData[i];
+void SolvePass(ragSolve_s &solve, CMorrow2Info &m, float speed, bool applyLimits) {
+    for (int i = 0; i < solve.numRags; i++) {
+        boneInfo_t &b = *solve.ragBoneData[i];
         if (!(b.ragFlags & RAGFLAG_JOINT)) continue;
         if (b.ragFlags & RAGFLAG_ROOT) {
             Create_Matrix(b.currentAngles, &b.ragOverrideMatrix);
             mdxaBone_s temp;
-            Multiply_3x4Matrix(&temp, &ragBasepose[i], &b.ragOverrideMatrix);
-            Multiply_3x4Matrix(&b.ragOverrideMatrix, &temp, &ragBaseposeInv[i]);
-            if (haveDesiredPelvisOffset) {
+            Multiply_3x4Matrix(&temp, &solve.ragBasepose[i], &b.ragOverrideMatrix);
+            Multiply_3x4Matrix(&b.ragOverrideMatrix, &temp, &solve.ragBaseposeInv[i]);
+            if (solve.haveDesiredPelvisOffset) {
                 vec3_t local;
-                const mdxaBone_s &w = ragBones[i];
+                const mdxaBone_s &w = solve.ragBones[i];
                 for (int r = 0; r < 3; r++)
-                    local[r] = w.matrix[0][r] * desiredPelvisOffset[0] + w.matrix[1][r] * desiredPelvisOffset[1] +
-                               w.matrix[2][r] * desiredPelvisOffset[2];
+                    local[r] = w.matrix[0][r] * solve.desiredPelvisOffset[0] + w.matrix[1][r] * solve.desiredPelvisOffset[1] +
+                               w.matrix[2][r] * solve.desiredPelvisOffset[2];
                 for (int k = 0; k < 3; k++) {
                     b.rootOffset[k] += 0.2f * local[k];
                     b.rootOffset[k] -= 0.25f * b.rootOffset[k];
                 }
             }
             for (int r = 0; r < 3; r++) b.ragOverrideMatrix.matrix[r][3] = b.rootOffset[r];
-            M2_CopyRagOverride(m, i);
+            M2_CopyRagOverride(solve, m, i);
             continue;
         }
         vec3_t gradient;
         int numEffectors, solidSum;
-        M2_JointGradient(m, i, gradient, &numEffectors, &solidSum);
+        M2_JointGradient(solve, m, i, gradient, &numEffectors, &solidSum);
         float f = b.gradientSpeed != 0.0f ? b.gradientSpeed : solidSum >= 33 ? 0.6f : solidSum >= 11 ? 0.5f : 0.4f;
         float step = numEffectors ? speed * sqrtf(4.0f / (float)numEffectors) * f : 0.0f;
-        const float damping = ragState ? 0.75f : 0.85f;
+        const float damping = solve.ragState ? 0.75f : 0.85f;
         const bool strict = (b.ragFlags & RAGFLAG_STRICT_LIMITS) != 0;
         const float limitScale = strict ? 1.0f : 1.5f;
         const bool apply = applyLimits && M2_HasAngleLimits(b) && (solidSum < 32 ? (!b.snapped || strict) : strict);
@@ -262,7 +263,7 @@ void SolvePass(CMorrow2Info &m, float speed, bool applyLimits) {
             }
             a[k] = x;
         }
-        M2_ApplyJointAngles(m, i);
+        M2_ApplyJointAngles(solve, m, i);
     }
 }
 
@@ -278,7 +279,7 @@ int Rag_Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t m
 void M2_SetRagDoll(CMorrow2Info_v &ghoul2, CRagDollParams *params) {
     if (!params) return;
     params->callRagDollBegin = kfalse;
-    if (!Enabled(tolvar)) return;
+    if (!Enabled(M2_RagSettings().tolvar)) return;
     CMorrow2Info *m = FirstModelInUse(ghoul2);
     if (!m || (m->mFlags & M2MODELFLAG_RAGDOLL)) return;
     m->mFlags |= M2MODELFLAG_RAGDOLL | M2MODELFLAG_RAGDOLL_EXTRA;
@@ -294,7 +295,8 @@ void M2_SetRagDoll(CMorrow2Info_v &ghoul2, CRagDollParams *params) {
     for (const RagBoneRow &row : ragBodyBones)
         M2_Set_Bone_Angles_Rag(*m, row.name, row.ragFlags, row.radius, row.limits ? row.minAngles : nullptr,
                                row.limits ? row.maxAngles : nullptr, row.blendTime);
-    if (!M2_RagDollSetup(*m, now, params->position)) return;
+    ragSolve_s solve;
+    if (!M2_RagDollSetup(solve, *m, now, params->position)) return;
     CRagDollUpdateParams update;
     for (int k = 0; k < 3; k++) {
         update.angles[k] = params->angles[k];
@@ -304,9 +306,9 @@ void M2_SetRagDoll(CMorrow2Info_v &ghoul2, CRagDollParams *params) {
     }
     update.me = RAG_ENTITY_NONE;
     update.settleFrame = 0;
-    M2_RagDollCurrentPosition(ghoul2, *m, now, update.angles, update.position, update.scale);
-    SettlePass(*m, update, now);
-    M2_RagDollCurrentPosition(ghoul2, *m, now, update.angles, update.position, update.scale);
+    M2_RagDollCurrentPosition(solve, ghoul2, *m, now, update.angles, update.position, update.scale);
+    SettlePass(solve, *m, update, now);
+    M2_RagDollCurrentPosition(solve, ghoul2, *m, now, update.angles, update.position, update.scale);
 }
 
 void M2_ResetRagDoll(CMorrow2Info_v &ghoul2) {
@@ -331,42 +333,43 @@ void M2_RagDollStep(CMorrow2Info_v &ghoul2, CMorrow2Info &m, CRagDollUpdateParam
             break;
         }
     if (!first) return;
-    for (int k = 0; k < 3; k++) ragOriginChangeDir[k] = params->position[k] - first->refOrigin[k];
-    ragOriginChange = ragOriginChangeDir[0] * ragOriginChangeDir[0] + ragOriginChangeDir[1] * ragOriginChangeDir[1] +
-                      ragOriginChangeDir[2] * ragOriginChangeDir[2];
-    if ((m.mFlags & M2MODELFLAG_FORCESOLVE) || ragOriginChange > RAG_MOVE_THRESHOLD) {
-        ragState = 0;
+    ragSolve_s solve;
+    for (int k = 0; k < 3; k++) solve.ragOriginChangeDir[k] = params->position[k] - first->refOrigin[k];
+    solve.ragOriginChange = solve.ragOriginChangeDir[0] * solve.ragOriginChangeDir[0] + solve.ragOriginChangeDir[1] * solve.ragOriginChangeDir[1] +
+                      solve.ragOriginChangeDir[2] * solve.ragOriginChangeDir[2];
+    if ((m.mFlags & M2MODELFLAG_FORCESOLVE) || solve.ragOriginChange > RAG_MOVE_THRESHOLD) {
+        solve.ragState = 0;
         first->settleTimer = now;
         first->settleTimer2 = 0;
     } else if (now - first->settleTimer > RAG_SETTLE_WINDOW) {
         if (!first->settleTimer2) first->settleTimer2 = now;
-        ragState = now - first->settleTimer2 > RAG_SETTLE_WINDOW ? 2 : 1;
+        solve.ragState = now - first->settleTimer2 > RAG_SETTLE_WINDOW ? 2 : 1;
     }
-    if (ragState == 2) {
+    if (solve.ragState == 2) {
         params->RagDollSettled();
         return;
     }
     // Taking the entity's position as the new reference origin makes the
     // next step's origin change the movement of one step.
-    if (!M2_RagDollSetup(m, now, params->position)) return;
-    int passes = ragOriginChangeDir[2] < -100.0f ? 8 : 4;
+    if (!M2_RagDollSetup(solve, m, now, params->position)) return;
+    int passes = solve.ragOriginChangeDir[2] < -100.0f ? 8 : 4;
     float speed = 2.0f;
-    if (ragState) {
+    if (solve.ragState) {
         passes /= 2;
         speed = 2.0f * (1.0f - (float)(now - first->settleTimer2) / (float)RAG_SETTLE_WINDOW);
         speed = fmaxf(0.0f, fminf(2.0f, speed));
     }
     for (int pass = 0; pass < passes; pass++) {
-        M2_RagDollCurrentPosition(ghoul2, m, now, params->angles, params->position, params->scale);
-        SettlePass(m, *params, now);
-        SolvePass(m, speed, true);
+        M2_RagDollCurrentPosition(solve, ghoul2, m, now, params->angles, params->position, params->scale);
+        SettlePass(solve, m, *params, now);
+        SolvePass(solve, m, speed, true);
     }
     if (params->me != RAG_ENTITY_NONE)
-        M2_RagDollCurrentPosition(ghoul2, m, now, params->angles, params->position, params->scale);
+        M2_RagDollCurrentPosition(solve, ghoul2, m, now, params->angles, params->position, params->scale);
 }
 
 void M2_SetRagDollBullet(CMorrow2Info &m, const vec3_t hitStart, const vec3_t hitEnd) {
-    if (!Enabled(tolvar) || !Enabled(tolvar_kickbones)) return;
+    if (!Enabled(M2_RagSettings().tolvar) || !Enabled(M2_RagSettings().tolvar_kickbones)) return;
     vec3_t dir = {hitEnd[0] - hitStart[0], hitEnd[1] - hitStart[1], hitEnd[2] - hitStart[2]};
     float len = Length(dir);
     if (len < 1.0f) return;

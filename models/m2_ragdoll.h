@@ -4,8 +4,9 @@
 // limits. Both write each bone's result into its override matrix, which the
 // bone cache applies like any angle override.
 //
-// Threading: one thread. The solver arrays below are one global set, rebuilt
-// by every set-up and used only inside one call.
+// Threading: one thread. The solver's arrays are a ragSolve_s of one call:
+// each entry point that solves keeps its own, and the set-up and steps it
+// calls are passed it.
 //
 // Ragdoll never runs on this server: its master setting `tolvar` is never
 // registered, so the handle stays null and every ragdoll entry point stops
@@ -15,10 +16,14 @@
 // Choices:
 // - Bones numbered MAX_RAG_BONES or more are refused by every IK and ragdoll
 //   setter, and at most MAX_RAG_BONES bones take part in one solve.
-// - The base poses the set-up looks up are kept by value in ragBasepose and
-//   ragBaseposeInv; an entry's basePose and basePoseInv point at them.
+// - The base poses the set-up looks up are kept by value in the solve's
+//   ragBasepose and ragBaseposeInv; an entry's basePose and basePoseInv
+//   point at them (nothing reads them after the call).
 // - "Identity" for a freshly initialised bone's matrices is the unit matrix
 //   (not the skeletal default matrix `identityMatrix`, a quarter turn).
+// - Every solve starts in the moving state: a step takes slowing and settled
+//   only from its own body's settle timers, so one body's state never
+//   carries into the next call (another body's step, or an IK solve).
 // - The skeleton header of the IK and ragdoll set-ups is the revalidated
 //   model's skeleton image (the one its bone cache is built from).
 #pragma once
@@ -64,28 +69,36 @@ struct SRagEffector {
 };
 static_assert(sizeof(SRagEffector) == 44, "an effector record is 44 bytes");
 
-// ---- the global solver state ----
-extern std::vector<boneInfo_t *> rag;  // by skeleton bone number; null: not taking part
-extern boneInfo_t *ragBoneData[MAX_RAG_BONES];
-extern int ragBlistIndex[MAX_RAG_BONES];
-extern int numRags;
-extern SRagEffector ragEffectors[MAX_RAG_BONES];
-extern mdxaBone_s ragBones[MAX_RAG_BONES];
-extern mdxaBone_s ragBasepose[MAX_RAG_BONES];
-extern mdxaBone_s ragBaseposeInv[MAX_RAG_BONES];
-extern int tempDependents[MAX_RAG_BONES];
-extern int ragState;  // 0 moving, 1 slowing, 2 settled
-extern float ragOriginChange;
-extern vec3_t ragOriginChangeDir;
-extern vec3_t ragBoneMins, ragBoneMaxs, ragBoneCM;
-extern vec3_t desiredPelvisOffset;
-extern bool haveDesiredPelvisOffset;
+// ---- the solver's state of one call ----
+// Filled by M2_RagDollSetup from model 0's bone list, read and written by
+// the steps of the same call, gone when the call returns. Every field starts
+// zero (the state: moving).
+struct ragSolve_s {
+    std::vector<boneInfo_t *> rag;  // by skeleton bone number; null: not taking part
+    boneInfo_t *ragBoneData[MAX_RAG_BONES] = {};  // the taking-part entries in bone order
+    int ragBlistIndex[MAX_RAG_BONES] = {};        // bone number -> index in the bone list
+    int numRags = 0;
+    SRagEffector ragEffectors[MAX_RAG_BONES] = {};
+    mdxaBone_s ragBones[MAX_RAG_BONES] = {};  // current world matrices
+    mdxaBone_s ragBasepose[MAX_RAG_BONES] = {};
+    mdxaBone_s ragBaseposeInv[MAX_RAG_BONES] = {};
+    int tempDependents[MAX_RAG_BONES] = {};
+    int ragState = 0;  // 0 moving, 1 slowing, 2 settled
+    float ragOriginChange = 0.0f;
+    vec3_t ragOriginChangeDir = {};
+    vec3_t ragBoneMins = {}, ragBoneMaxs = {}, ragBoneCM = {};
+    vec3_t desiredPelvisOffset = {};
+    bool haveDesiredPelvisOffset = false;
+};
 
 // The ragdoll settings; never registered on this server (null).
-extern cvar_s *tolvar;
-extern cvar_s *tolvar_kickbones;
-extern cvar_s *tolvar_dircap;
-extern cvar_s *tolvar_ragtobase;
+struct ragSettings_s {
+    cvar_s *tolvar = nullptr;  // the master setting
+    cvar_s *tolvar_kickbones = nullptr;
+    cvar_s *tolvar_dircap = nullptr;
+    cvar_s *tolvar_ragtobase = nullptr;
+};
+ragSettings_s &M2_RagSettings(void);
 
 // ---- IK (m2_ik.cpp) ----
 kboolean M2_SetBoneIKState(CMorrow2Info_v &ghoul2, int time, const char *boneName, int ikState,
@@ -96,15 +109,16 @@ void M2_InitIK(CMorrow2Info_v &ghoul2, int time, const vec3_t angles, const vec3
 // The per-frame IK and ragdoll step of model modelIndex (only model 0 with
 // parameters acts).
 void M2_Animate_Bone_List_Rag(CMorrow2Info_v &ghoul2, int time, int modelIndex, CRagDollUpdateParams *params);
-void M2_IKSolve(CMorrow2Info &ghoul2);
+void M2_IKSolve(ragSolve_s &solve, CMorrow2Info &ghoul2);
 // The gradient of taking-part bone i's three angles (0.5-degree Jacobians)
 // over its effector dependents, their count and the summed solid counts of
 // the bone and those dependents.
-void M2_JointGradient(CMorrow2Info &ghoul2, int i, vec3_t gradient, int *numEffectors, int *solidSum);
+void M2_JointGradient(ragSolve_s &solve, CMorrow2Info &ghoul2, int i, vec3_t gradient, int *numEffectors,
+                      int *solidSum);
 // ragOverrideMatrix = basePose x Create_Matrix(currentAngles) x basePoseInv,
 // copied into the entry's override and client matrices.
-void M2_ApplyJointAngles(CMorrow2Info &ghoul2, int i);
-void M2_CopyRagOverride(CMorrow2Info &ghoul2, int i);
+void M2_ApplyJointAngles(ragSolve_s &solve, CMorrow2Info &ghoul2, int i);
+void M2_CopyRagOverride(ragSolve_s &solve, CMorrow2Info &ghoul2, int i);
 float M2_WrapAngle(float x);  // into -180..180 (fmodf by 360 first)
 bool M2_HasAngleLimits(const boneInfo_t &b);  // false when all six limits are 0
 
@@ -119,13 +133,13 @@ void M2_Set_Bone_Angles_Rag(CMorrow2Info &ghoul2, const char *boneName, uint32_t
 void M2_Set_Bone_Angles_IK(CMorrow2Info &ghoul2, const char *boneName, float radius);
 void M2_Set_Bone_Anim_No_BS(CMorrow2Info &ghoul2, const char *boneName, int startFrame, int endFrame, int flags,
                             float animSpeed, int currentTime, float setFrame);
-bool M2_RagDollSetup(CMorrow2Info &ghoul2, int frameNum, const float *newOrigin);
+bool M2_RagDollSetup(ragSolve_s &solve, CMorrow2Info &ghoul2, int frameNum, const float *newOrigin);
 // The bone's animated matrix at frame (its parent's first), cached in its
 // entry's animFrameMatrix; false for a bone the skeleton lacks or one past
 // the solver arrays.
 bool M2_RagGetAnimMatrix(CMorrow2Info &ghoul2, int boneNum, int frame, mdxaBone_s &out);
-void M2_RagDollCurrentPosition(CMorrow2Info_v &ghoul2, CMorrow2Info &model, int frameNum, const vec3_t angles,
-                               const vec3_t position, const vec3_t scale);
+void M2_RagDollCurrentPosition(ragSolve_s &solve, CMorrow2Info_v &ghoul2, CMorrow2Info &model, int frameNum,
+                               const vec3_t angles, const vec3_t position, const vec3_t scale);
 
 // ---- ragdoll (m2_ragdoll.cpp) ----
 void M2_SetRagDoll(CMorrow2Info_v &ghoul2, CRagDollParams *params);

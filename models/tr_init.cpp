@@ -106,10 +106,11 @@ void R_Register(void) {
     r_settings.uifullscreen = Setting("r_uifullscreen", "0");
     r_settings.customwidth = Setting("r_customwidth", "1600");
     r_settings.customheight = Setting("r_customheight", "1024");
-    tolvar = Setting("tolvar", "0");
-    tolvar_kickbones = Setting("tolvar_kickbones", "1");
-    tolvar_ragtobase = Setting("tolvar_ragtobase", "2");
-    tolvar_dircap = Setting("tolvar_dircap", "64");
+    ragSettings_s &rag = M2_RagSettings();
+    rag.tolvar = Setting("tolvar", "0");
+    rag.tolvar_kickbones = Setting("tolvar_kickbones", "1");
+    rag.tolvar_ragtobase = Setting("tolvar_ragtobase", "2");
+    rag.tolvar_dircap = Setting("tolvar_dircap", "64");
     for (const modelCommand_s &c : commands) ri->Cmd_AddCommand(c.name, c.func, nullptr);
 }
 

@@ -223,10 +223,11 @@ TEST_F(IK, LimitsClampAfterWrapping) {
         boneInfo_t &b = Entry("bone1");
         b.currentAngles[0] = c.start;
         b.currentAngles[1] = b.currentAngles[2] = 0.0f;
-        ASSERT_TRUE(M2_RagDollSetup(*m, 1000, nullptr));
+        ragSolve_s solve;
+        ASSERT_TRUE(M2_RagDollSetup(solve, *m, 1000, nullptr));
         vec3_t zero = {0, 0, 0};
-        M2_RagDollCurrentPosition(*handle, *m, 1000, zero, zero, zero);
-        M2_IKSolve(*m);  // no effector below bone1: no gradient
+        M2_RagDollCurrentPosition(solve, *handle, *m, 1000, zero, zero, zero);
+        M2_IKSolve(solve, *m);  // no effector below bone1: no gradient
         EXPECT_FLOAT_EQ(Entry("bone1").currentAngles[0], c.want);
         ASSERT_TRUE(re->M2API_SetBoneIKState(*handle, 1000, nullptr, 0, nullptr));
     }
@@ -311,7 +312,7 @@ protected:
         stubTrace.fraction = 1.0f;
     }
     void TearDown() override {
-        tolvar = nullptr;
+        M2_RagSettings().tolvar = nullptr;
         ri->CM_BoxTrace = savedTrace;
         if (handle) M2API_CleanMorrow2Models(&handle);
     }
@@ -349,7 +350,7 @@ TEST_F(RagDoll, InertWithoutTheSetting) {
 }
 
 TEST_F(RagDoll, StartStepSettleAndReset) {
-    tolvar = Cvar_Get("tolvar", "1", 0, nullptr);
+    M2_RagSettings().tolvar = Cvar_Get("tolvar", "1", 0, nullptr);
     CRagDollParams p = Start();
     re->M2API_SetRagDoll(*handle, &p);
     EXPECT_EQ(p.callRagDollBegin, ktrue);

@@ -12,7 +12,7 @@ namespace {
 TEST(ModelStartup, SettingsCommandsAndTables) {
     mdltest::NewLevel();
     ASSERT_EQ(Cmd_FindCommand("modellist"), nullptr);  // the server never registers them
-    EXPECT_EQ(tolvar, nullptr);
+    EXPECT_EQ(M2_RagSettings().tolvar, nullptr);
     R_Init();
     EXPECT_TRUE(tr.registered);
     EXPECT_EQ(tr.numModels, 1);  // the bad model 0
@@ -27,8 +27,8 @@ TEST(ModelStartup, SettingsCommandsAndTables) {
         {"r_uifullscreen", "0"},   {"r_customwidth", "1600"}, {"r_customheight", "1024"},
     };
     for (const auto &s : settings) EXPECT_STREQ(Cvar_VariableString(s.name), s.value) << s.name;
-    ASSERT_NE(tolvar, nullptr);
-    EXPECT_EQ(tolvar->integer, 0);  // ragdoll stays off
+    ASSERT_NE(M2_RagSettings().tolvar, nullptr);
+    EXPECT_EQ(M2_RagSettings().tolvar->integer, 0);  // ragdoll stays off
 
     // The readers follow the settings once they exist.
     int width = 0, height = 0;
