@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     re->InitSkins();
     re->InitShaders(ktrue);
     re->SVModelInit();
-    s_shaderText = text.c_str();
+    R_SetShaderText(text.c_str());
     const std::vector<std::string> names = ShaderNames(text.c_str());
     try {
         for (const std::string &name : names) {
@@ -80,6 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             abort();
         }
     }
-    s_shaderText = nullptr;
+    R_SetShaderText(nullptr);
     return 0;
 }

@@ -281,18 +281,22 @@ int RE_RegisterModels_CacheSize(void);
 kboolean RE_RegisterModels_IsCached(const char *psModelFileName);
 
 // ---- shaders (tr_shader.cpp) ----
-// The build area of the shader being created: stage i's modifiers are
-// texMods[i].
-extern shaderRecord_s shader;
-extern shaderStage_s stages[MAX_SHADER_STAGES];
-extern texModInfo_s texMods[MAX_SHADER_STAGES][TR_MAX_TEXMODS];
+// The build area of one shader being created, kept by the look-up that
+// creates it and passed to each step: R_BeginShader clears it, the script
+// parse fills it, FinishShader copies it into the registry. Stage i's
+// modifiers are texMods[i].
+struct shaderBuild_s {
+    shaderRecord_s shader;
+    shaderStage_s stages[MAX_SHADER_STAGES];
+    texModInfo_s texMods[MAX_SHADER_STAGES][TR_MAX_TEXMODS];
+};
 // The registered shader of that stripped name equal in lightmaps and styles
 // (or a default one), or null.
 shaderRecord_s *R_LookupShader(const char *strippedName, const int *lightmapIndex, const byte *styles);
 // Clears the build area for a new shader of that stripped name.
-void R_BeginShader(const char *strippedName, const int *lightmapIndex, const byte *styles);
+void R_BeginShader(shaderBuild_s &build, const char *strippedName, const int *lightmapIndex, const byte *styles);
 // Completes the build area's shader and registers it.
-shaderRecord_s *FinishShader(void);
+shaderRecord_s *FinishShader(shaderBuild_s &build);
 // The first registered shader of that stripped name, or null.
 shaderRecord_s *R_HashedShader(const char *strippedName);
 void R_InitShaders(kboolean server);
@@ -307,16 +311,19 @@ void KillTheShaderHashTable(void);
 kboolean ShaderHashTableExists(void);
 
 // ---- shader scripts (tr_shader_script.cpp) ----
-// The shader-script text; null on this server (tests may point it at text).
-extern const char *s_shaderText;
-kboolean ParseStage(shaderStage_s *stage, const char **text);
-void ParseWaveForm(const char **text, waveForm_s *wave);
-kboolean ParseVector(const char **text, int count, float *v);
-int NameToGenFunc(const char *funcname);
-void ParseMaterial(const char **text);
+// Points the look-ups at a shader-script text (the caller keeps it alive),
+// or with null at none; there is none on this server (tests set one).
+void R_SetShaderText(const char *text);
+// The parse steps write into the build area and name its shader in their
+// warnings.
+kboolean ParseStage(shaderBuild_s &build, shaderStage_s *stage, const char **text);
+void ParseWaveForm(const shaderBuild_s &build, const char **text, waveForm_s *wave);
+kboolean ParseVector(const shaderBuild_s &build, const char **text, int count, float *v);
+int NameToGenFunc(const shaderBuild_s &build, const char *funcname);
+void ParseMaterial(shaderBuild_s &build, const char **text);
 // Stage processing of FinishShader: the active stages after it, and whether
 // one of them is a lightmap stage.
-int R_FinishStages(bool *hasLightmapStage);
+int R_FinishStages(shaderBuild_s &build, bool *hasLightmapStage);
 int RE_RegisterShader(const char *name);
 int RE_RegisterShaderNoMip(const char *name);
 int RE_RegisterShaderLightMap(const char *name, const int *lightmapIndex, const byte *styles);

@@ -30,34 +30,30 @@ char **shaderTextHashTable[SHADER_TEXT_HASH_SIZE];
 
 }  // namespace
 
-shaderRecord_s shader;
-shaderStage_s stages[MAX_SHADER_STAGES];
-texModInfo_s texMods[MAX_SHADER_STAGES][TR_MAX_TEXMODS];
-
-shaderRecord_s *FinishShader(void) {
-    if (shader.sky) shader.sort = SORT_ENVIRONMENT;
-    if (shader.polygonOffset && shader.sort == 0.0f) shader.sort = SORT_DECAL;
+shaderRecord_s *FinishShader(shaderBuild_s &build) {
+    if (build.shader.sky) build.shader.sort = SORT_ENVIRONMENT;
+    if (build.shader.polygonOffset && build.shader.sort == 0.0f) build.shader.sort = SORT_DECAL;
 
     bool hasLightmapStage = false;
-    int numStages = R_FinishStages(&hasLightmapStage);
-    if (shader.sort == 0.0f) shader.sort = SORT_OPAQUE;
+    int numStages = R_FinishStages(build, &hasLightmapStage);
+    if (build.shader.sort == 0.0f) build.shader.sort = SORT_OPAQUE;
     bool hasLightmap = false;
     for (int i = 0; i < 4; i++)
-        if (shader.lightmapIndex[i] >= 0) hasLightmap = true;
+        if (build.shader.lightmapIndex[i] >= 0) hasLightmap = true;
     if (hasLightmap && !hasLightmapStage) {
-        Com_DPrintf("WARNING: shader '%s' has lightmap but no lightmap stage!\n", shader.name);
-        memcpy(shader.lightmapIndex, lightmapsNone, sizeof(shader.lightmapIndex));
-        memcpy(shader.styles, stylesDefault, sizeof(shader.styles));
+        Com_DPrintf("WARNING: shader '%s' has lightmap but no lightmap stage!\n", build.shader.name);
+        memcpy(build.shader.lightmapIndex, lightmapsNone, sizeof(build.shader.lightmapIndex));
+        memcpy(build.shader.styles, stylesDefault, sizeof(build.shader.styles));
     }
-    if (numStages == 0 && !shader.sky) shader.sort = SORT_FOG;
-    shader.numUnfoggedPasses = (short)numStages;
+    if (numStages == 0 && !build.shader.sky) build.shader.sort = SORT_FOG;
+    build.shader.numUnfoggedPasses = (short)numStages;
 
     if (tr.numShaders == MAX_SHADERS) {
         ri->Printf(PRINT_WARNING, "WARNING: GeneratePermanentShader - MAX_SHADERS hit\n");
         return tr.defaultShader;
     }
     shaderRecord_s *newShader = (shaderRecord_s *)ri->Hunk_Alloc(sizeof(shaderRecord_s), h_low);
-    *newShader = shader;
+    *newShader = build.shader;
     if (newShader->noGLFog)
         newShader->fogPass = 0;
     else if (newShader->sort <= SORT_SEE_THROUGH)
@@ -77,7 +73,7 @@ shaderRecord_s *FinishShader(void) {
     newShader->stages = (shaderStage_s *)ri->Hunk_Alloc(allocStages * (int)sizeof(shaderStage_s), h_low);
     for (int i = 0; i < numStages; i++) {
         shaderStage_s &stage = newShader->stages[i];
-        stage = stages[i];
+        stage = build.stages[i];
         for (textureBundle_s &bundle : stage.bundle) {
             if (!bundle.numTexMods || !bundle.texMods) {
                 bundle.texMods = nullptr;
@@ -137,15 +133,15 @@ shaderRecord_s *R_HashedShader(const char *strippedName) {
     return nullptr;
 }
 
-void R_BeginShader(const char *strippedName, const int *lightmapIndex, const byte *styles) {
-    memset(&shader, 0, sizeof(shader));
-    memset(stages, 0, sizeof(stages));
-    memset(texMods, 0, sizeof(texMods));
-    for (int i = 0; i < MAX_SHADER_STAGES; i++) stages[i].bundle[0].texMods = texMods[i];
-    shader.contentFlags = CONTENTFLAG_SOLID | CONTENTFLAG_OPAQUE;
-    K_strncpyz(shader.name, strippedName, sizeof(shader.name));
-    memcpy(shader.lightmapIndex, lightmapIndex, sizeof(shader.lightmapIndex));
-    memcpy(shader.styles, styles, sizeof(shader.styles));
+void R_BeginShader(shaderBuild_s &build, const char *strippedName, const int *lightmapIndex, const byte *styles) {
+    memset(&build.shader, 0, sizeof(build.shader));
+    memset(build.stages, 0, sizeof(build.stages));
+    memset(build.texMods, 0, sizeof(build.texMods));
+    for (int i = 0; i < MAX_SHADER_STAGES; i++) build.stages[i].bundle[0].texMods = build.texMods[i];
+    build.shader.contentFlags = CONTENTFLAG_SOLID | CONTENTFLAG_OPAQUE;
+    K_strncpyz(build.shader.name, strippedName, sizeof(build.shader.name));
+    memcpy(build.shader.lightmapIndex, lightmapIndex, sizeof(build.shader.lightmapIndex));
+    memcpy(build.shader.styles, styles, sizeof(build.shader.styles));
 }
 
 shaderRecord_s *R_FindServerShader(const char *name, const int *lightmapIndex, const byte *styles,
@@ -154,9 +150,10 @@ shaderRecord_s *R_FindServerShader(const char *name, const int *lightmapIndex, c
     char strippedName[MAX_KPATH];
     COM_StripExtension(name, strippedName, sizeof(strippedName));
     if (shaderRecord_s *sh = R_LookupShader(strippedName, lightmapIndex, styles)) return sh;
-    R_BeginShader(strippedName, lightmapIndex, styles);
-    shader.defaultShader = 1;
-    return FinishShader();
+    shaderBuild_s build;
+    R_BeginShader(build, strippedName, lightmapIndex, styles);
+    build.shader.defaultShader = 1;
+    return FinishShader(build);
 }
 
 shaderRecord_s *R_GetShaderByHandle(int hShader) {

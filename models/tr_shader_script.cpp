@@ -19,10 +19,11 @@
 
 #include "models/tr_local.h"
 
-const char *s_shaderText;
 image_s trWhiteImage = {"*white"};
 
 namespace {
+
+const char *s_shaderText;  // null: no shader-script text
 
 #define R_DETAIL_TEXTURES 1  // r_detailtextures' registration default
 
@@ -173,7 +174,7 @@ byte ColorByte(float v) {
 void Warn(const char *fmt, const char *a, const char *b = nullptr) { ri->Printf(PRINT_ALL, fmt, a, b); }
 
 // A parameter of the surface sprite: the rest of the line names it.
-void ParseSurfaceSpriteOptional(const char *param, const char **text, shaderStage_s *stage) {
+void ParseSurfaceSpriteOptional(shaderBuild_s &build, const char *param, const char **text, shaderStage_s *stage) {
     surfaceSprite_s *ss = stage->ss;
     if (!ss) {
         SkipRestOfLine(text);
@@ -217,7 +218,7 @@ void ParseSurfaceSpriteOptional(const char *param, const char **text, shaderStag
     } else if (!K_stricmp(param, "ssFXWeather")) {
         if (ss->surfaceSpriteType == 3) ss->surfaceSpriteType = 4;
     } else {
-        Warn("^3WARNING: invalid optional surfacesprite param '%s' in shader '%s'\n", param, shader.name);
+        Warn("^3WARNING: invalid optional surfacesprite param '%s' in shader '%s'\n", param, build.shader.name);
     }
     SkipRestOfLine(text);
 }
@@ -243,10 +244,10 @@ void ParseSurfaceSprites(const char **text, shaderStage_s *stage) {
 // Any image file: none loads on this server.
 image_s *FindImage(const char *) { return nullptr; }
 
-void ParseTexMod(const char **text, shaderStage_s *stage) {
+void ParseTexMod(shaderBuild_s &build, const char **text, shaderStage_s *stage) {
     textureBundle_s &bundle = stage->bundle[0];
     if (bundle.numTexMods == TR_MAX_TEXMODS) {
-        ri->Error(ERROR_DROP, "ERROR: too many tcMod stages in shader '%s'\n", shader.name);
+        ri->Error(ERROR_DROP, "ERROR: too many tcMod stages in shader '%s'\n", build.shader.name);
         return;
     }
     texModInfo_s *tmi = &bundle.texMods[bundle.numTexMods];
@@ -264,7 +265,7 @@ void ParseTexMod(const char **text, shaderStage_s *stage) {
         tmi->translate[1] = NextFloat(text);
     } else if (!K_stricmp(token, "stretch")) {
         tmi->type = 5;
-        ParseWaveForm(text, &tmi->wave);
+        ParseWaveForm(build, text, &tmi->wave);
     } else if (!K_stricmp(token, "transform")) {
         tmi->type = 1;
         tmi->matrix[0][0] = NextFloat(text);
@@ -283,11 +284,11 @@ void ParseTexMod(const char **text, shaderStage_s *stage) {
     }
 }
 
-void ParseDeform(const char **text) {
+void ParseDeform(shaderBuild_s &build, const char **text) {
     const char *token = Token(text);
     if (!token[0]) return;
-    if (shader.numDeforms == MAX_SHADER_DEFORMS) {
-        ri->Printf(PRINT_ALL, "^3WARNING: MAX_SHADER_DEFORMS in '%s'\n", shader.name);
+    if (build.shader.numDeforms == MAX_SHADER_DEFORMS) {
+        ri->Printf(PRINT_ALL, "^3WARNING: MAX_SHADER_DEFORMS in '%s'\n", build.shader.name);
         SkipRestOfLine(text);
         return;
     }
@@ -314,9 +315,9 @@ void ParseDeform(const char **text) {
             ds.deformationSpread = 100.0f;
             ri->Printf(PRINT_ALL,
                        "^3WARNING: illegal div value of 0 in deformVertexes command for shader '%s'\n",
-                       shader.name);
+                       build.shader.name);
         }
-        ParseWaveForm(text, &ds.deformationWave);
+        ParseWaveForm(build, text, &ds.deformationWave);
         ds.deformation = 1;
     } else if (!K_stricmp(token, "normal")) {
         ds.deformationWave.amplitude = NextFloat(text);
@@ -324,18 +325,18 @@ void ParseDeform(const char **text) {
         ds.deformation = 2;
     } else if (!K_stricmp(token, "move")) {
         for (int i = 0; i < 3; i++) ds.moveVector[i] = NextFloat(text);
-        ParseWaveForm(text, &ds.deformationWave);
+        ParseWaveForm(build, text, &ds.deformationWave);
         ds.deformation = 4;
     } else {
-        Warn("^3WARNING: unknown deformVertexes subtype '%s' found in shader '%s'\n", token, shader.name);
+        Warn("^3WARNING: unknown deformVertexes subtype '%s' found in shader '%s'\n", token, build.shader.name);
         return;
     }
     deformStage_s *block = (deformStage_s *)ri->Hunk_Alloc((int)sizeof(deformStage_s), h_low);
     *block = ds;
-    shader.deforms[shader.numDeforms++] = block;
+    build.shader.deforms[build.shader.numDeforms++] = block;
 }
 
-void ParseSkyParms(const char **text) {
+void ParseSkyParms(shaderBuild_s &build, const char **text) {
     static const char *const suf[6] = {"rt", "lf", "bk", "ft", "up", "dn"};
     struct skyParms_s {  // 28 bytes
         float cloudHeight;
@@ -353,25 +354,25 @@ void ParseSkyParms(const char **text) {
     sky->cloudHeight = height == 0.0f ? 512.0f : height;
     token = Token(text);
     if (strcmp(token, "-"))
-        ri->Printf(PRINT_ALL, "^3WARNING: in shader '%s' 'skyParms', innerbox is not supported!", shader.name);
-    shader.sky = sky;
+        ri->Printf(PRINT_ALL, "^3WARNING: in shader '%s' 'skyParms', innerbox is not supported!", build.shader.name);
+    build.shader.sky = sky;
 }
 
-void ParseFogParms(const char **text) {
+void ParseFogParms(shaderBuild_s &build, const char **text) {
     struct fogParms_s {  // 16 bytes
         vec3_t color;
         float depthForOpaque;
     } fog;
-    if (!ParseVector(text, 3, fog.color)) return;
+    if (!ParseVector(build, text, 3, fog.color)) return;
     const char *token = Token(text);
     if (!token[0]) {
-        ri->Printf(PRINT_ALL, "^3WARNING: missing parm for 'fogParms' keyword in shader '%s'\n", shader.name);
+        ri->Printf(PRINT_ALL, "^3WARNING: missing parm for 'fogParms' keyword in shader '%s'\n", build.shader.name);
         return;
     }
     fog.depthForOpaque = (float)atof(token);
     fogParms_s *block = (fogParms_s *)ri->Hunk_Alloc((int)sizeof(fogParms_s), h_low);
     *block = fog;
-    shader.fogParms = block;
+    build.shader.fogParms = block;
     SkipRestOfLine(text);
 }
 
@@ -388,21 +389,21 @@ void ParseSun(const char **text) {
     SkipRestOfLine(text);
 }
 
-void ApplySurfaceParm(const char *name) {
+void ApplySurfaceParm(shaderBuild_s &build, const char *name) {
     for (const infoParm_s &p : infoParms) {
         if (K_stricmp(name, p.name)) continue;
-        shader.surfaceFlags |= p.surfaceFlags;
-        shader.contentFlags = (int)(((uint32_t)shader.contentFlags | (uint32_t)p.contents) & p.clearSolid);
+        build.shader.surfaceFlags |= p.surfaceFlags;
+        build.shader.contentFlags = (int)(((uint32_t)build.shader.contentFlags | (uint32_t)p.contents) & p.clearSolid);
         return;
     }
 }
 
 // The general keywords; false when the shader must become a default one.
-bool ParseGeneralKeyword(const char *token, const char **text) {
+bool ParseGeneralKeyword(shaderBuild_s &build, const char *token, const char **text) {
     if (!K_stricmpn(token, "qer", 3)) {
         SkipRestOfLine(text);
     } else if (!K_stricmp(token, "material") || !K_stricmp(token, "lxmap_material")) {
-        ParseMaterial(text);
+        ParseMaterial(build, text);
     } else if (!K_stricmp(token, "sun") || !K_stricmp(token, "lxmap_sun") || !K_stricmp(token, "lxmap_sunExt")) {
         ParseSun(text);
     } else if (!K_stricmp(token, "surfacelight") || !K_stricmp(token, "lxmap_surfacelight")) {
@@ -410,47 +411,47 @@ bool ParseGeneralKeyword(const char *token, const char **text) {
     } else if (!K_stricmp(token, "lightColor") || !K_stricmp(token, "tesssize") || !K_stricmpn(token, "lxmap", 5)) {
         SkipRestOfLine(text);
     } else if (!K_stricmp(token, "deformvertexes") || !K_stricmp(token, "deform")) {
-        ParseDeform(text);
+        ParseDeform(build, text);
     } else if (!K_stricmp(token, "clampTime")) {
         const char *t = Token(text);
-        if (t[0]) shader.clampTime = (float)atof(t);
+        if (t[0]) build.shader.clampTime = (float)atof(t);
     } else if (!K_stricmp(token, "surfaceParm")) {
-        ApplySurfaceParm(Token(text));
+        ApplySurfaceParm(build, Token(text));
     } else if (!K_stricmp(token, "nomipmaps")) {
-        shader.noMipMaps = 1;
-        shader.noPicMip = 1;
+        build.shader.noMipMaps = 1;
+        build.shader.noPicMip = 1;
     } else if (!K_stricmp(token, "nopicmip")) {
-        shader.noPicMip = 1;
+        build.shader.noPicMip = 1;
     } else if (!K_stricmp(token, "noglfog")) {
-        shader.noGLFog = 1;
+        build.shader.noGLFog = 1;
     } else if (!K_stricmp(token, "polygonOffset")) {
-        shader.polygonOffset = 1;
+        build.shader.polygonOffset = 1;
     } else if (!K_stricmp(token, "noTC")) {
-        shader.noTC = 1;
+        build.shader.noTC = 1;
     } else if (!K_stricmp(token, "entityMergable")) {
-        shader.entityMergable = 1;
+        build.shader.entityMergable = 1;
     } else if (!K_stricmp(token, "fogParms")) {
-        ParseFogParms(text);
+        ParseFogParms(build, text);
     } else if (!K_stricmp(token, "portal")) {
-        shader.sort = SORT_PORTAL;
+        build.shader.sort = SORT_PORTAL;
     } else if (!K_stricmp(token, "skyparms")) {
-        ParseSkyParms(text);
+        ParseSkyParms(build, text);
     } else if (!K_stricmp(token, "light")) {
         Token(text);
     } else if (!K_stricmp(token, "cull")) {
         const char *t = Token(text);
         if (!K_stricmp(t, "none") || !K_stricmp(t, "twosided") || !K_stricmp(t, "disable"))
-            shader.cullType = 2;
+            build.shader.cullType = 2;
         else if (!K_stricmp(t, "back") || !K_stricmp(t, "backside") || !K_stricmp(t, "backsided"))
-            shader.cullType = 1;
+            build.shader.cullType = 1;
         else
-            Warn("^3WARNING: invalid cull parm '%s' in shader '%s'\n", t, shader.name);
+            Warn("^3WARNING: invalid cull parm '%s' in shader '%s'\n", t, build.shader.name);
     } else if (!K_stricmp(token, "sort")) {
         const char *t = Token(text);
         int named = Lookup(sortNames, t, -1);
-        shader.sort = named >= 0 ? (float)named : (float)atof(t);
+        build.shader.sort = named >= 0 ? (float)named : (float)atof(t);
     } else {
-        Warn("^3WARNING: unknown general shader parameter '%s' in '%s'\n", token, shader.name);
+        Warn("^3WARNING: unknown general shader parameter '%s' in '%s'\n", token, build.shader.name);
         return false;
     }
     return true;
@@ -470,46 +471,46 @@ const char *FindShaderInShaderText(const char *strippedName) {
 }
 
 // Parses the shader's script into the build area; false on failure.
-bool ParseShader(const char **text) {
+bool ParseShader(shaderBuild_s &build, const char **text) {
     const char *token = Token(text, true);
     if (strcmp(token, "{")) {
-        Warn("^3WARNING: expecting '{', found '%s' instead in shader '%s'\n", token, shader.name);
+        Warn("^3WARNING: expecting '{', found '%s' instead in shader '%s'\n", token, build.shader.name);
         return false;
     }
     int s = 0;
     for (;;) {
         token = Token(text, true);
         if (!token[0]) {
-            ri->Printf(PRINT_ALL, "^3WARNING: no concluding '}' in shader %s\n", shader.name);
+            ri->Printf(PRINT_ALL, "^3WARNING: no concluding '}' in shader %s\n", build.shader.name);
             return false;
         }
         if (!strcmp(token, "}")) break;
         if (!strcmp(token, "{")) {
             if (s >= MAX_SHADER_STAGES) {
-                ri->Printf(PRINT_WARNING, "WARNING: too many stages in shader %s (max is %i)\n", shader.name,
+                ri->Printf(PRINT_WARNING, "WARNING: too many stages in shader %s (max is %i)\n", build.shader.name,
                            MAX_SHADER_STAGES);
                 return false;
             }
-            if (!ParseStage(&stages[s], text)) return false;
-            stages[s].active = ktrue;
+            if (!ParseStage(build, &build.stages[s], text)) return false;
+            build.stages[s].active = ktrue;
             s++;
             continue;
         }
-        if (!ParseGeneralKeyword(token, text)) return false;
+        if (!ParseGeneralKeyword(build, token, text)) return false;
     }
-    return s > 0 || shader.sky || (shader.contentFlags & CONTENTFLAG_FOG);
+    return s > 0 || build.shader.sky || (build.shader.contentFlags & CONTENTFLAG_FOG);
 }
 
-shaderRecord_s *DefaultShader(void) {
+shaderRecord_s *DefaultShader(shaderBuild_s &build) {
     char name[MAX_KPATH];
     int lightmapIndex[4];
     byte styles[4];
-    K_strncpyz(name, shader.name, sizeof(name));
-    memcpy(lightmapIndex, shader.lightmapIndex, sizeof(lightmapIndex));
-    memcpy(styles, shader.styles, sizeof(styles));
-    R_BeginShader(name, lightmapIndex, styles);
-    shader.defaultShader = 1;
-    return FinishShader();
+    K_strncpyz(name, build.shader.name, sizeof(name));
+    memcpy(lightmapIndex, build.shader.lightmapIndex, sizeof(lightmapIndex));
+    memcpy(styles, build.shader.styles, sizeof(styles));
+    R_BeginShader(build, name, lightmapIndex, styles);
+    build.shader.defaultShader = 1;
+    return FinishShader(build);
 }
 
 int HandleOf(const shaderRecord_s *sh) { return !sh || sh->defaultShader ? 0 : sh->index; }
@@ -522,67 +523,69 @@ bool NameTooLong(const char *name) {
 
 }  // namespace
 
-int NameToGenFunc(const char *funcname) {
+void R_SetShaderText(const char *text) { s_shaderText = text; }
+
+int NameToGenFunc(const shaderBuild_s &build, const char *funcname) {
     int func = Lookup(genFuncNames, funcname, 0);
     if (func) return func;
-    Warn("^3WARNING: invalid genfunc name '%s' in shader '%s'\n", funcname, shader.name);
+    Warn("^3WARNING: invalid genfunc name '%s' in shader '%s'\n", funcname, build.shader.name);
     return 1;
 }
 
-void ParseWaveForm(const char **text, waveForm_s *wave) {
+void ParseWaveForm(const shaderBuild_s &build, const char **text, waveForm_s *wave) {
     float *parts[4] = {&wave->base, &wave->amplitude, &wave->phase, &wave->frequency};
     const char *token = Token(text);
     if (!token[0]) {
-        ri->Printf(PRINT_ALL, "^3WARNING: missing waveform parm in shader '%s'\n", shader.name);
+        ri->Printf(PRINT_ALL, "^3WARNING: missing waveform parm in shader '%s'\n", build.shader.name);
         return;
     }
-    wave->func = NameToGenFunc(token);
+    wave->func = NameToGenFunc(build, token);
     for (float *part : parts) {
         token = Token(text);
         if (!token[0]) {
-            ri->Printf(PRINT_ALL, "^3WARNING: missing waveform parm in shader '%s'\n", shader.name);
+            ri->Printf(PRINT_ALL, "^3WARNING: missing waveform parm in shader '%s'\n", build.shader.name);
             return;
         }
         *part = (float)atof(token);
     }
 }
 
-kboolean ParseVector(const char **text, int count, float *v) {
+kboolean ParseVector(const shaderBuild_s &build, const char **text, int count, float *v) {
     const char *token = Token(text);
     if (strcmp(token, "(")) {
-        ri->Printf(PRINT_ALL, "^3WARNING: missing parenthesis in shader '%s'\n", shader.name);
+        ri->Printf(PRINT_ALL, "^3WARNING: missing parenthesis in shader '%s'\n", build.shader.name);
         return kfalse;
     }
     for (int i = 0; i < count; i++) {
         token = Token(text);
         if (!token[0]) {
-            ri->Printf(PRINT_ALL, "^3WARNING: missing vector element in shader '%s'\n", shader.name);
+            ri->Printf(PRINT_ALL, "^3WARNING: missing vector element in shader '%s'\n", build.shader.name);
             return kfalse;
         }
         v[i] = (float)atof(token);
     }
     token = Token(text);
     if (strcmp(token, ")")) {
-        ri->Printf(PRINT_ALL, "^3WARNING: missing parenthesis in shader '%s'\n", shader.name);
+        ri->Printf(PRINT_ALL, "^3WARNING: missing parenthesis in shader '%s'\n", build.shader.name);
         return kfalse;
     }
     return ktrue;
 }
 
-void ParseMaterial(const char **text) {
+void ParseMaterial(shaderBuild_s &build, const char **text) {
     const char *token = Token(text);
     if (!token[0]) {
-        ri->Printf(PRINT_ALL, "^3WARNING: missing material in shader '%s'\n", shader.name);
+        ri->Printf(PRINT_ALL, "^3WARNING: missing material in shader '%s'\n", build.shader.name);
         return;
     }
     for (int i = 0; i < 32; i++)
         if (!K_stricmp(token, materialNames[i])) {
-            shader.surfaceFlags |= i;
+            build.shader.surfaceFlags |= i;
             return;
         }
 }
 
-kboolean ParseStage(shaderStage_s *stage, const char **text) {
+kboolean ParseStage(shaderBuild_s &build, shaderStage_s *stage, const char **text) {
     int depthMaskBits = GLS_DEPTHMASK_TRUE, blendSrcBits = 0, blendDstBits = 0, atestBits = 0, depthFuncBits = 0;
     bool depthMaskExplicit = false;
     textureBundle_s &bundle = stage->bundle[0];
@@ -625,7 +628,7 @@ kboolean ParseStage(shaderStage_s *stage, const char **text) {
         } else if (!K_stricmp(token, "alphaFunc")) {
             token = Token(text);
             int bits = Lookup(alphaFuncNames, token, 0);
-            if (!bits) Warn("^3WARNING: invalid alphaFunc name '%s' in shader '%s'\n", token, shader.name);
+            if (!bits) Warn("^3WARNING: invalid alphaFunc name '%s' in shader '%s'\n", token, build.shader.name);
             atestBits = bits;
         } else if (!K_stricmp(token, "depthfunc")) {
             depthFuncBits = Lookup(depthFuncNames, Token(text), depthFuncBits);
@@ -643,14 +646,14 @@ kboolean ParseStage(shaderStage_s *stage, const char **text) {
                 blendSrcBits = Lookup(srcBlendNames, token, 0);
                 if (!blendSrcBits) {
                     Warn("^3WARNING: unknown blend mode '%s' in shader '%s', substituting GL_ONE\n", token,
-                         shader.name);
+                         build.shader.name);
                     blendSrcBits = GLS_SRCBLEND_ONE;
                 }
                 token = Token(text);
                 blendDstBits = Lookup(dstBlendNames, token, 0);
                 if (!blendDstBits) {
                     Warn("^3WARNING: unknown blend mode '%s' in shader '%s', substituting GL_ONE\n", token,
-                         shader.name);
+                         build.shader.name);
                     blendDstBits = GLS_DSTBLEND_ONE;
                 }
             }
@@ -658,26 +661,26 @@ kboolean ParseStage(shaderStage_s *stage, const char **text) {
         } else if (!K_stricmp(token, "rgbGen")) {
             token = Token(text);
             if (!K_stricmp(token, "wave")) {
-                ParseWaveForm(text, &stage->rgbWave);
+                ParseWaveForm(build, text, &stage->rgbWave);
                 stage->rgbGen = 8;
             } else if (!K_stricmp(token, "const")) {
                 vec3_t color = {0, 0, 0};
-                ParseVector(text, 3, color);
+                ParseVector(build, text, 3, color);
                 for (int i = 0; i < 3; i++) stage->constantColor[i] = ColorByte(color[i]);
                 stage->rgbGen = 12;
             } else {
                 int gen = Lookup(rgbGenNames, token, 0);
                 if (gen) stage->rgbGen = gen;
                 if (gen == CGEN_VERTEX && stage->alphaGen == AGEN_IDENTITY) stage->alphaGen = AGEN_VERTEX;
-                if (gen == 10 && shader.lightmapIndex[0] != -1)
+                if (gen == 10 && build.shader.lightmapIndex[0] != -1)
                     ri->Printf(PRINT_ALL,
                                "^1ERROR: rgbGen lightingDiffuseEntity used on a misc_model! in shader '%s'\n",
-                               shader.name);
+                               build.shader.name);
             }
         } else if (!K_stricmp(token, "alphaGen")) {
             token = Token(text);
             if (!K_stricmp(token, "wave")) {
-                ParseWaveForm(text, &stage->alphaWave);
+                ParseWaveForm(build, text, &stage->alphaWave);
                 stage->alphaGen = 7;
             } else if (!K_stricmp(token, "const")) {
                 stage->constantColor[3] = ColorByte(NextFloat(text));
@@ -689,10 +692,10 @@ kboolean ParseStage(shaderStage_s *stage, const char **text) {
                     ri->Printf(PRINT_ALL,
                                "^3WARNING: missing range parameter for alphaGen portal in shader '%s', defaulting "
                                "to 256\n",
-                               shader.name);
-                    shader.portalRange = 256;
+                               build.shader.name);
+                    build.shader.portalRange = 256;
                 } else {
-                    shader.portalRange = (float)atof(token);
+                    build.shader.portalRange = (float)atof(token);
                 }
             } else {
                 stage->alphaGen = Lookup(alphaGenNames, token, stage->alphaGen);
@@ -702,27 +705,27 @@ kboolean ParseStage(shaderStage_s *stage, const char **text) {
             if (!K_stricmp(token, "vector")) {
                 vec3_t *vectors = (vec3_t *)ri->Hunk_Alloc(2 * (int)sizeof(vec3_t), h_low);
                 memset(vectors, 0, 2 * sizeof(vec3_t));
-                ParseVector(text, 3, vectors[0]);
-                ParseVector(text, 3, vectors[1]);
+                ParseVector(build, text, 3, vectors[0]);
+                ParseVector(build, text, 3, vectors[1]);
                 bundle.tcGenVectors = vectors;
                 bundle.tcGen = 9;
             } else {
                 bundle.tcGen = Lookup(tcGenNames, token, bundle.tcGen);
             }
         } else if (!K_stricmp(token, "tcMod")) {
-            ParseTexMod(text, stage);
+            ParseTexMod(build, text, stage);
         } else if (!K_stricmp(token, "depthwrite")) {
             depthMaskBits = GLS_DEPTHMASK_TRUE;
             depthMaskExplicit = true;
         } else if (!K_stricmp(token, "glow")) {
             stage->glow = ktrue;
-            shader.hasGlow = 1;
+            build.shader.hasGlow = 1;
         } else if (!K_stricmp(token, "surfaceSprites")) {
             ParseSurfaceSprites(text, stage);
         } else if (!K_stricmpn(token, "ss", 2)) {
-            ParseSurfaceSpriteOptional(token, text, stage);
+            ParseSurfaceSpriteOptional(build, token, text, stage);
         } else {
-            Warn("^3WARNING: unknown parameter '%s' in shader '%s'\n", token, shader.name);
+            Warn("^3WARNING: unknown parameter '%s' in shader '%s'\n", token, build.shader.name);
             return kfalse;
         }
     }
@@ -740,22 +743,22 @@ kboolean ParseStage(shaderStage_s *stage, const char **text) {
     return ktrue;
 }
 
-int R_FinishStages(bool *hasLightmapStage) {
+int R_FinishStages(shaderBuild_s &build, bool *hasLightmapStage) {
     *hasLightmapStage = false;
     int numActive = 0;
-    for (const shaderStage_s &st : stages)
+    for (const shaderStage_s &st : build.stages)
         if (st.active) numActive++;
     if (!numActive) return 0;
 
     // Extra lightmap styles: copies of the lightmap stage blended onto it.
     for (int i = 0; i < MAX_SHADER_STAGES; i++) {
-        if (!stages[i].active || !stages[i].bundle[0].isLightmap) continue;
+        if (!build.stages[i].active || !build.stages[i].bundle[0].isLightmap) continue;
         int insert = i + 1;
-        for (int style = 1; style < 4 && shader.styles[style] != 255; style++) {
-            if (insert >= MAX_SHADER_STAGES || stages[MAX_SHADER_STAGES - 1].active) break;
-            memmove(&stages[insert + 1], &stages[insert], sizeof(shaderStage_s) * (size_t)(MAX_SHADER_STAGES - insert - 1));
-            stages[insert] = stages[i];
-            stages[insert].stateBits = GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE | GLS_DEPTHFUNC_EQUAL;
+        for (int style = 1; style < 4 && build.shader.styles[style] != 255; style++) {
+            if (insert >= MAX_SHADER_STAGES || build.stages[MAX_SHADER_STAGES - 1].active) break;
+            memmove(&build.stages[insert + 1], &build.stages[insert], sizeof(shaderStage_s) * (size_t)(MAX_SHADER_STAGES - insert - 1));
+            build.stages[insert] = build.stages[i];
+            build.stages[insert].stateBits = GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE | GLS_DEPTHFUNC_EQUAL;
             insert++;
         }
         break;
@@ -763,10 +766,10 @@ int R_FinishStages(bool *hasLightmapStage) {
 
     int count = 0;
     for (int i = 0; i < MAX_SHADER_STAGES; i++) {
-        shaderStage_s &st = stages[i];
+        shaderStage_s &st = build.stages[i];
         if (!st.active) continue;
         if (!st.bundle[0].image[0]) {
-            ri->Printf(PRINT_ALL, "^3Shader %s has a stage with no image\n", shader.name);
+            ri->Printf(PRINT_ALL, "^3Shader %s has a stage with no image\n", build.shader.name);
             st.active = kfalse;
             continue;
         }
@@ -777,16 +780,16 @@ int R_FinishStages(bool *hasLightmapStage) {
         if (st.bundle[0].isLightmap) *hasLightmapStage = true;
         if (!st.bundle[0].tcGen) st.bundle[0].tcGen = st.bundle[0].isLightmap ? TCGEN_LIGHTMAP : TCGEN_TEXTURE;
         uint32_t blend = st.stateBits & (GLS_SRCBLEND_BITS | GLS_DSTBLEND_BITS);
-        if (blend && shader.sort == 0.0f) {
+        if (blend && build.shader.sort == 0.0f) {
             if (st.stateBits & GLS_DEPTHMASK_TRUE)
-                shader.sort = SORT_SEE_THROUGH;
+                build.shader.sort = SORT_SEE_THROUGH;
             else if (blend == (GLS_SRCBLEND_ONE | GLS_DSTBLEND_ONE))
-                shader.sort = SORT_BLEND1;
+                build.shader.sort = SORT_BLEND1;
             else
-                shader.sort = SORT_BLEND0;
+                build.shader.sort = SORT_BLEND0;
         }
         if (count != i) {
-            stages[count] = st;
+            build.stages[count] = st;
             memset(&st, 0, sizeof(st));
         }
         count++;
@@ -811,11 +814,12 @@ shaderRecord_s *R_FindShader(const char *name, const int *lightmapIndex, const b
     char strippedName[MAX_KPATH];
     COM_StripExtension(name, strippedName, sizeof(strippedName));
     if (shaderRecord_s *sh = R_LookupShader(strippedName, lightmapIndex, styles)) return sh;
-    R_BeginShader(strippedName, lightmapIndex, styles);
+    shaderBuild_s build;
+    R_BeginShader(build, strippedName, lightmapIndex, styles);
     const char *text = FindShaderInShaderText(strippedName);
-    if (!text || !ParseShader(&text)) return DefaultShader();
-    shader.explicitlyDefined = 1;
-    return FinishShader();
+    if (!text || !ParseShader(build, &text)) return DefaultShader(build);
+    build.shader.explicitlyDefined = 1;
+    return FinishShader(build);
 }
 
 int RE_RegisterShaderLightMap(const char *name, const int *lightmapIndex, const byte *styles) {
@@ -837,8 +841,9 @@ int RE_RegisterShaderFromImage(const char *name, const int *lightmapIndex, const
     char strippedName[MAX_KPATH];
     COM_StripExtension(name, strippedName, sizeof(strippedName));
     if (shaderRecord_s *sh = R_LookupShader(strippedName, lightmapIndex, styles)) return HandleOf(sh);
-    R_BeginShader(strippedName, lightmapIndex, styles);
-    shaderStage_s &first = stages[0];
+    shaderBuild_s build;
+    R_BeginShader(build, strippedName, lightmapIndex, styles);
+    shaderStage_s &first = build.stages[0];
     first.active = ktrue;
     first.bundle[0].image[0] = image;
     switch (lightmapIndex[0]) {
@@ -861,13 +866,13 @@ int RE_RegisterShaderFromImage(const char *name, const int *lightmapIndex, const
         first.bundle[0].isLightmap = ktrue;
         first.rgbGen = CGEN_IDENTITY;
         first.stateBits = GLS_DEPTHMASK_TRUE;
-        stages[1].active = ktrue;
-        stages[1].bundle[0].image[0] = image;
-        stages[1].rgbGen = CGEN_IDENTITY;
-        stages[1].stateBits = GLS_SRCBLEND_DST_COLOR | GLS_DSTBLEND_ZERO;
+        build.stages[1].active = ktrue;
+        build.stages[1].bundle[0].image[0] = image;
+        build.stages[1].rgbGen = CGEN_IDENTITY;
+        build.stages[1].stateBits = GLS_SRCBLEND_DST_COLOR | GLS_DSTBLEND_ZERO;
         break;
     }
-    return HandleOf(FinishShader());
+    return HandleOf(FinishShader(build));
 }
 
 void R_RemapShader(const char *shaderName, const char *newShaderName, const char *timeOffset) {

@@ -11,10 +11,10 @@ namespace {
 class ShaderScript : public ::testing::Test {
 protected:
     void SetUp() override { mdltest::NewLevel(); }
-    void TearDown() override { s_shaderText = nullptr; }
+    void TearDown() override { R_SetShaderText(nullptr); }
     shaderRecord_s *Find(const std::string &text, const char *name = "textures/test") {
         script = text;
-        s_shaderText = script.c_str();
+        R_SetShaderText(script.c_str());
         return R_FindShader(name, lightmapsNone, stylesDefault, ktrue);
     }
     std::string script;
@@ -207,7 +207,7 @@ TEST_F(ShaderScript, RegistrationWithoutText) {
 
 TEST_F(ShaderScript, RegisterRemapAndFromImage) {
     script = "textures/a\n{\n{\nmap $whiteimage\n}\n}\ntextures/b\n{\n{\nmap $whiteimage\n}\n}\n";
-    s_shaderText = script.c_str();
+    R_SetShaderText(script.c_str());
     int a = RE_RegisterShader("textures/a");  // the level's first shader: handle 0
     int b = RE_RegisterShaderNoMip("textures/b.tga");
     EXPECT_STREQ(R_GetShaderByHandle(a)->name, "textures/a");
