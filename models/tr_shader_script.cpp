@@ -585,10 +585,196 @@ void ParseMaterial(shaderBuild_s &build, const char **text) {
         }
 }
 
-kboolean ParseStage(shaderBuild_s &build, shaderStage_s *stage, const char **text) {
-    int depthMaskBits = GLS_DEPTHMASK_TRUE, blendSrcBits = 0, blendDstBits = 0, atestBits = 0, depthFuncBits = 0;
-    bool depthMaskExplicit = false;
+namespace {
+
+// The state bits a stage collects while it is parsed.
+struct stageBits_s {
+    int depthMask = GLS_DEPTHMASK_TRUE, blendSrc = 0, blendDst = 0, atest = 0, depthFunc = 0;
+    bool depthMaskExplicit = false;  // "depthwrite" keeps depth writing under a blend
+};
+
+bool IsImageKeyword(const char *token) {
+    return !K_stricmp(token, "map") || !K_stricmp(token, "clampmap") || !K_stricmp(token, "animMap") ||
+           !K_stricmp(token, "clampanimMap") || !K_stricmp(token, "oneshotanimMap");
+}
+
+// "map", "clampmap" and the animated maps; false when an image cannot load.
+bool ParseStageImage(const char *keyword, const char **text, textureBundle_s &bundle) {
+    if (!K_stricmp(keyword, "map")) {
+        const char *token = Token(text);
+        if (!K_stricmp(token, "$whiteimage")) {
+            bundle.image[0] = &trWhiteImage;
+        } else if (!K_stricmp(token, "$lightmap")) {
+            bundle.isLightmap = ktrue;
+            // No level lightmap loads here: the white image stands in.
+            bundle.image[0] = &trWhiteImage;
+        } else if (!(bundle.image[0] = FindImage(token))) {
+            return false;
+        }
+        return true;
+    }
+    if (!K_stricmp(keyword, "clampmap")) return (bundle.image[0] = FindImage(Token(text))) != nullptr;
+    if (!K_stricmp(keyword, "oneshotanimMap")) bundle.oneShotAnimMap = ktrue;
+    bundle.imageAnimationSpeed = NextFloat(text);
+    for (;;) {
+        const char *token = Token(text);
+        if (!token[0]) break;
+        if (bundle.numImageAnimations < MAX_IMAGE_ANIMATIONS) {
+            image_s *image = FindImage(token);
+            if (!image) return false;
+            bundle.image[bundle.numImageAnimations++] = image;
+        }
+    }
+    return true;
+}
+
+void ParseBlendFunc(const shaderBuild_s &build, const char **text, stageBits_s &bits) {
+    const char *token = Token(text);
+    if (!K_stricmp(token, "add")) {
+        bits.blendSrc = GLS_SRCBLEND_ONE, bits.blendDst = GLS_DSTBLEND_ONE;
+    } else if (!K_stricmp(token, "filter")) {
+        bits.blendSrc = GLS_SRCBLEND_DST_COLOR, bits.blendDst = GLS_DSTBLEND_ZERO;
+    } else if (!K_stricmp(token, "blend")) {
+        bits.blendSrc = GLS_SRCBLEND_SRC_ALPHA, bits.blendDst = GLS_DSTBLEND_ONE_MINUS_SRC_ALPHA;
+    } else {
+        bits.blendSrc = Lookup(srcBlendNames, token, 0);
+        if (!bits.blendSrc) {
+            Warn("^3WARNING: unknown blend mode '%s' in shader '%s', substituting GL_ONE\n", token,
+                 build.shader.name);
+            bits.blendSrc = GLS_SRCBLEND_ONE;
+        }
+        token = Token(text);
+        bits.blendDst = Lookup(dstBlendNames, token, 0);
+        if (!bits.blendDst) {
+            Warn("^3WARNING: unknown blend mode '%s' in shader '%s', substituting GL_ONE\n", token,
+                 build.shader.name);
+            bits.blendDst = GLS_DSTBLEND_ONE;
+        }
+    }
+    if (!bits.depthMaskExplicit) bits.depthMask = 0;
+}
+
+void ParseRgbGen(const shaderBuild_s &build, const char **text, shaderStage_s *stage) {
+    const char *token = Token(text);
+    if (!K_stricmp(token, "wave")) {
+        ParseWaveForm(build, text, &stage->rgbWave);
+        stage->rgbGen = 8;
+    } else if (!K_stricmp(token, "const")) {
+        vec3_t color = {0, 0, 0};
+        ParseVector(build, text, 3, color);
+        for (int i = 0; i < 3; i++) stage->constantColor[i] = ColorByte(color[i]);
+        stage->rgbGen = 12;
+    } else {
+        int gen = Lookup(rgbGenNames, token, 0);
+        if (gen) stage->rgbGen = gen;
+        if (gen == CGEN_VERTEX && stage->alphaGen == AGEN_IDENTITY) stage->alphaGen = AGEN_VERTEX;
+        if (gen == 10 && build.shader.lightmapIndex[0] != -1)
+            ri->Printf(PRINT_ALL, "^1ERROR: rgbGen lightingDiffuseEntity used on a misc_model! in shader '%s'\n",
+                       build.shader.name);
+    }
+}
+
+void ParseAlphaGen(shaderBuild_s &build, const char **text, shaderStage_s *stage) {
+    const char *token = Token(text);
+    if (!K_stricmp(token, "wave")) {
+        ParseWaveForm(build, text, &stage->alphaWave);
+        stage->alphaGen = 7;
+    } else if (!K_stricmp(token, "const")) {
+        stage->constantColor[3] = ColorByte(NextFloat(text));
+        stage->alphaGen = 10;
+    } else if (!K_stricmp(token, "portal")) {
+        stage->alphaGen = 8;
+        token = Token(text);
+        if (!token[0]) {
+            ri->Printf(PRINT_ALL,
+                       "^3WARNING: missing range parameter for alphaGen portal in shader '%s', defaulting "
+                       "to 256\n",
+                       build.shader.name);
+            build.shader.portalRange = 256;
+        } else {
+            build.shader.portalRange = (float)atof(token);
+        }
+    } else {
+        stage->alphaGen = Lookup(alphaGenNames, token, stage->alphaGen);
+    }
+}
+
+void ParseTcGen(const shaderBuild_s &build, const char **text, textureBundle_s &bundle) {
+    const char *token = Token(text);
+    if (!K_stricmp(token, "vector")) {
+        vec3_t *vectors = (vec3_t *)ri->Hunk_Alloc(2 * (int)sizeof(vec3_t), h_low);
+        memset(vectors, 0, 2 * sizeof(vec3_t));
+        ParseVector(build, text, 3, vectors[0]);
+        ParseVector(build, text, 3, vectors[1]);
+        bundle.tcGenVectors = vectors;
+        bundle.tcGen = 9;
+    } else {
+        bundle.tcGen = Lookup(tcGenNames, token, bundle.tcGen);
+    }
+}
+
+// One stage keyword other than the image ones; false when the stage fails.
+bool ParseStageKeyword(shaderBuild_s &build, const char *token, const char **text, shaderStage_s *stage,
+                       stageBits_s &bits) {
     textureBundle_s &bundle = stage->bundle[0];
+    if (!K_stricmp(token, "videoMap")) {
+        Token(text);
+        bundle.videoMapHandle = -1;
+    } else if (!K_stricmp(token, "alphaFunc")) {
+        token = Token(text);
+        int atest = Lookup(alphaFuncNames, token, 0);
+        if (!atest) Warn("^3WARNING: invalid alphaFunc name '%s' in shader '%s'\n", token, build.shader.name);
+        bits.atest = atest;
+    } else if (!K_stricmp(token, "depthfunc")) {
+        bits.depthFunc = Lookup(depthFuncNames, Token(text), bits.depthFunc);
+    } else if (!K_stricmp(token, "detail")) {
+        stage->isDetail = ktrue;
+    } else if (!K_stricmp(token, "blendfunc")) {
+        ParseBlendFunc(build, text, bits);
+    } else if (!K_stricmp(token, "rgbGen")) {
+        ParseRgbGen(build, text, stage);
+    } else if (!K_stricmp(token, "alphaGen")) {
+        ParseAlphaGen(build, text, stage);
+    } else if (!K_stricmp(token, "texgen") || !K_stricmp(token, "tcGen")) {
+        ParseTcGen(build, text, bundle);
+    } else if (!K_stricmp(token, "tcMod")) {
+        ParseTexMod(build, text, stage);
+    } else if (!K_stricmp(token, "depthwrite")) {
+        bits.depthMask = GLS_DEPTHMASK_TRUE;
+        bits.depthMaskExplicit = true;
+    } else if (!K_stricmp(token, "glow")) {
+        stage->glow = ktrue;
+        build.shader.hasGlow = 1;
+    } else if (!K_stricmp(token, "surfaceSprites")) {
+        ParseSurfaceSprites(text, stage);
+    } else if (!K_stricmpn(token, "ss", 2)) {
+        ParseSurfaceSpriteOptional(build, token, text, stage);
+    } else {
+        Warn("^3WARNING: unknown parameter '%s' in shader '%s'\n", token, build.shader.name);
+        return false;
+    }
+    return true;
+}
+
+// The stage's closing "}": default generators and the state bits.
+void CloseStage(shaderStage_s *stage, stageBits_s &bits) {
+    if (stage->rgbGen == 0)
+        stage->rgbGen = bits.blendSrc == GLS_SRCBLEND_ONE || bits.blendSrc == GLS_SRCBLEND_SRC_ALPHA
+                            ? CGEN_IDENTITY_LIGHTING
+                            : CGEN_IDENTITY;
+    if (bits.blendSrc == GLS_SRCBLEND_ONE && bits.blendDst == GLS_DSTBLEND_ZERO) {
+        bits.blendSrc = bits.blendDst = 0;
+        bits.depthMask = GLS_DEPTHMASK_TRUE;
+    }
+    if (stage->alphaGen == AGEN_IDENTITY && (stage->rgbGen == CGEN_LIGHTING_DIFFUSE || stage->rgbGen == CGEN_IDENTITY))
+        stage->alphaGen = AGEN_SKIP;
+    stage->stateBits = (uint32_t)(bits.depthFunc | bits.atest | bits.depthMask | bits.blendSrc | bits.blendDst);
+}
+
+}  // namespace
+
+kboolean ParseStage(shaderBuild_s &build, shaderStage_s *stage, const char **text) {
+    stageBits_s bits;
     for (;;) {
         const char *token = Token(text, true);
         if (!token[0]) {
@@ -596,150 +782,11 @@ kboolean ParseStage(shaderBuild_s &build, shaderStage_s *stage, const char **tex
             return kfalse;
         }
         if (!strcmp(token, "}")) break;
-        if (!K_stricmp(token, "map")) {
-            token = Token(text);
-            if (!K_stricmp(token, "$whiteimage")) {
-                bundle.image[0] = &trWhiteImage;
-            } else if (!K_stricmp(token, "$lightmap")) {
-                bundle.isLightmap = ktrue;
-                // No level lightmap loads here: the white image stands in.
-                bundle.image[0] = &trWhiteImage;
-            } else if (!(bundle.image[0] = FindImage(token))) {
-                return kfalse;
-            }
-        } else if (!K_stricmp(token, "clampmap")) {
-            if (!(bundle.image[0] = FindImage(Token(text)))) return kfalse;
-        } else if (!K_stricmp(token, "animMap") || !K_stricmp(token, "clampanimMap") ||
-                   !K_stricmp(token, "oneshotanimMap")) {
-            if (!K_stricmp(token, "oneshotanimMap")) bundle.oneShotAnimMap = ktrue;
-            bundle.imageAnimationSpeed = NextFloat(text);
-            for (;;) {
-                token = Token(text);
-                if (!token[0]) break;
-                if (bundle.numImageAnimations < MAX_IMAGE_ANIMATIONS) {
-                    image_s *image = FindImage(token);
-                    if (!image) return kfalse;
-                    bundle.image[bundle.numImageAnimations++] = image;
-                }
-            }
-        } else if (!K_stricmp(token, "videoMap")) {
-            Token(text);
-            bundle.videoMapHandle = -1;
-        } else if (!K_stricmp(token, "alphaFunc")) {
-            token = Token(text);
-            int bits = Lookup(alphaFuncNames, token, 0);
-            if (!bits) Warn("^3WARNING: invalid alphaFunc name '%s' in shader '%s'\n", token, build.shader.name);
-            atestBits = bits;
-        } else if (!K_stricmp(token, "depthfunc")) {
-            depthFuncBits = Lookup(depthFuncNames, Token(text), depthFuncBits);
-        } else if (!K_stricmp(token, "detail")) {
-            stage->isDetail = ktrue;
-        } else if (!K_stricmp(token, "blendfunc")) {
-            token = Token(text);
-            if (!K_stricmp(token, "add")) {
-                blendSrcBits = GLS_SRCBLEND_ONE, blendDstBits = GLS_DSTBLEND_ONE;
-            } else if (!K_stricmp(token, "filter")) {
-                blendSrcBits = GLS_SRCBLEND_DST_COLOR, blendDstBits = GLS_DSTBLEND_ZERO;
-            } else if (!K_stricmp(token, "blend")) {
-                blendSrcBits = GLS_SRCBLEND_SRC_ALPHA, blendDstBits = GLS_DSTBLEND_ONE_MINUS_SRC_ALPHA;
-            } else {
-                blendSrcBits = Lookup(srcBlendNames, token, 0);
-                if (!blendSrcBits) {
-                    Warn("^3WARNING: unknown blend mode '%s' in shader '%s', substituting GL_ONE\n", token,
-                         build.shader.name);
-                    blendSrcBits = GLS_SRCBLEND_ONE;
-                }
-                token = Token(text);
-                blendDstBits = Lookup(dstBlendNames, token, 0);
-                if (!blendDstBits) {
-                    Warn("^3WARNING: unknown blend mode '%s' in shader '%s', substituting GL_ONE\n", token,
-                         build.shader.name);
-                    blendDstBits = GLS_DSTBLEND_ONE;
-                }
-            }
-            if (!depthMaskExplicit) depthMaskBits = 0;
-        } else if (!K_stricmp(token, "rgbGen")) {
-            token = Token(text);
-            if (!K_stricmp(token, "wave")) {
-                ParseWaveForm(build, text, &stage->rgbWave);
-                stage->rgbGen = 8;
-            } else if (!K_stricmp(token, "const")) {
-                vec3_t color = {0, 0, 0};
-                ParseVector(build, text, 3, color);
-                for (int i = 0; i < 3; i++) stage->constantColor[i] = ColorByte(color[i]);
-                stage->rgbGen = 12;
-            } else {
-                int gen = Lookup(rgbGenNames, token, 0);
-                if (gen) stage->rgbGen = gen;
-                if (gen == CGEN_VERTEX && stage->alphaGen == AGEN_IDENTITY) stage->alphaGen = AGEN_VERTEX;
-                if (gen == 10 && build.shader.lightmapIndex[0] != -1)
-                    ri->Printf(PRINT_ALL,
-                               "^1ERROR: rgbGen lightingDiffuseEntity used on a misc_model! in shader '%s'\n",
-                               build.shader.name);
-            }
-        } else if (!K_stricmp(token, "alphaGen")) {
-            token = Token(text);
-            if (!K_stricmp(token, "wave")) {
-                ParseWaveForm(build, text, &stage->alphaWave);
-                stage->alphaGen = 7;
-            } else if (!K_stricmp(token, "const")) {
-                stage->constantColor[3] = ColorByte(NextFloat(text));
-                stage->alphaGen = 10;
-            } else if (!K_stricmp(token, "portal")) {
-                stage->alphaGen = 8;
-                token = Token(text);
-                if (!token[0]) {
-                    ri->Printf(PRINT_ALL,
-                               "^3WARNING: missing range parameter for alphaGen portal in shader '%s', defaulting "
-                               "to 256\n",
-                               build.shader.name);
-                    build.shader.portalRange = 256;
-                } else {
-                    build.shader.portalRange = (float)atof(token);
-                }
-            } else {
-                stage->alphaGen = Lookup(alphaGenNames, token, stage->alphaGen);
-            }
-        } else if (!K_stricmp(token, "texgen") || !K_stricmp(token, "tcGen")) {
-            token = Token(text);
-            if (!K_stricmp(token, "vector")) {
-                vec3_t *vectors = (vec3_t *)ri->Hunk_Alloc(2 * (int)sizeof(vec3_t), h_low);
-                memset(vectors, 0, 2 * sizeof(vec3_t));
-                ParseVector(build, text, 3, vectors[0]);
-                ParseVector(build, text, 3, vectors[1]);
-                bundle.tcGenVectors = vectors;
-                bundle.tcGen = 9;
-            } else {
-                bundle.tcGen = Lookup(tcGenNames, token, bundle.tcGen);
-            }
-        } else if (!K_stricmp(token, "tcMod")) {
-            ParseTexMod(build, text, stage);
-        } else if (!K_stricmp(token, "depthwrite")) {
-            depthMaskBits = GLS_DEPTHMASK_TRUE;
-            depthMaskExplicit = true;
-        } else if (!K_stricmp(token, "glow")) {
-            stage->glow = ktrue;
-            build.shader.hasGlow = 1;
-        } else if (!K_stricmp(token, "surfaceSprites")) {
-            ParseSurfaceSprites(text, stage);
-        } else if (!K_stricmpn(token, "ss", 2)) {
-            ParseSurfaceSpriteOptional(build, token, text, stage);
-        } else {
-            Warn("^3WARNING: unknown parameter '%s' in shader '%s'\n", token, build.shader.name);
-            return kfalse;
-        }
+        bool ok = IsImageKeyword(token) ? ParseStageImage(token, text, stage->bundle[0])
+                                        : ParseStageKeyword(build, token, text, stage, bits);
+        if (!ok) return kfalse;
     }
-    if (stage->rgbGen == 0)
-        stage->rgbGen = blendSrcBits == GLS_SRCBLEND_ONE || blendSrcBits == GLS_SRCBLEND_SRC_ALPHA
-                            ? CGEN_IDENTITY_LIGHTING
-                            : CGEN_IDENTITY;
-    if (blendSrcBits == GLS_SRCBLEND_ONE && blendDstBits == GLS_DSTBLEND_ZERO) {
-        blendSrcBits = blendDstBits = 0;
-        depthMaskBits = GLS_DEPTHMASK_TRUE;
-    }
-    if (stage->alphaGen == AGEN_IDENTITY && (stage->rgbGen == CGEN_LIGHTING_DIFFUSE || stage->rgbGen == CGEN_IDENTITY))
-        stage->alphaGen = AGEN_SKIP;
-    stage->stateBits = (uint32_t)(depthFuncBits | atestBits | depthMaskBits | blendSrcBits | blendDstBits);
+    CloseStage(stage, bits);
     return ktrue;
 }
 
