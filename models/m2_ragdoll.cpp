@@ -107,110 +107,169 @@ const float *AncestorOrigin(ragSolve_s &solve, CMorrow2Info &m, boneInfo_t &b) {
     return solve.ragEffectors[solve.rag[(size_t)parent.boneNumber]->ragIndex].currentOrigin;
 }
 
+// What every bone of one settle pass shares.
+struct settlePass_s {
+    ragSolve_s &solve;
+    CMorrow2Info &m;
+    const CRagDollUpdateParams &params;
+    vec3_t scale;  // the update's scale, all 1 when it is all 0
+};
+
+// An effector's box at its current origin.
+struct effectorBox_s {
+    const float *pos;
+    vec3_t mins, maxs;
+};
+
+// The pelvis: its goal stands on the ground below the entity's position.
+void SettlePelvis(settlePass_s &pass, const boneInfo_t &b, SRagEffector &eff) {
+    const float *pos = eff.currentOrigin;
+    const float *position = pass.params.position;
+    vec3_t goal = {position[0], position[1], position[2] - 24.0f + b.radius * pass.scale[2] + 2.0f};
+    for (int k = 0; k < 3; k++) {
+        pass.solve.desiredPelvisOffset[k] = goal[k] - pos[k];
+        eff.desiredOrigin[k] = goal[k];
+        eff.desiredDirection[k] = pass.solve.desiredPelvisOffset[k];
+    }
+    pass.solve.haveDesiredPelvisOffset = true;
+}
+
+// An effector the game gave a goal spot heads for it.
+void SettleToGoalSpot(boneInfo_t &b, SRagEffector &eff) {
+    const float *pos = eff.currentOrigin;
+    b.solidCount = 0;
+    for (int k = 0; k < 3; k++) {
+        eff.desiredOrigin[k] = b.goalSpot[k];
+        eff.desiredDirection[k] = b.goalSpot[k] - pos[k] + 60.0f * b.effectorVelocity[k];
+    }
+}
+
+// A free effector: pushed away from its ancestor, given the entity's
+// velocity, pulled down while it is in the air; the goal is one step of its
+// settle velocity.
+void SettleFreeFall(const settlePass_s &pass, boneInfo_t &b, const effectorBox_s &box, const float *from,
+                    vec3_t goal) {
+    const CRagDollUpdateParams &params = pass.params;
+    const float *pos = box.pos;
+    b.solidCount = 0;
+    vec3_t away = {pos[0] - from[0], pos[1] - from[1], 0.0f};
+    float len = Length(away);
+    if (len > 2.0f)
+        for (int k = 0; k < 2; k++) b.settleVelocity[k] += 8.0f * away[k] / len;
+    if (b.ragFlags & RAGFLAG_TAKE_VELOCITY) {
+        vec3_t v = {-0.5f * params.velocity[0], -0.5f * params.velocity[1], -0.5f * params.velocity[2]};
+        float vlen = Length(v);
+        if (vlen > 64.0f)
+            for (int k = 0; k < 3; k++) v[k] *= 64.0f / vlen;
+        for (int k = 0; k < 3; k++) b.settleVelocity[k] = v[2] != 0.0f ? v[k] : b.settleVelocity[k] + v[k];
+    }
+    bool onGround = true;
+    if (!b.settled) {
+        vec3_t down = {pos[0], pos[1], pos[2] - 1.0f};
+        trace_s ground;
+        Rag_Trace(&ground, pos, box.mins, box.maxs, down, params.me, RAG_TRACE_MASK, 0, 0);
+        onGround = ground.fraction != 1.0f;
+        if (!onGround) {
+            if (params.velocity[2] == 0.0f) b.gravityFactor = fminf(b.gravityFactor + 3.0f, 256.0f);
+            b.settleVelocity[2] -= b.gravityFactor;
+        } else {
+            b.gravityFactor = 0.0f;
+        }
+    }
+    vec3_t target;
+    for (int k = 0; k < 3; k++) target[k] = pos[k] + 0.1f * b.settleVelocity[k];
+    trace_s moveTr;
+    Rag_Trace(&moveTr, pos, box.mins, box.maxs, target, params.me, RAG_TRACE_MASK, 0, 0);
+    for (int k = 0; k < 3; k++) goal[k] = moveTr.endpos[k];
+    for (int k = 0; k < 3; k++) b.settleVelocity[k] *= 0.91f;
+    if (onGround && Length(b.settleVelocity) < 1.0f)
+        for (int k = 0; k < 3; k++) b.settleVelocity[k] = 0.0f;
+}
+
+// The goal of an effector without a goal spot, from a trace of its box from
+// its nearest taking-part ancestor (or the entity). True when it started in
+// solid.
+bool SettleTraceGoal(settlePass_s &pass, boneInfo_t &b, const SRagEffector &eff, vec3_t goal) {
+    const CRagDollUpdateParams &params = pass.params;
+    effectorBox_s box;
+    box.pos = eff.currentOrigin;
+    for (int k = 0; k < 3; k++) {
+        box.maxs[k] = b.radius * pass.scale[k];
+        box.mins[k] = -box.maxs[k];
+    }
+    const float *pos = box.pos;
+    const float *ancestor = AncestorOrigin(pass.solve, pass.m, b);
+    const float *from = ancestor ? ancestor : params.position;
+    trace_s tr;
+    Rag_Trace(&tr, from, box.mins, box.maxs, pos, params.me, RAG_TRACE_MASK, 0, 0);
+    if (tr.startsolid) {
+        vec3_t toward = {pos[0] - params.position[0], pos[1] - params.position[1], pos[2] - params.position[2]};
+        float len = Length(toward);
+        vec3_t end;
+        for (int k = 0; k < 3; k++) end[k] = params.position[k] + (len > 0.0f ? 40.0f * toward[k] / len : 0.0f);
+        Rag_Trace(&tr, params.position, box.mins, box.maxs, end, params.me, RAG_TRACE_MASK, 0, 0);
+        for (int k = 0; k < 3; k++) goal[k] = tr.endpos[k];
+        b.solidCount++;
+        return true;
+    }
+    if (tr.fraction == 1.0f) {
+        SettleFreeFall(pass, b, box, from, goal);
+    } else {
+        b.solidCount = 0;
+        for (int k = 0; k < 3; k++) goal[k] = tr.endpos[k];
+    }
+    return false;
+}
+
+// The desired direction toward the goal: capped by tolvar_dircap (more
+// loosely for a bone long in solid), with the effector's velocity and a
+// small jitter.
+void SettleDirection(const boneInfo_t &b, SRagEffector &eff, const vec3_t goal) {
+    const float *pos = eff.currentOrigin;
+    const cvar_s *dircap = M2_RagSettings().tolvar_dircap;
+    float cap = dircap ? dircap->value : 0.0f;
+    float factor = 1.0f;
+    if (cap != 0.0f && b.solidCount > 5) {
+        cap *= 8.0f;
+        factor = fminf(0.2f * (float)b.solidCount, 16.0f);
+    }
+    for (int k = 0; k < 3; k++) {
+        float d = goal[k] - pos[k];
+        if (cap != 0.0f) {
+            d *= factor;
+            if (d > cap) d = cap;
+            if (d < -cap) d = -cap;
+        }
+        float jitter = flrand(-0.75f, 0.75f);
+        jitter *= flrand(-0.75f, 0.75f);
+        eff.desiredOrigin[k] = goal[k];
+        eff.desiredDirection[k] = d + 60.0f * b.effectorVelocity[k] + jitter;
+    }
+}
+
 // One settle pass: goals and desired directions of the effectors. True when
 // any effector started in solid.
 bool SettlePass(ragSolve_s &solve, CMorrow2Info &m, const CRagDollUpdateParams &params, int frameNum) {
-    vec3_t scale = {params.scale[0], params.scale[1], params.scale[2]};
-    if (scale[0] == 0.0f && scale[1] == 0.0f && scale[2] == 0.0f) scale[0] = scale[1] = scale[2] = 1.0f;
+    settlePass_s pass = {solve, m, params, {params.scale[0], params.scale[1], params.scale[2]}};
+    if (pass.scale[0] == 0.0f && pass.scale[1] == 0.0f && pass.scale[2] == 0.0f)
+        pass.scale[0] = pass.scale[1] = pass.scale[2] = 1.0f;
     const bool moving = Length(params.velocity) > 0.0f;
     bool anySolid = false;
     solve.haveDesiredPelvisOffset = false;
     for (int i = 0; i < solve.numRags; i++) {
         boneInfo_t &b = *solve.ragBoneData[i];
         SRagEffector &eff = solve.ragEffectors[i];
-        const float *pos = eff.currentOrigin;
         if (moving) b.airFrame = frameNum + 30;
         if (b.ragFlags & RAGFLAG_PELVIS) {
-            vec3_t goal = {params.position[0], params.position[1],
-                           params.position[2] - 24.0f + b.radius * scale[2] + 2.0f};
-            for (int k = 0; k < 3; k++) {
-                solve.desiredPelvisOffset[k] = goal[k] - pos[k];
-                eff.desiredOrigin[k] = goal[k];
-                eff.desiredDirection[k] = solve.desiredPelvisOffset[k];
-            }
-            solve.haveDesiredPelvisOffset = true;
+            SettlePelvis(pass, b, eff);
         } else if ((b.ragFlags & RAGFLAG_EFFECTOR) && b.hasGoalSpot) {
-            b.solidCount = 0;
-            for (int k = 0; k < 3; k++) {
-                eff.desiredOrigin[k] = b.goalSpot[k];
-                eff.desiredDirection[k] = b.goalSpot[k] - pos[k] + 60.0f * b.effectorVelocity[k];
-            }
+            SettleToGoalSpot(b, eff);
         } else if (b.ragFlags & RAGFLAG_EFFECTOR) {
-            vec3_t maxs = {b.radius * scale[0], b.radius * scale[1], b.radius * scale[2]};
-            vec3_t mins = {-maxs[0], -maxs[1], -maxs[2]};
-            const float *ancestor = AncestorOrigin(solve, m, b);
-            const float *from = ancestor ? ancestor : params.position;
             vec3_t goal;
-            trace_s tr;
-            Rag_Trace(&tr, from, mins, maxs, pos, params.me, RAG_TRACE_MASK, 0, 0);
-            if (tr.startsolid) {
-                vec3_t toward = {pos[0] - params.position[0], pos[1] - params.position[1], pos[2] - params.position[2]};
-                float len = Length(toward);
-                vec3_t end;
-                for (int k = 0; k < 3; k++) end[k] = params.position[k] + (len > 0.0f ? 40.0f * toward[k] / len : 0.0f);
-                Rag_Trace(&tr, params.position, mins, maxs, end, params.me, RAG_TRACE_MASK, 0, 0);
-                for (int k = 0; k < 3; k++) goal[k] = tr.endpos[k];
-                b.solidCount++;
-                anySolid = true;
-            } else if (tr.fraction == 1.0f) {
-                b.solidCount = 0;
-                vec3_t away = {pos[0] - from[0], pos[1] - from[1], 0.0f};
-                float len = Length(away);
-                if (len > 2.0f)
-                    for (int k = 0; k < 2; k++) b.settleVelocity[k] += 8.0f * away[k] / len;
-                if (b.ragFlags & RAGFLAG_TAKE_VELOCITY) {
-                    vec3_t v = {-0.5f * params.velocity[0], -0.5f * params.velocity[1], -0.5f * params.velocity[2]};
-                    float vlen = Length(v);
-                    if (vlen > 64.0f)
-                        for (int k = 0; k < 3; k++) v[k] *= 64.0f / vlen;
-                    for (int k = 0; k < 3; k++) b.settleVelocity[k] = v[2] != 0.0f ? v[k] : b.settleVelocity[k] + v[k];
-                }
-                bool onGround = true;
-                if (!b.settled) {
-                    vec3_t down = {pos[0], pos[1], pos[2] - 1.0f};
-                    trace_s ground;
-                    Rag_Trace(&ground, pos, mins, maxs, down, params.me, RAG_TRACE_MASK, 0, 0);
-                    onGround = ground.fraction != 1.0f;
-                    if (!onGround) {
-                        if (params.velocity[2] == 0.0f) b.gravityFactor = fminf(b.gravityFactor + 3.0f, 256.0f);
-                        b.settleVelocity[2] -= b.gravityFactor;
-                    } else {
-                        b.gravityFactor = 0.0f;
-                    }
-                }
-                vec3_t target;
-                for (int k = 0; k < 3; k++) target[k] = pos[k] + 0.1f * b.settleVelocity[k];
-                trace_s moveTr;
-                Rag_Trace(&moveTr, pos, mins, maxs, target, params.me, RAG_TRACE_MASK, 0, 0);
-                for (int k = 0; k < 3; k++) goal[k] = moveTr.endpos[k];
-                for (int k = 0; k < 3; k++) b.settleVelocity[k] *= 0.91f;
-                if (onGround && Length(b.settleVelocity) < 1.0f)
-                    for (int k = 0; k < 3; k++) b.settleVelocity[k] = 0.0f;
-            } else {
-                b.solidCount = 0;
-                for (int k = 0; k < 3; k++) goal[k] = tr.endpos[k];
-            }
-            const cvar_s *dircap = M2_RagSettings().tolvar_dircap;
-            float cap = dircap ? dircap->value : 0.0f;
-            float factor = 1.0f;
-            if (cap != 0.0f && b.solidCount > 5) {
-                cap *= 8.0f;
-                factor = fminf(0.2f * (float)b.solidCount, 16.0f);
-            }
-            for (int k = 0; k < 3; k++) {
-                float d = goal[k] - pos[k];
-                if (cap != 0.0f) {
-                    d *= factor;
-                    if (d > cap) d = cap;
-                    if (d < -cap) d = -cap;
-                }
-                float jitter = flrand(-0.75f, 0.75f);
-                jitter *= flrand(-0.75f, 0.75f);
-                eff.desiredOrigin[k] = goal[k];
-                eff.desiredDirection[k] = d + 60.0f * b.effectorVelocity[k] + jitter;
-            }
+            if (SettleTraceGoal(pass, b, eff, goal)) anySolid = true;
+            SettleDirection(b, eff, goal);
         }
-        for (int k = 0; k < 3; k++) b.lastEffectorPos[k] = pos[k];
+        for (int k = 0; k < 3; k++) b.lastEffectorPos[k] = eff.currentOrigin[k];
     }
     return anySolid;
 }
