@@ -194,89 +194,105 @@ bool TakeRecord(TraceState &t, CollisionRecord_s *&rec) {
     return true;
 }
 
-void TraceSurface(TraceState &t, CMorrow2Info &m, int surfaceNum, int lod) {
-    const byte *mdxm = m.currentModel->mdxm;
-    int surf = M2_FindSurface(m.currentModel, surfaceNum, lod);
-    const float *verts = ((float **)m.mTransformedVertsArray)[surfaceNum];
-    if (!verts) return;
-    int numVerts = Mdx_I32(mdxm, surf + MDXM_SURF_NUMVERTS);
-    int numTris = Mdx_I32(mdxm, surf + MDXM_SURF_NUMTRIANGLES);
-    int tris = surf + Mdx_I32(mdxm, surf + MDXM_SURF_OFSTRIANGLES);
-    const float *S = t.start, *E = t.end;
+// The transformed triangles of one surface a trace walks.
+struct TraceSurfaceData {
+    const byte *mdxm;
+    const float *verts;  // transformed vertices, M2_VERTEX_FLOATS each
+    int numVerts, numTris;
+    int tris;  // offset of the triangle list in the mesh image
+    int surfaceNum;
+    int Corner(int tri, int c) const { return Mdx_I32(mdxm, tris + 12 * tri + 4 * c); }
+    const float *Vertex(int tri, int c) const { return verts + M2_VERTEX_FLOATS * Corner(tri, c); }
+};
+
+void FillRecord(const TraceState &t, const TraceSurfaceData &surf, int tri, CollisionRecord_s *rec) {
+    rec->hitPolygon = tri;
+    rec->hitEntity = t.entNum;
+    rec->hitSurface = surf.surfaceNum;
+    rec->hitModel = t.modelIndex;
+}
+
+// The outcodes of every vertex against the box swept along the trace, kept
+// in codes; false when all vertices lie outside one face.
+bool RadiusOutcodes(const TraceState &t, const TraceSurfaceData &surf, int numVerts, int *codes) {
+    const float *S = t.start;
     float D[3];
-    Sub(E, S, D);
-    auto corner = [&](int tri, int c) { return verts + M2_VERTEX_FLOATS * Mdx_I32(mdxm, tris + 12 * tri + 4 * c); };
-
-    if (fabsf(t.radius) >= 0.1f) {
-        // Mended: the vertex-code table is bounded by its size as well as by
-        // the per-surface vertex limit of the file checks.
-        static int codes[M2_RADIUS_CODES];
-        if (numVerts > M2_RADIUS_CODES) numVerts = M2_RADIUS_CODES;
-        float u[3], v[3];
-        M2_SideAxes(D, u, v);
-        float lenSq = Dot(D, D);
-        float U[3], V[3], W[3];
-        for (int i = 0; i < 3; i++) U[i] = u[i] * 0.5f / t.radius, V[i] = v[i] * 0.5f / t.radius, W[i] = lenSq > 0 ? D[i] / lenSq : 0;
-        int all = 0x3F;
-        for (int j = 0; j < numVerts; j++) {
-            float q[3];
-            Sub(verts + M2_VERTEX_FLOATS * j, S, q);
-            float s = Dot(q, V) + 0.5f, tt = Dot(q, U) + 0.5f, w = Dot(q, W);
-            int inside = (s > 0 ? 1 : 0) | (s < 1 ? 2 : 0) | (tt > 0 ? 4 : 0) | (tt < 1 ? 8 : 0) | (w > 0 ? 0x10 : 0) |
-                         (w < 1 ? 0x20 : 0);
-            codes[j] = ~inside & 0x3F;
-            all &= codes[j];
-        }
-        if (all) return;
-        for (int tri = 0; tri < numTris; tri++) {
-            int c[3];
-            bool out = false;
-            for (int k = 0; k < 3; k++) {
-                c[k] = Mdx_I32(mdxm, tris + 12 * tri + 4 * k);
-                if (c[k] >= numVerts) out = true;
-            }
-            if (out || (codes[c[0]] & codes[c[1]] & codes[c[2]])) continue;
-            CollisionRecord_s *rec;
-            if (!TakeRecord(t, rec)) return;
-            const float *A = corner(tri, 0), *B = corner(tri, 1), *C = corner(tri, 2);
-            float ab[3], ac[3], n[3];
-            Sub(B, A, ab);
-            Sub(C, A, ac);
-            Cross(ab, ac, n);
-            rec->hitPolygon = tri;
-            rec->hitEntity = t.entNum;
-            rec->hitSurface = surfaceNum;
-            rec->hitModel = t.modelIndex;
-            rec->hitFlags = 1;
-            WorldNormal(n, rec->hitNormal);
-            rec->hitMaterial = rec->hitLocation = 0;
-            if (t.flags & M2TRACE_STOPATFIRSTHIT) {
-                t.done = true;
-                return;
-            }
-            float bc[3];
-            Cross(B, C, bc);
-            float nd = Dot(n, D);
-            float k = nd != 0.0f ? -(Dot(S, n) - Dot(A, bc)) / nd : 0.0f;
-            float P[3] = {S[0] + k * D[0], S[1] + k * D[1], S[2] + k * D[2]}, sp[3];
-            Sub(P, S, sp);
-            rec->hitDistance = Length(sp);
-            TransformAndTranslatePoint(P, rec->hitPosition, &worldMatrix);
-            rec->hitBaryI = rec->hitBaryJ = 0;
-        }
-        return;
+    Sub(t.end, S, D);
+    float u[3], v[3];
+    M2_SideAxes(D, u, v);
+    float lenSq = Dot(D, D);
+    float U[3], V[3], W[3];
+    for (int i = 0; i < 3; i++) U[i] = u[i] * 0.5f / t.radius, V[i] = v[i] * 0.5f / t.radius, W[i] = lenSq > 0 ? D[i] / lenSq : 0;
+    int all = 0x3F;
+    for (int j = 0; j < numVerts; j++) {
+        float q[3];
+        Sub(surf.verts + M2_VERTEX_FLOATS * j, S, q);
+        float s = Dot(q, V) + 0.5f, tt = Dot(q, U) + 0.5f, w = Dot(q, W);
+        int inside = (s > 0 ? 1 : 0) | (s < 1 ? 2 : 0) | (tt > 0 ? 4 : 0) | (tt < 1 ? 8 : 0) | (w > 0 ? 0x10 : 0) |
+                     (w < 1 ? 0x20 : 0);
+        codes[j] = ~inside & 0x3F;
+        all &= codes[j];
     }
+    return !all;
+}
 
-    for (int tri = 0; tri < numTris; tri++) {
-        const float *A = corner(tri, 0), *B = corner(tri, 1), *C = corner(tri, 2);
+// A trace with a radius: every triangle whose vertices are not all outside
+// one face of the swept box is a hit, at the trace's crossing of its plane.
+void TraceSurfaceRadius(TraceState &t, const TraceSurfaceData &surf) {
+    // Mended: the vertex-code table is bounded by its size as well as by
+    // the per-surface vertex limit of the file checks.
+    static int codes[M2_RADIUS_CODES];
+    int numVerts = surf.numVerts > M2_RADIUS_CODES ? M2_RADIUS_CODES : surf.numVerts;
+    if (!RadiusOutcodes(t, surf, numVerts, codes)) return;
+    const float *S = t.start;
+    float D[3];
+    Sub(t.end, S, D);
+    for (int tri = 0; tri < surf.numTris; tri++) {
+        int c[3];
+        bool out = false;
+        for (int k = 0; k < 3; k++) {
+            c[k] = surf.Corner(tri, k);
+            if (c[k] >= numVerts) out = true;
+        }
+        if (out || (codes[c[0]] & codes[c[1]] & codes[c[2]])) continue;
+        CollisionRecord_s *rec;
+        if (!TakeRecord(t, rec)) return;
+        const float *A = surf.Vertex(tri, 0), *B = surf.Vertex(tri, 1), *C = surf.Vertex(tri, 2);
+        float ab[3], ac[3], n[3];
+        Sub(B, A, ab);
+        Sub(C, A, ac);
+        Cross(ab, ac, n);
+        FillRecord(t, surf, tri, rec);
+        rec->hitFlags = 1;
+        WorldNormal(n, rec->hitNormal);
+        rec->hitMaterial = rec->hitLocation = 0;
+        if (t.flags & M2TRACE_STOPATFIRSTHIT) {
+            t.done = true;
+            return;
+        }
+        float bc[3];
+        Cross(B, C, bc);
+        float nd = Dot(n, D);
+        float k = nd != 0.0f ? -(Dot(S, n) - Dot(A, bc)) / nd : 0.0f;
+        float P[3] = {S[0] + k * D[0], S[1] + k * D[1], S[2] + k * D[2]}, sp[3];
+        Sub(P, S, sp);
+        rec->hitDistance = Length(sp);
+        TransformAndTranslatePoint(P, rec->hitPosition, &worldMatrix);
+        rec->hitBaryI = rec->hitBaryJ = 0;
+    }
+}
+
+// A thin trace: the segment against every triangle, with the hit's
+// barycentric coordinates.
+void TraceSurfaceSegment(TraceState &t, const TraceSurfaceData &surf) {
+    const float *S = t.start, *E = t.end;
+    for (int tri = 0; tri < surf.numTris; tri++) {
+        const float *A = surf.Vertex(tri, 0), *B = surf.Vertex(tri, 1), *C = surf.Vertex(tri, 2);
         float P[3], n[3], d;
         if (!M2_SegmentTriangleTest(S, E, A, B, C, true, true, P, n, &d)) continue;
         CollisionRecord_s *rec;
         if (!TakeRecord(t, rec)) return;
-        rec->hitPolygon = tri;
-        rec->hitEntity = t.entNum;
-        rec->hitSurface = surfaceNum;
-        rec->hitModel = t.modelIndex;
+        FillRecord(t, surf, tri, rec);
         rec->hitFlags = d > 0 ? 1 : 0;
         float sp[3];
         Sub(P, S, sp);
@@ -301,6 +317,22 @@ void TraceSurface(TraceState &t, CMorrow2Info &m, int surfaceNum, int lod) {
             return;
         }
     }
+}
+
+void TraceSurface(TraceState &t, CMorrow2Info &m, int surfaceNum, int lod) {
+    TraceSurfaceData surf;
+    surf.mdxm = m.currentModel->mdxm;
+    int ofs = M2_FindSurface(m.currentModel, surfaceNum, lod);
+    surf.verts = ((float **)m.mTransformedVertsArray)[surfaceNum];
+    if (!surf.verts) return;
+    surf.numVerts = Mdx_I32(surf.mdxm, ofs + MDXM_SURF_NUMVERTS);
+    surf.numTris = Mdx_I32(surf.mdxm, ofs + MDXM_SURF_NUMTRIANGLES);
+    surf.tris = ofs + Mdx_I32(surf.mdxm, ofs + MDXM_SURF_OFSTRIANGLES);
+    surf.surfaceNum = surfaceNum;
+    if (fabsf(t.radius) >= 0.1f)
+        TraceSurfaceRadius(t, surf);
+    else
+        TraceSurfaceSegment(t, surf);
 }
 
 }  // namespace
