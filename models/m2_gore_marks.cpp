@@ -65,100 +65,112 @@ void WriteProjection(BlockWriter &w, const float *sAxis, const float *tAxis, con
             for (int c = 0; c < 4; c++) w.F32(m->matrix[r][c]);
 }
 
-}  // namespace
+// One surface's mark: the surface's triangles and the square's projection.
+struct GorePass {
+    const byte *mdxm;
+    int tris;  // offset of the triangle list in the mesh image
+    int numVerts, numTris;
+    const float *verts;  // transformed vertices, 5 floats each
+    const float *P, *D;  // the hit point and direction
+    float S[3], T[3];    // the square's s and t axes, scaled to its size
+    const SSkinGoreData_s *gore;
+    int numGoreVerts = 0, numGoreTris = 0;
+};
 
-void M2_GorePolys(CMorrow2Info &m, int modelIndex, int surfaceNum, int lod, const float *verts, const float *P,
-                  const float *D, const SSkinGoreData_s *gore) {
-    if (!gore) return;
-    const byte *mdxm = m.currentModel->mdxm;
-    int surf = M2_FindSurface(m.currentModel, surfaceNum, lod);
-    int numVerts = Mdx_I32(mdxm, surf + MDXM_SURF_NUMVERTS);
-    int numTris = Mdx_I32(mdxm, surf + MDXM_SURF_NUMTRIANGLES);
-    int tris = surf + Mdx_I32(mdxm, surf + MDXM_SURF_OFSTRIANGLES);
-    // The scratch tables bound the loops besides the file's surface limits.
-    if (numVerts > MAX_GORE_VERTS) numVerts = MAX_GORE_VERTS;
-
+// The s and t axes of the square, turned by theta.
+void GoreAxes(GorePass &pass) {
     float u[3], v[3];
-    M2_SideAxes(D, u, v);
+    M2_SideAxes(pass.D, u, v);
+    const SSkinGoreData_s *gore = pass.gore;
     const float sn = sinf(gore->theta), cs = cosf(gore->theta);
-    float T[3], S[3];
     for (int i = 0; i < 3; i++) {
-        T[i] = u[i] * 0.5f * cs / gore->TSize + v[i] * 0.5f * sn / gore->TSize;
-        S[i] = u[i] * (-0.5f * sn / gore->SSize) + v[i] * 0.5f * cs / gore->SSize;
+        pass.T[i] = u[i] * 0.5f * cs / gore->TSize + v[i] * 0.5f * sn / gore->TSize;
+        pass.S[i] = u[i] * (-0.5f * sn / gore->SSize) + v[i] * 0.5f * cs / gore->SSize;
     }
+}
 
+// Every vertex's square coordinates and outside code; false when all lie
+// outside one side.
+bool ProjectGoreVerts(const GorePass &pass) {
     int all = 0xF;
-    for (int j = 0; j < numVerts; j++) {
+    for (int j = 0; j < pass.numVerts; j++) {
         float q[3];
-        Sub(verts + 5 * j, P, q);
+        Sub(pass.verts + 5 * j, pass.P, q);
         GoreVert &g = GoreVerts[j];
-        g.s = Dot(q, S) + 0.5f;
-        g.t = Dot(q, T) + 0.5f;
+        g.s = Dot(q, pass.S) + 0.5f;
+        g.t = Dot(q, pass.T) + 0.5f;
         int inside = (g.s > 0 ? 1 : 0) | (g.s < 1 ? 2 : 0) | (g.t > 0 ? 4 : 0) | (g.t < 1 ? 8 : 0);
         g.outside = ~inside & 0xF;
         all &= g.outside;
     }
-    if (all) return;
-    GoreTouch++;
-    if (numTris <= 0) return;
+    return !all;
+}
 
-    int numGoreVerts = 0, numGoreTris = 0;
-    for (int tri = 0; tri < numTris && numGoreTris < MAX_GORE_TRIANGLES; tri++) {
+// The triangles the square covers (facing as the request asks), their
+// vertices numbered once each.
+void CollectGoreTriangles(GorePass &pass) {
+    const SSkinGoreData_s *gore = pass.gore;
+    for (int tri = 0; tri < pass.numTris && pass.numGoreTris < MAX_GORE_TRIANGLES; tri++) {
         int c[3];
         bool bad = false;
         for (int k = 0; k < 3; k++) {
-            c[k] = Mdx_I32(mdxm, tris + MDXM_TRIANGLE_SIZE * tri + 4 * k);
-            if (c[k] < 0 || c[k] >= numVerts) bad = true;
+            c[k] = Mdx_I32(pass.mdxm, pass.tris + MDXM_TRIANGLE_SIZE * tri + 4 * k);
+            if (c[k] < 0 || c[k] >= pass.numVerts) bad = true;
         }
         if (bad || (GoreVerts[c[0]].outside & GoreVerts[c[1]].outside & GoreVerts[c[2]].outside)) continue;
         if (!gore->frontFaces || !gore->backFaces) {
-            const float *a = verts + 5 * c[0], *b = verts + 5 * c[1], *cc = verts + 5 * c[2];
+            const float *a = pass.verts + 5 * c[0], *b = pass.verts + 5 * c[1], *cc = pass.verts + 5 * c[2];
             float ab[3], ac[3], n[3];
             Sub(b, a, ab);
             Sub(cc, a, ac);
             Cross(ab, ac, n);
-            if (!(Dot(D, n) > 0 ? gore->frontFaces : gore->backFaces)) continue;
+            if (!(Dot(pass.D, n) > 0 ? gore->frontFaces : gore->backFaces)) continue;
         }
         for (int k = 0; k < 3; k++) {
             GoreVert &g = GoreVerts[c[k]];
             if (g.touch != GoreTouch) {
                 g.touch = GoreTouch;
-                g.goreVert = numGoreVerts;
-                GoreIndexCopy[numGoreVerts++] = c[k];
+                g.goreVert = pass.numGoreVerts;
+                GoreIndexCopy[pass.numGoreVerts++] = c[k];
             }
-            GoreIndecies[3 * numGoreTris + k] = g.goreVert;
+            GoreIndecies[3 * pass.numGoreTris + k] = g.goreVert;
         }
-        numGoreTris++;
+        pass.numGoreTris++;
     }
-    if (!numGoreVerts) return;
+}
 
+// The request's tag of (model, surface), made with its mark on first use;
+// 0 when the request has no tag to give.
+int GoreSurfaceTag(CMorrow2Info &m, int modelIndex, int surfaceNum, const SSkinGoreData_s *gore) {
     int tag = M2_FindRequestTag(modelIndex, surfaceNum);
-    if (!tag) {
-        if (M2_RequestTagsUsed()) return;
-        tag = AllocGoreRecord();
-        CGoreSet *set = m.mGoreSetTag ? FindGoreSet(m.mGoreSetTag) : nullptr;
-        if (!set) {
-            set = NewGoreSet();
-            m.mGoreSetTag = set->mMyGoreSetTag;
-        }
-        const int now = M2API_GetTime(0);
-        SGoreSurface mark;
-        mark.shader = gore->shader;
-        mark.myTag = tag;
-        mark.mDeleteTime = gore->lifeTime ? now + gore->lifeTime : 0;
-        mark.mFadeTime = gore->fadeOutTime;
-        mark.mFadeRGB = gore->fadeRGB != 0;
-        mark.mGoreGrowStartTime = now;
-        mark.mGoreGrowEndTime = gore->growDuration == -1 ? -1 : now + gore->growDuration;
-        mark.mGoreGrowFactor =
-            gore->growDuration ? (1.0f - gore->goreScaleStartFraction) / (float)gore->growDuration : 0.0f;
-        mark.mGoreGrowOffset = gore->goreScaleStartFraction;
-        set->mGoreRecords.insert({surfaceNum, mark});
-        M2_SetRequestTag(modelIndex, surfaceNum, tag);
+    if (tag) return tag;
+    if (M2_RequestTagsUsed()) return 0;
+    tag = AllocGoreRecord();
+    CGoreSet *set = m.mGoreSetTag ? FindGoreSet(m.mGoreSetTag) : nullptr;
+    if (!set) {
+        set = NewGoreSet();
+        m.mGoreSetTag = set->mMyGoreSetTag;
     }
+    const int now = M2API_GetTime(0);
+    SGoreSurface mark;
+    mark.shader = gore->shader;
+    mark.myTag = tag;
+    mark.mDeleteTime = gore->lifeTime ? now + gore->lifeTime : 0;
+    mark.mFadeTime = gore->fadeOutTime;
+    mark.mFadeRGB = gore->fadeRGB != 0;
+    mark.mGoreGrowStartTime = now;
+    mark.mGoreGrowEndTime = gore->growDuration == -1 ? -1 : now + gore->growDuration;
+    mark.mGoreGrowFactor = gore->growDuration ? (1.0f - gore->goreScaleStartFraction) / (float)gore->growDuration : 0.0f;
+    mark.mGoreGrowOffset = gore->goreScaleStartFraction;
+    set->mGoreRecords.insert({surfaceNum, mark});
+    M2_SetRequestTag(modelIndex, surfaceNum, tag);
+    return tag;
+}
 
-    GoreTextureCoordinates *record = FindGoreRecord(tag);
-    if (!record || lod < 0 || lod >= MAX_GORE_LODS) return;
+// The LOD's block of the tag's record: counts, vertex numbers, zeroed
+// vertex space, square coordinates, triangles and the projection pair.
+void WriteGoreBlock(const GorePass &pass, GoreTextureCoordinates *record, int lod) {
+    const int numGoreVerts = pass.numGoreVerts, numGoreTris = pass.numGoreTris;
     const int size = 176 * numGoreVerts + 48 * numGoreTris + 32;
     byte *block = (byte *)ri->Malloc(size, TAG_MORROW2_GORE, ktrue, 4);
     BlockWriter w{block};
@@ -171,9 +183,39 @@ void M2_GorePolys(CMorrow2Info &m, int modelIndex, int surfaceNum, int lod, cons
         w.F32(GoreVerts[GoreIndexCopy[k]].t);
     }
     for (int k = 0; k < 3 * numGoreTris; k++) w.I32(GoreIndecies[k]);
-    WriteProjection(w, S, T, D, P);
+    WriteProjection(w, pass.S, pass.T, pass.D, pass.P);
     if (record->tex[lod]) ri->Free(record->tex[lod]);
     record->tex[lod] = block;
+}
+
+}  // namespace
+
+void M2_GorePolys(CMorrow2Info &m, int modelIndex, int surfaceNum, int lod, const float *verts, const float *P,
+                  const float *D, const SSkinGoreData_s *gore) {
+    if (!gore) return;
+    GorePass pass;
+    pass.mdxm = m.currentModel->mdxm;
+    int surf = M2_FindSurface(m.currentModel, surfaceNum, lod);
+    pass.numVerts = Mdx_I32(pass.mdxm, surf + MDXM_SURF_NUMVERTS);
+    pass.numTris = Mdx_I32(pass.mdxm, surf + MDXM_SURF_NUMTRIANGLES);
+    pass.tris = surf + Mdx_I32(pass.mdxm, surf + MDXM_SURF_OFSTRIANGLES);
+    // The scratch tables bound the loops besides the file's surface limits.
+    if (pass.numVerts > MAX_GORE_VERTS) pass.numVerts = MAX_GORE_VERTS;
+    pass.verts = verts;
+    pass.P = P;
+    pass.D = D;
+    pass.gore = gore;
+    GoreAxes(pass);
+    if (!ProjectGoreVerts(pass)) return;
+    GoreTouch++;
+    if (pass.numTris <= 0) return;
+    CollectGoreTriangles(pass);
+    if (!pass.numGoreVerts) return;
+    int tag = GoreSurfaceTag(m, modelIndex, surfaceNum, gore);
+    if (!tag) return;
+    GoreTextureCoordinates *record = FindGoreRecord(tag);
+    if (!record || lod < 0 || lod >= MAX_GORE_LODS) return;
+    WriteGoreBlock(pass, record, lod);
 }
 
 void M2API_AddSkinGore(CMorrow2Info_v &ghoul2, SSkinGoreData_s &gore) {
