@@ -76,9 +76,9 @@
     X(55, 60, kboolean, SKARN_RegisterScript, (const char *name, kboolean bCalledDuringInterrogate), NARROW(SKARN_RegisterScript)) \
     X(56, 61, void, SKARN_Init, (void), CALL(SKARN_Init)) \
     X(57, 62 | GAME_LEGACY_ENTITY, kboolean, SKARN_ValidEnt, (sharedEntity_s *ent), NARROW(SKARN_ValidEnt)) \
-    X(58, 63, kboolean, SKARN_IsInitialized, (int entID), FN(fwd::SV_SKARN_IsInitialized)) \
-    X(59, 64, int, SKARN_MaintainTaskManager, (int entID), FN(fwd::SV_SKARN_MaintainTaskManager)) \
-    X(60, 65, kboolean, SKARN_IsRunning, (int entID), FN(fwd::SV_SKARN_IsRunning)) \
+    X(58, 63, kboolean, SKARN_IsInitialized, (int entID), CALL(SKARN_IsInitialized)) \
+    X(59, 64, int, SKARN_MaintainTaskManager, (int entID), CALL(SKARN_MaintainTaskManager)) \
+    X(60, 65, kboolean, SKARN_IsRunning, (int entID), CALL(SKARN_IsRunning)) \
     X(61, 66, kboolean, SKARN_TaskIDPending, (sharedEntity_s *ent, int taskType), CALL(LX_TaskIDPending)) \
     X(62, 67 | GAME_LEGACY_ENTITY, void, SKARN_InitEnt, (sharedEntity_s *ent), CALL(SKARN_InitEnt)) \
     X(63, 68 | GAME_LEGACY_ENTITY, void, SKARN_FreeEnt, (sharedEntity_s *ent), CALL(SKARN_FreeEnt)) \

@@ -65,15 +65,6 @@ static void CopySkeletalName(char *fillBuf, const char *name) {
     if (name) K_strncpyz(fillBuf, name, SKELETAL_NAME_FIELD);
 }
 
-// 58
-static kboolean SV_SKARN_IsInitialized(int entID) { return SKARN_IsInitialized(entID); }
-
-// 59
-static int SV_SKARN_MaintainTaskManager(int entID) { return SKARN_MaintainTaskManager(entID); }
-
-// 60
-static kboolean SV_SKARN_IsRunning(int entID) { return SKARN_IsRunning(entID); }
-
 // 71
 static int SV_SKARN_GetStringVariable(const char *name, const char **value) {
     (void)value;  // the text is not handed back (see the header)
