@@ -1,17 +1,16 @@
 // Shared set-up of the model-system tests: the common runtime, a filesystem
-// over a temporary base directory and the server's start-up, so that the
-// model system runs behind the server's own import table; level starts in
-// the server's order; and a count of the files read through the import
-// table.
+// over a temporary base directory and the model system started over the
+// fake import table (tests/support/fake_refimport.h), filled as the server
+// fills its own; level starts in the server's order; and a count of the
+// files read through the import table.
 #pragma once
 
 #include "models/tr_local.h"
 #include "models/tr_mdx.h"
-#include "server/server.h"
 #include "tests/collision/cm_fixture.h"
 #include "tests/support/capture.h"
 #include "tests/support/mdx_writer.h"
-#include "tests/support/server_runtime.h"
+#include "tests/support/fake_refimport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +19,9 @@
 #include <vector>
 
 namespace mdltest {
+
+// The model system's exports, as the server keeps them.
+inline refapi_s *re;
 
 inline std::vector<std::string> &DiskReads() {
     static std::vector<std::string> reads;
@@ -38,7 +40,8 @@ inline void Start() {
     started = true;
     cmtest::StartFilesystem();
     Cbuf_Init();
-    corvane_test::StartServerCore();
+    Com_InitHunkMemory();
+    re = corvane_test::StartModelSystem();
     ri->FS_ReadFile = CountingReadFile;
 }
 
@@ -63,3 +66,5 @@ inline void WriteFile(const std::string &qpath, const std::string &bytes) {
 inline void RemoveFile(const std::string &qpath) { unlink((cmtest::BaseDir() + "/base/" + qpath).c_str()); }
 
 }  // namespace mdltest
+
+using mdltest::re;
