@@ -24,7 +24,7 @@ void Com_RunAndTimeServerPacket(netadr_s *evFrom, msg_s *buf) { Com_TimedServerP
 // client, and the server while one runs (dropped otherwise).
 static void Com_DrainLoopback(msg_s *buf) {
     netadr_s from;
-    while (NET_GetLoopPacket(NS_CLIENT, &from, buf)) CL_PacketEvent(from, buf);
+    while (NET_GetLoopPacket(NS_CLIENT, &from, buf)) CL_PacketEvent(&from, buf);
     while (NET_GetLoopPacket(NS_SERVER, &from, buf)) {
         if (Cvar_VariableIntegerValue("sv_running")) Com_RunAndTimeServerPacket(&from, buf);
     }

@@ -5,6 +5,7 @@
 #include "common/common.h"
 #include "collision/cm_public.h"
 #include "common/k_math.h"
+#include "common/version.h"
 #include "common/vm.h"
 #include "filesystem/files.h"
 #include "filesystem/textor_interface.h"
@@ -159,7 +160,7 @@ static void Com_InitCommonCvars(void) {
     com_affinity = Cvar_Get("com_affinity", "0", CVAR_ARCHIVE);
     com_busyWait = Cvar_Get("com_busyWait", "0", CVAR_ARCHIVE);
     com_bootlogo = Cvar_Get("com_bootlogo", "1", CVAR_ARCHIVE, "Show intro movies");
-    com_version = Cvar_Get("version", va("%s %s %s", "ZUmp: v1.0.1.0", "linux-i386", __DATE__),
+    com_version = Cvar_Get("version", va("%s %s %s", COM_VERSION_TEXT, COM_PLATFORM, __DATE__),
                            CVAR_ROM | CVAR_SERVERINFO);
 }
 
@@ -183,7 +184,7 @@ static int Com_RandomQport(void) {
 }
 
 void Com_Init(char *commandLine) {
-    Com_Printf("%s %s %s\n", "Corvane-MP: v1.0.1.0", "linux-i386", __DATE__);
+    Com_Printf("%s %s %s\n", COM_BANNER_TEXT, COM_PLATFORM, __DATE__);
     Com_SetCommonShutdown(Com_Shutdown);
     NET_SetPacketHandler(Com_RunAndTimeServerPacket);
 

@@ -3,7 +3,6 @@
 // neutral values.
 #include "platform/sys_public.h"
 #include "common/common.h"
-#include "network/net_ip.h"
 
 // ---- client ----
 void CL_Shutdown(void) {}
@@ -12,7 +11,7 @@ void CL_MouseEvent(int, int, int) {}
 void CL_KeyEvent(int, kboolean, unsigned) {}
 void CL_CharEvent(int) {}
 void CL_JoystickEvent(int, int, int) {}
-void CL_PacketEvent(netadr_s, msg_s *) {}
+void CL_PacketEvent(const netadr_s *, msg_s *) {}
 void CL_Disconnect(kboolean) {}
 void CL_MapLoading(void) {}
 void CL_ForwardCommandToServer(const char *) {}

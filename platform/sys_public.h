@@ -108,7 +108,7 @@ void CL_JoystickEvent(int axis, int value, int time);
 void CL_Frame(int msec);
 struct netadr_s;
 struct msg_s;
-void CL_PacketEvent(netadr_s from, msg_s *msg);
+void CL_PacketEvent(const netadr_s *from, msg_s *msg);
 void CL_ForwardCommandToServer(const char *string);
 void CL_Init(void);
 kboolean CL_GameCommand(void);

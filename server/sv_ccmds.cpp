@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/version.h"
 #include "server/server.h"
 #include "server/sv_clients.h"
 #include "server/sv_game.h"
@@ -235,7 +236,7 @@ static void SV_Status_f(void) {
     K_strncpyz(hostname, sv_hostname->string, sizeof(hostname));
     K_CleanStr(hostname);
     Com_Printf("hostname: %s^7\n", hostname);
-    Com_Printf("version : %s %i\n", "1.0.1.0", PROTOCOL_VERSION);
+    Com_Printf("version : %s %i\n", COM_VERSION_NUMBER, PROTOCOL_VERSION);
     const char *game = Cvar_VariableString("fs_game");
     Com_Printf("game    : %s\n", game[0] ? game : "base");
     int type = com_dedicated->integer;
