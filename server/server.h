@@ -50,6 +50,7 @@
 #include "network/net_ip.h"
 #include "network/net_records.h"
 #include "server/g_public.h"
+#include "server/sv_cvars.h"
 
 struct msg_s;
 struct svSendPass_s;  // the send pass record (sv_stream.h)
@@ -267,43 +268,7 @@ struct serverLevel_s {
 extern serverPersistent_s svs;
 extern serverLevel_s sv;
 
-// ---- server cvars (created by SV_Init) ----
-extern cvar_s *sv_fps;
-extern cvar_s *sv_timeout;
-extern cvar_s *sv_zombietime;
-extern cvar_s *sv_rconPassword;
-extern cvar_s *sv_privatePassword;
-extern cvar_s *sv_allowDownload;
-extern cvar_s *sv_maxclients;
-extern cvar_s *sv_privateClients;
-extern cvar_s *sv_hostname;
-#define MAX_MASTER_SERVERS 5
-extern cvar_s *sv_master[MAX_MASTER_SERVERS];
-extern cvar_s *sv_reconnectlimit;
-extern cvar_s *sv_showmorrowtraces;
-extern cvar_s *sv_showloss;
-extern cvar_s *sv_padPackets;
-extern cvar_s *sv_killserver;
-extern cvar_s *sv_mapname;
-extern cvar_s *sv_mapChecksum;
-extern cvar_s *sv_serverid;
-extern cvar_s *sv_maxRate;
-extern cvar_s *sv_minPing;
-extern cvar_s *sv_maxPing;
-extern cvar_s *sv_gametype;
-extern cvar_s *sv_pure;
-extern cvar_s *sv_floodProtect;
-extern cvar_s *sv_lanForceRate;
-extern cvar_s *sv_needpass;
-extern cvar_s *sv_snapsMin;
-extern cvar_s *sv_snapsMax;
-extern cvar_s *sv_filterCommands;
-extern cvar_s *sv_autoDemo;
-extern cvar_s *sv_autoDemoBots;
-extern cvar_s *sv_autoDemoMaxMaps;
-extern cvar_s *sv_legacyFixForceSelect;
-extern cvar_s *sv_banFile;
-// sv_cheats is the common runtime's (common/cvar.h); sv_running is com_sv_running.
+// ---- server cvars (created by SV_Init; listed in sv_cvars.h) ----
 
 // ---- start-up, level start, shutdown (sv_init.cpp) ----
 void SV_Init(void);

@@ -20,40 +20,12 @@ serverLevel_s sv;
 refapi_s *re;
 IHeapAllocator *M2VertSpaceServer;
 
-cvar_s *sv_fps;
-cvar_s *sv_timeout;
-cvar_s *sv_zombietime;
-cvar_s *sv_rconPassword;
-cvar_s *sv_privatePassword;
-cvar_s *sv_allowDownload;
-cvar_s *sv_maxclients;
-cvar_s *sv_privateClients;
-cvar_s *sv_hostname;
+#define SV_CVAR_DEFINE_KEEP(pointer, name, value, flags) cvar_s *pointer;
+#define SV_CVAR_DEFINE_NONE(...)
+SV_CVAR_LIST(SV_CVAR_DEFINE_KEEP, SV_CVAR_DEFINE_NONE, SV_CVAR_DEFINE_NONE)
+#undef SV_CVAR_DEFINE_KEEP
+#undef SV_CVAR_DEFINE_NONE
 cvar_s *sv_master[MAX_MASTER_SERVERS];
-cvar_s *sv_reconnectlimit;
-cvar_s *sv_showmorrowtraces;
-cvar_s *sv_showloss;
-cvar_s *sv_padPackets;
-cvar_s *sv_killserver;
-cvar_s *sv_mapname;
-cvar_s *sv_mapChecksum;
-cvar_s *sv_serverid;
-cvar_s *sv_maxRate;
-cvar_s *sv_minPing;
-cvar_s *sv_maxPing;
-cvar_s *sv_gametype;
-cvar_s *sv_pure;
-cvar_s *sv_floodProtect;
-cvar_s *sv_lanForceRate;
-cvar_s *sv_needpass;
-cvar_s *sv_snapsMin;
-cvar_s *sv_snapsMax;
-cvar_s *sv_filterCommands;
-cvar_s *sv_autoDemo;
-cvar_s *sv_autoDemoBots;
-cvar_s *sv_autoDemoMaxMaps;
-cvar_s *sv_legacyFixForceSelect;
-cvar_s *sv_banFile;
 
 static int SV_ClampClientCount(int count) {
     if (count < 1) return 1;
@@ -429,71 +401,39 @@ static void SV_InitRef(void) {
 
 // ---- start-up ----
 
-// Default master servers of the community (choice recorded in server.h).
-#define SV_DEFAULT_MASTER1 "master1.corvane-mp.net"
-#define SV_DEFAULT_MASTER2 "master2.corvane-mp.net"
+// One row of the cvar list: where the created cvar is kept (none for the
+// cvars only the game module and the info strings read).
+struct svCvarRow_s {
+    cvar_s **pointer;
+    const char *name;
+    const char *value;
+    uint32_t flags;
+};
+
+#define SV_CVAR_ROW_KEEP(pointer, name, value, flags) {&pointer, name, value, flags},
+#define SV_CVAR_ROW_PLAIN(name, value, flags) {nullptr, name, value, flags},
+#define SV_CVAR_ROW_SLOT(array, index, name, value, flags) {&array[index], name, value, flags},
+static const svCvarRow_s sv_cvarRows[] = {
+    SV_CVAR_LIST(SV_CVAR_ROW_KEEP, SV_CVAR_ROW_PLAIN, SV_CVAR_ROW_SLOT)
+};
+#undef SV_CVAR_ROW_KEEP
+#undef SV_CVAR_ROW_PLAIN
+#undef SV_CVAR_ROW_SLOT
+
+#define SV_CVAR_COUNT_NONE(...)
+#define SV_CVAR_COUNT_SLOT(...) +1
+static_assert(0 SV_CVAR_LIST(SV_CVAR_COUNT_NONE, SV_CVAR_COUNT_NONE, SV_CVAR_COUNT_SLOT) ==
+                  MAX_MASTER_SERVERS,
+              "the list names every master-server slot");
+#undef SV_CVAR_COUNT_NONE
+#undef SV_CVAR_COUNT_SLOT
 
 static void SV_RegisterCvars(void) {
-    const uint32_t SI = CVAR_SERVERINFO, YI = CVAR_SYSTEMINFO;
-    Cvar_Get("dmflags", "0", SI);
-    Cvar_Get("timelimit", "0", SI);
-    Cvar_Get("capturelimit", "0", SI);
-    Cvar_Get("fraglimit", "20", SI);
-    Cvar_Get("g_maxLumicoreCarry", "3", SI);
-    Cvar_Get("g_privateDuel", "1", SI);
-    Cvar_Get("g_saberLocking", "1", SI);
-    Cvar_Get("g_duelWeaponDisable", "1", SI);
-    Cvar_Get("g_maxForceRank", "7", SI);
-    Cvar_Get("duel_fraglimit", "10", SI);
-    Cvar_Get("g_forceBasedTeams", "0", SI);
-    sv_gametype = Cvar_Get("g_gametype", "0", SI | CVAR_LATCH);
-    sv_needpass = Cvar_Get("g_needpass", "0", SI | CVAR_ROM);
-    Cvar_Get("sv_keywords", "", SI);
-    Cvar_Get("protocol", va("%i", PROTOCOL_VERSION), SI | CVAR_ROM);
-    sv_mapname = Cvar_Get("mapname", "nomap", SI | CVAR_ROM);
-    sv_privateClients = Cvar_Get("sv_privateClients", "0", SI);
+    for (const svCvarRow_s &row : sv_cvarRows) {
+        cvar_s *var = Cvar_Get(row.name, row.value, row.flags);
+        if (row.pointer) *row.pointer = var;
+    }
     Cvar_CheckRange(sv_privateClients, 0, MAX_CLIENTS, ktrue);
-    sv_hostname = Cvar_Get("sv_hostname", "*Vessi*", CVAR_ARCHIVE | SI);
-    sv_maxclients = Cvar_Get("sv_maxclients", "8", SI | CVAR_LATCH);
-    sv_maxRate = Cvar_Get("sv_maxRate", "0", CVAR_ARCHIVE | SI);
-    sv_minPing = Cvar_Get("sv_minPing", "0", CVAR_ARCHIVE | SI);
-    sv_maxPing = Cvar_Get("sv_maxPing", "0", CVAR_ARCHIVE | SI);
-    sv_floodProtect = Cvar_Get("sv_floodProtect", "1", CVAR_ARCHIVE | SI);
-
-    Cvar_Get("sv_cheats", "1", YI | CVAR_ROM);
-    sv_serverid = Cvar_Get("sv_serverid", "0", YI | CVAR_ROM);
-    sv_pure = Cvar_Get("sv_pure", "0", YI);
-    Cvar_Get("sv_paks", "", YI | CVAR_ROM);
-    Cvar_Get("sv_pakNames", "", YI | CVAR_ROM);
-    Cvar_Get("sv_referencedPaks", "", YI | CVAR_ROM);
-    Cvar_Get("sv_referencedPakNames", "", YI | CVAR_ROM);
-
-    sv_rconPassword = Cvar_Get("rconPassword", "", CVAR_TEMP);
-    sv_privatePassword = Cvar_Get("sv_privatePassword", "", CVAR_TEMP);
-    sv_snapsMin = Cvar_Get("sv_snapsMin", "10", CVAR_ARCHIVE);
-    sv_snapsMax = Cvar_Get("sv_snapsMax", "40", CVAR_ARCHIVE);
-    sv_fps = Cvar_Get("sv_fps", "40", SI);
-    sv_timeout = Cvar_Get("sv_timeout", "200", CVAR_TEMP);
-    sv_zombietime = Cvar_Get("sv_zombietime", "2", CVAR_TEMP);
-    Cvar_Get("nextmap", "", CVAR_TEMP);
-    sv_allowDownload = Cvar_Get("sv_allowDownload", "0", SI);
-    sv_master[0] = Cvar_Get("sv_master1", SV_DEFAULT_MASTER1, CVAR_ROM);
-    sv_master[1] = Cvar_Get("sv_master2", SV_DEFAULT_MASTER2, 0);
-    for (int i = 2; i < MAX_MASTER_SERVERS; i++)
-        sv_master[i] = Cvar_Get(va("sv_master%d", i + 1), "", CVAR_ARCHIVE);
-    sv_reconnectlimit = Cvar_Get("sv_reconnectlimit", "3", 0);
-    sv_showmorrowtraces = Cvar_Get("sv_showmorrowtraces", "0", 0);
-    sv_showloss = Cvar_Get("sv_showloss", "0", 0);
-    sv_padPackets = Cvar_Get("sv_padPackets", "0", 0);
-    sv_killserver = Cvar_Get("sv_killserver", "0", 0);
-    sv_mapChecksum = Cvar_Get("sv_mapChecksum", "", CVAR_ROM);
-    sv_lanForceRate = Cvar_Get("sv_lanForceRate", "1", CVAR_ARCHIVE);
-    sv_filterCommands = Cvar_Get("sv_filterCommands", "0", CVAR_ARCHIVE);
-    sv_autoDemo = Cvar_Get("sv_autoDemo", "0", CVAR_ARCHIVE | SI);
-    sv_autoDemoBots = Cvar_Get("sv_autoDemoBots", "0", CVAR_ARCHIVE);
-    sv_autoDemoMaxMaps = Cvar_Get("sv_autoDemoMaxMaps", "0", CVAR_ARCHIVE);
-    sv_legacyFixForceSelect = Cvar_Get("sv_legacyFixForceSelect", "1", CVAR_ARCHIVE);
-    sv_banFile = Cvar_Get("sv_banFile", "serverbans.dat", CVAR_ARCHIVE);
 }
 
 // Out of memory, the collision model's cached map image goes first.
