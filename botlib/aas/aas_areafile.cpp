@@ -1,0 +1,470 @@
+// The area file "maps/%s.aas": loading with every count, offset and
+// cross-reference checked before the world is marked loaded, and writing
+// back as version 5.
+//
+// The header and every lump's records are read and written field by field
+// through the byte reader and writer, over one field list per record. The
+// in-memory records keep the file's layout (pinned in aas_world.h) because
+// the route cache's checksums are taken over them.
+#include "botlib/aas/aas_world.h"
+#include "botlib/base/lib_local.h"
+#include "common/com_bytes.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+// ---- the header ------------------------------------------------------------
+
+struct aas_lump_s {
+    int32_t fileofs;
+    int32_t filelen;
+};
+
+struct aas_header_s {
+    int32_t ident;
+    int32_t version;
+    int32_t bspchecksum;
+    aas_lump_s lumps[AAS_LUMPS];
+};
+
+// ---- the records' fields, once for both directions ------------------------
+
+template <typename Io> static void RecordFields(Io &io, int32_t &index) { io.Field(index); }
+template <typename Io> static void RecordFields(Io &io, vec3_t &vertex) { io.Field(vertex); }
+template <typename Io> static void RecordFields(Io &io, aas_bbox_s &b) {
+    io.Field(b.presencetype);
+    io.Field(b.flags);
+    io.Field(b.mins);
+    io.Field(b.maxs);
+}
+template <typename Io> static void RecordFields(Io &io, aas_plane_s &p) {
+    io.Field(p.normal);
+    io.Field(p.dist);
+    io.Field(p.type);
+}
+template <typename Io> static void RecordFields(Io &io, aas_edge_s &e) { io.Field(e.v); }
+template <typename Io> static void RecordFields(Io &io, aas_face_s &f) {
+    io.Field(f.planenum);
+    io.Field(f.faceflags);
+    io.Field(f.numedges);
+    io.Field(f.firstedge);
+    io.Field(f.frontarea);
+    io.Field(f.backarea);
+}
+template <typename Io> static void RecordFields(Io &io, aas_area_s &a) {
+    io.Field(a.areanum);
+    io.Field(a.numfaces);
+    io.Field(a.firstface);
+    io.Field(a.mins);
+    io.Field(a.maxs);
+    io.Field(a.center);
+}
+template <typename Io> static void RecordFields(Io &io, aas_areasettings_s &s) {
+    io.Field(s.contents);
+    io.Field(s.areaflags);
+    io.Field(s.presencetype);
+    io.Field(s.cluster);
+    io.Field(s.clusterareanum);
+    io.Field(s.numreachableareas);
+    io.Field(s.firstreachablearea);
+}
+template <typename Io> static void RecordFields(Io &io, aas_reachability_s &r) {
+    io.Field(r.areanum);
+    io.Field(r.facenum);
+    io.Field(r.edgenum);
+    io.Field(r.start);
+    io.Field(r.end);
+    io.Field(r.traveltype);
+    io.Field(r.traveltime);
+    io.Field(r.pad);
+}
+template <typename Io> static void RecordFields(Io &io, aas_node_s &n) {
+    io.Field(n.planenum);
+    io.Field(n.children);
+}
+template <typename Io> static void RecordFields(Io &io, aas_portal_s &p) {
+    io.Field(p.areanum);
+    io.Field(p.frontcluster);
+    io.Field(p.backcluster);
+    io.Field(p.clusterareanum);
+}
+template <typename Io> static void RecordFields(Io &io, aas_cluster_s &c) {
+    io.Field(c.numareas);
+    io.Field(c.numreachabilityareas);
+    io.Field(c.numportals);
+    io.Field(c.firstportal);
+}
+
+template <typename Io, typename R> static void LumpFields(Io &io, void *records, int count) {
+    R *r = static_cast<R *>(records);
+    for (int i = 0; i < count; i++) RecordFields(io, r[i]);
+}
+
+// The version-5 header transform: each of bytes 8 to 123 is XORed with a
+// value fixed by its position. Applying it twice restores the bytes.
+static uint8_t HeaderKey(int position) {
+    const unsigned p = (unsigned)position;
+    return (uint8_t)((p * 0x9Du + 0x3Bu) ^ (p >> 2) ^ 0xA5u);
+}
+
+void AAS_DeScrambleHeader(uint8_t *header) {
+    for (int i = 8; i < AAS_HEADER_SIZE; i++) header[i] ^= HeaderKey(i);
+}
+
+template <typename Io, typename H> static void HeaderFields(Io &io, H &h) {
+    io.Field(h.ident);
+    io.Field(h.version);
+    io.Field(h.bspchecksum);
+    for (auto &lump : h.lumps) {
+        io.Field(lump.fileofs);
+        io.Field(lump.filelen);
+    }
+}
+
+static void ParseHeader(const uint8_t *bytes, aas_header_s *header) {
+    ByteReader r(bytes, AAS_HEADER_SIZE);
+    HeaderFields(r, *header);
+}
+
+static void BuildHeader(const aas_header_s &header, uint8_t *bytes) {
+    ByteWriter w(bytes, AAS_HEADER_SIZE);
+    HeaderFields(w, header);
+}
+
+// ---- the world's lump table ------------------------------------------------
+
+// The count and array of each lump, in lump order, with its record's size
+// and field list in each direction.
+struct LumpSlot {
+    int *count;
+    void **data;
+    int recordSize;
+    void (*read)(ByteReader &, void *, int);
+    void (*write)(ByteWriter &, void *, int);
+};
+
+template <typename R> static LumpSlot Slot(int *count, R **data) {
+    return {count, (void **)data, (int)sizeof(R), LumpFields<ByteReader, R>, LumpFields<ByteWriter, R>};
+}
+
+static LumpSlot WorldLump(int lump) {
+    aas_world_s &w = aasworld;
+    switch (lump) {
+    case AREALUMP_BBOXES: return Slot(&w.numbboxes, &w.bboxes);
+    case AREALUMP_VERTEXES: return Slot(&w.numvertexes, &w.vertexes);
+    case AREALUMP_PLANES: return Slot(&w.numplanes, &w.planes);
+    case AREALUMP_EDGES: return Slot(&w.numedges, &w.edges);
+    case AREALUMP_EDGEINDEX: return Slot(&w.edgeindexsize, &w.edgeindex);
+    case AREALUMP_FACES: return Slot(&w.numfaces, &w.faces);
+    case AREALUMP_FACEINDEX: return Slot(&w.faceindexsize, &w.faceindex);
+    case AREALUMP_AREAS: return Slot(&w.numareas, &w.areas);
+    case AREALUMP_AREASETTINGS: return Slot(&w.numareasettings, &w.areasettings);
+    case AREALUMP_REACHABILITY: return Slot(&w.reachabilitysize, &w.reachability);
+    case AREALUMP_NODES: return Slot(&w.numnodes, &w.nodes);
+    case AREALUMP_PORTALS: return Slot(&w.numportals, &w.portals);
+    case AREALUMP_PORTALINDEX: return Slot(&w.portalindexsize, &w.portalindex);
+    default: return Slot(&w.numclusters, &w.clusters);
+    }
+}
+
+void AAS_DumpAASData(void) {
+    for (int i = 0; i < AAS_LUMPS; i++) {
+        LumpSlot slot = WorldLump(i);
+        if (*slot.data) FreeMemory(*slot.data);
+        *slot.data = nullptr;
+        *slot.count = 0;
+    }
+    aasworld.loaded = kfalse;
+    aasworld.initialized = kfalse;
+    aasworld.savefile = kfalse;
+}
+
+void AAS_SwapAASData(void) {}
+
+// ---- cross-reference checks --------------------------------------------------
+
+static bool InRange(int64_t value, int64_t count) { return value >= 0 && value < count; }
+// A signed reference whose absolute value indexes the array.
+static bool AbsInRange(int32_t value, int64_t count) {
+    return value != INT32_MIN && InRange(value < 0 ? -(int64_t)value : value, count);
+}
+static bool RangeFits(int32_t first, int32_t num, int64_t count) {
+    return first >= 0 && num >= 0 && (int64_t)first + num <= count;
+}
+// Planes are used in pairs: n and n ^ 1.
+static bool PlaneInRange(int32_t planenum) {
+    return InRange(planenum, aasworld.numplanes) && InRange(planenum ^ 1, aasworld.numplanes);
+}
+
+// Travel types whose face and edge fields hold other data than references.
+static bool ReachabilityHoldsReferences(int traveltype) {
+    const int type = traveltype & TRAVELTYPE_MASK;
+    return type != TRAVEL_JUMPPAD && type != TRAVEL_ELEVATOR && type != TRAVEL_FUNCBOB;
+}
+
+// Node 1 is the root; every node reachable from it must lead only to valid
+// nodes and areas, and be reached once: a shared subtree would let a walk
+// visit it once per path, which grows with every level.
+static const char *CheckNodeTree(void) {
+    if (aasworld.numnodes < 2) return "node";
+    std::vector<uint8_t> state((size_t)aasworld.numnodes, 0);  // 0 new, 1 on the path, 2 done
+    std::vector<std::pair<int, int>> stack;                     // node, next child to visit
+    stack.push_back({1, 0});
+    state[1] = 1;
+    while (!stack.empty()) {
+        auto &top = stack.back();
+        const aas_node_s &node = aasworld.nodes[top.first];
+        if (top.second == 0 && !PlaneInRange(node.planenum)) return "node plane";
+        if (top.second == 2) {
+            state[top.first] = 2;
+            stack.pop_back();
+            continue;
+        }
+        const int32_t child = node.children[top.second++];
+        if (child < 0) {
+            if (!AbsInRange(child, aasworld.numareas)) return "node area";
+        } else if (child > 0) {
+            if (!InRange(child, aasworld.numnodes)) return "node child";
+            if (state[child] != 0) return "node shared or cyclic";
+            state[child] = 1;
+            stack.push_back({child, 0});
+        }
+    }
+    return nullptr;
+}
+
+// Returns what is wrong, or null for a sound world.
+static const char *AAS_CheckReferences(void) {
+    const aas_world_s &w = aasworld;
+    // Record 0 of edges, faces and portals is a placeholder a sound file never
+    // refers to (an optimised file's may even point past the arrays), so it
+    // is checked only when an index table names it.
+    auto edgeFault = [&](int i) -> const char * {
+        if (!InRange(w.edges[i].v[0], w.numvertexes) || !InRange(w.edges[i].v[1], w.numvertexes)) return "edge";
+        return nullptr;
+    };
+    auto faceFault = [&](int i) -> const char * {
+        const aas_face_s &f = w.faces[i];
+        if (!PlaneInRange(f.planenum)) return "face plane";
+        if (!RangeFits(f.firstedge, f.numedges, w.edgeindexsize)) return "face edges";
+        if (!InRange(f.frontarea, w.numareas) || !InRange(f.backarea, w.numareas)) return "face area";
+        return nullptr;
+    };
+    for (int i = 1; i < w.numedges; i++) {
+        if (const char *fault = edgeFault(i)) return fault;
+    }
+    for (int i = 0; i < w.edgeindexsize; i++) {
+        if (!AbsInRange(w.edgeindex[i], w.numedges)) return "edge index";
+        if (w.edgeindex[i] == 0 && edgeFault(0)) return "edge index";
+    }
+    for (int i = 1; i < w.numfaces; i++) {
+        if (const char *fault = faceFault(i)) return fault;
+    }
+    for (int i = 0; i < w.faceindexsize; i++) {
+        if (!AbsInRange(w.faceindex[i], w.numfaces)) return "face index";
+        if (w.faceindex[i] == 0 && faceFault(0)) return "face index";
+    }
+    if (w.numareasettings != w.numareas) return "area settings count";
+    for (int i = 0; i < w.numclusters; i++) {
+        const aas_cluster_s &c = w.clusters[i];
+        if (!RangeFits(c.firstportal, c.numportals, w.portalindexsize)) return "cluster portals";
+        if (c.numareas < 0 || c.numreachabilityareas < 0 || c.numreachabilityareas > c.numareas) return "cluster";
+    }
+    for (int i = 0; i < w.portalindexsize; i++) {
+        if (!InRange(w.portalindex[i], w.numportals)) return "portal index";
+    }
+    auto portalFault = [&](int i) -> const char * {
+        const aas_portal_s &p = w.portals[i];
+        if (!InRange(p.areanum, w.numareas)) return "portal area";
+        if (!InRange(p.frontcluster, w.numclusters) || !InRange(p.backcluster, w.numclusters)) return "portal cluster";
+        if (!InRange(p.clusterareanum[0], w.clusters[p.frontcluster].numareas) ||
+            !InRange(p.clusterareanum[1], w.clusters[p.backcluster].numareas))
+            return "portal cluster area";
+        return nullptr;
+    };
+    for (int i = 1; i < w.numportals; i++) {
+        if (const char *fault = portalFault(i)) return fault;
+    }
+    for (int i = 0; i < w.portalindexsize; i++) {
+        if (w.portalindex[i] == 0 && portalFault(0)) return "portal index";
+    }
+    for (int i = 0; i < w.numareas; i++) {  // area 0's face range too: area walks may start there
+        const aas_area_s &a = w.areas[i];
+        if (!RangeFits(a.firstface, a.numfaces, w.faceindexsize)) return "area faces";
+    }
+    // Routing walks every area's settings, the null area's too.
+    for (int i = 0; i < w.numareas; i++) {
+        const aas_areasettings_s &s = w.areasettings[i];
+        if (!RangeFits(s.firstreachablearea, s.numreachableareas, w.reachabilitysize)) return "area reachabilities";
+        if (s.cluster > 0) {
+            if (!InRange(s.cluster, w.numclusters)) return "area cluster";
+            if (!InRange(s.clusterareanum, w.clusters[s.cluster].numareas)) return "area cluster area";
+        } else if (s.cluster < 0) {
+            if (!AbsInRange(s.cluster, w.numportals)) return "area portal";
+        }
+    }
+    for (int i = 1; i < w.reachabilitysize; i++) {  // record 0 is never used
+        const aas_reachability_s &r = w.reachability[i];
+        if (!InRange(r.areanum, w.numareas)) return "reachability area";
+        if (ReachabilityHoldsReferences(r.traveltype) &&
+            (!AbsInRange(r.facenum, w.numfaces) || !AbsInRange(r.edgenum, w.numedges)))
+            return "reachability face or edge";
+    }
+    return CheckNodeTree();
+}
+
+// ---- loading -----------------------------------------------------------------
+
+// One lump's records into a new cleared hunk block; null after a failed seek
+// or read (the file is then closed and the world emptied). Bytes behind the
+// last whole record are read and left unused.
+static void *AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lastoffset, const LumpSlot &slot) {
+    if (!length) {
+        void *empty = GetClearedHunkMemory((size_t)slot.recordSize + 1);
+        if (!empty) {
+            AAS_DumpAASData();
+            botimport.FS_FCloseFile(fp);
+        }
+        return empty;
+    }
+    if (offset != *lastoffset) {
+        botimport.Print(BOTPRINT_WARNING, "AAS file not sequentially read\n");
+        if (botimport.FS_Seek(fp, offset, FS_SEEK_SET)) {
+            AAS_Error("can't seek to aas lump\n");
+            AAS_DumpAASData();
+            botimport.FS_FCloseFile(fp);
+            return nullptr;
+        }
+    }
+    void *buf = GetClearedHunkMemory((size_t)length + 1);
+    std::vector<uint8_t> bytes;
+    if (buf) bytes.resize((size_t)length);
+    if (!buf || botimport.FS_Read(bytes.data(), length, fp) != length) {
+        AAS_Error("can't read aas lump\n");
+        if (buf) FreeMemory(buf);
+        AAS_DumpAASData();
+        botimport.FS_FCloseFile(fp);
+        return nullptr;
+    }
+    ByteReader r(bytes.data(), length);
+    slot.read(r, buf, length / slot.recordSize);
+    *lastoffset += length;
+    return buf;
+}
+
+static int AAS_Refuse(fileHandle_t fp, int code) {
+    botimport.FS_FCloseFile(fp);
+    return code;
+}
+
+int AAS_LoadAASFile(const char *filename) {
+    botimport.Print(BOTPRINT_MESSAGE, "trying to load %s\n", filename);
+    AAS_DumpAASData();
+    fileHandle_t fp = 0;
+    const int filelength = botimport.FS_FOpenFile(filename, &fp, FS_READ);
+    if (!fp) {
+        AAS_Error("can't open %s\n", filename);
+        return BOTLIBERR_CANNOTOPENAASFILE;
+    }
+    uint8_t bytes[AAS_HEADER_SIZE] = {};
+    if (botimport.FS_Read(bytes, AAS_HEADER_SIZE, fp) != AAS_HEADER_SIZE) {
+        AAS_Error("aas file %s is truncated\n", filename);
+        return AAS_Refuse(fp, BOTLIBERR_CANNOTREADAASLUMP);
+    }
+    int lastoffset = AAS_HEADER_SIZE;
+    aas_header_s header;
+    ParseHeader(bytes, &header);
+    if (header.ident != AASID) {
+        AAS_Error("%s is not an AAS file\n", filename);
+        return AAS_Refuse(fp, BOTLIBERR_WRONGAASFILEID);
+    }
+    if (header.version != AASVERSION_OLD && header.version != AASVERSION) {
+        AAS_Error("aas file %s is version %i, not %i\n", filename, header.version, AASVERSION);
+        return AAS_Refuse(fp, BOTLIBERR_WRONGAASFILEVERSION);
+    }
+    if (header.version == AASVERSION) {
+        AAS_DeScrambleHeader(bytes);
+        ParseHeader(bytes, &header);
+    }
+    aasworld.bspchecksum = atoi(LibVarGetString("sv_mapChecksum"));
+    if (header.bspchecksum != aasworld.bspchecksum) {
+        AAS_Error("aas file %s is out of date\n", filename);
+        return AAS_Refuse(fp, BOTLIBERR_WRONGAASFILEVERSION);
+    }
+    // Every lump must lie inside the file, behind the header.
+    for (int i = 0; i < AAS_LUMPS; i++) {
+        const aas_lump_s &lump = header.lumps[i];
+        if (lump.filelen < 0 ||
+            (lump.filelen > 0 && (lump.fileofs < AAS_HEADER_SIZE ||
+                                  (int64_t)lump.fileofs + lump.filelen > (int64_t)filelength))) {
+            AAS_Error("aas file %s has a bad lump %d\n", filename, i);
+            return AAS_Refuse(fp, BOTLIBERR_CANNOTREADAASLUMP);
+        }
+    }
+    for (int i = 0; i < AAS_LUMPS; i++) {
+        const aas_lump_s &lump = header.lumps[i];
+        LumpSlot slot = WorldLump(i);
+        *slot.data = AAS_LoadAASLump(fp, lump.fileofs, lump.filelen, &lastoffset, slot);
+        if (!*slot.data) {
+            AAS_DumpAASData();  // the lump loader closed the file, if it got that far
+            return BOTLIBERR_CANNOTREADAASLUMP;
+        }
+        *slot.count = lump.filelen / slot.recordSize;
+    }
+    botimport.FS_FCloseFile(fp);
+    if (const char *bad = AAS_CheckReferences()) {
+        AAS_Error("aas file %s has a bad %s reference\n", filename, bad);
+        AAS_DumpAASData();
+        return BOTLIBERR_CANNOTREADAASLUMP;
+    }
+    aasworld.loaded = ktrue;
+    return BOTLIBERR_NOERROR;
+}
+
+// ---- writing -----------------------------------------------------------------
+
+int AAS_WriteAASLump_offset;
+
+// Notes the lump in the header and writes its records; 0 on a short write.
+static int AAS_WriteAASLump(fileHandle_t fp, aas_header_s *h, int lumpnum, const LumpSlot &slot) {
+    const int length = *slot.count * slot.recordSize;
+    h->lumps[lumpnum].fileofs = AAS_WriteAASLump_offset;
+    h->lumps[lumpnum].filelen = length;
+    if (length > 0) {
+        std::vector<uint8_t> bytes((size_t)length);
+        ByteWriter w(bytes.data(), length);
+        slot.write(w, *slot.data, *slot.count);
+        if (botimport.FS_Write(bytes.data(), length, fp) != length) return 0;
+    }
+    AAS_WriteAASLump_offset += length;
+    return 1;
+}
+
+int AAS_WriteAASFile(const char *filename) {
+    botimport.Print(BOTPRINT_MESSAGE, "writing %s\n", filename);
+    aas_header_s header = {};
+    header.ident = AASID;
+    header.version = AASVERSION;
+    header.bspchecksum = aasworld.bspchecksum;
+    fileHandle_t fp = 0;
+    botimport.FS_FOpenFile(filename, &fp, FS_WRITE);
+    if (!fp) {
+        botimport.Print(BOTPRINT_ERROR, "error opening %s\n", filename);
+        return 0;
+    }
+    uint8_t bytes[AAS_HEADER_SIZE] = {};
+    bool written = botimport.FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
+    AAS_WriteAASLump_offset = AAS_HEADER_SIZE;
+    for (int i = 0; written && i < AAS_LUMPS; i++) {
+        written = AAS_WriteAASLump(fp, &header, i, WorldLump(i)) != 0;
+    }
+    if (written) {
+        BuildHeader(header, bytes);
+        AAS_DeScrambleHeader(bytes);
+        written = botimport.FS_Seek(fp, 0, FS_SEEK_SET) == 0 &&
+                  botimport.FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
+    }
+    botimport.FS_FCloseFile(fp);
+    return written ? 1 : 0;
+}
