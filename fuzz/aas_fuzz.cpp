@@ -8,9 +8,9 @@
 // routing is set up over its stored reachabilities and a few routes and route
 // predictions are asked.
 // The engine behind the import table answers "nothing there".
-#include "botlib/aas_bestarea.h"
-#include "botlib/aas_route.h"
-#include "botlib/aas_world.h"
+#include "botlib/aas/aas_bestarea.h"
+#include "botlib/aas/aas_route.h"
+#include "botlib/aas/aas_world.h"
 #include "common/common.h"
 #include "filesystem/files.h"
 #include "fuzz/fuzz_harness.h"

@@ -6,10 +6,10 @@
 // Com_Error.
 #include "fuzz/fuzz_harness.h"
 
-#include "botlib/ai_character.h"
-#include "botlib/ai_weapons.h"
-#include "botlib/ai_weights.h"
-#include "botlib/lib_local.h"
+#include "botlib/ai/ai_character.h"
+#include "botlib/ai/ai_weapons.h"
+#include "botlib/ai/ai_weights.h"
+#include "botlib/base/lib_local.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::StartBotLibrary();

@@ -5,8 +5,8 @@
 // expands and queues the line. No input may reach Com_Error.
 #include "fuzz/fuzz_harness.h"
 
-#include "botlib/ai_chat.h"
-#include "botlib/lib_local.h"
+#include "botlib/ai/ai_chat.h"
+#include "botlib/base/lib_local.h"
 
 #include <cstring>
 #include <string>

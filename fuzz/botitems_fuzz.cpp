@@ -6,10 +6,10 @@
 // pk3s: no input may reach Com_Error.
 #include "fuzz/fuzz_harness.h"
 
-#include "botlib/aas_world.h"
-#include "botlib/ai_goals.h"
-#include "botlib/ai_items.h"
-#include "botlib/lib_local.h"
+#include "botlib/aas/aas_world.h"
+#include "botlib/ai/ai_goals.h"
+#include "botlib/ai/ai_items.h"
+#include "botlib/base/lib_local.h"
 #include "common/common.h"
 #include "tests/support/aas_writer.h"
 #include "tests/support/botfiles_writer.h"

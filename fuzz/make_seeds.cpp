@@ -2,7 +2,7 @@
 //   fuzz_seeds <dir>   ->  <dir>/<target>/<seed files>
 // The network seeds are encoded by the real message, Huffman and netchan
 // writers, so the fuzzer starts from well-formed traffic.
-#include "botlib/aas_route.h"
+#include "botlib/aas/aas_route.h"
 #include "common/common.h"
 #include "fuzz/fuzz_harness.h"
 #include "network/huffman.h"

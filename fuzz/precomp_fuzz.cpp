@@ -4,7 +4,7 @@
 // files come from data directories and pk3s: no input may reach Com_Error.
 #include "fuzz/fuzz_harness.h"
 
-#include "botlib/pc_local.h"
+#include "botlib/precomp/pc_local.h"
 
 #include <cstddef>
 

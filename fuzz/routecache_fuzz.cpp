@@ -4,8 +4,8 @@
 // predictions and alternative goals over whatever was read, and the caches
 // written back. A hostile file must never reach Com_Error nor be read past
 // what the world holds: the reader refuses it whole instead.
-#include "botlib/aas_route.h"
-#include "botlib/aas_world.h"
+#include "botlib/aas/aas_route.h"
+#include "botlib/aas/aas_world.h"
 #include "fuzz/fuzz_harness.h"
 #include "tests/support/route_world.h"
 

@@ -13,43 +13,8 @@
 #include "botlib/base/lib_local.h"
 
 #include <cstring>
-#include <ctime>
-
-botlib_import_s botimport;
-botlib_globals_s botlibglobals;
-int botlibsetup;
-int botDeveloper;
 
 static botlib_export_s be_botlib_export;
-
-// clock() counts microseconds of processor time on this platform.
-int Sys_MilliSeconds(void) { return (int)(clock() / 1000); }
-
-int BotLibSetup(const char *str) {
-    if (!botlibglobals.botlibsetup) {
-        botimport.Print(BOTPRINT_ERROR, "%s: bot library used before being setup\n", str);
-        return 0;
-    }
-    return 1;
-}
-
-int ValidClientNumber(int num, const char *str) {
-    if (num < 0 || num >= botlibglobals.maxclients) {
-        botimport.Print(BOTPRINT_ERROR, "%s: invalid client number %d, [0, %d]\n", str, num,
-                        botlibglobals.maxclients - 1);
-        return 0;
-    }
-    return 1;
-}
-
-int ValidEntityNumber(int num, const char *str) {
-    if (num < 0 || num >= botlibglobals.maxentities) {
-        botimport.Print(BOTPRINT_ERROR, "%s: invalid entity number %d, [0, %d]\n", str, num,
-                        botlibglobals.maxentities - 1);
-        return 0;
-    }
-    return 1;
-}
 
 int (*botlibSetupSteps[BOTLIB_SETUP_STEPS])(void) = {
     AAS_Setup, EA_Setup, BotSetupWeaponAI, BotSetupGoalAI, BotSetupMoveAI, BotSetupChatAI,

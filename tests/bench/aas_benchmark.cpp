@@ -13,9 +13,9 @@
 // pair test over every ordered pair of areas. Routing over the calculated
 // level is timed as well: set-up, a warm query and a first query building
 // its cluster's area cache.
-#include "botlib/aas_reach_local.h"
-#include "botlib/aas_route.h"
-#include "botlib/aas_world.h"
+#include "botlib/aas/aas_reach_local.h"
+#include "botlib/aas/aas_route.h"
+#include "botlib/aas/aas_world.h"
 #include "botlib/botlib.h"
 #include "collision/cm_public.h"
 #include "common/common.h"

@@ -3,7 +3,7 @@
 // sides, the candidates by kind, the time thresholds and the patches.
 #include "tests/botlib/aas_fixture.h"
 
-#include "botlib/aas_route.h"
+#include "botlib/aas/aas_route.h"
 #include "tests/support/route_world.h"
 
 #include <algorithm>

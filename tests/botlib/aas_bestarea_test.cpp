@@ -3,7 +3,7 @@
 // a point starting solid for the box is only raised, a box beyond the search
 // falls back to the areas it touches (grounded ones first), and an item in a
 // jump pad's flight goes to the pad's largest area.
-#include "botlib/aas_bestarea.h"
+#include "botlib/aas/aas_bestarea.h"
 #include "tests/botlib/aas_fixture.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 // same description in the game directory.
 #pragma once
 
-#include "botlib/aas_world.h"
+#include "botlib/aas/aas_world.h"
 #include "collision/cm_public.h"
 #include "tests/botlib/botlib_fixture.h"
 #include "tests/support/aas_writer.h"

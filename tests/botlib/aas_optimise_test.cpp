@@ -4,7 +4,7 @@
 // optimisation changes nothing.
 #include "tests/botlib/aas_fixture.h"
 
-#include "botlib/aas_route.h"
+#include "botlib/aas/aas_route.h"
 
 #include <cstdlib>
 #include <vector>

@@ -5,7 +5,7 @@
 // level that is computed once, rewritten and then loaded as it is.
 #include "tests/botlib/aas_fixture.h"
 
-#include "botlib/aas_reach_local.h"
+#include "botlib/aas/aas_reach_local.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 // chains and their faults, jump pad flights and air control, elevators and
 // bobbing platforms; and a level with every kind computed over the frames,
 // rewritten and reloaded.
-#include "botlib/aas_reach_entity.h"
-#include "botlib/aas_reach_local.h"
+#include "botlib/aas/aas_reach_entity.h"
+#include "botlib/aas/aas_reach_local.h"
 #include "tests/botlib/aas_fixture.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
 // best area, jump pad areas), rocket jumps onto a ledge 100 up but not 50,
 // grapple pulls up to a far wall that stop at sky, and the grapple pass only
 // while "grapplereach" is set.
-#include "botlib/aas_reach_local.h"
-#include "botlib/aas_reach_weapon.h"
+#include "botlib/aas/aas_reach_local.h"
+#include "botlib/aas/aas_reach_weapon.h"
 #include "tests/botlib/aas_fixture.h"
 
 #include <cmath>

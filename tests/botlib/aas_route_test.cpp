@@ -4,7 +4,7 @@
 // room and a jump.
 #include "tests/botlib/aas_fixture.h"
 
-#include "botlib/aas_route.h"
+#include "botlib/aas/aas_route.h"
 #include "tests/support/route_world.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // whole.
 #include "tests/botlib/aas_fixture.h"
 
-#include "botlib/aas_route.h"
+#include "botlib/aas/aas_route.h"
 #include "tests/support/route_world.h"
 
 #include <cstring>

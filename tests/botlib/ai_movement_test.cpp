@@ -4,8 +4,8 @@
 // kinds.
 #include "tests/botlib/aas_fixture.h"
 
-#include "botlib/ai_movement.h"
-#include "botlib/ea_input.h"
+#include "botlib/ai/ai_movement.h"
+#include "botlib/ai/ea_input.h"
 
 #include <cmath>
 #include <string>

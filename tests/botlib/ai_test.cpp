@@ -1,10 +1,10 @@
 // Bot AI: elementary actions, characters, fuzzy weights, genetic selection
 // and weapon choice, over the in-memory import table.
-#include "botlib/ai_character.h"
-#include "botlib/ai_weapons.h"
-#include "botlib/ai_weights.h"
-#include "botlib/ea_input.h"
-#include "botlib/lib_local.h"
+#include "botlib/ai/ai_character.h"
+#include "botlib/ai/ai_weapons.h"
+#include "botlib/ai/ai_weights.h"
+#include "botlib/ai/ea_input.h"
+#include "botlib/base/lib_local.h"
 #include "tests/botlib/pc_fixture.h"
 #include "tests/support/botfiles_writer.h"
 

@@ -4,7 +4,7 @@
 // temporary directory, and the engine queries answer nothing.
 #pragma once
 
-#include "botlib/lib_local.h"
+#include "botlib/base/lib_local.h"
 #include "common/common.h"
 #include "tests/collision/cm_fixture.h"
 #include "tests/support/botfiles_writer.h"

@@ -1,9 +1,9 @@
 // Bot chat: the chat files, chat states and console queues, matching,
 // initial and reply chats and their output, over the in-memory import table.
-#include "botlib/aas_world.h"
-#include "botlib/ai_chat.h"
-#include "botlib/ea_input.h"
-#include "botlib/lib_local.h"
+#include "botlib/aas/aas_world.h"
+#include "botlib/ai/ai_chat.h"
+#include "botlib/ai/ea_input.h"
+#include "botlib/base/lib_local.h"
 #include "tests/botlib/pc_fixture.h"
 #include "tests/support/botfiles_writer.h"
 

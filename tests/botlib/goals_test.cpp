@@ -1,9 +1,9 @@
 // Goal states over scripted area awareness: handles, the goal stack, avoid
 // goals, the long-term and nearby item choice by weight over travel time,
 // the goal queries, item weights, and the item configuration's loader.
-#include "botlib/ai_goals.h"
-#include "botlib/ai_items.h"
-#include "botlib/ai_weights.h"
+#include "botlib/ai/ai_goals.h"
+#include "botlib/ai/ai_items.h"
+#include "botlib/ai/ai_weights.h"
 #include "tests/botlib/pc_fixture.h"
 #include "tests/support/botfiles_writer.h"
 

@@ -2,8 +2,8 @@
 // botfiles writer's "items.c"): map initialisation with its numbering, flags
 // and log lines, running out of level items, map locations and camp spots,
 // and dropped and linked items kept in step with the entity mirror.
-#include "botlib/ai_goals.h"
-#include "botlib/ai_items.h"
+#include "botlib/ai/ai_goals.h"
+#include "botlib/ai/ai_items.h"
 #include "tests/botlib/aas_fixture.h"
 
 #include <cstdio>

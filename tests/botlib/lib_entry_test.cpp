@@ -1,7 +1,7 @@
 // The bot library's front door: the version handshake and the filled export
 // table, the set-up guard, entity numbers, library variables through the
 // exports, set-up stopping at its first failing step, and the log at set-up.
-#include "botlib/aas_world.h"
+#include "botlib/aas/aas_world.h"
 #include "tests/botlib/botlib_fixture.h"
 
 #include <cstdio>

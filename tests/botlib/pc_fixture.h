@@ -3,7 +3,7 @@
 // heap and every block still allocated at the end of a test is a leak.
 #pragma once
 
-#include "botlib/pc_local.h"
+#include "botlib/precomp/pc_local.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The bot glue on a spawned level: bot cvars, bot client slots, the bot view
 // of reliable commands and snapshots, debug polygons, the waypoint linker
 // and the bot library's version handshake.
-#include "botlib/lib_local.h"
+#include "botlib/base/lib_local.h"
 #include "server/sv_bot.h"
 #include "tests/collision/cm_rooms.h"
 #include "tests/server/core_fixture.h"

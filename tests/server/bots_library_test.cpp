@@ -1,8 +1,8 @@
 // The bot library driven by the test game module over two levels: library
 // variables from the module's cvars, set-up and map load at InitGame, frames,
 // shutdown at ShutdownGame, the log, and the guard before set-up.
-#include "botlib/aas_route.h"
-#include "botlib/aas_world.h"
+#include "botlib/aas/aas_route.h"
+#include "botlib/aas/aas_world.h"
 #include "server/sv_bot.h"
 #include "server/sv_game.h"
 #include "tests/support/aas_writer.h"

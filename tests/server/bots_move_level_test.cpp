@@ -2,7 +2,7 @@
 // areas and one jump away, the library's movement and the module's bot
 // physics take it there within a bound of game time. In-process, with fixed
 // frames, so every run is the same.
-#include "botlib/aas_world.h"
+#include "botlib/aas/aas_world.h"
 #include "server/sv_game.h"
 #include "tests/gamemodule/gamemodule.h"
 #include "tests/server/core_fixture.h"

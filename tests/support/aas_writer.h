@@ -13,7 +13,7 @@
 // crouch box through the BSP.
 #pragma once
 
-#include "botlib/aas_world.h"
+#include "botlib/aas/aas_world.h"
 #include "tests/support/bsp_writer.h"
 
 #include <array>

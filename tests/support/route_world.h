@@ -5,7 +5,7 @@
 // at chosen areas. Header-only: it calls the bot library's area functions.
 #pragma once
 
-#include "botlib/aas_route.h"
+#include "botlib/aas/aas_route.h"
 #include "tests/support/aas_writer.h"
 
 #include <cstdio>
