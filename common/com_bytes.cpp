@@ -24,20 +24,17 @@ uint8_t ByteReader::U8() {
 
 uint16_t ByteReader::U16() {
     const byte *p = Take(2);
-    return p ? (uint16_t)(p[0] | p[1] << 8) : 0;
+    return p ? Bytes_LoadU16(p) : 0;
 }
 
 uint32_t ByteReader::U32() {
     const byte *p = Take(4);
-    if (!p) return 0;
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+    return p ? Bytes_LoadU32(p) : 0;
 }
 
 float ByteReader::F32() {
-    const uint32_t bits = U32();
-    float f;
-    memcpy(&f, &bits, sizeof(f));
-    return f;
+    const byte *p = Take(4);
+    return p ? Bytes_LoadF32(p) : 0.0f;
 }
 
 bool ByteReader::Bytes(void *out, int n) {
@@ -99,25 +96,15 @@ void ByteWriter::U8(uint8_t v) {
 }
 
 void ByteWriter::U16(uint16_t v) {
-    if (byte *p = Room(2)) {
-        p[0] = (byte)v;
-        p[1] = (byte)(v >> 8);
-    }
+    if (byte *p = Room(2)) Bytes_StoreU16(p, v);
 }
 
 void ByteWriter::U32(uint32_t v) {
-    if (byte *p = Room(4)) {
-        p[0] = (byte)v;
-        p[1] = (byte)(v >> 8);
-        p[2] = (byte)(v >> 16);
-        p[3] = (byte)(v >> 24);
-    }
+    if (byte *p = Room(4)) Bytes_StoreU32(p, v);
 }
 
 void ByteWriter::F32(float v) {
-    uint32_t bits;
-    memcpy(&bits, &v, sizeof(bits));
-    U32(bits);
+    if (byte *p = Room(4)) Bytes_StoreF32(p, v);
 }
 
 void ByteWriter::Bytes(const void *src, int n) {

@@ -20,6 +20,13 @@
 // ByteReader::Field stores into the record, ByteWriter::Field stores from
 // it, so a save and its load cannot drift apart.
 //
+// Already-checked spans: a format whose images pass one checked pass at
+// load (every offset and count through a ByteReader) and are then read on
+// hot paths uses the unchecked Bytes_Load* / Bytes_Store* below: a plain
+// inline little-endian access with no bounds and no failure state. They are
+// only for bytes such a pass has validated; anything else goes through
+// ByteReader.
+//
 // Threading: none; a reader or writer belongs to the code that made it.
 #pragma once
 
@@ -27,6 +34,30 @@
 
 #include <cstring>
 #include <type_traits>
+
+inline uint16_t Bytes_LoadU16(const byte *p) { return (uint16_t)(p[0] | p[1] << 8); }
+inline uint32_t Bytes_LoadU24(const byte *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16; }
+inline uint32_t Bytes_LoadU32(const byte *p) { return Bytes_LoadU24(p) | (uint32_t)p[3] << 24; }
+inline int32_t Bytes_LoadI32(const byte *p) { return (int32_t)Bytes_LoadU32(p); }
+inline float Bytes_LoadF32(const byte *p) {
+    const uint32_t bits = Bytes_LoadU32(p);
+    float f;
+    memcpy(&f, &bits, sizeof(f));
+    return f;
+}
+inline void Bytes_StoreU16(byte *p, uint16_t v) {
+    p[0] = (byte)v;
+    p[1] = (byte)(v >> 8);
+}
+inline void Bytes_StoreU32(byte *p, uint32_t v) {
+    Bytes_StoreU16(p, (uint16_t)v);
+    Bytes_StoreU16(p + 2, (uint16_t)(v >> 16));
+}
+inline void Bytes_StoreF32(byte *p, float v) {
+    uint32_t bits;
+    memcpy(&bits, &v, sizeof(bits));
+    Bytes_StoreU32(p, bits);
+}
 
 class ByteReader {
 public:

@@ -39,11 +39,11 @@ void Normalize(float *a) {
 struct BlockWriter {
     byte *at;
     void I32(int32_t v) {
-        memcpy(at, &v, 4);
+        Bytes_StoreU32(at, (uint32_t)v);
         at += 4;
     }
     void F32(float v) {
-        memcpy(at, &v, 4);
+        Bytes_StoreF32(at, v);
         at += 4;
     }
 };

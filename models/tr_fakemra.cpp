@@ -8,11 +8,8 @@ struct FakeMRA {
     byte bytes[FAKE_MRA_SIZE] = {};
 
     void I32(int ofs, int32_t v) { Mdx_SetI32(bytes, ofs, v); }
-    void F32(int ofs, float v) { memcpy(bytes + ofs, &v, 4); }
-    void U16(int ofs, uint16_t v) {
-        bytes[ofs] = (byte)(v & 0xFF);
-        bytes[ofs + 1] = (byte)(v >> 8);
-    }
+    void F32(int ofs, float v) { Bytes_StoreF32(bytes + ofs, v); }
+    void U16(int ofs, uint16_t v) { Bytes_StoreU16(bytes + ofs, v); }
     void Identity(int ofs) {
         for (int r = 0; r < 3; r++) F32(ofs + 4 * (4 * r + r), 1.0f);
     }

@@ -3,15 +3,17 @@
 // skeleton and bone compression.
 //
 // Byte order: little-endian, fields at any alignment; images are read and
-// written field by field (memcpy), never through a struct cast. An image of
-// a registered model has passed Mdxm_CheckImage / Mdxa_CheckImage, so every
-// offset and count in it stays inside its ofsEnd and the readers below
-// need no further range checks.
+// written field by field, never through a struct cast. The first-load checks
+// read an image through the common ByteReader; an image of a registered
+// model has passed Mdxm_CheckImage / Mdxa_CheckImage, so every offset and
+// count in it stays inside its ofsEnd and the accessors below read it with
+// the common unchecked loads, with no further range checks.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
+#include "common/com_bytes.h"
 #include "common/k_shared.h"
 
 // 3x4 bone matrix: rows of four floats, columns 0-2 the axes, 3 the
@@ -76,29 +78,15 @@ enum {
 #define FAKE_MRA_SIZE 294
 const byte *FakeMRAFile(void);  // FAKE_MRA_SIZE bytes
 
-inline int32_t Mdx_I32(const byte *image, int ofs) {
-    int32_t v;
-    memcpy(&v, image + ofs, 4);
-    return v;
-}
-inline uint32_t Mdx_U32(const byte *image, int ofs) {
-    uint32_t v;
-    memcpy(&v, image + ofs, 4);
-    return v;
-}
-inline float Mdx_F32(const byte *image, int ofs) {
-    float v;
-    memcpy(&v, image + ofs, 4);
-    return v;
-}
-inline uint16_t Mdx_U16(const byte *image, int ofs) {
-    return (uint16_t)(image[ofs] | image[ofs + 1] << 8);
-}
-inline void Mdx_SetI32(byte *image, int ofs, int32_t v) { memcpy(image + ofs, &v, 4); }
+// Field access on a checked image (see the header comment): the common
+// unchecked loads at an offset.
+inline int32_t Mdx_I32(const byte *image, int ofs) { return Bytes_LoadI32(image + ofs); }
+inline uint32_t Mdx_U32(const byte *image, int ofs) { return Bytes_LoadU32(image + ofs); }
+inline float Mdx_F32(const byte *image, int ofs) { return Bytes_LoadF32(image + ofs); }
+inline uint16_t Mdx_U16(const byte *image, int ofs) { return Bytes_LoadU16(image + ofs); }
+inline void Mdx_SetI32(byte *image, int ofs, int32_t v) { Bytes_StoreU32(image + ofs, (uint32_t)v); }
 // Frame entries are read as three bytes: a table may end the image.
-inline int Mdx_U24(const byte *image, int ofs) {
-    return image[ofs] | image[ofs + 1] << 8 | image[ofs + 2] << 16;
-}
+inline int Mdx_U24(const byte *image, int ofs) { return (int)Bytes_LoadU24(image + ofs); }
 
 // ---- MRM layout helpers (on a checked image) ----
 // Offset of hierarchy entry i through the offset table behind the header.
