@@ -7,7 +7,30 @@
 
 namespace {
 
-bool InRange(int64_t ofs, int64_t size, int64_t end) { return ofs >= 0 && size >= 0 && ofs + size <= end; }
+// The fixed header as one field list; the name and skin count are not used.
+struct Md3Header {
+    byte ident[4];
+    int32_t version;
+    int32_t flags, numFrames, numTags, numSurfaces, numSkins, ofsFrames, ofsTags, ofsSurfaces, ofsEnd;
+};
+template <typename Io, typename H> void Md3HeaderFields(Io &io, H &h) {
+    io.FieldBytes(h.ident, 4);
+    io.Field(h.version);
+    io.FieldZeros(64);  // name
+    io.Field(h.flags), io.Field(h.numFrames), io.Field(h.numTags), io.Field(h.numSurfaces), io.Field(h.numSkins);
+    io.Field(h.ofsFrames), io.Field(h.ofsTags), io.Field(h.ofsSurfaces), io.Field(h.ofsEnd);
+}
+
+// The header of an image of at least MD3_HEADER_SIZE bytes.
+Md3Header ReadHeader(const byte *image, int length) {
+    Md3Header h;
+    ByteReader r(image, length);
+    Md3HeaderFields(r, h);
+    return h;
+}
+
+// A name field of MAX_KPATH bytes ends inside them; p null when it is not there.
+bool HasNul(const byte *p) { return p && memchr(p, 0, MAX_KPATH); }
 
 const byte *Md3Image(int handle) {
     model_s *mod = R_GetModelByHandle(handle);
@@ -37,20 +60,22 @@ int FindTag(const byte *md3, int frame, const char *tagName) {
 
 kboolean Md3_CheckImage(const byte *image, int length) {
     if (!image || length < MD3_HEADER_SIZE || memcmp(image, MD3_IDENT, 4)) return kfalse;
-    int64_t end = Mdx_I32(image, MD3_OFS_OFSEND);
-    if (end < MD3_HEADER_SIZE || end > length) return kfalse;
-    int64_t numFrames = Mdx_I32(image, MD3_OFS_NUMFRAMES), numTags = Mdx_I32(image, MD3_OFS_NUMTAGS);
-    int numSurfaces = Mdx_I32(image, MD3_OFS_NUMSURFACES);
-    if (numFrames < 1 || numTags < 0 || numSurfaces < 0) return kfalse;
-    if (!InRange(Mdx_I32(image, MD3_OFS_OFSFRAMES), MD3_FRAME_BOUNDS_SIZE, end)) return kfalse;
-    if (!InRange(Mdx_I32(image, MD3_OFS_OFSTAGS), numFrames * numTags * MD3_TAG_SIZE, end)) return kfalse;
-    for (int64_t t = 0; t < numFrames * numTags; t++)
-        if (!memchr(image + Mdx_I32(image, MD3_OFS_OFSTAGS) + MD3_TAG_SIZE * t, 0, MAX_KPATH)) return kfalse;
-    int64_t surf = Mdx_I32(image, MD3_OFS_OFSSURFACES);
-    for (int i = 0; i < numSurfaces; i++) {
-        if (!InRange(surf, MD3_SURF_SIZE, end)) return kfalse;
-        if (!memchr(image + surf + MD3_SURF_NAME, 0, MAX_KPATH)) return kfalse;
-        int next = Mdx_I32(image, (int)surf + MD3_SURF_OFSEND);
+    const Md3Header h = ReadHeader(image, length);
+    if (h.ofsEnd < MD3_HEADER_SIZE || h.ofsEnd > length) return kfalse;
+    if (h.numFrames < 1 || h.numTags < 0 || h.numSurfaces < 0) return kfalse;
+    const ByteReader img(image, h.ofsEnd);
+    if (!img.Range(h.ofsFrames, MD3_FRAME_BOUNDS_SIZE).Ok()) return kfalse;
+    ByteReader tags = img.Range(h.ofsTags, (int64_t)h.ofsEnd - h.ofsTags);
+    const int64_t numTags = (int64_t)h.numFrames * h.numTags;
+    if (!tags.CountFits(numTags, MD3_TAG_SIZE)) return kfalse;
+    for (int64_t t = 0; t < numTags; t++)
+        if (!HasNul(tags.Take(MD3_TAG_SIZE) + MD3_TAG_NAME)) return kfalse;
+    int64_t surf = h.ofsSurfaces;
+    for (int i = 0; i < h.numSurfaces; i++) {
+        ByteReader rec = img.Range(surf, MD3_SURF_SIZE);
+        if (!HasNul(rec.Range(MD3_SURF_NAME, MAX_KPATH).Take(MAX_KPATH))) return kfalse;
+        rec.Seek(MD3_SURF_OFSEND);
+        int next = rec.I32();
         if (next < MD3_SURF_SIZE) return kfalse;
         surf += next;
     }
@@ -62,12 +87,12 @@ kboolean Md3_CheckImage(const byte *image, int length) {
 kboolean R_LoadMD3(model_s *mod, int lod, void *buffer, int length, const char *name, kboolean &bAdopted) {
     byte *image = (byte *)buffer;
     if (length < MD3_HEADER_SIZE) return kfalse;
-    int version = Mdx_I32(image, MD3_OFS_VERSION);
-    if (version != MD3_VERSION) {
-        ri->Printf(PRINT_ALL, "^3R_LoadMD3: %s has wrong version (%i should be %i)\n", name, version, MD3_VERSION);
+    const Md3Header h = ReadHeader(image, length);
+    if (h.version != MD3_VERSION) {
+        ri->Printf(PRINT_ALL, "^3R_LoadMD3: %s has wrong version (%i should be %i)\n", name, h.version, MD3_VERSION);
         return kfalse;
     }
-    if (Mdx_I32(image, MD3_OFS_NUMFRAMES) < 1) {
+    if (h.numFrames < 1) {
         ri->Printf(PRINT_ALL, "^3R_LoadMD3: %s has no frames\n", name);
         return kfalse;
     }

@@ -49,6 +49,12 @@ TEST_F(FullPath, RegistrationTable) {
     Write("models/still.md3", mdxw::WriteMd3(still));
     Write("models/cut.md3", mdxw::WriteMd3(TaggedMd3(), mdxw::Fault::EndPastFile));
     Write("models/wild.md3", mdxw::WriteMd3(TaggedMd3(), mdxw::Fault::HierarchyPastEnd));
+    // A tag table of 2^30 frames x 2^30 tags is refused, not sized into a
+    // wrapped 64-bit byte count and walked past the image.
+    std::string vast = mdxw::WriteMd3(TaggedMd3());
+    Bytes_StoreU32((byte *)&vast[MD3_OFS_NUMFRAMES], 1u << 30);
+    Bytes_StoreU32((byte *)&vast[MD3_OFS_NUMTAGS], 1u << 30);
+    Write("models/vast.md3", vast);
     Write("models/skel.mra", mdxw::WriteMra(mdxw::SimpleSkeleton(1)));
     mdxw::Skeleton noFrames = mdxw::SimpleSkeleton(1);
     noFrames.numFrames = 0;
@@ -69,6 +75,7 @@ TEST_F(FullPath, RegistrationTable) {
         {"models/still.md3", false, "^3R_LoadMD3: models/still.md3 has no frames\n"},
         {"models/cut.md3", false, ""},
         {"models/wild.md3", false, ""},
+        {"models/vast.md3", false, ""},
         {"models/still.mra", false, "^3R_LoadMDXA: models/still.mra has no frames\n"},
         {"models/v5.mrm", false, "^3R_LoadMDXM: models/v5.mrm has wrong version (5 should be 6)\n"},
         {"models/orphan.mrm", false, "^3R_LoadMDXM: missing animation file models/none for mesh models/orphan.mrm\n"},
