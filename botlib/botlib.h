@@ -23,7 +23,7 @@
 
 #include "common/k_shared.h"
 #include "filesystem/files.h"
-#include "server/g_public.h"
+#include "records/game_records.h"
 
 #define BOTLIB_API_VERSION 2
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "models/m2_bonecache.h"
-#include "server/g_public.h"
+#include "records/game_records.h"
 
 // Ragdoll flags (boneInfo_t::ragFlags).
 #define RAGFLAG_JOINT 0x1

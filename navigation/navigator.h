@@ -63,7 +63,7 @@
 #pragma once
 
 #include "common/cvar.h"
-#include "server/g_public.h"  // the game ABI records: sharedEntity_s, trace_s
+#include "records/game_records.h"  // the game ABI records: sharedEntity_s, trace_s
 
 #include <cstdint>
 #include <map>

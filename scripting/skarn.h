@@ -7,7 +7,7 @@
 #pragma once
 
 #include "common/k_shared.h"
-#include "server/g_public.h"
+#include "records/game_records.h"
 
 #include "scripting/TaskManager.h"
 
