@@ -97,7 +97,7 @@ TEST_F(Drawing, ALineWithoutAHandleIsNotShown) {
 }
 
 TEST_F(Drawing, AFlippedFaceListsItsPointsInReverseEdgeOrder) {
-    ASSERT_EQ(loadLevel("drawn", aasw::Corridor()), 0) << bottest::Fake().prints;
+    ASSERT_EQ(loadLevel("drawn", aasw::Corridor()), 0) << bottest::Fake().prints.tagged();
     AAS_ShowFacePolygon(1, 3, 0);
     AAS_ShowFacePolygon(1, 3, 1);
     ASSERT_EQ(Draw().polygons.size(), 2u);
@@ -109,7 +109,7 @@ TEST_F(Drawing, AFlippedFaceListsItsPointsInReverseEdgeOrder) {
     for (size_t i = 0; i < 4; i++) EXPECT_EQ(flipped[i], forward[3 - i]) << i;
     bottest::Fake().prints.clear();
     AAS_ShowFacePolygon(aasworld.numfaces, 3, 0);
-    EXPECT_EQ(bottest::Fake().prints, "3:facenum " + std::to_string(aasworld.numfaces) + " out of range\n");
+    EXPECT_EQ(bottest::Fake().prints.tagged(), "3:facenum " + std::to_string(aasworld.numfaces) + " out of range\n");
 }
 
 // A reachability is shown as its arrow and, for the kinds that fly, the
@@ -123,7 +123,7 @@ TEST_F(Drawing, AReachabilityShowsThePredictedMovementOfItsKind) {
     low.mins = {256, 0, 0};
     low.maxs = {768, 256, 400};
     desc.boxes = {high, low};
-    ASSERT_EQ(loadLevel("ledge", desc), 0) << bottest::Fake().prints;
+    ASSERT_EQ(loadLevel("ledge", desc), 0) << bottest::Fake().prints.tagged();
     vec3_t below = {300, 128, 30};
     const int lowarea = AAS_PointAreaNum(below);
     ASSERT_NE(lowarea, 0);
@@ -183,7 +183,7 @@ TEST_F(Drawing, TheMovementTestReportsLeavingTheGround) {
     room.mins = {0, 0, 0};
     room.maxs = {512, 256, 256};
     desc.boxes = {room};
-    ASSERT_EQ(loadLevel("room", desc), 0) << bottest::Fake().prints;
+    ASSERT_EQ(loadLevel("room", desc), 0) << bottest::Fake().prints.tagged();
     vec3_t a = {0, 0, 0}, b = {10, 0, 0};
     AAS_DebugLine(a, b, 2);
     Draw().lines.clear();
@@ -195,5 +195,5 @@ TEST_F(Drawing, TheMovementTestReportsLeavingTheGround) {
     ASSERT_FALSE(Draw().lines.empty());
     EXPECT_EQ(Draw().lines.front().colour, 1);
     EXPECT_GT(Draw().lines.back().end[2], 24.25f);  // rising
-    EXPECT_EQ(bottest::Fake().prints, "1:leave ground\n");
+    EXPECT_EQ(bottest::Fake().prints.tagged(), "1:leave ground\n");
 }

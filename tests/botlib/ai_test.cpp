@@ -69,7 +69,7 @@ TEST_F(AiTest, JumpsSpeedAndClientNumbers) {
     pcfix::prints.clear();
     EA_Attack(4);
     EA_Say(-1, (char *)"x");
-    EXPECT_EQ(pcfix::Joined(), "EA_Attack: invalid client number 4, [0, 3]\n|EA_Say: invalid client number -1, [0, 3]\n");
+    EXPECT_EQ(pcfix::prints.joined("|"), "EA_Attack: invalid client number 4, [0, 3]\n|EA_Say: invalid client number -1, [0, 3]\n");
     EA_Say(3, (char *)"hello world");
     EA_Tell(3, 1, (char *)"psst");
     ASSERT_EQ(commands.size(), 2u);
@@ -88,7 +88,7 @@ TEST_F(AiTest, CharacterSkillsInterpolationAndCache) {
         EXPECT_FLOAT_EQ(Characteristic_Float(h, 1), c.aim) << c.skill;
     }
     const int h = BotLoadCharacter((char *)"bots/sam_c.c", 2.5f);
-    EXPECT_TRUE(pcfix::Printed("loaded cached skill 2.500000 from bots/sam_c.c"));
+    EXPECT_TRUE(pcfix::prints.contains("loaded cached skill 2.500000 from bots/sam_c.c"));
     // An interpolated character copies ints and strings from the lower skill.
     EXPECT_EQ(Characteristic_Integer(h, 2), 11);
     char name[4];
@@ -105,7 +105,7 @@ TEST_F(AiTest, CharacterSkillsInterpolationAndCache) {
     char keep[4] = "abc";
     Characteristic_String(h, 3, keep, 0);  // no room: nothing written
     EXPECT_STREQ(keep, "abc");
-    EXPECT_EQ(pcfix::Joined(),
+    EXPECT_EQ(pcfix::prints.joined("|"),
               "characteristic 80 does not exist\n|characteristic 50 is not initialized\n|"
               "cannot bound characteristic 2 between 10 and 5\n|character handle 33 out of range\n|"
               "invalid character 20\n");
@@ -129,12 +129,12 @@ TEST_F(AiTest, SharedCharacterLivesUntilItsLastFree) {
     BotFreeCharacter(b);
     pcfix::prints.clear();
     Characteristic_Float(b, 1);
-    EXPECT_TRUE(pcfix::Printed("invalid character"));
+    EXPECT_TRUE(pcfix::prints.contains("invalid character"));
 }
 
 TEST_F(AiTest, DecidedWeightsTable) {
     weightconfig_s *wc = ReadWeightConfig("weights/switch.wt");
-    ASSERT_NE(wc, nullptr) << pcfix::Joined();
+    ASSERT_NE(wc, nullptr) << pcfix::prints.joined("|");
     const int w = FindFuzzyWeight(wc, "A");
     ASSERT_GE(w, 0);
     int inventory[BOT_INVENTORY_SIZE] = {};
@@ -181,7 +181,7 @@ TEST_F(AiTest, WeightFileErrors) {
         LibVarSet("bot_reloadcharacters", "1");
         weightconfig_s *wc = ReadWeightConfig("bad.wt");
         FreeWeightConfig(wc);
-        EXPECT_TRUE(pcfix::Printed(c.message)) << c.text << ": " << pcfix::Joined();
+        EXPECT_TRUE(pcfix::prints.contains(c.message)) << c.text << ": " << pcfix::prints.joined("|");
     }
     std::string many;
     for (int i = 0; i < 129; i++) many += "weight \"w" + std::to_string(i) + "\" return 1;\n";
@@ -189,7 +189,7 @@ TEST_F(AiTest, WeightFileErrors) {
     weightconfig_s *wc = ReadWeightConfig("many.wt");
     ASSERT_NE(wc, nullptr);
     EXPECT_EQ(wc->numweights, 128);
-    EXPECT_TRUE(pcfix::Printed("too many fuzzy weights"));
+    EXPECT_TRUE(pcfix::prints.contains("too many fuzzy weights"));
     FreeWeightConfig(wc);
 }
 
@@ -203,14 +203,14 @@ TEST_F(AiTest, GeneticSelection) {
     float few[10] = {1, 2, -1, -1, -1, -1, -1, -1, -1, -1};
     EXPECT_EQ(GeneticParentsAndChildSelection(10, few, &p1, &p2, &child), 0);
     EXPECT_EQ(p1 | p2 | child, 0);
-    EXPECT_TRUE(pcfix::Printed("GeneticParentsAndChildSelection: too few valid bots"));
+    EXPECT_TRUE(pcfix::prints.contains("GeneticParentsAndChildSelection: too few valid bots"));
     float many[257] = {};
     EXPECT_EQ(GeneticParentsAndChildSelection(257, many, &p1, &p2, &child), 0);
-    EXPECT_TRUE(pcfix::Printed("GeneticParentsAndChildSelection: too many bots"));
+    EXPECT_TRUE(pcfix::prints.contains("GeneticParentsAndChildSelection: too many bots"));
 }
 
 TEST_F(AiTest, WeaponChoiceAndInfo) {
-    ASSERT_EQ(BotSetupWeaponAI(), 0) << pcfix::Joined();
+    ASSERT_EQ(BotSetupWeaponAI(), 0) << pcfix::prints.joined("|");
     const int ws = BotAllocWeaponState();
     ASSERT_EQ(ws, 1);
     int inventory[BOT_INVENTORY_SIZE] = {};
@@ -229,7 +229,7 @@ TEST_F(AiTest, WeaponChoiceAndInfo) {
     BotGetWeaponInfo(ws, 0, &info);
     BotGetWeaponInfo(ws, 32, &info);
     BotChooseBestFightWeapon(33, inventory);
-    EXPECT_EQ(pcfix::Joined(),
+    EXPECT_EQ(pcfix::prints.joined("|"),
               "weapon number out of range\n|weapon number out of range\n|weapon state handle 33 out of range\n");
     EXPECT_EQ(BotLoadWeaponWeights(ws, (char *)"missing.wt"), BOTLIBERR_CANNOTLOADWEAPONWEIGHTS);
     BotFreeWeaponState(ws);
@@ -250,13 +250,13 @@ TEST_F(AiTest, WeaponConfigErrors) {
         pcfix::prints.clear();
         pcfix::files["botfiles/weapons.c"] = c.text;
         EXPECT_EQ(BotSetupWeaponAI(), BOTLIBERR_CANNOTLOADWEAPONCONFIG) << c.text;
-        EXPECT_TRUE(pcfix::Printed(c.message)) << pcfix::Joined();
-        EXPECT_TRUE(pcfix::Printed("couldn't load the weapon config"));
+        EXPECT_TRUE(pcfix::prints.contains(c.message)) << pcfix::prints.joined("|");
+        EXPECT_TRUE(pcfix::prints.contains("couldn't load the weapon config"));
     }
     pcfix::files.erase("botfiles/weapons.c");
     pcfix::prints.clear();
     EXPECT_EQ(BotSetupWeaponAI(), BOTLIBERR_CANNOTLOADWEAPONCONFIG);
-    EXPECT_EQ(pcfix::Joined(), "counldn't load weapons.c\n|couldn't load the weapon config\n");
+    EXPECT_EQ(pcfix::prints.joined("|"), "counldn't load weapons.c\n|couldn't load the weapon config\n");
 }
 
 }  // namespace

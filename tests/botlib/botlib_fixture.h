@@ -8,17 +8,17 @@
 #include "common/common.h"
 #include "tests/collision/cm_fixture.h"
 #include "tests/support/botfiles_writer.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <string>
 #include <vector>
 
 namespace bottest {
 
 struct FakeImport {
-    std::string prints;         // every print as "<level>:<text>"
+    corvane_test::LevelPrints prints;  // the import's prints
     int zoneAllocs = 0, zoneFrees = 0;
     std::vector<void *> hunk;   // released by Clear
 };
@@ -28,14 +28,6 @@ inline FakeImport &Fake() {
     return fake;
 }
 
-inline void FakePrint(int type, const char *fmt, ...) {
-    char text[2048];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-    Fake().prints += std::to_string(type) + ":" + text;
-}
 inline void *FakeGetMemory(int size) {
     Fake().zoneAllocs++;
     return Z_Malloc(size, TAG_BOTLIB, ktrue);
@@ -53,7 +45,7 @@ inline void *FakeHunkAlloc(int size) {
 
 inline botlib_import_s FakeImportTable() {
     botlib_import_s import = {};
-    import.Print = FakePrint;
+    import.Print = corvane_test::LevelPrints::Record;
     import.GetMemory = FakeGetMemory;
     import.FreeMemory = FakeFreeMemory;
     import.AvailableMemory = FakeAvailableMemory;
@@ -93,7 +85,8 @@ protected:
         for (const std::string &p : botfiles) remove(p.c_str());
     }
     virtual void customise(botlib_import_s *) {}
-    std::string prints() const { return Fake().prints; }
+    // Every print as "<level>:<text>".
+    std::string prints() const { return Fake().prints.tagged(); }
     void setVar(const char *name, const char *value) { exports->BotLibVarSet((char *)name, (char *)value); }
 
     botlib_export_s *exports = nullptr;

@@ -18,12 +18,6 @@ using pcfix::PcTest;
 std::vector<std::pair<int, std::string>> commands;
 void RecordCommand(int client, char *command) { commands.push_back({client, command}); }
 
-bool Printed(const std::string &text) {
-    for (const auto &p : pcfix::prints)
-        if (p.text.find(text) != std::string::npos) return true;
-    return false;
-}
-
 class ChatTest : public PcTest {
 protected:
     void SetUp() override {
@@ -57,7 +51,7 @@ TEST_F(ChatTest, ConsoleQueuePoolAndHandles) {
     BotQueueConsoleMessage(cs, 7, (char *)"one");
     BotQueueConsoleMessage(other, 8, (char *)"two");
     BotQueueConsoleMessage(cs, 9, (char *)"three");
-    EXPECT_TRUE(Printed("empty console message heap\n"));
+    EXPECT_TRUE(pcfix::prints.contains("empty console message heap\n"));
     EXPECT_EQ(BotNumConsoleMessages(cs), 1);
     bot_consolemessage_s cm{};
     const int h = BotNextConsoleMessage(cs, &cm);
@@ -68,7 +62,7 @@ TEST_F(ChatTest, ConsoleQueuePoolAndHandles) {
     BotRemoveConsoleMessage(cs, h);
     pcfix::prints.clear();
     BotQueueConsoleMessage(cs, 9, (char *)"three");
-    EXPECT_FALSE(Printed("empty console message heap"));
+    EXPECT_FALSE(pcfix::prints.contains("empty console message heap"));
     EXPECT_EQ(BotNextConsoleMessage(cs, &cm), 2);
     EXPECT_STREQ(cm.message, "three");
     for (int i = 0; i < 8190; i++) {
@@ -85,8 +79,8 @@ TEST_F(ChatTest, ConsoleQueuePoolAndHandles) {
     pcfix::prints.clear();
     BotNumConsoleMessages(33);
     BotNumConsoleMessages(other);
-    EXPECT_TRUE(Printed("chat state handle 33 out of range\n"));
-    EXPECT_TRUE(Printed("invalid chat state 2\n"));
+    EXPECT_TRUE(pcfix::prints.contains("chat state handle 33 out of range\n"));
+    EXPECT_TRUE(pcfix::prints.contains("invalid chat state 2\n"));
 }
 
 TEST_F(ChatTest, ZeroMaxMessagesGivesOneRecord) {
@@ -96,7 +90,7 @@ TEST_F(ChatTest, ZeroMaxMessagesGivesOneRecord) {
     BotQueueConsoleMessage(cs, 0, (char *)"a");
     EXPECT_EQ(BotNumConsoleMessages(cs), 1);
     BotQueueConsoleMessage(cs, 0, (char *)"b");
-    EXPECT_TRUE(Printed("empty console message heap\n"));
+    EXPECT_TRUE(pcfix::prints.contains("empty console message heap\n"));
 }
 
 TEST_F(ChatTest, LoaderErrors) {
@@ -125,7 +119,7 @@ TEST_F(ChatTest, LoaderErrors) {
         LibVarSet(c.var, c.text);
         pcfix::prints.clear();
         EXPECT_EQ(BotSetupChatAI(), 0);
-        EXPECT_TRUE(Printed(c.message));
+        EXPECT_TRUE(pcfix::prints.contains(c.message));
         if (!strcmp(c.var, "synfile")) {
             EXPECT_EQ(synonyms, nullptr);
         } else if (!strcmp(c.var, "matchfile")) {
@@ -138,7 +132,7 @@ TEST_F(ChatTest, LoaderErrors) {
     LibVarSet("synfile", "deep32.c");
     pcfix::prints.clear();
     BotSetupChatAI();
-    EXPECT_TRUE(Printed("loaded deep32.c\n"));
+    EXPECT_TRUE(pcfix::prints.contains("loaded deep32.c\n"));
     ASSERT_NE(synonyms, nullptr);
     EXPECT_EQ(synonyms->context, 0x7fffffffu);
 }
@@ -173,7 +167,7 @@ TEST_F(ChatTest, Matching) {
     pcfix::prints.clear();
     BotMatchVariable(&match, 8, buf, sizeof(buf));
     EXPECT_STREQ(buf, "");
-    EXPECT_TRUE(Printed("BotMatchVariable: variable out of range\n"));
+    EXPECT_TRUE(pcfix::prints.contains("BotMatchVariable: variable out of range\n"));
     // a stale length past the string's end reads only to its end; size 0 writes nothing
     match.variables[0].offset = 10;
     match.variables[0].length = 1000;
@@ -229,18 +223,18 @@ TEST_F(ChatTest, InitialChatsAndCache) {
     LoadChat();
     int a = BotAllocChatState(), b = BotAllocChatState();
     EXPECT_EQ(BotLoadChatFile(a, (char *)"chat.c", (char *)"Sam"), 0);
-    EXPECT_TRUE(Printed("loaded Sam from chat.c\n"));
+    EXPECT_TRUE(pcfix::prints.contains("loaded Sam from chat.c\n"));
     EXPECT_EQ(BotNumInitialChats(a, (char *)"GREET"), 2);
     EXPECT_EQ(BotNumInitialChats(a, (char *)"hi"), 1);
     pcfix::prints.clear();
     EXPECT_EQ(BotLoadChatFile(b, (char *)"chat.c", (char *)"Sam"), 0);  // from the cache
-    EXPECT_FALSE(Printed("loaded"));
+    EXPECT_FALSE(pcfix::prints.contains("loaded"));
     EXPECT_EQ(BotLoadChatFile(b, (char *)"chat.c", (char *)"sam"), 0);  // a second entry
-    EXPECT_TRUE(Printed("loaded sam from chat.c\n"));
+    EXPECT_TRUE(pcfix::prints.contains("loaded sam from chat.c\n"));
     pcfix::prints.clear();
     EXPECT_EQ(BotLoadChatFile(b, (char *)"chat.c", (char *)"nobody"), BOTLIBERR_CANNOTLOADICHAT);
-    EXPECT_TRUE(Printed("couldn't find chat nobody in chat.c\n"));
-    EXPECT_TRUE(Printed("couldn't load chat nobody from chat.c\n"));
+    EXPECT_TRUE(pcfix::prints.contains("couldn't find chat nobody in chat.c\n"));
+    EXPECT_TRUE(pcfix::prints.contains("couldn't load chat nobody from chat.c\n"));
     // a cached chat stays with its cache even after the reload rule changes
     LibVarSet("bot_reloadcharacters", "1");
     BotFreeChatState(a);
@@ -343,7 +337,7 @@ TEST_F(ChatTest, CallerTextsOverflowAndSelfReference) {
     EXPECT_GE(BotChatLength(cs), 200);
     pcfix::prints.clear();
     BotInitialChat(cs, (char *)"s", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_TRUE(Printed("too many expansions in chat message\n"));
+    EXPECT_TRUE(pcfix::prints.contains("too many expansions in chat message\n"));
     EXPECT_LE(BotChatLength(cs), 255);
 }
 
@@ -358,7 +352,7 @@ TEST_F(ChatTest, DeveloperCheckReportsInvalidEscapes) {
     int cs = BotAllocChatState();
     EXPECT_EQ(BotLoadChatFile(cs, (char *)"chat.c", (char *)"c"), 0);
     botDeveloper = 0;
-    EXPECT_TRUE(Printed("BotCheckChatMessageIntegrety: message \"a\x01z\x01rmissing\x01\" invalid escape char\n"));
+    EXPECT_TRUE(pcfix::prints.contains("BotCheckChatMessageIntegrety: message \"a\x01z\x01rmissing\x01\" invalid escape char\n"));
 }
 
 }  // namespace

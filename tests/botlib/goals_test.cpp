@@ -66,7 +66,7 @@ protected:
         goal_aas.Trace = Trace;
         goal_aas.EntityInfo = EntityInfo;
         goal_aas.PresenceTypeBoundingBox = Box;
-        ASSERT_EQ(BotSetupGoalAI(), 0) << pcfix::Joined();
+        ASSERT_EQ(BotSetupGoalAI(), 0) << pcfix::prints.joined("|");
         InitLevelItemHeap();
         pcfix::prints.clear();
     }
@@ -92,7 +92,7 @@ protected:
     }
     int state() {
         const int gs = BotAllocGoalState(0);
-        EXPECT_EQ(BotLoadItemWeights(gs, (char *)"weights/items.wt"), 0) << pcfix::Joined();
+        EXPECT_EQ(BotLoadItemWeights(gs, (char *)"weights/items.wt"), 0) << pcfix::prints.joined("|");
         return gs;
     }
     int chooseLTG(int gs) {
@@ -114,7 +114,7 @@ TEST_F(Goals, HandlesOf32StatesAndTheirMessages) {
     for (int i = 0; i < 32; i++) handles[i] = BotAllocGoalState(i);
     for (int i = 0; i < 32; i++) EXPECT_EQ(handles[i], i + 1);
     EXPECT_EQ(BotAllocGoalState(40), 0);
-    EXPECT_EQ(pcfix::Joined(), "");  // all taken: no message
+    EXPECT_EQ(pcfix::prints.joined("|"), "");  // all taken: no message
     bot_goal_s goal = {};
     BotFreeGoalState(5);
     EXPECT_EQ(BotGetTopGoal(33, &goal), 0);
@@ -122,7 +122,7 @@ TEST_F(Goals, HandlesOf32StatesAndTheirMessages) {
     EXPECT_EQ(BotLoadItemWeights(5, (char *)"weights/items.wt"), BOTLIBERR_CANNOTLOADITEMWEIGHTS);
     BotFreeGoalState(5);
     BotFreeGoalState(-1);
-    EXPECT_EQ(pcfix::Joined(),
+    EXPECT_EQ(pcfix::prints.joined("|"),
               "goal state handle 33 out of range\n|goal state handle 0 out of range\n|invalid goal state 5\n|"
               "invalid goal state handle 5\n|goal state handle -1 out of range\n");
     for (const auto &p : pcfix::prints) EXPECT_EQ(p.level, BOTPRINT_FATAL);
@@ -142,7 +142,7 @@ TEST_F(Goals, StackOfSevenOverflowsOnTheEighthPush) {
         goal.number = n;
         BotPushGoal(gs, &goal);
     }
-    EXPECT_EQ(pcfix::Joined(), "goal heap overflow\n");
+    EXPECT_EQ(pcfix::prints.joined("|"), "goal heap overflow\n");
     EXPECT_EQ(pcfix::prints[0].level, BOTPRINT_ERROR);
     EXPECT_EQ(top(gs), 7);
     ASSERT_EQ(BotGetSecondGoal(gs, &out), 1);
@@ -283,7 +283,7 @@ TEST_F(Goals, AChoiceOnAFullStackGivesZeroAndAvoidsNothing) {
     }
     pcfix::prints.clear();
     EXPECT_EQ(chooseLTG(gs), 0);
-    EXPECT_EQ(pcfix::Joined(), "goal heap overflow\n");
+    EXPECT_EQ(pcfix::prints.joined("|"), "goal heap overflow\n");
     EXPECT_FLOAT_EQ(BotAvoidGoalTime(gs, armor), 0);
     EXPECT_EQ(top(gs), 57);
     float origin[3] = {0, 0, 0};
@@ -398,13 +398,13 @@ TEST_F(Goals, GameTypeFilter) {
 TEST_F(Goals, ItemWeightsLoadReplaceAndFuzzyLogic) {
     const int a = BotAllocGoalState(0), b = BotAllocGoalState(1), c = BotAllocGoalState(2);
     EXPECT_EQ(BotLoadItemWeights(a, (char *)"weights/missing.wt"), BOTLIBERR_CANNOTLOADITEMWEIGHTS);
-    EXPECT_TRUE(pcfix::Printed("couldn't load weights\n"));
+    EXPECT_TRUE(pcfix::prints.contains("couldn't load weights\n"));
     LibVarSet("bot_reloadcharacters", "1");  // each state its own copy
     for (int gs : {a, b, c}) EXPECT_EQ(BotLoadItemWeights(gs, (char *)"weights/items.wt"), 0);
     EXPECT_EQ(BotLoadItemWeights(a, (char *)"weights/items.wt"), 0);  // replaced, the old ones freed
     pcfix::prints.clear();
     BotInterbreedGoalFuzzyLogic(a, b, 40);  // one bad handle: nothing done
-    EXPECT_EQ(pcfix::Joined(), "goal state handle 40 out of range\n");
+    EXPECT_EQ(pcfix::prints.joined("|"), "goal state handle 40 out of range\n");
     BotInterbreedGoalFuzzyLogic(a, b, c);
     BotMutateGoalFuzzyLogic(c, 1);
     BotSaveGoalFuzzyLogic(c, (char *)"out.wt");
@@ -431,7 +431,7 @@ TEST_F(Goals, ItemConfigErrors) {
         pcfix::files["botfiles/items.c"] = c.text;
         LibVarSet("max_iteminfo", c.max);
         EXPECT_EQ(BotSetupGoalAI(), BOTLIBERR_CANNOTLOADITEMCONFIG) << c.text;
-        EXPECT_TRUE(pcfix::Printed(c.print)) << c.text << pcfix::Joined();
+        EXPECT_TRUE(pcfix::prints.contains(c.print)) << c.text << pcfix::prints.joined("|");
         ASSERT_FALSE(pcfix::prints.empty());
         EXPECT_EQ(pcfix::prints.back().text, "couldn't load item config\n");
         EXPECT_EQ(pcfix::prints.back().level, BOTPRINT_FATAL);
@@ -440,11 +440,11 @@ TEST_F(Goals, ItemConfigErrors) {
     pcfix::prints.clear();
     pcfix::files["botfiles/items.c"] = "// nothing\n";
     EXPECT_EQ(BotSetupGoalAI(), 0);
-    EXPECT_EQ(pcfix::Joined(), "no item info loaded\n|loaded items.c\n");
+    EXPECT_EQ(pcfix::prints.joined("|"), "no item info loaded\n|loaded items.c\n");
     pcfix::prints.clear();
     pcfix::files.erase("botfiles/items.c");
     EXPECT_EQ(BotSetupGoalAI(), BOTLIBERR_CANNOTLOADITEMCONFIG);
-    EXPECT_EQ(pcfix::Joined(), "counldn't load items.c\n|couldn't load item config\n");
+    EXPECT_EQ(pcfix::prints.joined("|"), "counldn't load items.c\n|couldn't load item config\n");
     // Without a configuration nothing is chosen or named.
     const int gs = BotAllocGoalState(0);
     EXPECT_EQ(BotLoadItemWeights(gs, (char *)"weights/items.wt"), BOTLIBERR_CANNOTLOADITEMWEIGHTS);

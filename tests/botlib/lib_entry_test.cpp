@@ -16,7 +16,7 @@ TEST(BotLibApi, AnotherVersionPrintsTheMismatchAndGivesNull) {
     bottest::ClearFake();
     botlib_import_s import = bottest::FakeImportTable();
     EXPECT_EQ(GetBotLibAPI(3, &import), nullptr);
-    EXPECT_EQ(Fake().prints, "3:Mismatched BOTLIB_API_VERSION: expected 2, got 3\n");
+    EXPECT_EQ(Fake().prints.tagged(), "3:Mismatched BOTLIB_API_VERSION: expected 2, got 3\n");
 }
 
 TEST_F(BotLib, VersionTwoFillsEverySlot) {

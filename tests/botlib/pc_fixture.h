@@ -4,6 +4,7 @@
 #pragma once
 
 #include "botlib/precomp/pc_local.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,11 @@
 #include <memory>
 #include <string>
 #include <algorithm>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace pcfix {
-
-struct Printed {
-    int level;
-    std::string text;
-};
 
 class PcTest : public ::testing::Test {
 protected:
@@ -34,7 +29,7 @@ protected:
 };
 
 
-inline std::vector<struct Printed> prints;
+inline corvane_test::LevelPrints prints;
 inline std::map<std::string, std::string> files;
 inline int liveBlocks;
 
@@ -46,15 +41,6 @@ struct OpenFile {
     bool used = false;
 };
 inline OpenFile handles[16];
-
-inline void Print(int type, const char *fmt, ...) {
-    char buf[4096];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof(buf), fmt, ap);
-    va_end(ap);
-    prints.push_back({type, buf});
-}
 
 inline void *Alloc(int size) {
     liveBlocks++;
@@ -109,7 +95,7 @@ using namespace detail;
 
 inline void Install() {
     memset(&botimport, 0, sizeof(botimport));
-    botimport.Print = Print;
+    botimport.Print = corvane_test::LevelPrints::Record;
     botimport.GetMemory = Alloc;
     botimport.FreeMemory = Free;
     botimport.HunkAlloc = HunkAlloc;
@@ -118,19 +104,6 @@ inline void Install() {
     botimport.FS_FCloseFile = Close;
     prints.clear();
     files.clear();
-}
-
-inline std::string Joined() {
-    std::string s;
-    for (const auto &p : prints) s += (s.empty() ? "" : "|") + p.text;
-    return s;
-}
-
-inline bool Printed(const std::string &text) {
-    for (const auto &p : prints) {
-        if (p.text.find(text) != std::string::npos) return true;
-    }
-    return false;
 }
 
 inline void PcTest::SetUp() {

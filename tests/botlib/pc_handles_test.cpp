@@ -77,7 +77,7 @@ TEST_F(HandlesTest, TokensAsTheModuleReadsThem) {
     EXPECT_EQ(line, 2);
     EXPECT_EQ(PC_ReadTokenHandle(h, &t), 0);
     EXPECT_EQ(PC_FreeSourceHandle(h), 1);
-    EXPECT_TRUE(pcfix::prints.empty()) << pcfix::Joined();
+    EXPECT_TRUE(pcfix::prints.empty()) << pcfix::prints.joined("|");
 }
 
 TEST_F(HandlesTest, LongNameKeepsSixtyFourCharacters) {

@@ -92,7 +92,7 @@ TEST_F(LexerTest, EscapesTable) {
             EXPECT_EQ(pcfix::prints[0].level, BOTPRINT_WARNING);
             EXPECT_EQ(pcfix::prints[0].text, std::string("file mem, line 1: ") + c.warning + "\n");
         } else {
-            EXPECT_TRUE(pcfix::prints.empty()) << pcfix::Joined();
+            EXPECT_TRUE(pcfix::prints.empty()) << pcfix::prints.joined("|");
         }
     }
 }
@@ -103,7 +103,7 @@ TEST_F(LexerTest, UnknownEscapeIsDroppedNotStoredAsZero) {
     auto got = Lex(R"("a\qb")");
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, "\"aqb\"");
-    EXPECT_TRUE(pcfix::Printed("unknown escape char"));
+    EXPECT_TRUE(pcfix::prints.contains("unknown escape char"));
 }
 
 TEST_F(LexerTest, AdjacentStringsJoinUnlessSwitchedOff) {
@@ -178,7 +178,7 @@ TEST_F(LexerTest, ErrorLineCountsCompressedLines) {
     int n = 0;
     while (PS_ReadToken(s, &t)) n++;
     EXPECT_EQ(n, 3);
-    EXPECT_EQ(pcfix::Joined(), "file lines.c, line 3: can't read token\n");
+    EXPECT_EQ(pcfix::prints.joined("|"), "file lines.c, line 3: can't read token\n");
     FreeScript(s);
     EXPECT_EQ(LoadScriptFile("missing.c"), nullptr);
     EXPECT_TRUE(pcfix::prints.size() == 1);
@@ -205,7 +205,7 @@ TEST_F(LexerTest, ExpectTokenTypeMessages) {
         const int r = PS_ExpectTokenType(s, c.type, c.subtype, &t);
         EXPECT_EQ(r, c.message ? 0 : 1) << c.text;
         if (c.message) {
-            EXPECT_EQ(pcfix::Joined(), std::string("file mem, line 1: ") + c.message + "\n");
+            EXPECT_EQ(pcfix::prints.joined("|"), std::string("file mem, line 1: ") + c.message + "\n");
         }
         FreeScript(s);
     }

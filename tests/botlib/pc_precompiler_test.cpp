@@ -51,9 +51,9 @@ TEST_F(PrecompilerTest, MacrosTable) {
         pcfix::prints.clear();
         EXPECT_EQ(Read(c.text), c.tokens) << c.text;
         if (c.print) {
-            EXPECT_TRUE(pcfix::Printed(c.print)) << c.text << " printed " << pcfix::Joined();
+            EXPECT_TRUE(pcfix::prints.contains(c.print)) << c.text << " printed " << pcfix::prints.joined("|");
         } else {
-            EXPECT_TRUE(pcfix::prints.empty()) << c.text << " printed " << pcfix::Joined();
+            EXPECT_TRUE(pcfix::prints.empty()) << c.text << " printed " << pcfix::prints.joined("|");
         }
     }
 }
@@ -76,7 +76,7 @@ TEST_F(PrecompilerTest, MultiplyingDefinesStop) {
     while (PC_ReadToken(s, &t)) n++;
     FreeSource(s);
     EXPECT_LT(n, 1 << 19);
-    EXPECT_TRUE(pcfix::Printed("too many define expansions"));
+    EXPECT_TRUE(pcfix::prints.contains("too many define expansions"));
 }
 
 TEST_F(PrecompilerTest, ExpressionsTable) {
@@ -140,7 +140,7 @@ TEST_F(PrecompilerTest, ExpressionsTable) {
                                                  ": " + c.error + "\n")
                 << c.text;
         } else {
-            EXPECT_TRUE(pcfix::prints.empty()) << c.text << " printed " << pcfix::Joined();
+            EXPECT_TRUE(pcfix::prints.empty()) << c.text << " printed " << pcfix::prints.joined("|");
         }
     }
 }
@@ -196,9 +196,9 @@ TEST_F(PrecompilerTest, ConditionalBranchesTable) {
         pcfix::prints.clear();
         EXPECT_EQ(Read(c.text), c.tokens) << c.text;
         if (c.print) {
-            EXPECT_TRUE(pcfix::Printed(c.print)) << c.text << " printed " << pcfix::Joined();
+            EXPECT_TRUE(pcfix::prints.contains(c.print)) << c.text << " printed " << pcfix::prints.joined("|");
         } else {
-            EXPECT_TRUE(pcfix::prints.empty()) << c.text << " printed " << pcfix::Joined();
+            EXPECT_TRUE(pcfix::prints.empty()) << c.text << " printed " << pcfix::prints.joined("|");
         }
     }
 }
@@ -225,16 +225,16 @@ TEST_F(PrecompilerTest, IncludesTable) {
         pcfix::prints.clear();
         EXPECT_EQ(Read(c.text), c.tokens) << c.text;
         if (c.print) {
-            EXPECT_TRUE(pcfix::Printed(c.print)) << c.text << " printed " << pcfix::Joined();
+            EXPECT_TRUE(pcfix::prints.contains(c.print)) << c.text << " printed " << pcfix::prints.joined("|");
         } else {
-            EXPECT_TRUE(pcfix::prints.empty()) << c.text << " printed " << pcfix::Joined();
+            EXPECT_TRUE(pcfix::prints.empty()) << c.text << " printed " << pcfix::prints.joined("|");
         }
     }
     // A file that includes itself (by another case) is not read again.
     pcfix::prints.clear();
     source_s *s = LoadSourceFile("self.c");
     EXPECT_EQ(ReadAll(s), "s1 s2");
-    EXPECT_TRUE(pcfix::Printed("SELF.C recursively included"));
+    EXPECT_TRUE(pcfix::prints.contains("SELF.C recursively included"));
     FreeSource(s);
 }
 
@@ -256,14 +256,14 @@ TEST_F(PrecompilerTest, SelfIncludeUnderManyNamesStops) {
     while (PC_ReadToken(s, &t)) n++;
     FreeSource(s);
     EXPECT_LE(n, 257);
-    EXPECT_TRUE(pcfix::Printed("more than 256 files included"));
+    EXPECT_TRUE(pcfix::prints.contains("more than 256 files included"));
 }
 
 TEST_F(PrecompilerTest, GlobalDefinesReachLaterSourcesOnly) {
     pcfix::files["globals.c"] = "#define G1 11\n#define G2(x) x x\n#define BROKEN ##\n#define LATE 3";
     source_s *before = Source("G1");
     EXPECT_EQ(PC_LoadGlobalDefines("globals.c"), 1);  // also after the error in it
-    EXPECT_TRUE(pcfix::Printed("define with misplaced ##"));
+    EXPECT_TRUE(pcfix::prints.contains("define with misplaced ##"));
     source_s *after = Source("G1 G2(7) LATE\n#undef G1\nG1");
     EXPECT_EQ(ReadAll(before), "G1");
     // Removing the globals while a source that knows them is open leaves it

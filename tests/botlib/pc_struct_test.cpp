@@ -65,7 +65,7 @@ TEST_F(StructTest, FieldsAreStored) {
     EXPECT_EQ(rec.c, 'z');
     EXPECT_EQ(rec.u, 65535);
     EXPECT_EQ(rec.in.n, 9);
-    EXPECT_TRUE(pcfix::prints.empty()) << pcfix::Joined();
+    EXPECT_TRUE(pcfix::prints.empty()) << pcfix::prints.joined("|");
 }
 
 TEST_F(StructTest, ErrorsTable) {

@@ -34,7 +34,7 @@ protected:
         Update(1);
         EXPECT_EQ(calls(), c.calls);
         if (c.message) {
-            EXPECT_TRUE(fakeworld::Printed(c.message)) << c.message;
+            EXPECT_TRUE(fakeworld::W().prints.contains(c.message)) << c.message;
         }
     }
 };

@@ -29,7 +29,7 @@ namespace fakeworld {
 struct World {
     int time = 1000;
     std::vector<std::string> calls;   // game actions, in order
-    std::vector<std::string> prints;  // debug prints "<level>:<text>"
+    corvane_test::LevelPrints prints;  // the debug prints
     std::map<std::string, int> names;
     std::map<std::string, std::string> scripts;  // name -> image
     std::map<std::string, float> floats;
@@ -46,13 +46,6 @@ inline World &W() {
 }
 
 using scripttest::Ent;
-
-// True when a debug print contains the text.
-inline bool Printed(const std::string &text) {
-    for (const std::string &p : W().prints)
-        if (p.find(text) != std::string::npos) return true;
-    return false;
-}
 
 inline std::string Vec(const float *v) {
     return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]);
@@ -73,13 +66,6 @@ inline void CenterPrint(const char *fmt, ...) {
     va_end(ap);
 }
 
-inline void DPrintf(int level, const char *fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    W().prints.push_back(std::to_string(level) + ":" + Format(fmt, ap));
-    va_end(ap);
-}
-
 inline interface_export_s *Table() {
     static interface_export_s t = [] {
         interface_export_s ie = {};
@@ -90,7 +76,7 @@ inline interface_export_s *Table() {
             return (int)it->second.size();
         };
         ie.I_CenterPrint = CenterPrint;
-        ie.I_DPrintf = DPrintf;
+        ie.I_DPrintf = corvane_test::LevelPrints::Record;
         ie.I_GetEntityByName = [](const char *name) -> sharedEntity_s * {
             auto it = W().names.find(name ? name : "");
             return it == W().names.end() ? nullptr : Ent(it->second);
@@ -212,7 +198,7 @@ inline void ScriptEngine::SetUp() {
     fakeworld::W() = fakeworld::World();
     scripttest::ResetEntities();
     skarn_services.GentityNum = fakeworld::Ent;
-    skarn_debugPrint = fakeworld::DPrintf;
+    skarn_debugPrint = corvane_test::LevelPrints::Record;
     zone_[0] = Z_MemSize(TAG_SKARN2);
     zone_[1] = Z_MemSize(TAG_SKARN3);
     zone_[2] = Z_MemSize(TAG_SKARN4);

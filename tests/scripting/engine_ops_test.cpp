@@ -128,7 +128,7 @@ TEST_F(ScriptEngine, CallbackCommandGoesOnOnlyWhenTheSequencerTakesTheBlock) {
         ASSERT_NE(wait, nullptr);
         EXPECT_EQ(SKARN_TaskManager(1)->CallbackCommand(wait, c.code), c.result);
         EXPECT_EQ(calls(), c.calls);
-        EXPECT_EQ(fakeworld::Printed("Command callback failure!\n"), c.code != 0);
+        EXPECT_EQ(fakeworld::W().prints.contains("Command callback failure!\n"), c.code != 0);
         if (c.code) delete wait->GetBlock();
         wait->Free();
         instance->DeleteSequencer(SKARN_Sequencer(1));

@@ -88,7 +88,7 @@ TEST_F(ScriptEngine, IfAndElseChooseTheirScope) {
 TEST_F(ScriptEngine, ElseOnlyRightAfterTheIfBody) {
     Entity(1, "one");
     EXPECT_EQ(Run(1, "if 1 == 1\nprint \"a\"\nend\nprint \"b\"\nelse\nprint \"c\"\nend"), 1);
-    EXPECT_TRUE(fakeworld::Printed("Invalid 'else' found!"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("Invalid 'else' found!"));
     Update(1);
     EXPECT_TRUE(calls().empty());
 }
@@ -100,7 +100,7 @@ TEST_F(ScriptEngine, ElseStateDoesNotOutliveItsRun) {
     ASSERT_EQ(Run(1, "if 1 == 1\nprint \"a\"\nend"), 0);
     Update(1);
     EXPECT_EQ(Run(1, "else\nprint \"b\"\nend"), 1);
-    EXPECT_TRUE(fakeworld::Printed("Invalid 'else' found!"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("Invalid 'else' found!"));
 }
 
 TEST_F(ScriptEngine, NestedRunIsParsedInPlace) {
@@ -110,7 +110,7 @@ TEST_F(ScriptEngine, NestedRunIsParsedInPlace) {
     Update(1);
     EXPECT_EQ(calls(), Calls({"print A", "print B", "print C"}));
     EXPECT_EQ(Run(1, "run \"missing\""), 1);
-    EXPECT_TRUE(fakeworld::Printed("'missing' : could not open file\n"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("'missing' : could not open file\n"));
 }
 
 // Invariant: a script that runs itself, directly or through another, makes
@@ -120,7 +120,7 @@ TEST_F(ScriptEngine, ScriptThatRunsItselfFails) {
     Script("a", "print \"A\"\nrun \"b\"");
     Script("b", "task \"t\"\nprint \"t\"\nend\nrun \"a\"");
     EXPECT_EQ(Run(1, "run \"a\""), 1);
-    EXPECT_TRUE(fakeworld::Printed("'a' : script runs itself\n"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("'a' : script runs itself\n"));
     Update(1);
     EXPECT_TRUE(calls().empty());
 }
@@ -148,7 +148,7 @@ TEST_F(ScriptEngine, MalformedImagesFailTheWholeRun) {
         w().prints.clear();
         calls().clear();
         EXPECT_EQ(SKARN_Sequencer(1)->Run((const byte *)c.image.data(), (int)c.image.size()), 1);
-        EXPECT_TRUE(fakeworld::Printed(c.message));
+        EXPECT_TRUE(fakeworld::W().prints.contains(c.message));
         Update(1);
         EXPECT_TRUE(calls().empty());
     }
@@ -244,7 +244,7 @@ TEST_F(ScriptEngine, AffectInsertRunsTheBodyThenTheInterruptedCommands) {
 TEST_F(ScriptEngine, AffectOfAnUnknownTargetSkipsItsBody) {
     Entity(1, "one");
     ASSERT_EQ(Run(1, "affect \"nobody\" 55\nprint \"in\"\nloop 2\nprint \"x\"\nend\nend\nprint \"after\""), 0);
-    EXPECT_TRUE(fakeworld::Printed("'nobody' : invalid affect() target\n"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("'nobody' : invalid affect() target\n"));
     Update(1);
     EXPECT_EQ(calls(), Calls({"print after"}));
 }
@@ -271,7 +271,7 @@ TEST_F(ScriptEngine, StartedAffectOfAnEntityWithoutSequencerIsQuiet) {
         w().time += 101;
         Update(1);
         EXPECT_EQ(calls(), Calls({"print after"}));
-        EXPECT_EQ(fakeworld::Printed("invalid affect() target"), c.warned);
+        EXPECT_EQ(fakeworld::W().prints.contains("invalid affect() target"), c.warned);
         instance->DeleteSequencer(SKARN_Sequencer(1));
         SKARN_SetEntityTables(1, nullptr, nullptr);
     }
@@ -284,7 +284,7 @@ TEST_F(ScriptEngine, MutualAffectsAreBounded) {
     Entity(2, "two");
     ASSERT_EQ(Run(1, "loop -1\naffect \"two\" 55\naffect \"one\" 55\nprint \"x\"\nend\nend\nend"), 0);
     Update(1);
-    EXPECT_TRUE(fakeworld::Printed("Update nested too deep through affects!"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("Update nested too deep through affects!"));
 }
 
 TEST_F(ScriptEngine, RunawayLoopStopsAnUpdateAfter257Commands) {
@@ -294,7 +294,7 @@ TEST_F(ScriptEngine, RunawayLoopStopsAnUpdateAfter257Commands) {
     ASSERT_EQ(Run(1, script), 0);
     Update(1);
     EXPECT_EQ(calls().size(), 257u);
-    EXPECT_TRUE(fakeworld::Printed("Runaway loop detected!\n"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("Runaway loop detected!\n"));
     Update(1);
     EXPECT_EQ(calls().size(), 300u);
 }
@@ -302,7 +302,7 @@ TEST_F(ScriptEngine, RunawayLoopStopsAnUpdateAfter257Commands) {
 TEST_F(ScriptEngine, EmptyEndlessLoopDoesNotHangPreparation) {
     Entity(1, "one");
     ASSERT_EQ(Run(1, "loop -1\nend"), 0);
-    EXPECT_TRUE(fakeworld::Printed("Runaway script preparation detected!"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("Runaway script preparation detected!"));
 }
 
 TEST_F(ScriptEngine, FreezeFlagStopsAnUpdate) {
@@ -342,7 +342,7 @@ TEST_F(ScriptEngine, UnknownTaskGivesItsBlockBack) {
     delete SKARN_TaskManager(1)->RecallTask();  // the wait
     SKARN_TaskManager(1)->SetCommand(stray, PUSH_AT_BACK);
     EXPECT_EQ(Update(1), 1);
-    EXPECT_TRUE(fakeworld::Printed("Found unknown task type!\n"));
+    EXPECT_TRUE(fakeworld::W().prints.contains("Found unknown task type!\n"));
     EXPECT_EQ(loop->GetNumCommands(), held + 1);
 }
 

@@ -149,7 +149,7 @@ TEST_F(SavedState, LoadRefusals) {
         c.edit(this);
         saved->Signal("Before");
         EXPECT_EQ(saved->Load(), 0);
-        EXPECT_EQ(w().prints, std::vector<std::string>({std::string("1:") + c.message}));
+        EXPECT_EQ(w().prints.tagged(), std::string("1:") + c.message);
         EXPECT_FALSE(saved->CheckSignal("Before"));
         EXPECT_EQ(saved->GetNumSequences(), c.sequences);
         EXPECT_EQ(saved->GetNumSequencers(), c.sequencers);

@@ -28,10 +28,10 @@ protected:
 TEST_F(Variables, ThirtyThirdDeclarationIsRefusedUntilOneIsFreed) {
     for (int i = 0; i < 32; i++) LX_DeclareVariable(MEMBER_FLOAT, ("v" + std::to_string(i)).c_str());
     EXPECT_EQ(LX_NumVariables(), 32);
-    EXPECT_TRUE(prints.lines().empty());
+    EXPECT_TRUE(prints.empty());
     LX_DeclareVariable(MEMBER_STRING, "extra");
     EXPECT_EQ(LX_VariableDeclared("extra"), VTYPE_NONE);
-    EXPECT_EQ(prints.lines(), std::vector<std::string>({"1:too many variables already declared, maximum is 32\n"}));
+    EXPECT_EQ(prints.tagged(), "1:too many variables already declared, maximum is 32\n");
     LX_FreeVariable("v5");
     LX_FreeVariable("unknown");
     EXPECT_EQ(LX_NumVariables(), 31);
@@ -45,7 +45,7 @@ TEST_F(Variables, KindsDefaultsAndOneKindPerName) {
     LX_DeclareVariable(MEMBER_STRING, "s");
     LX_DeclareVariable(MEMBER_VECTOR, "v");
     LX_DeclareVariable(MEMBER_INT, "i");
-    EXPECT_EQ(prints.lines(), std::vector<std::string>({"1:unknown 'type' for declare() function!\n"}));
+    EXPECT_EQ(prints.tagged(), "1:unknown 'type' for declare() function!\n");
     LX_SetFloatVariable("f", 5.0f);
     LX_DeclareVariable(MEMBER_STRING, "f");  // already a float: nothing
     EXPECT_EQ(LX_NumVariables(), 3);
@@ -90,7 +90,7 @@ TEST_F(Variables, SetVarRelativeRule) {
     LX_GetStringVariable("s", &s);
     EXPECT_STREQ(s, "+2");
     LX_SetVar(0, 0, "missing", "1");
-    EXPECT_EQ(prints.lines(), std::vector<std::string>({"1:missing variable or field not found!\n"}));
+    EXPECT_EQ(prints.tagged(), "1:missing variable or field not found!\n");
 }
 
 TEST_F(Variables, SaveAndLoadRoutinesKeepTheStoreAsItIs) {
@@ -114,14 +114,14 @@ TEST_F(Variables, SaveAndLoadRoutinesKeepTheStoreAsItIs) {
     EXPECT_STREQ(s, "text");
     EXPECT_TRUE(LX_GetVectorVariable("v", v));
     EXPECT_EQ(v[2], 0.0f);
-    EXPECT_TRUE(prints.lines().empty());
+    EXPECT_TRUE(prints.empty());
 }
 
 TEST_F(Variables, InitReportsResidualVariables) {
     LX_DeclareVariable(MEMBER_FLOAT, "a");
     LX_DeclareVariable(MEMBER_FLOAT, "b");
     LX_InitVariables();
-    EXPECT_EQ(prints.lines(), std::vector<std::string>({"2:2 residual variables found!\n"}));
+    EXPECT_EQ(prints.tagged(), "2:2 residual variables found!\n");
     EXPECT_EQ(LX_NumVariables(), 0);
     EXPECT_EQ(LX_VariableDeclared("a"), VTYPE_NONE);
 }

@@ -5,10 +5,10 @@
 #include "server/sv_bot.h"
 #include "tests/collision/cm_rooms.h"
 #include "tests/server/core_fixture.h"
+#include "tests/support/capture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -211,26 +211,17 @@ TEST_F(BotGlue, WaypointCountAboveTheArrayEndsWithItsMessage) {
                 "SV_BotWaypointReception: bad count: 4097");
 }
 
-static std::string printed;
-static void CapturePrint(int type, const char *fmt, ...) {
-    char buf[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(buf, sizeof(buf), fmt, ap);
-    va_end(ap);
-    printed = std::to_string(type) + ":" + buf;
-}
-
 static void *ZoneBlock(int size) { return Z_Malloc(size, TAG_BOTLIB, ktrue); }
 
 TEST(BotLibrary, OtherVersionsAreRefusedWithTheirMessage) {
     cmtest::StartFilesystem();
+    corvane_test::LevelPrints prints;
     botlib_import_s imports = {};
-    imports.Print = CapturePrint;
+    imports.Print = corvane_test::LevelPrints::Record;
     imports.GetMemory = ZoneBlock;
     imports.FreeMemory = Z_Free;
     EXPECT_EQ(GetBotLibAPI(1, &imports), nullptr);
-    EXPECT_EQ(printed, "3:Mismatched BOTLIB_API_VERSION: expected 2, got 1\n");
+    EXPECT_EQ(prints.tagged(), "3:Mismatched BOTLIB_API_VERSION: expected 2, got 1\n");
     botlib_export_s *exports = GetBotLibAPI(BOTLIB_API_VERSION, &imports);
     ASSERT_NE(exports, nullptr);
     char value[16];

@@ -2,6 +2,8 @@
 
 #include "common/common.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <vector>
 
 namespace corvane_test {
@@ -36,5 +38,43 @@ std::string PrintCapture::take() {
     buffer_[0] = 0;  // the redirect appends after the buffer's string
     return all;
 }
+
+namespace {
+std::vector<LevelPrint> &Log() {
+    static std::vector<LevelPrint> log;
+    return log;
+}
+}  // namespace
+
+void LevelPrints::Record(int level, const char *fmt, ...) {
+    char text[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    Log().push_back({level, text});
+}
+
+const std::vector<LevelPrint> &LevelPrints::lines() const { return Log(); }
+
+std::string LevelPrints::tagged() const {
+    std::string all;
+    for (const LevelPrint &p : Log()) all += std::to_string(p.level) + ":" + p.text;
+    return all;
+}
+
+std::string LevelPrints::joined(const std::string &sep) const {
+    std::string all;
+    for (size_t i = 0; i < Log().size(); i++) all += (i ? sep : "") + Log()[i].text;
+    return all;
+}
+
+bool LevelPrints::contains(const std::string &text) const {
+    for (const LevelPrint &p : Log())
+        if (p.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+void LevelPrints::clear() { Log().clear(); }
 
 }  // namespace corvane_test
