@@ -201,7 +201,7 @@ void ResetClients() {
     memset(&badRconLeakyBucket, 0, sizeof(badRconLeakyBucket));
     Cbuf_Init();
     if (svs.time > kRespawnTime) SV_SpawnServer(g_levelName, kfalse, eForceReload_NOTHING);
-    for (int i = 0; i < sv_maxclients->integer; i++) {
+    for (int i = 0; i < svCvars.maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];
         if (cl->state == CS_FREE) continue;
         if (cl->state != CS_ZOMBIE) SV_DropClient(cl, "left");
@@ -219,7 +219,7 @@ void ResetClients() {
         Cmd_TokenizeString(("connect \"" + userinfo + "\"").c_str());
         SV_DirectConnect(c.address);
         c.slot = -1;
-        for (int i = 0; i < sv_maxclients->integer; i++)
+        for (int i = 0; i < svCvars.maxclients->integer; i++)
             if (svs.clients[i].state == CS_CONNECTED && NET_CompareAdr(svs.clients[i].netchan.peer, c.address))
                 c.slot = i;
         if (c.slot < 0) Fail("a harness client did not connect");

@@ -19,9 +19,9 @@ static kboolean SV_CheckRunning(void) {
 
 // "<game>/<sv_banFile>"; null when the file is switched off.
 static const char *SV_BanFilePath(void) {
-    if (!sv_banFile->string[0]) return nullptr;
+    if (!svCvars.banFile->string[0]) return nullptr;
     const char *game = Cvar_VariableString("fs_game");
-    return va("%s/%s", game[0] ? game : "base", sv_banFile->string);
+    return va("%s/%s", game[0] ? game : "base", svCvars.banFile->string);
 }
 
 static int SV_ClampSubnet(int subnet) { return subnet < 1 || subnet > 32 ? 32 : subnet; }

@@ -280,9 +280,9 @@ int SV_BotLibShutdown(void) {
 int SV_BotAllocateClient(void) {
     int i;
     client_s *cl = svs.clients;
-    for (i = 0; i < sv_maxclients->integer; i++, cl++)
+    for (i = 0; i < svCvars.maxclients->integer; i++, cl++)
         if (cl->state == CS_FREE) break;
-    if (i == sv_maxclients->integer) return -1;
+    if (i == svCvars.maxclients->integer) return -1;
 
     cl->gentity = SV_GentityNum(i);
     cl->gentity->s.number = i;
@@ -294,7 +294,7 @@ int SV_BotAllocateClient(void) {
 }
 
 void SV_BotFreeClient(int clientNum) {
-    if (clientNum < 0 || clientNum >= sv_maxclients->integer)
+    if (clientNum < 0 || clientNum >= svCvars.maxclients->integer)
         Com_Error(ERROR_DROP, "SV_BotFreeClient: bad clientNum: %i", clientNum);
     client_s *cl = &svs.clients[clientNum];
     cl->state = CS_FREE;
@@ -329,7 +329,7 @@ int SV_BotGetSnapshotEntity(int client, int sequence) {
 void SV_BotUserCommand(int clientNum, usercmd_s *ucmd) {
     // The slot is the game module's; a number outside the slots would
     // address memory past svs.clients.
-    if (clientNum < 0 || clientNum >= sv_maxclients->integer) return;
+    if (clientNum < 0 || clientNum >= svCvars.maxclients->integer) return;
     SV_ClientThink(&svs.clients[clientNum], ucmd);
 }
 

@@ -12,7 +12,7 @@
 #include "server/sv_game.h"
 #include "server/sv_stream.h"
 
-static int SV_SlotCount(void) { return svs.clients ? sv_maxclients->integer : 0; }
+static int SV_SlotCount(void) { return svs.clients ? svCvars.maxclients->integer : 0; }
 
 static kboolean SV_Running(void) {
     if (com_sv_running && com_sv_running->integer) return ktrue;
@@ -182,10 +182,10 @@ static void SV_MapRestart_f(void) {
         return;
     }
 
-    if (sv_maxclients->modified || sv_gametype->modified) {
+    if (svCvars.maxclients->modified || svCvars.gametype->modified) {
         Com_Printf("variable change -- restarting.\n");
         char mapname[MAX_KPATH];
-        K_strncpyz(mapname, sv_mapname->string, sizeof(mapname));
+        K_strncpyz(mapname, svCvars.mapname->string, sizeof(mapname));
         SV_SpawnServer(mapname, kfalse, eForceReload_NOTHING);
         return;
     }
@@ -233,7 +233,7 @@ static void SV_Status_f(void) {
     kboolean notrunc = Cmd_Argc() > 1 && !K_stricmp(Cmd_Argv(1), "notrunc");
 
     char hostname[256];
-    K_strncpyz(hostname, sv_hostname->string, sizeof(hostname));
+    K_strncpyz(hostname, svCvars.hostname->string, sizeof(hostname));
     K_CleanStr(hostname);
     Com_Printf("hostname: %s^7\n", hostname);
     Com_Printf("version : %s %i\n", COM_VERSION_NUMBER, PROTOCOL_VERSION);
@@ -243,7 +243,7 @@ static void SV_Status_f(void) {
     Com_Printf("udp/ip  : %s:%i os(%s) type(%s)\n", Cvar_VariableString("net_ip"),
                Cvar_VariableIntegerValue("net_port"), "Linux",
                type >= 0 && type <= 2 ? serverTypes[type] : "");
-    Com_Printf("map     : %s gametype(%i)\n", sv_mapname->string, sv_gametype->integer);
+    Com_Printf("map     : %s gametype(%i)\n", svCvars.mapname->string, svCvars.gametype->integer);
 
     int humans = 0, bots = 0;
     for (int i = 0; i < SV_SlotCount(); i++) {
@@ -255,7 +255,7 @@ static void SV_Status_f(void) {
             humans++;
     }
     Com_Printf("players : %i humans, %i bots (%i max)\n", humans, bots,
-               sv_maxclients->integer - sv_privateClients->integer);
+               svCvars.maxclients->integer - svCvars.privateClients->integer);
 
     long up = (long)(time(nullptr) - svs.startTime);
     if (up < 0) up = 0;
@@ -392,7 +392,7 @@ static void SV_Toggle(const toggleList_s &list, const char *cvarName) {
 }
 
 static void SV_WeaponToggle_f(void) {
-    int gametype = sv_gametype ? sv_gametype->integer : 0;
+    int gametype = svCvars.gametype ? svCvars.gametype->integer : 0;
     SV_Toggle(weaponToggle, gametype == 3 || gametype == 4 ? "g_duelWeaponDisable" : "g_weaponDisable");
 }
 

@@ -10,7 +10,7 @@
 #include "server/sv_game.h"
 #include "server/sv_stream.h"
 
-static int SV_SlotCount(void) { return svs.clients ? sv_maxclients->integer : 0; }
+static int SV_SlotCount(void) { return svs.clients ? svCvars.maxclients->integer : 0; }
 
 kboolean SV_SecretMatches(const char *given, const char *secret) {
     size_t givenLength = strlen(given), secretLength = strlen(secret);
@@ -66,9 +66,9 @@ static client_s *SV_ChooseSlot(netadr_s from, int kport, const char *userinfo) {
     }
 
     const char *password = Info_ValueForKey(userinfo, "password");
-    int start = password[0] && SV_SecretMatches(password, sv_privatePassword->string)
+    int start = password[0] && SV_SecretMatches(password, svCvars.privatePassword->string)
                     ? 0
-                    : sv_privateClients->integer;
+                    : svCvars.privateClients->integer;
     for (int i = start; i < SV_SlotCount(); i++) {
         client_s *cl = &svs.clients[i];
         if (cl->state != CS_FREE) continue;
@@ -122,7 +122,7 @@ void SV_DirectConnect(netadr_s from) {
     for (int i = 0; i < SV_SlotCount(); i++) {
         const client_s *cl = &svs.clients[i];
         if (!SV_SameClientAddress(cl, from, kport)) continue;
-        if (svs.time - cl->lastConnectTime < sv_reconnectlimit->integer * 1000) {
+        if (svs.time - cl->lastConnectTime < svCvars.reconnectlimit->integer * 1000) {
             Com_DPrintf("%s:reconnect rejected : too soon\n", NET_AdrToString(from));
             SV_Refuse(from, "Reconnect rejected : too soon\n");
             return;
@@ -178,7 +178,7 @@ void SV_DirectConnect(netadr_s from) {
     newcl->userinfoChanges = 0;
 
     int connected = SV_ConnectedCount();
-    if (connected == 1 || connected == sv_maxclients->integer) svs.nextHeartbeatTime = -9999999;
+    if (connected == 1 || connected == svCvars.maxclients->integer) svs.nextHeartbeatTime = -9999999;
 }
 
 void SV_DropClient(client_s *drop, const char *reason) {

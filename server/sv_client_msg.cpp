@@ -57,7 +57,7 @@ void SV_SendServerCommand(client_s *cl, const char *fmt, ...) {
         Com_Printf("broadcast: %s\n", echo);
     }
     if (!svs.clients) return;
-    for (int i = 0; i < sv_maxclients->integer; i++)
+    for (int i = 0; i < svCvars.maxclients->integer; i++)
         if (svs.clients[i].state >= CS_PRIMED) SV_AddServerCommand(&svs.clients[i], message);
 }
 
@@ -117,7 +117,7 @@ static kboolean SV_PakChecksumsContain(const char *list, int checksum) {
 }
 
 static void SV_VerifyPaks_f(client_s *cl) {
-    if (!sv_pure->integer) return;
+    if (!svCvars.pure->integer) return;
 
     // the client's words, read before other tokenizations overwrite them
     static int sums[MAX_STRING_TOKENS];
@@ -191,7 +191,7 @@ void SV_ExecuteClientCommand(client_s *cl, const char *s, kboolean clientOK) {
     }
     if (clientOK) {
         if (sv.state == SERVERSTATE_GAME && (cl->state == CS_ACTIVE || cl->state == CS_PRIMED)) {
-            if (sv_filterCommands->integer) Cmd_Args_Sanitize(255, "\n\r;", "  ");
+            if (svCvars.filterCommands->integer) Cmd_Args_Sanitize(255, "\n\r;", "  ");
             GVM_ClientCommand((int)(cl - svs.clients));
         }
     } else {
@@ -211,7 +211,7 @@ static kboolean SV_ClientCommand(client_s *cl, msg_s *msg) {
         return kfalse;
     }
     kboolean clientOK = ktrue;
-    if (!(com_cl_running && com_cl_running->integer) && cl->state == CS_ACTIVE && sv_floodProtect->integer)
+    if (!(com_cl_running && com_cl_running->integer) && cl->state == CS_ACTIVE && svCvars.floodProtect->integer)
         clientOK = svs.time >= cl->nextReliableTime;
     cl->nextReliableTime = svs.time + 1000;
 
@@ -255,7 +255,7 @@ void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta) {
     const usercmd_s *oldcmd = &nullcmd;
     for (int i = 0; i < cmdCount; i++) {
         MSG_ReadDeltaUsercmdKey(msg, key, oldcmd, &cmds[i]);
-        if (sv_legacyFixForceSelect && sv_legacyFixForceSelect->integer &&
+        if (svCvars.legacyFixForceSelect && svCvars.legacyFixForceSelect->integer &&
             (cmds[i].powerSelect > 17 || cmds[i].powerSelect == 1))
             cmds[i].powerSelect = 255;
         oldcmd = &cmds[i];
@@ -266,7 +266,7 @@ void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta) {
     if (ack < cl->netchan.outSequence && ack > cl->netchan.outSequence - PACKET_BACKUP)
         SV_SetFrameTimes(cl, &cl->frames[ack & PACKET_MASK], cl->frames[ack & PACKET_MASK].messageSent, svs.time);
 
-    if (sv_pure->integer && !cl->pureAuthentic && !cl->gotCP) {
+    if (svCvars.pure->integer && !cl->pureAuthentic && !cl->gotCP) {
         if (cl->state == CS_ACTIVE) {
             Com_DPrintf("%s: didn't get cp command, resending gamestate\n", cl->name);
             SV_SendClientGameState(cl);
@@ -276,7 +276,7 @@ void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta) {
 
     if (cl->state == CS_PRIMED) SV_ClientEnterWorld(cl, &cmds[0]);
 
-    if (sv_pure->integer && !cl->pureAuthentic) {
+    if (svCvars.pure->integer && !cl->pureAuthentic) {
         SV_DropClient(cl, "Cannot validate pure client!");
         return;
     }

@@ -49,7 +49,7 @@ void SV_SetConfigstring(int index, const char *val) {
     sv.configstrings[index] = CopyString(val);
 
     if (sv.state != SERVERSTATE_GAME && !sv.restarting) return;
-    for (int i = 0; svs.clients && i < sv_maxclients->integer; i++) {
+    for (int i = 0; svs.clients && i < svCvars.maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];
         if (cl->state < CS_ACTIVE) {
             if (cl->state == CS_PRIMED) cl->csUpdated[index] = ktrue;
@@ -72,7 +72,7 @@ void SV_GetConfigstring(int index, char *buffer, int bufferSize) {
 }
 
 void SV_SetUserinfo(int index, const char *val) {
-    if (index < 0 || index >= sv_maxclients->integer || !svs.clients)
+    if (index < 0 || index >= svCvars.maxclients->integer || !svs.clients)
         Com_Error(ERROR_DROP, "SV_SetUserinfo: bad index %i\n", index);
     if (!val) val = "";
     client_s *cl = &svs.clients[index];
@@ -82,7 +82,7 @@ void SV_SetUserinfo(int index, const char *val) {
 
 void SV_GetUserinfo(int index, char *buffer, int bufferSize) {
     if (bufferSize < 1) Com_Error(ERROR_DROP, "SV_GetUserinfo: bufferSize == %i", bufferSize);
-    if (index < 0 || index >= sv_maxclients->integer || !svs.clients)
+    if (index < 0 || index >= svCvars.maxclients->integer || !svs.clients)
         Com_Error(ERROR_DROP, "SV_GetUserinfo: bad index %i\n", index);
     K_strncpyz(buffer, svs.clients[index].userinfo, bufferSize);
 }
@@ -94,11 +94,11 @@ static int SV_Clamp(int value, int low, int high) {
 }
 
 static int SV_MaxSnaps(void) {
-    return sv_fps->integer < sv_snapsMax->integer ? sv_fps->integer : sv_snapsMax->integer;
+    return svCvars.fps->integer < svCvars.snapsMax->integer ? svCvars.fps->integer : svCvars.snapsMax->integer;
 }
 
 void SV_ApplySnapshotRate(client_s *cl) {
-    int minSnaps = SV_Clamp(sv_snapsMin->integer, 1, sv_snapsMax->integer);
+    int minSnaps = SV_Clamp(svCvars.snapsMin->integer, 1, svCvars.snapsMax->integer);
     int snaps = SV_Clamp(cl->wishSnaps, minSnaps, SV_MaxSnaps());
     if (snaps < 1) snaps = 1;  // a zero sv_snapsMax or sv_fps must not divide by zero
     if (1000 / snaps != cl->snapshotMsec) {
@@ -111,7 +111,7 @@ void SV_UserinfoChanged(client_s *cl) {
     K_strncpyz(cl->name, Info_ValueForKey(cl->userinfo, "name"), sizeof(cl->name));
 
     if (Sys_IsLANAddress(cl->netchan.peer) && com_dedicated->integer != 2 &&
-        sv_lanForceRate->integer == 1) {
+        svCvars.lanForceRate->integer == 1) {
         cl->rate = 99999;
     } else {
         const char *rate = Info_ValueForKey(cl->userinfo, "rate");

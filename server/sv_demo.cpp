@@ -130,14 +130,14 @@ void SV_AutoRecordDemo(client_s *cl) {
     SV_LocalTimeText(nowText, sizeof(nowText), time(nullptr));
 
     char level[MAX_OSPATH];
-    Com_sprintf(level, sizeof(level), "%s %s", sv_mapname->string, startText);
+    Com_sprintf(level, sizeof(level), "%s %s", svCvars.mapname->string, startText);
     SV_StripDemoNameChars(level);
 
     char playerName[MAX_NAME_LENGTH];
     K_strncpyz(playerName, cl->name, sizeof(playerName));
     K_CleanStr(playerName);
     char file[MAX_OSPATH];
-    Com_sprintf(file, sizeof(file), "%d %s %s %s", (int)(cl - svs.clients), playerName, sv_mapname->string, nowText);
+    Com_sprintf(file, sizeof(file), "%d %s %s %s", (int)(cl - svs.clients), playerName, svCvars.mapname->string, nowText);
     SV_StripDemoNameChars(file);
 
     char name[MAX_OSPATH];
@@ -204,7 +204,7 @@ static kboolean SV_FolderEmpty(const char *folder) {
 }
 
 static void SV_PruneAutoDemos(void) {
-    const int keep = sv_autoDemoMaxMaps->integer;
+    const int keep = svCvars.autoDemoMaxMaps->integer;
     char *folders = (char *)Z_Malloc(MAX_LEAF_FOLDERS * LEAF_FOLDER_SIZE, TAG_FILESYS, ktrue);
     const int n = SV_FindLeafFolders(AUTODEMO_FOLDER, folders, MAX_LEAF_FOLDERS);
     qsort(folders, n, LEAF_FOLDER_SIZE, SV_DemoFolderTimeComparator);
@@ -223,22 +223,22 @@ static void SV_PruneAutoDemos(void) {
 }
 
 void SV_BeginAutoRecordDemos(void) {
-    if (!sv_autoDemo || !sv_autoDemo->integer || !svs.clients) return;
-    for (int i = 0; i < sv_maxclients->integer; i++) {
+    if (!svCvars.autoDemo || !svCvars.autoDemo->integer || !svs.clients) return;
+    for (int i = 0; i < svCvars.maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];
         if (cl->state != CS_ACTIVE || cl->demo.demorecording) continue;
-        if (cl->netchan.peer.type == ADDRTYPE_BOT && !sv_autoDemoBots->integer) continue;
+        if (cl->netchan.peer.type == ADDRTYPE_BOT && !svCvars.autoDemoBots->integer) continue;
         SV_AutoRecordDemo(cl);
     }
-    if (!sv.autoDemoPruned && sv_autoDemoMaxMaps->integer >= 1) {
+    if (!sv.autoDemoPruned && svCvars.autoDemoMaxMaps->integer >= 1) {
         SV_PruneAutoDemos();
         sv.autoDemoPruned = ktrue;
     }
 }
 
 void SV_StopAutoRecordDemos(void) {
-    if (!sv_autoDemo || !sv_autoDemo->integer || !svs.clients) return;
-    for (int i = 0; i < sv_maxclients->integer; i++)
+    if (!svCvars.autoDemo || !svCvars.autoDemo->integer || !svs.clients) return;
+    for (int i = 0; i < svCvars.maxclients->integer; i++)
         if (svs.clients[i].demo.demorecording) SV_StopRecordDemo(&svs.clients[i]);
 }
 
@@ -256,13 +256,13 @@ void SV_Record_f(void) {
     client_s *cl = nullptr;
     if (Cmd_Argc() == 3) {
         const int n = atoi(Cmd_Argv(2));
-        if (n < 0 || n >= sv_maxclients->integer) {
+        if (n < 0 || n >= svCvars.maxclients->integer) {
             Com_Printf("Unknown client number %d.\n", n);
             return;
         }
         cl = &svs.clients[n];
     } else {
-        for (int i = 0; i < sv_maxclients->integer && !cl; i++)
+        for (int i = 0; i < svCvars.maxclients->integer && !cl; i++)
             if (svs.clients[i].state == CS_ACTIVE && !svs.clients[i].demo.demorecording) cl = &svs.clients[i];
         if (!cl) {
             Com_Printf("No active client could be found.\n");
@@ -287,7 +287,7 @@ void SV_StopRecord_f(void) {
     client_s *cl = nullptr;
     if (Cmd_Argc() == 2) {
         const int n = atoi(Cmd_Argv(1));
-        if (n < 0 || n >= sv_maxclients->integer) {
+        if (n < 0 || n >= svCvars.maxclients->integer) {
             Com_Printf("Unknown client number %d.\n", n);
             return;
         }
@@ -297,7 +297,7 @@ void SV_StopRecord_f(void) {
             return;
         }
     } else {
-        for (int i = 0; i < sv_maxclients->integer && !cl; i++)
+        for (int i = 0; i < svCvars.maxclients->integer && !cl; i++)
             if (svs.clients[i].demo.demorecording) cl = &svs.clients[i];
         if (!cl) {
             Com_Printf("No demo being recorded.\n");

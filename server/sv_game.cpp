@@ -58,7 +58,7 @@ void SV_BindGame(void) {
 static void SV_StartGame(kboolean restart) {
     sv.entityParsePoint = CM_EntityString();
     if (svs.clients)
-        for (int i = 0; i < sv_maxclients->integer; i++) svs.clients[i].gentity = nullptr;
+        for (int i = 0; i < svCvars.maxclients->integer; i++) svs.clients[i].gentity = nullptr;
     GVM_InitGame(sv.time, Com_Milliseconds(), restart);
 }
 
@@ -146,7 +146,7 @@ void GVM_Cvar_Set(const char *varName, const char *value) { Cvar_VM_Set(varName,
 // ---- clients ----
 
 static kboolean SV_IsClientSlot(int clientNum) {
-    return svs.clients && clientNum >= 0 && clientNum < sv_maxclients->integer;
+    return svs.clients && clientNum >= 0 && clientNum < svCvars.maxclients->integer;
 }
 
 void SV_GameDropClient(int clientNum, const char *reason) {

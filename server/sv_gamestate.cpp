@@ -178,7 +178,7 @@ static kboolean SV_OpenDownload(client_s *cl, msg_s *msg) {
     const kboolean missionpack = referenced && FS_ZellPak(stem, "missionpack");
     const kboolean stock = referenced && (missionpack || FS_ZellPak(stem, "base"));
 
-    if (sv_allowDownload->integer && referenced && !stock)
+    if (svCvars.allowDownload->integer && referenced && !stock)
         cl->downloadSize = FS_SV_FOpenFileRead(pak, &cl->download);
     if (cl->download && cl->downloadSize >= 0) {
         Com_Printf("clientDownload: %d : beginning \"%s\"\n", num, cl->downloadName);
@@ -203,12 +203,12 @@ static kboolean SV_OpenDownload(client_s *cl, msg_s *msg) {
                                  name));
         else
             SV_RefuseDownload(cl, msg, va("Cannot autodownload Zell pk3 file \"%s\"", name));
-    } else if (sv_allowDownload->integer) {
+    } else if (svCvars.allowDownload->integer) {
         Com_Printf("clientDownload: %d : \"%s\" file not found on server\n", num, name);
         SV_RefuseDownload(cl, msg, va("File \"%s\" not found on server for autodownloading.\n", name));
     } else {
         Com_Printf("clientDownload: %d : \"%s\" download disabled\n", num, name);
-        if (sv_pure->integer)
+        if (svCvars.pure->integer)
             SV_RefuseDownload(cl, msg,
                               va("Could not download \"%s\" because autodownloading is disabled on the "
                                  "server.\n\nYou will need to get this file elsewhere before you can connect "
@@ -254,9 +254,9 @@ void SV_WriteDownloadToClient(client_s *cl, msg_s *msg) {
     }
 
     int rate = cl->rate;
-    if (sv_maxRate->integer) {
-        if (sv_maxRate->integer < 1000) Cvar_Set("sv_MaxRate", "1000");
-        if (sv_maxRate->integer < rate) rate = sv_maxRate->integer;
+    if (svCvars.maxRate->integer) {
+        if (svCvars.maxRate->integer < 1000) Cvar_Set("sv_MaxRate", "1000");
+        if (svCvars.maxRate->integer < rate) rate = svCvars.maxRate->integer;
     }
     int blocks = rate ? (rate * cl->snapshotMsec / 1000 + MAX_DOWNLOAD_BLKSIZE) / MAX_DOWNLOAD_BLKSIZE : 1;
     if (blocks < 1) blocks = 1;

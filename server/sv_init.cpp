@@ -20,12 +20,7 @@ serverLevel_s sv;
 refapi_s *re;
 IHeapAllocator *M2VertSpaceServer;
 
-#define SV_CVAR_DEFINE_KEEP(pointer, name, value, flags) cvar_s *pointer;
-#define SV_CVAR_DEFINE_NONE(...)
-SV_CVAR_LIST(SV_CVAR_DEFINE_KEEP, SV_CVAR_DEFINE_NONE, SV_CVAR_DEFINE_NONE)
-#undef SV_CVAR_DEFINE_KEEP
-#undef SV_CVAR_DEFINE_NONE
-cvar_s *sv_master[MAX_MASTER_SERVERS];
+svCvars_s svCvars;
 
 static int SV_ClampClientCount(int count) {
     if (count < 1) return 1;
@@ -40,7 +35,7 @@ static int sv_allocatedSlots;
 static int SV_SlotCount(void) { return svs.clients ? sv_allocatedSlots : 0; }
 
 static void SV_SetSnapshotRingSize(void) {
-    svs.numSnapshotEntities = sv_maxclients->integer *
+    svs.numSnapshotEntities = svCvars.maxclients->integer *
         (com_dedicated->integer ? SNAPSHOT_ENTITIES_DEDICATED : SNAPSHOT_ENTITIES_LISTEN);
 }
 
@@ -49,10 +44,10 @@ int SV_AllocatedSlots(void) { return SV_SlotCount(); }
 void SV_Startup(void) {
     if (svs.initialized) Com_Error(ERROR_FATAL, "SV_Startup: svs.initialized");
 
-    sv_maxclients = Cvar_Get("sv_maxclients", "8", 0);
-    sv_maxclients->modified = kfalse;
-    int count = SV_ClampClientCount(sv_maxclients->integer);
-    if (count != sv_maxclients->integer) Cvar_Set("sv_maxclients", va("%i", count));
+    svCvars.maxclients = Cvar_Get("sv_maxclients", "8", 0);
+    svCvars.maxclients->modified = kfalse;
+    int count = SV_ClampClientCount(svCvars.maxclients->integer);
+    if (count != svCvars.maxclients->integer) Cvar_Set("sv_maxclients", va("%i", count));
 
     svs.clients = (client_s *)Z_Malloc(sizeof(client_s) * count, TAG_CLIENTS, ktrue);
     sv_allocatedSlots = count;
@@ -64,24 +59,24 @@ void SV_Startup(void) {
     SV_ChallengeInit();
 
     svs.initialized = ktrue;
-    if (sv_killserver->integer) Cvar_Set("sv_killserver", "0");
+    if (svCvars.killserver->integer) Cvar_Set("sv_killserver", "0");
     Cvar_Set("sv_running", "1");
 }
 
 void SV_ChangeMaxClients(void) {
     int oldCount = sv_allocatedSlots;
-    sv_maxclients = Cvar_Get("sv_maxclients", "8", 0);
+    svCvars.maxclients = Cvar_Get("sv_maxclients", "8", 0);
 
     int minimum = 1;
     for (int i = 0; i < oldCount; i++)
         if (svs.clients[i].state >= CS_CONNECTED && i + 1 > minimum) minimum = i + 1;
 
-    int count = sv_maxclients->integer;
+    int count = svCvars.maxclients->integer;
     if (count < minimum) count = minimum;
     if (count > MAX_CLIENTS) count = MAX_CLIENTS;
-    sv_maxclients->modified = kfalse;
-    if (count != sv_maxclients->integer) Cvar_Set("sv_maxclients", va("%i", count));
-    sv_maxclients->modified = kfalse;
+    svCvars.maxclients->modified = kfalse;
+    if (count != svCvars.maxclients->integer) Cvar_Set("sv_maxclients", va("%i", count));
+    svCvars.maxclients->modified = kfalse;
 
     if (count == oldCount) return;
 
@@ -106,10 +101,10 @@ void SV_ChangeMaxClients(void) {
 
 void SV_BoundMaxClients(int minimum) {
     Cvar_Get("sv_maxclients", "8", 0);
-    sv_maxclients->modified = kfalse;
-    if (sv_maxclients->integer < minimum)
+    svCvars.maxclients->modified = kfalse;
+    if (svCvars.maxclients->integer < minimum)
         Cvar_Set("sv_maxclients", va("%i", minimum));
-    else if (sv_maxclients->integer > MAX_CLIENTS)
+    else if (svCvars.maxclients->integer > MAX_CLIENTS)
         Cvar_Set("sv_maxclients", va("%i", MAX_CLIENTS));
 }
 
@@ -187,7 +182,7 @@ static void SV_SettlingFrame(void) {
 }
 
 static void SV_SetPureConfiguration(void) {
-    if (sv_pure->integer) {
+    if (svCvars.pure->integer) {
         const char *paks = FS_LoadedPakChecksums();
         Cvar_Set("sv_paks", paks);
         if (!paks[0]) Com_Printf("WARNING: sv_pure set but no PK3 files loaded\n");
@@ -233,7 +228,7 @@ void SV_SpawnServer(char *mapname, kboolean killBots, ForceReload_e eForceReload
 
     if (!com_sv_running->integer)
         SV_Startup();
-    else if (sv_maxclients->modified)
+    else if (svCvars.maxclients->modified)
         SV_ChangeMaxClients();
     SV_SendMapChange();
 
@@ -273,7 +268,7 @@ void SV_SpawnServer(char *mapname, kboolean killBots, ForceReload_e eForceReload
     sv.state = SERVERSTATE_LOADING;
 
     SV_InitGameProgs();
-    sv_gametype->modified = kfalse;
+    svCvars.gametype->modified = kfalse;
 
     for (int i = 0; i < 3; i++) {
         re->M2API_SetTime(sv.time, 0);
@@ -410,9 +405,9 @@ struct svCvarRow_s {
     uint32_t flags;
 };
 
-#define SV_CVAR_ROW_KEEP(pointer, name, value, flags) {&pointer, name, value, flags},
+#define SV_CVAR_ROW_KEEP(pointer, name, value, flags) {&svCvars.pointer, name, value, flags},
 #define SV_CVAR_ROW_PLAIN(name, value, flags) {nullptr, name, value, flags},
-#define SV_CVAR_ROW_SLOT(array, index, name, value, flags) {&array[index], name, value, flags},
+#define SV_CVAR_ROW_SLOT(array, index, name, value, flags) {&svCvars.array[index], name, value, flags},
 static const svCvarRow_s sv_cvarRows[] = {
     SV_CVAR_LIST(SV_CVAR_ROW_KEEP, SV_CVAR_ROW_PLAIN, SV_CVAR_ROW_SLOT)
 };
@@ -433,7 +428,7 @@ static void SV_RegisterCvars(void) {
         cvar_s *var = Cvar_Get(row.name, row.value, row.flags);
         if (row.pointer) *row.pointer = var;
     }
-    Cvar_CheckRange(sv_privateClients, 0, MAX_CLIENTS, ktrue);
+    Cvar_CheckRange(svCvars.privateClients, 0, MAX_CLIENTS, ktrue);
 }
 
 // Out of memory, the collision model's cached map image goes first.
@@ -526,5 +521,5 @@ void SV_Shutdown(const char *finalmsg) {
 
     Cvar_Set("sv_running", "0");
     Cvar_Set("ui_singlePlayerActive", "0");
-    if (sv_killserver->integer != 2) CL_Disconnect(kfalse);
+    if (svCvars.killserver->integer != 2) CL_Disconnect(kfalse);
 }

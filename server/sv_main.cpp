@@ -18,8 +18,8 @@ static_assert(offsetof(playerState_s, unsent_524) == 524, "the ping word of play
 static void SV_SetGamePing(playerState_s *ps, int ping) { ps->unsent_524[0] = ping; }
 
 int SV_FrameMsec(void) {
-    if (!sv_fps) return 1;
-    int frameMsec = (int)(1000.0f / sv_fps->value);
+    if (!svCvars.fps) return 1;
+    int frameMsec = (int)(1000.0f / svCvars.fps->value);
     if (frameMsec < sv.timeResidual) return 0;
     return frameMsec - sv.timeResidual;
 }
@@ -27,7 +27,7 @@ int SV_FrameMsec(void) {
 kboolean SV_CheckPaused(void) {
     if (!cl_paused || !cl_paused->integer) return kfalse;
     int humans = 0;
-    for (int i = 0; i < sv_maxclients->integer; i++) {
+    for (int i = 0; i < svCvars.maxclients->integer; i++) {
         const client_s *cl = &svs.clients[i];
         if (cl->state >= CS_CONNECTED && cl->netchan.peer.type != ADDRTYPE_BOT) humans++;
     }
@@ -56,12 +56,12 @@ void SV_SetFrameTimes(client_s *cl, clientSnapshot_s *frame, int sent, int acked
 // (reading the frames themselves would touch every client's whole history).
 void SV_CalcPings(void) {
     // each client's few words lie apart: all are asked for at once
-    for (int i = 0; i < sv_maxclients->integer; i++) {
+    for (int i = 0; i < svCvars.maxclients->integer; i++) {
         __builtin_prefetch(&svs.clients[i].state);
         __builtin_prefetch(&svs.clients[i].gentity);
         __builtin_prefetch(&svs.clients[i].pingTotal);
     }
-    for (int i = 0; i < sv_maxclients->integer; i++) {
+    for (int i = 0; i < svCvars.maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];
         if (cl->state != CS_ACTIVE || !cl->gentity) {
             cl->ping = PING_UNKNOWN;
@@ -82,10 +82,10 @@ void SV_CalcPings(void) {
 }
 
 void SV_CheckTimeouts(void) {
-    int droppoint = svs.time - 1000 * sv_timeout->integer;
-    int zombiepoint = svs.time - 1000 * sv_zombietime->integer;
+    int droppoint = svs.time - 1000 * svCvars.timeout->integer;
+    int zombiepoint = svs.time - 1000 * svCvars.zombietime->integer;
 
-    for (int i = 0; i < sv_maxclients->integer; i++) {
+    for (int i = 0; i < svCvars.maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];
         // A clock ahead of ours is brought back, not timed out.
         if (cl->lastPacketTime > svs.time) cl->lastPacketTime = svs.time;
@@ -110,10 +110,10 @@ void SV_CheckCvars(void) {
     // Modification counts start at a value no cvar has.
     static int lastHostname = -1, lastFps = -1, lastSnapsMin = -1, lastSnapsMax = -1;
 
-    if (sv_hostname->modificationCount != lastHostname) {
-        lastHostname = sv_hostname->modificationCount;
+    if (svCvars.hostname->modificationCount != lastHostname) {
+        lastHostname = svCvars.hostname->modificationCount;
         char hostname[MAX_INFO_STRING];
-        K_strncpyz(hostname, sv_hostname->string, sizeof(hostname));
+        K_strncpyz(hostname, svCvars.hostname->string, sizeof(hostname));
         kboolean changed = kfalse;
         for (char *c = hostname; *c; c++) {
             if (*c == '"' || *c == ';' || *c == '\\') {
@@ -124,12 +124,12 @@ void SV_CheckCvars(void) {
         if (changed) Cvar_Set("sv_hostname", hostname);
     }
 
-    if (sv_fps->modificationCount != lastFps || sv_snapsMin->modificationCount != lastSnapsMin ||
-        sv_snapsMax->modificationCount != lastSnapsMax) {
-        lastFps = sv_fps->modificationCount;
-        lastSnapsMin = sv_snapsMin->modificationCount;
-        lastSnapsMax = sv_snapsMax->modificationCount;
-        for (int i = 0; i < sv_maxclients->integer; i++) SV_ApplySnapshotRate(&svs.clients[i]);
+    if (svCvars.fps->modificationCount != lastFps || svCvars.snapsMin->modificationCount != lastSnapsMin ||
+        svCvars.snapsMax->modificationCount != lastSnapsMax) {
+        lastFps = svCvars.fps->modificationCount;
+        lastSnapsMin = svCvars.snapsMin->modificationCount;
+        lastSnapsMax = svCvars.snapsMax->modificationCount;
+        for (int i = 0; i < svCvars.maxclients->integer; i++) SV_ApplySnapshotRate(&svs.clients[i]);
     }
 }
 
@@ -137,17 +137,17 @@ void SV_CheckCvars(void) {
 // the clocks start over).
 static void SV_RestartForWrap(const char *reason) {
     char mapname[MAX_KPATH];
-    K_strncpyz(mapname, sv_mapname->string, sizeof(mapname));
+    K_strncpyz(mapname, svCvars.mapname->string, sizeof(mapname));
     SV_Shutdown(reason);
     Cbuf_AddText(va("map %s\n", mapname));
 }
 
 // The game step length in ms from sv_fps and timescale.
 static int SV_GameFrameMsec(void) {
-    if (sv_fps->integer < 1) Cvar_Set("sv_fps", "10");
-    int frameMsec = (int)((1000 / sv_fps->integer) * com_timescale->value);
+    if (svCvars.fps->integer < 1) Cvar_Set("sv_fps", "10");
+    int frameMsec = (int)((1000 / svCvars.fps->integer) * com_timescale->value);
     if (frameMsec <= 0) {
-        Cvar_Set("timescale", va("%f", sv_fps->integer / 1000.0f));
+        Cvar_Set("timescale", va("%f", svCvars.fps->integer / 1000.0f));
         frameMsec = 1;
     }
     return frameMsec;
@@ -174,7 +174,7 @@ static void SV_RunGameFrames(int frameMsec) {
 }
 
 void SV_Frame(int msec) {
-    if (sv_killserver->integer) {
+    if (svCvars.killserver->integer) {
         SV_Shutdown("Server was killed.\n");
         Cvar_Set("sv_killserver", "0");
         return;

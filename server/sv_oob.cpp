@@ -177,7 +177,7 @@ static kboolean SVC_QueryAllowed(netadr_s from, const char *name) {
     return strlen(Cmd_Argv(1)) <= MAX_QUERY_CHALLENGE;
 }
 
-static int SV_SlotCount(void) { return svs.clients ? sv_maxclients->integer : 0; }
+static int SV_SlotCount(void) { return svs.clients ? svCvars.maxclients->integer : 0; }
 
 static int SV_ClientScore(int clientNum) {
     return sv.gameClients ? SV_GameClientNum(clientNum)->persistant[0] : 0;
@@ -215,33 +215,33 @@ void SVC_Info(netadr_s from) {
     if (!SVC_QueryAllowed(from, "SVC_Info")) return;
 
     int clients = 0, humans = 0;
-    for (int i = sv_privateClients->integer; i < SV_SlotCount(); i++) {
+    for (int i = svCvars.privateClients->integer; i < SV_SlotCount(); i++) {
         const client_s *cl = &svs.clients[i];
         if (cl->state < CS_CONNECTED) continue;
         clients++;
         if (cl->netchan.peer.type != ADDRTYPE_BOT) humans++;
     }
 
-    int gametype = sv_gametype->integer;
+    int gametype = svCvars.gametype->integer;
     char info[MAX_INFO_STRING];
     info[0] = 0;
     Info_SetValueForKey(info, "challenge", Cmd_Argv(1));
     SV_InfoSetInt(info, "protocol", PROTOCOL_VERSION);
-    Info_SetValueForKey(info, "hostname", sv_hostname->string);
-    Info_SetValueForKey(info, "mapname", sv_mapname->string);
+    Info_SetValueForKey(info, "hostname", svCvars.hostname->string);
+    Info_SetValueForKey(info, "mapname", svCvars.mapname->string);
     SV_InfoSetInt(info, "clients", clients);
     SV_InfoSetInt(info, "g_humanplayers", humans);
-    SV_InfoSetInt(info, "sv_maxclients", sv_maxclients->integer - sv_privateClients->integer);
+    SV_InfoSetInt(info, "sv_maxclients", svCvars.maxclients->integer - svCvars.privateClients->integer);
     SV_InfoSetInt(info, "gametype", gametype);
-    SV_InfoSetInt(info, "needpass", sv_needpass->integer);
+    SV_InfoSetInt(info, "needpass", svCvars.needpass->integer);
     SV_InfoSetInt(info, "truevessi", Cvar_VariableIntegerValue("g_vessiVmerc"));
     SV_InfoSetInt(info, "wdisable",
                   Cvar_VariableIntegerValue(gametype == 3 || gametype == 4 ? "g_duelWeaponDisable"
                                                                            : "g_weaponDisable"));
     SV_InfoSetInt(info, "fdisable", Cvar_VariableIntegerValue("g_forcePowerDisable"));
-    SV_InfoSetInt(info, "autodemo", sv_autoDemo->integer);
-    if (sv_minPing->integer) SV_InfoSetInt(info, "minPing", sv_minPing->integer);
-    if (sv_maxPing->integer) SV_InfoSetInt(info, "maxPing", sv_maxPing->integer);
+    SV_InfoSetInt(info, "autodemo", svCvars.autoDemo->integer);
+    if (svCvars.minPing->integer) SV_InfoSetInt(info, "minPing", svCvars.minPing->integer);
+    if (svCvars.maxPing->integer) SV_InfoSetInt(info, "maxPing", svCvars.maxPing->integer);
     const char *game = Cvar_VariableString("fs_game");
     if (game[0]) Info_SetValueForKey(info, "game", game);
 
@@ -308,7 +308,7 @@ void SVC_RemoteCommand(netadr_s from, msg_s *) {
         return;
     }
 
-    const char *password = sv_rconPassword->string;
+    const char *password = svCvars.rconPassword->string;
     kboolean valid = password[0] && SV_SecretMatches(Cmd_Argv(1), password);
     if (!valid) {
         if (SVC_RateLimit(&badRconLeakyBucket, BAD_RCON_BURST, BAD_RCON_PERIOD, Sys_Milliseconds())) {
@@ -464,7 +464,7 @@ static masterServer_s masters[MAX_MASTER_SERVERS];
 
 // ktrue when the master's address is usable for this heartbeat.
 static kboolean SV_ResolveMaster(int i) {
-    cvar_s *cv = sv_master[i];
+    cvar_s *cv = svCvars.master[i];
     masterServer_s *m = &masters[i];
     int now = Com_Milliseconds();
     int age = now - m->lastResolve;
@@ -492,9 +492,9 @@ void SV_MasterHeartbeat(void) {
     svs.nextHeartbeatTime = svs.time + HEARTBEAT_MSEC;
 
     for (int i = 0; i < MAX_MASTER_SERVERS; i++) {
-        if (!sv_master[i] || !sv_master[i]->string[0]) continue;
+        if (!svCvars.master[i] || !svCvars.master[i]->string[0]) continue;
         if (!SV_ResolveMaster(i)) continue;
-        Com_Printf("Sending heartbeat to %s\n", sv_master[i]->string);
+        Com_Printf("Sending heartbeat to %s\n", svCvars.master[i]->string);
         NET_OutOfBandPrint(NS_SERVER, masters[i].adr, "heartbeat %s\n", HEARTBEAT_GAME);
     }
 }

@@ -130,16 +130,16 @@ static void SV_WriteSnapshotToClient(svSendPass_s *pass, client_s *client, msg_s
     SV_WriteSnapshotEntities(pass, oldframe, frame, msg);
     if (sv_snapshotWatch) sv_snapshotWatch->listEnd(client, oldframe, frame, msg);
 
-    for (int i = 0; i < sv_padPackets->integer; i++) MSG_WriteByte(msg, SERVEROP_NOP);
+    for (int i = 0; i < svCvars.padPackets->integer; i++) MSG_WriteByte(msg, SERVEROP_NOP);
 }
 
 // ---- pacing ----
 
 static int SV_ClientRate(client_s *client) {
     int rate = client->rate;
-    if (sv_maxRate->integer) {
-        if (sv_maxRate->integer < 1000) Cvar_Set("sv_MaxRate", "1000");
-        if (sv_maxRate->integer < rate) rate = sv_maxRate->integer;
+    if (svCvars.maxRate->integer) {
+        if (svCvars.maxRate->integer < 1000) Cvar_Set("sv_MaxRate", "1000");
+        if (svCvars.maxRate->integer < rate) rate = svCvars.maxRate->integer;
     }
     return rate;
 }
@@ -175,8 +175,8 @@ void SV_SendMessageToClient(msg_s *msg, client_s *client) {
     SV_Netchan_Transmit(client, msg);
 
     if (client->netchan.peer.type == ADDRTYPE_LOOPBACK ||
-        (sv_lanForceRate->integer && Sys_IsLANAddress(client->netchan.peer))) {
-        client->nextSnapshotTime = svs.time + (int)(1000.0 / sv_fps->integer * com_timescale->value);
+        (svCvars.lanForceRate->integer && Sys_IsLANAddress(client->netchan.peer))) {
+        client->nextSnapshotTime = svs.time + (int)(1000.0 / svCvars.fps->integer * com_timescale->value);
         return;
     }
     const int rateMsec = SV_RateMsec(client, msg->usedBytes);
@@ -235,8 +235,8 @@ static void SV_SendClientSnapshotInPass(svSendPass_s *pass, client_s *client) {
 
     SV_BuildClientSnapshot(pass, client);
 
-    if (sv_autoDemo->integer && !client->demo.demorecording) {
-        if (isBot && !sv_autoDemoBots->integer) return;
+    if (svCvars.autoDemo->integer && !client->demo.demorecording) {
+        if (isBot && !svCvars.autoDemoBots->integer) return;
         SV_AutoRecordDemo(client);
     }
     if (isBot && !client->demo.demorecording) return;
@@ -271,7 +271,7 @@ void SV_SendClientMessages(void) {
     // The clients whose time has come, listed first in one walk over the
     // slots (the few words tested per client); a client still sending the
     // fragments of a large message sends its next one instead of a snapshot.
-    const int maxclients = sv_maxclients->integer < MAX_CLIENTS ? sv_maxclients->integer : MAX_CLIENTS;
+    const int maxclients = svCvars.maxclients->integer < MAX_CLIENTS ? svCvars.maxclients->integer : MAX_CLIENTS;
     struct {
         client_s *client;
         bool fragment;

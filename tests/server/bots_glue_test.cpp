@@ -54,7 +54,7 @@ TEST_F(BotGlue, BotCvarsExistWithTheirDefaultsAndFlags) {
 TEST_F(BotGlue, AllocateTakesFreeSlotsInOrderUntilNoneIsLeft) {
     svs.clients[0].state = CS_CONNECTED;
     svs.time = 1234;
-    for (int expected = 1; expected < sv_maxclients->integer; expected++) {
+    for (int expected = 1; expected < svCvars.maxclients->integer; expected++) {
         ASSERT_EQ(SV_BotAllocateClient(), expected);
         const client_s *cl = &svs.clients[expected];
         EXPECT_EQ(cl->state, CS_ACTIVE);
@@ -81,7 +81,7 @@ TEST_F(BotGlue, FreeEmptiesTheSlotAndClearsTheBotFlag) {
 
 TEST_F(BotGlue, FreeWithABadNumberEndsWithItsMessage) {
     EXPECT_EXIT(SV_BotFreeClient(-1), ::testing::ExitedWithCode(3), "SV_BotFreeClient: bad clientNum: -1");
-    EXPECT_EXIT(SV_BotFreeClient(sv_maxclients->integer), ::testing::ExitedWithCode(3),
+    EXPECT_EXIT(SV_BotFreeClient(svCvars.maxclients->integer), ::testing::ExitedWithCode(3),
                 "SV_BotFreeClient: bad clientNum");
 }
 
@@ -123,7 +123,7 @@ TEST_F(BotGlue, BotUserCommandChecksTheClientNumber) {
     const int slot = SV_BotAllocateClient();
     usercmd_s cmd = {};
     cmd.cmdTime = sv.time + 50;
-    for (int bad : {-1, sv_maxclients->integer, 1 << 20}) SV_BotUserCommand(bad, &cmd);
+    for (int bad : {-1, svCvars.maxclients->integer, 1 << 20}) SV_BotUserCommand(bad, &cmd);
     SV_BotUserCommand(slot, &cmd);
     EXPECT_EQ(svs.clients[slot].lastUsercmd.cmdTime, cmd.cmdTime);
 }

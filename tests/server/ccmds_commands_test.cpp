@@ -23,7 +23,7 @@ class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
         svtest::StartServerRuntime();
-        for (int i = 0; i < MAX_MASTER_SERVERS; i++) Cvar_Set2(sv_master[i]->name, "", 0, ktrue);
+        for (int i = 0; i < MAX_MASTER_SERVERS; i++) Cvar_Set2(svCvars.master[i]->name, "", 0, ktrue);
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "cmdlevel");
         Cvar_Set("sv_reconnectlimit", "0");
         char name[] = "cmdlevel";

@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         svtest::StartServerRuntime();
         // No master is ever looked up or sent to from a test.
-        for (int i = 0; i < MAX_MASTER_SERVERS; i++) Cvar_Set2(sv_master[i]->name, "", 0, ktrue);
+        for (int i = 0; i < MAX_MASTER_SERVERS; i++) Cvar_Set2(svCvars.master[i]->name, "", 0, ktrue);
         gamemodule::WriteLevel(cmtest::BaseDir() + "/base", "clientlevel");
         Cvar_Set("sv_reconnectlimit", "0");
         Cvar_Set("developer", "1");

@@ -24,7 +24,7 @@ protected:
 TEST_F(Level, SpawnLeavesARunningLevel) {
     EXPECT_EQ(sv.state, SERVERSTATE_GAME);
     EXPECT_EQ(com_sv_running->integer, 1);
-    EXPECT_STREQ(sv_mapname->string, "room");
+    EXPECT_STREQ(svCvars.mapname->string, "room");
     EXPECT_EQ(sv.time, 400);  // three settling frames and one more
     EXPECT_EQ(svs.time, 400);
     EXPECT_EQ(sv.mLocalSubBSPIndex, -1);
@@ -78,14 +78,14 @@ TEST_F(Level, FrameRunsWholeGameSteps) {
 TEST_F(Level, NonPositiveFpsIsCorrected) {
     Cvar_Set("sv_fps", "0");
     SV_Frame(0);
-    EXPECT_EQ(sv_fps->integer, 10);
+    EXPECT_EQ(svCvars.fps->integer, 10);
 }
 
 TEST_F(Level, KillRequestEndsTheLevel) {
     Cvar_Set("sv_killserver", "1");
     SV_Frame(10);
     EXPECT_EQ(com_sv_running->integer, 0);
-    EXPECT_EQ(sv_killserver->integer, 0);
+    EXPECT_EQ(svCvars.killserver->integer, 0);
     EXPECT_EQ(svs.clients, nullptr);
 }
 
@@ -109,7 +109,7 @@ TEST_F(Level, DueMapRestartIsQueued) {
 TEST_F(Level, HostnameIsSanitised) {
     Cvar_Set("sv_hostname", "a\"b;c\\d");
     SV_Frame(0);
-    EXPECT_STREQ(sv_hostname->string, "a.b.c.d");
+    EXPECT_STREQ(svCvars.hostname->string, "a.b.c.d");
 }
 
 TEST_F(Level, ServerInfoChangeRefreshesConfigstringZero) {
@@ -124,7 +124,7 @@ TEST_F(Level, ServerInfoChangeRefreshesConfigstringZero) {
 TEST_F(Level, SilentClientIsDroppedOnTheSixthFramePastTheLimit) {
     client_s *cl = &svs.clients[0];
     cl->state = CS_CONNECTED;
-    cl->lastPacketTime = svs.time - 1000 * sv_timeout->integer - 1;
+    cl->lastPacketTime = svs.time - 1000 * svCvars.timeout->integer - 1;
     for (int frame = 1; frame <= 5; frame++) {
         SV_Frame(0);
         ASSERT_EQ(cl->state, CS_CONNECTED) << "frame " << frame;
@@ -136,7 +136,7 @@ TEST_F(Level, SilentClientIsDroppedOnTheSixthFramePastTheLimit) {
 TEST_F(Level, ZombieIsFreedAfterZombieTime) {
     client_s *cl = &svs.clients[1];
     cl->state = CS_ZOMBIE;
-    cl->lastPacketTime = svs.time - 1000 * sv_zombietime->integer - 1;
+    cl->lastPacketTime = svs.time - 1000 * svCvars.zombietime->integer - 1;
     SV_CheckTimeouts();
     EXPECT_EQ(cl->state, CS_FREE);
 }
@@ -244,7 +244,7 @@ TEST_F(Level, BadConfigstringAndUserinfoArgumentsAreErrors) {
     EXPECT_DEATH(SV_SetConfigstring(-1, "x"), "SV_SetConfigstring: bad index -1");
     EXPECT_DEATH(SV_GetConfigstring(0, buffer, 0), "SV_GetConfigstring: bufferSize == 0");
     EXPECT_DEATH(SV_GetConfigstring(1700, buffer, 16), "SV_GetConfigstring: bad index 1700");
-    EXPECT_DEATH(SV_SetUserinfo(sv_maxclients->integer, ""), "SV_SetUserinfo: bad index");
+    EXPECT_DEATH(SV_SetUserinfo(svCvars.maxclients->integer, ""), "SV_SetUserinfo: bad index");
     EXPECT_DEATH(SV_GetUserinfo(0, buffer, 0), "SV_GetUserinfo: bufferSize == 0");
     EXPECT_DEATH(SV_GetUserinfo(-1, buffer, 16), "SV_GetUserinfo: bad index -1");
 }
@@ -328,7 +328,7 @@ TEST_F(Slots, FirstLevelClampsTheSlotCount) {
         SCOPED_TRACE(c.set);
         Cvar_Set("sv_maxclients", c.set);
         Spawn();
-        EXPECT_EQ(sv_maxclients->integer, c.slots);
+        EXPECT_EQ(svCvars.maxclients->integer, c.slots);
         EXPECT_EQ(Z_Size(svs.clients) >= (int)sizeof(client_s) * c.slots, true);
         EXPECT_EQ(svs.numSnapshotEntities, c.slots * SNAPSHOT_ENTITIES_DEDICATED);
         SV_Shutdown("next");
@@ -342,9 +342,9 @@ TEST_F(Slots, LoweringBelowAConnectedClientKeepsIt) {
     K_strncpyz(svs.clients[5].name, "kept", sizeof(svs.clients[5].name));
     svs.clients[2].state = CS_ZOMBIE;  // not connected: not kept
     Cvar_User_Set("sv_maxclients", "2");
-    ASSERT_TRUE(sv_maxclients->modified);
+    ASSERT_TRUE(svCvars.maxclients->modified);
     Spawn();
-    EXPECT_EQ(sv_maxclients->integer, 6);
+    EXPECT_EQ(svCvars.maxclients->integer, 6);
     EXPECT_EQ(svs.clients[5].state, CS_CONNECTED);
     EXPECT_STREQ(svs.clients[5].name, "kept");
     EXPECT_EQ(svs.clients[2].state, CS_FREE);

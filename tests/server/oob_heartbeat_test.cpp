@@ -19,11 +19,11 @@ protected:
         Cvar_Set2("net_port", "0", 0, ktrue);
         NET_Init();
         Cvar_Set2("dedicated", "2", 0, ktrue);
-        for (int i = 0; i < MAX_MASTER_SERVERS; i++) Cvar_Set2(sv_master[i]->name, "", 0, ktrue);
+        for (int i = 0; i < MAX_MASTER_SERVERS; i++) Cvar_Set2(svCvars.master[i]->name, "", 0, ktrue);
         svs.time = 1000;
     }
     void TearDown() override {
-        for (int i = 0; i < MAX_MASTER_SERVERS; i++) Cvar_Set2(sv_master[i]->name, "", 0, ktrue);
+        for (int i = 0; i < MAX_MASTER_SERVERS; i++) Cvar_Set2(svCvars.master[i]->name, "", 0, ktrue);
         svs.time = 0;
         svs.nextHeartbeatTime = 0;
     }
