@@ -197,8 +197,8 @@ void Fail(const char *what) {
 // The state every input starts from (see the top of the file).
 void ResetClients() {
     SVC_ClearBuckets();
-    memset(&outboundLeakyBucket, 0, sizeof(outboundLeakyBucket));
-    memset(&badRconLeakyBucket, 0, sizeof(badRconLeakyBucket));
+    memset(&svRateLimits.outbound, 0, sizeof(svRateLimits.outbound));
+    memset(&svRateLimits.badRcon, 0, sizeof(svRateLimits.badRcon));
     Cbuf_Init();
     if (svs.time > kRespawnTime) SV_SpawnServer(g_levelName, kfalse, eForceReload_NOTHING);
     for (int i = 0; i < svCvars.maxclients->integer; i++) {

@@ -8,8 +8,7 @@
 #include "server/server.h"
 #include "server/sv_clients.h"
 
-serverBan_s serverBans[SERVER_MAXBANS];
-int serverBansCount;
+svBanList_s svBanList;
 
 static kboolean SV_CheckRunning(void) {
     if (com_sv_running->integer) return ktrue;
@@ -27,7 +26,7 @@ static const char *SV_BanFilePath(void) {
 static int SV_ClampSubnet(int subnet) { return subnet < 1 || subnet > 32 ? 32 : subnet; }
 
 void SV_RehashBans_f(void) {
-    serverBansCount = 0;
+    svBanList.count = 0;
     const char *path = SV_BanFilePath();
     if (!path) return;
 
@@ -45,7 +44,7 @@ void SV_RehashBans_f(void) {
     text[got > 0 ? got : 0] = 0;
 
     const char *cur = text;
-    while (*cur && serverBansCount < SERVER_MAXBANS) {
+    while (*cur && svBanList.count < SERVER_MAXBANS) {
         // "<flag> <address> <subnet>\n"
         const char *end = strchr(cur, '\n');
         if (!end || end - cur < 2) break;
@@ -59,7 +58,7 @@ void SV_RehashBans_f(void) {
         memcpy(addressText, address, addressLength);
         addressText[addressLength] = 0;
 
-        serverBan_s *ban = &serverBans[serverBansCount];
+        serverBan_s *ban = &svBanList.bans[svBanList.count];
         if (NET_StringToAdr(addressText, &ban->ip)) {
             ban->isexception = cur[0] != '0';
             ban->subnet = atoi(blank + 1);
@@ -68,7 +67,7 @@ void SV_RehashBans_f(void) {
             // Keeps its place, matching nothing.
             memset(&ban->ip, 0, sizeof(ban->ip));
         }
-        serverBansCount++;
+        svBanList.count++;
         cur = end + 1;
     }
     Z_Free(text);
@@ -85,26 +84,26 @@ void SV_WriteBans(void) {
         Com_Printf("WARNING: couldn't write ban file %s\n", filename);
         return;
     }
-    for (int i = 0; i < serverBansCount; i++) {
-        const serverBan_s *b = &serverBans[i];
+    for (int i = 0; i < svBanList.count; i++) {
+        const serverBan_s *b = &svBanList.bans[i];
         FS_Printf(f, "%d %s %d\n", b->isexception, NET_AdrToString(b->ip), b->subnet);
     }
     if (!FS_FCloseFileWhole(f)) Com_Printf("WARNING: couldn't write ban file %s\n", filename);
 }
 
 int SV_DelBanEntryFromList(int index) {
-    if (index < 0 || index >= serverBansCount) return 1;
-    serverBansCount--;
-    if (index < serverBansCount)
-        memmove(serverBans + index, serverBans + index + 1,
-                (serverBansCount - index) * sizeof(serverBan_s));
+    if (index < 0 || index >= svBanList.count) return 1;
+    svBanList.count--;
+    if (index < svBanList.count)
+        memmove(svBanList.bans + index, svBanList.bans + index + 1,
+                (svBanList.count - index) * sizeof(serverBan_s));
     return 0;
 }
 
 kboolean SV_IsBanned(netadr_s *from, kboolean isexception) {
     if (!isexception && SV_IsBanned(from, ktrue)) return kfalse;
-    for (int i = 0; i < serverBansCount; i++) {
-        const serverBan_s *b = &serverBans[i];
+    for (int i = 0; i < svBanList.count; i++) {
+        const serverBan_s *b = &svBanList.bans[i];
         if (b->isexception == (isexception ? 1 : 0) &&
             NET_CompareBaseAdrMask(b->ip, *from, b->subnet))
             return ktrue;
@@ -137,7 +136,7 @@ static void SV_AddBanToList(kboolean isexception) {
         Com_Printf("Usage: %s (ip[/subnet] | clientnum [subnet])\n", Cmd_Argv(0));
         return;
     }
-    if (serverBansCount >= SERVER_MAXBANS) {
+    if (svBanList.count >= SERVER_MAXBANS) {
         Com_Printf("Error: Maximum number of bans/exceptions exceeded.\n");
         return;
     }
@@ -164,8 +163,8 @@ static void SV_AddBanToList(kboolean isexception) {
 
     // An entry covering the new one refuses it; a new exception is also
     // refused by a ban at least as narrow inside it.
-    for (int i = 0; i < serverBansCount; i++) {
-        const serverBan_s *b = &serverBans[i];
+    for (int i = 0; i < svBanList.count; i++) {
+        const serverBan_s *b = &svBanList.bans[i];
         char existing[64];
         K_strncpyz(existing, NET_AdrToString(b->ip), sizeof(existing));
         if (b->subnet <= subnet && (b->isexception || !isexception) &&
@@ -185,8 +184,8 @@ static void SV_AddBanToList(kboolean isexception) {
     }
 
     // Entries the new one covers are now redundant.
-    for (int i = 0; i < serverBansCount;) {
-        const serverBan_s *b = &serverBans[i];
+    for (int i = 0; i < svBanList.count;) {
+        const serverBan_s *b = &svBanList.bans[i];
         if (b->subnet > subnet && (!b->isexception || isexception) &&
             NET_CompareBaseAdrMask(b->ip, ip, subnet))
             SV_DelBanEntryFromList(i);
@@ -194,7 +193,7 @@ static void SV_AddBanToList(kboolean isexception) {
             i++;
     }
 
-    serverBan_s *b = &serverBans[serverBansCount++];
+    serverBan_s *b = &svBanList.bans[svBanList.count++];
     b->ip = ip;
     b->subnet = subnet;
     b->isexception = isexception ? 1 : 0;
@@ -220,8 +219,8 @@ static void SV_DelBanFromList(kboolean isexception) {
         netadr_s ip;
         int subnet;
         if (!SV_ParseBanAddress(arg, &ip, &subnet)) return;
-        for (int i = 0; i < serverBansCount;) {
-            const serverBan_s *b = &serverBans[i];
+        for (int i = 0; i < svBanList.count;) {
+            const serverBan_s *b = &svBanList.bans[i];
             if (b->isexception == kind && b->subnet >= subnet &&
                 NET_CompareBaseAdrMask(b->ip, ip, subnet)) {
                 SV_PrintDeletion(b);
@@ -235,15 +234,15 @@ static void SV_DelBanFromList(kboolean isexception) {
         // count, so a number past them is refused rather than ignored.
         int n = atoi(arg);
         int ofKind = 0;
-        for (int i = 0; i < serverBansCount; i++)
-            if (serverBans[i].isexception == kind) ofKind++;
+        for (int i = 0; i < svBanList.count; i++)
+            if (svBanList.bans[i].isexception == kind) ofKind++;
         if (n < 1 || n > ofKind) {
             Com_Printf("Error: Invalid ban number given\n");
             return;
         }
-        for (int i = 0; i < serverBansCount; i++) {
-            if (serverBans[i].isexception != kind || --n) continue;
-            SV_PrintDeletion(&serverBans[i]);
+        for (int i = 0; i < svBanList.count; i++) {
+            if (svBanList.bans[i].isexception != kind || --n) continue;
+            SV_PrintDeletion(&svBanList.bans[i]);
             SV_DelBanEntryFromList(i);
             break;
         }
@@ -254,12 +253,12 @@ static void SV_DelBanFromList(kboolean isexception) {
 void SV_ListBans_f(void) {
     if (!SV_CheckRunning()) return;
     int bans = 0, exceptions = 0;
-    for (int i = 0; i < serverBansCount; i++) {
-        const serverBan_s *b = &serverBans[i];
+    for (int i = 0; i < svBanList.count; i++) {
+        const serverBan_s *b = &svBanList.bans[i];
         if (!b->isexception) Com_Printf("Ban #%d: %s/%d\n", ++bans, NET_AdrToString(b->ip), b->subnet);
     }
-    for (int i = 0; i < serverBansCount; i++) {
-        const serverBan_s *b = &serverBans[i];
+    for (int i = 0; i < svBanList.count; i++) {
+        const serverBan_s *b = &svBanList.bans[i];
         if (b->isexception)
             Com_Printf("Except #%d: %s/%d\n", ++exceptions, NET_AdrToString(b->ip), b->subnet);
     }
@@ -272,7 +271,7 @@ void SV_ExceptDel_f(void) { SV_DelBanFromList(ktrue); }
 
 void SV_FlushBans_f(void) {
     if (!SV_CheckRunning()) return;
-    serverBansCount = 0;
+    svBanList.count = 0;
     SV_WriteBans();
     Com_Printf("All bans and exceptions have been deleted.\n");
 }

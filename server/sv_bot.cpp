@@ -11,8 +11,7 @@
 #include "server/sv_stream.h"
 
 botlib_export_s *botlib_export;
-bot_debugpoly_s *debugpolygons;
-int bot_maxdebugpolys;
+svBotDebug_s svBotDebug;
 
 static wpobject_s *gWPArray[MAX_WPARRAY_SIZE];
 static int gWPNum;
@@ -159,22 +158,22 @@ static void *BotImport_HunkAlloc(int size) {
 // ---- debug polygons ----
 
 static bot_debugpoly_s *DebugPoly(int id) {
-    if (!debugpolygons || id < 1 || id >= bot_maxdebugpolys) return nullptr;
-    return &debugpolygons[id];
+    if (!svBotDebug.polys || id < 1 || id >= svBotDebug.maxPolys) return nullptr;
+    return &svBotDebug.polys[id];
 }
 
 // Index 0 is never handed out.
 static int FreeDebugPoly(void) {
-    for (int i = 1; i < bot_maxdebugpolys; i++)
-        if (!debugpolygons[i].inuse) return i;
+    for (int i = 1; i < svBotDebug.maxPolys; i++)
+        if (!svBotDebug.polys[i].inuse) return i;
     return 0;
 }
 
 static int BotImport_DebugLineCreate(void) {
-    if (!debugpolygons) return 0;
+    if (!svBotDebug.polys) return 0;
     const int id = FreeDebugPoly();
     if (id) {
-        bot_debugpoly_s *poly = &debugpolygons[id];
+        bot_debugpoly_s *poly = &svBotDebug.polys[id];
         poly->inuse = ktrue;
         poly->color = 0;
         poly->numPoints = 0;
@@ -202,7 +201,7 @@ static void BotImport_DebugLineShow(int line, vec3_t start, vec3_t end, int colo
 }
 
 int BotImport_DebugPolygonCreate(int color, int numPoints, vec3_t *points) {
-    if (!debugpolygons || numPoints < 0 || numPoints > MAX_DEBUGPOLY_POINTS) return 0;
+    if (!svBotDebug.polys || numPoints < 0 || numPoints > MAX_DEBUGPOLY_POINTS) return 0;
     const int id = FreeDebugPoly();
     if (id) BotImport_DebugPolygonShow(id, color, numPoints, points);
     return id;
@@ -224,7 +223,7 @@ void BotImport_DebugPolygonDelete(int id) {
 
 void BotDrawDebugPolygons(void (*drawPoly)(int color, int numPoints, float *points), int) {
     static cvar_s *bot_debug, *bot_groundonly, *bot_reachability, *bot_highlightarea;
-    if (!debugpolygons) return;
+    if (!svBotDebug.polys) return;
     if (!bot_debug) bot_debug = Cvar_Get("bot_debug", "0", 0);
     if (bot_enable && bot_debug->integer) {
         if (!bot_reachability) bot_reachability = Cvar_Get("bot_reachability", "0", 0);
@@ -240,8 +239,8 @@ void BotDrawDebugPolygons(void (*drawPoly)(int color, int numPoints, float *poin
             botlib_export->Test(parm0, nullptr, cl->gentity->r.currentOrigin, cl->gentity->r.currentAngles);
         }
     }
-    for (int i = 0; i < bot_maxdebugpolys; i++) {
-        bot_debugpoly_s *poly = &debugpolygons[i];
+    for (int i = 0; i < svBotDebug.maxPolys; i++) {
+        bot_debugpoly_s *poly = &svBotDebug.polys[i];
         if (poly->inuse) drawPoly(poly->color, poly->numPoints, (float *)poly->points);
     }
 }
@@ -249,10 +248,10 @@ void BotDrawDebugPolygons(void (*drawPoly)(int color, int numPoints, float *poin
 // ---- set-up ----
 
 void SV_BotInitBotLib(void) {
-    if (debugpolygons) Z_Free(debugpolygons);
-    bot_maxdebugpolys = Cvar_VariableIntegerValue("bot_maxdebugpolys");
-    if (bot_maxdebugpolys < 0) bot_maxdebugpolys = 0;
-    debugpolygons = (bot_debugpoly_s *)Z_Malloc(sizeof(bot_debugpoly_s) * bot_maxdebugpolys, TAG_BOTLIB, ktrue);
+    if (svBotDebug.polys) Z_Free(svBotDebug.polys);
+    svBotDebug.maxPolys = Cvar_VariableIntegerValue("bot_maxdebugpolys");
+    if (svBotDebug.maxPolys < 0) svBotDebug.maxPolys = 0;
+    svBotDebug.polys = (bot_debugpoly_s *)Z_Malloc(sizeof(bot_debugpoly_s) * svBotDebug.maxPolys, TAG_BOTLIB, ktrue);
 
     botlib_import_s botlib_import;
 #define SV_BOTLIB_FILL(slot, ret, name, params, target) botlib_import.name = target;

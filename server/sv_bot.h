@@ -95,6 +95,10 @@ kboolean SV_OrgVisibleBox(const vec3_t org1, const vec3_t mins, const vec3_t max
 void *Bot_GetMemoryGame(int size);
 void Bot_FreeMemoryGame(void *ptr);
 
-// The debug polygons and their count (for tests).
-extern bot_debugpoly_s *debugpolygons;
-extern int bot_maxdebugpolys;
+// The debug polygons and their count ("bot_maxdebugpolys" as the library
+// started).
+struct svBotDebug_s {
+    bot_debugpoly_s *polys;
+    int maxPolys;
+};
+extern svBotDebug_s svBotDebug;

@@ -65,10 +65,15 @@ struct leakyBucket_s {
 #define SV_PORT_SILENCE_MS 1000  // ms without a message from a client's port before another port may take over
 #define MAX_BUCKETS 16384
 #define MAX_HASHES 1024
-extern leakyBucket_s buckets[MAX_BUCKETS];
-extern leakyBucket_s *bucketHashes[MAX_HASHES];
-extern leakyBucket_s outboundLeakyBucket;  // every status and info reply
-extern leakyBucket_s badRconLeakyBucket;   // every remote-console request with a wrong password
+// The out-of-band rate limits: one bucket per recent address, chained by
+// address hash, and the two buckets shared by every sender.
+struct svRateLimits_s {
+    leakyBucket_s buckets[MAX_BUCKETS];
+    leakyBucket_s *hashes[MAX_HASHES];
+    leakyBucket_s outbound;  // every status and info reply
+    leakyBucket_s badRcon;   // every remote-console request with a wrong password
+};
+extern svRateLimits_s svRateLimits;
 
 // ktrue = refuse. now is the caller's Sys_Milliseconds: a bucket drains one
 // request per whole period since its last drain, and holds at most burst.
@@ -125,8 +130,12 @@ struct serverBan_s {
     int subnet;       // prefix length 1..32
     int isexception;  // 1 = exception, 0 = ban
 };
-extern serverBan_s serverBans[SERVER_MAXBANS];
-extern int serverBansCount;
+// The bans and exceptions in force, in the order of the ban file.
+struct svBanList_s {
+    serverBan_s bans[SERVER_MAXBANS];
+    int count;
+};
+extern svBanList_s svBanList;
 
 void SV_RehashBans_f(void);
 void SV_ListBans_f(void);

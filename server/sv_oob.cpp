@@ -15,10 +15,7 @@
 #include "server/sv_clients.h"
 #include "server/sv_stream.h"
 
-leakyBucket_s buckets[MAX_BUCKETS];
-leakyBucket_s *bucketHashes[MAX_HASHES];
-leakyBucket_s outboundLeakyBucket;
-leakyBucket_s badRconLeakyBucket;
+svRateLimits_s svRateLimits;
 
 // Per-address limit of every query, the shared limit of status and info
 // replies, and the shared limit of wrong remote-console passwords.
@@ -55,8 +52,8 @@ static leakyBucket_s *bucketOldest, *bucketNewest;
 static int bucketsTaken;
 
 void SVC_ClearBuckets(void) {
-    memset(buckets, 0, sizeof(buckets));
-    memset(bucketHashes, 0, sizeof(bucketHashes));
+    memset(svRateLimits.buckets, 0, sizeof(svRateLimits.buckets));
+    memset(svRateLimits.hashes, 0, sizeof(svRateLimits.hashes));
     bucketOldest = bucketNewest = nullptr;
     bucketsTaken = 0;
 }
@@ -86,8 +83,8 @@ static void SVC_LinkNewest(leakyBucket_s *b) {
 static void SVC_UnlinkBucket(leakyBucket_s *bucket) {
     if (bucket->prev)
         bucket->prev->next = bucket->next;
-    else if (bucketHashes[bucket->hash] == bucket)
-        bucketHashes[bucket->hash] = bucket->next;
+    else if (svRateLimits.hashes[bucket->hash] == bucket)
+        svRateLimits.hashes[bucket->hash] = bucket->next;
     if (bucket->next) bucket->next->prev = bucket->prev;
     SVC_UnlinkUse(bucket);
     memset(bucket, 0, sizeof(*bucket));
@@ -100,9 +97,9 @@ static leakyBucket_s *SVC_TakeBucket(leakyBucket_s *b, netadr_s address, int has
     b->burst = 0;
     b->hash = hash;
     b->prev = nullptr;
-    b->next = bucketHashes[hash];
+    b->next = svRateLimits.hashes[hash];
     if (b->next) b->next->prev = b;
-    bucketHashes[hash] = b;
+    svRateLimits.hashes[hash] = b;
     SVC_LinkNewest(b);
     return b;
 }
@@ -117,7 +114,7 @@ static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int peri
     int hash = SVC_HashForAddress(address);
 
     if (address.type == ADDRTYPE_IP) {
-        for (leakyBucket_s *b = bucketHashes[hash]; b; b = b->next)
+        for (leakyBucket_s *b = svRateLimits.hashes[hash]; b; b = b->next)
             if (b->type == ADDRTYPE_IP && !memcmp(b->ipv4, address.ip, 4)) {
                 SVC_UnlinkUse(b);
                 SVC_LinkNewest(b);
@@ -134,7 +131,7 @@ static leakyBucket_s *SVC_BucketForAddress(netadr_s address, int burst, int peri
             return SVC_TakeBucket(oldest, address, hash, now);
         }
     }
-    return SVC_TakeBucket(&buckets[bucketsTaken++], address, hash, now);
+    return SVC_TakeBucket(&svRateLimits.buckets[bucketsTaken++], address, hash, now);
 }
 
 kboolean SVC_RateLimit(leakyBucket_s *bucket, int burst, int period, int now) {
@@ -170,7 +167,7 @@ static kboolean SVC_QueryAllowed(netadr_s from, const char *name) {
                     NET_AdrToString(from));
         return kfalse;
     }
-    if (SVC_RateLimit(&outboundLeakyBucket, OUTBOUND_BURST, OUTBOUND_PERIOD, Sys_Milliseconds())) {
+    if (SVC_RateLimit(&svRateLimits.outbound, OUTBOUND_BURST, OUTBOUND_PERIOD, Sys_Milliseconds())) {
         Com_DPrintf("%s: rate limit exceeded, dropping request\n", name);
         return kfalse;
     }
@@ -311,7 +308,7 @@ void SVC_RemoteCommand(netadr_s from, msg_s *) {
     const char *password = svCvars.rconPassword->string;
     kboolean valid = password[0] && SV_SecretMatches(Cmd_Argv(1), password);
     if (!valid) {
-        if (SVC_RateLimit(&badRconLeakyBucket, BAD_RCON_BURST, BAD_RCON_PERIOD, Sys_Milliseconds())) {
+        if (SVC_RateLimit(&svRateLimits.badRcon, BAD_RCON_BURST, BAD_RCON_PERIOD, Sys_Milliseconds())) {
             Com_DPrintf("SVC_RemoteCommand: rate limit exceeded, dropping request\n");
             return;
         }

@@ -119,7 +119,7 @@ TEST_F(Bans, DeleteByAddressRemovesNarrowerEntries) {
 TEST_F(Bans, FileRoundTrip) {
     Console({"sv_banaddr 10.1.0.0/16", "sv_exceptaddr 10.1.2.3"});
     EXPECT_EQ(ReadBanFile(), "0 10.1.0.0:29070 16\n1 10.1.2.3:29070 32\n");
-    serverBansCount = 0;
+    svBanList.count = 0;
     Console({"sv_rehashbans"});
     EXPECT_EQ(Listing(), "Ban #1: 10.1.0.0:29070/16\nExcept #1: 10.1.2.3:29070/32\n");
     Console({"sv_flushbans"});
@@ -131,11 +131,11 @@ TEST_F(Bans, FileLinesParsedByTheirFields) {
     // its place; a line without a blank after the address ends the file.
     WriteBanFile("1 10.0.0.1 0\n0 999.999.999.999.9 8\n0 10.5.0.0 16\n0 10.6.0.0\n0 10.7.0.0 8\n");
     Console({"sv_rehashbans"});
-    EXPECT_EQ(serverBansCount, 3);
-    EXPECT_EQ(serverBans[0].isexception, 1);
-    EXPECT_EQ(serverBans[0].subnet, 32);
-    EXPECT_EQ(serverBans[1].ip.type, ADDRTYPE_BAD);
-    EXPECT_EQ(Listing(), "Ban #1: BAD/" + std::to_string(serverBans[1].subnet) +
+    EXPECT_EQ(svBanList.count, 3);
+    EXPECT_EQ(svBanList.bans[0].isexception, 1);
+    EXPECT_EQ(svBanList.bans[0].subnet, 32);
+    EXPECT_EQ(svBanList.bans[1].ip.type, ADDRTYPE_BAD);
+    EXPECT_EQ(Listing(), "Ban #1: BAD/" + std::to_string(svBanList.bans[1].subnet) +
                              "\nBan #2: 10.5.0.0:29070/16\nExcept #1: 10.0.0.1:29070/32\n");
 }
 
@@ -143,7 +143,7 @@ TEST_F(Bans, FileLinesParsedByTheirFields) {
 // any level), so the next change does not rewrite the file from nothing.
 TEST_F(Bans, RehashWithoutLevelKeepsSavedBans) {
     WriteBanFile("0 10.8.0.0 16\n");
-    serverBansCount = 0;
+    svBanList.count = 0;
     SetRunning(false);
     EXPECT_EQ(Console({"sv_rehashbans"}), "");
     SetRunning(true);

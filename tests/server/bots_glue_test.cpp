@@ -136,7 +136,7 @@ static void Draw(int color, int numPoints, float *points) {
 }
 
 TEST_F(BotGlue, DebugPolygonsHandOutIndexOneOnlyWithTwoRecords) {
-    ASSERT_EQ(bot_maxdebugpolys, 2);
+    ASSERT_EQ(svBotDebug.maxPolys, 2);
     vec3_t points[3] = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     EXPECT_EQ(BotImport_DebugPolygonCreate(5, 3, points), 1);
     EXPECT_EQ(BotImport_DebugPolygonCreate(6, 3, points), 0);

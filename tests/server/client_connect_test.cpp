@@ -227,7 +227,7 @@ TEST_F(Clients, LoopbackQueriesGetTheirReplies) {
     netadr_s loop;
     memset(&loop, 0, sizeof(loop));
     loop.type = ADDRTYPE_LOOPBACK;
-    memset(&outboundLeakyBucket, 0, sizeof(outboundLeakyBucket));
+    memset(&svRateLimits.outbound, 0, sizeof(svRateLimits.outbound));
 
     auto ask = [&](const std::string &text) {
         Deliver(loop, std::string(4, '\xff') + text);

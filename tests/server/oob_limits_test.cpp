@@ -59,7 +59,7 @@ void ClearBuckets() { SVC_ClearBuckets(); }
 
 // The address the bucket in slot i belongs to, "" when the slot is free.
 std::string BucketOwner(int i) {
-    const leakyBucket_s &b = buckets[i];
+    const leakyBucket_s &b = svRateLimits.buckets[i];
     if (!b.type) return "";
     return std::to_string(b.ipv4[0]) + "." + std::to_string(b.ipv4[1]) + "." + std::to_string(b.ipv4[2]) + "." +
            std::to_string(b.ipv4[3]);
