@@ -65,6 +65,7 @@
 #include "common/cvar.h"
 #include "records/game_records.h"  // the game ABI records: sharedEntity_s, trace_s
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -109,27 +110,42 @@ static_assert(offsetof(failedEdge_e, endID) == 4 && offsetof(failedEdge_e, check
                   offsetof(failedEdge_e, entID) == 12,
               "failedEdge_e field offsets are the file's and the game module's");
 
-// What the graph uses of the server, filled by the server at start-up.
+// What the graph uses of the server, as one list: slot, return type, name,
+// parameters, and the server's routine that fills it (server/sv_nav_services.cpp).
+// The struct, its offset checks and the server's filler are made from it. A
+// target is
+//   FN(f)    f itself, stored in the slot;
+//   GAME(f)  the game's export reached through f while a game module is
+//            loaded; 0 (or nothing) while none is.
+// Trace sweeps a box through the world and the linked entities; InPVS tells
+// whether b's cluster is potentially visible from a's and the areas are
+// connected; GentityNum gives the game's record of an entity number, null
+// when there is none; Time is the server clock (ms). The rest are the game's
+// navigation exports 30, 31 and 34-38: ClearPathToPoint and ClearLOS answer
+// non-zero when the way, or the line of sight, is clear.
+#define NAV_SERVICE_SLOTS(X) \
+    X(0, void, Trace, (trace_s *results, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end, int passEntityNum, int contentmask), FN(SV_NavTrace)) \
+    X(1, kboolean, InPVS, (const vec3_t a, const vec3_t b), FN(SV_inPVS)) \
+    X(2, sharedEntity_s *, GentityNum, (int num), FN(SV_NavGentityNum)) \
+    X(3, int, Time, (void), FN(SV_NavTime)) \
+    X(4, int, ClearPathToPoint, (int entID, vec3_t mins, vec3_t maxs, vec3_t point, int clipmask, int okToHitEnt), GAME(GVM_NAV_ClearPathToPoint)) \
+    X(5, int, ClearLOS, (int entID, const vec3_t end), GAME(GVM_NPC_ClearLOS2)) \
+    X(6, int, EntIsUnlockedDoor, (int entityNum), GAME(GVM_NAV_EntIsUnlockedDoor)) \
+    X(7, int, EntIsDoor, (int entityNum), GAME(GVM_NAV_EntIsDoor)) \
+    X(8, int, EntIsBreakable, (int entityNum), GAME(GVM_NAV_EntIsBreakable)) \
+    X(9, int, EntIsRemovableUsable, (int entityNum), GAME(GVM_NAV_EntIsRemovableUsable)) \
+    X(10, void, FindCombatPointWaypoints, (void), GAME(GVM_NAV_FindCombatPointWaypoints))
+
+#define NAV_SERVICE_FIELD(slot, ret, name, params, target) ret (*name) params;
 struct navServices_s {
-    // A box sweep through the world and the linked entities.
-    void (*Trace)(trace_s *results, const vec3_t start, const vec3_t mins, const vec3_t maxs,
-                  const vec3_t end, int passEntityNum, int contentmask);
-    // b's cluster potentially visible from a's, and the areas connected.
-    kboolean (*InPVS)(const vec3_t a, const vec3_t b);
-    // The game's record of an entity number, null when there is none.
-    sharedEntity_s *(*GentityNum)(int num);
-    // The server clock, ms.
-    int (*Time)(void);
-    // The game's navigation exports.
-    int (*ClearPathToPoint)(int entID, vec3_t mins, vec3_t maxs, vec3_t point, int clipmask,
-                            int okToHitEnt);                  // 30: non-zero when clear
-    int (*ClearLOS)(int entID, const vec3_t end);              // 31: non-zero when in sight
-    int (*EntIsUnlockedDoor)(int entityNum);                  // 34
-    int (*EntIsDoor)(int entityNum);                          // 35
-    int (*EntIsBreakable)(int entityNum);                     // 36
-    int (*EntIsRemovableUsable)(int entityNum);               // 37
-    void (*FindCombatPointWaypoints)(void);                   // 38
+    NAV_SERVICE_SLOTS(NAV_SERVICE_FIELD)
 };
+#undef NAV_SERVICE_FIELD
+#define NAV_SERVICE_PIN(slot, ret, name, params, target) \
+    static_assert(offsetof(navServices_s, name) == (slot) * sizeof(void *), "navigation service slot " #slot " is numbered");
+NAV_SERVICE_SLOTS(NAV_SERVICE_PIN)
+#undef NAV_SERVICE_PIN
+static_assert(sizeof(navServices_s) == 11 * sizeof(void *), "navServices_s has one pointer per listed slot");
 extern navServices_s nav_services;
 
 // One waypoint of the graph.
