@@ -125,8 +125,8 @@ kboolean CNavigator::TestNodePath(sharedEntity_s *ent, int okToHitEntNum, const 
 }
 
 kboolean CNavigator::TestNodeLOS(sharedEntity_s *ent, const vec3_t position) {
-    if (!ent || !nav_services.ClearLOS) return kfalse;
-    return nav_services.ClearLOS(ent->s.number, position) ? ktrue : kfalse;
+    if (!ent || !NAV_Services().ClearLOS) return kfalse;
+    return NAV_Services().ClearLOS(ent->s.number, position) ? ktrue : kfalse;
 }
 
 // ---- entering the graph ----

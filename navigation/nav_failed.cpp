@@ -89,7 +89,7 @@ kboolean CNavigator::CheckFailedEdge(failedEdge_e *failedEdge) {
     trace_s tr;
     NAV_Trace(&tr, start->position, mins, maxs, end->position, pass, mask);
     if (tr.startsolid || tr.allsolid) return kfalse;
-    if (tr.entityNum == ENTITYNUM_NONE || NAV_Ask(nav_services.EntIsUnlockedDoor, tr.entityNum) ||
+    if (tr.entityNum == ENTITYNUM_NONE || NAV_Ask(NAV_Services().EntIsUnlockedDoor, tr.entityNum) ||
         tr.entityNum == blocker) {
         ClearFailedEdge(failedEdge);
         return ktrue;
@@ -122,10 +122,10 @@ void CNavigator::CheckBlockedEdges() {
             if (hit < 0 || hit >= ENTITYNUM_WORLD) continue;
             if (!(tr.fraction < 1.0f || tr.startsolid || tr.allsolid)) continue;
             bool blocks;
-            if (NAV_Ask(nav_services.EntIsDoor, hit)) blocks = !NAV_Ask(nav_services.EntIsUnlockedDoor, hit);
+            if (NAV_Ask(NAV_Services().EntIsDoor, hit)) blocks = !NAV_Ask(NAV_Services().EntIsUnlockedDoor, hit);
             else
-                blocks = NAV_Ask(nav_services.EntIsBreakable, hit) ||
-                         NAV_Ask(nav_services.EntIsRemovableUsable, hit);
+                blocks = NAV_Ask(NAV_Services().EntIsBreakable, hit) ||
+                         NAV_Ask(NAV_Services().EntIsRemovableUsable, hit);
             if (blocks) AddFailedEdge(ENTITYNUM_NONE, n, e.ID);
         }
     }

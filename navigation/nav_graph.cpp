@@ -8,9 +8,12 @@
 #include <cstring>
 
 CNavigator navigator;
-cvar_s *d_altRoutes;
-cvar_s *d_patched;
-navServices_s nav_services;
+static cvar_s *d_altRoutes;
+static cvar_s *d_patched;
+static navServices_s nav_services;
+
+void NAV_SetServices(const navServices_s &services) { nav_services = services; }
+const navServices_s &NAV_Services(void) { return nav_services; }
 
 CNode::edge_s *CNode::EdgeTo(int neighbour) {
     for (edge_s &e : edges)

@@ -76,7 +76,7 @@ std::vector<uint8_t> visited;
 void CNavigator::CalculatePaths(kboolean skipCombatPoints) {
     for (CNode *node : m_nodes) node->ranks.assign(m_nodes.size(), -1);
     for (int i = 0; i < (int)m_nodes.size(); i++) CalculatePath(i);
-    if (!skipCombatPoints && nav_services.FindCombatPointWaypoints) nav_services.FindCombatPointWaypoints();
+    if (!skipCombatPoints && NAV_Services().FindCombatPointWaypoints) NAV_Services().FindCombatPointWaypoints();
     pathsCalculated = ktrue;
 }
 

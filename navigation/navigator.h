@@ -11,8 +11,8 @@
 //
 // What the graph needs of the server (box traces, visibility, the game's
 // entity records, the server clock and the game's navigation exports) comes
-// through `nav_services`, filled by the server at start-up. An unfilled slot
-// answers as an empty world would: traces get through, every point is
+// through its services table, which the server installs at start-up
+// (NAV_SetServices). An unfilled slot answers as an empty world would: traces get through, every point is
 // visible, there are no entity records, the clock reads 0, and the game's
 // exports answer 0.
 //
@@ -146,7 +146,11 @@ struct navServices_s {
 NAV_SERVICE_SLOTS(NAV_SERVICE_PIN)
 #undef NAV_SERVICE_PIN
 static_assert(sizeof(navServices_s) == 11 * sizeof(void *), "navServices_s has one pointer per listed slot");
-extern navServices_s nav_services;
+
+// Installs a copy of the services; an all-null table is an empty world.
+void NAV_SetServices(const navServices_s &services);
+// The services in use.
+const navServices_s &NAV_Services(void);
 
 // One waypoint of the graph.
 class CNode {
@@ -279,10 +283,9 @@ private:
 };
 
 extern CNavigator navigator;
-extern cvar_s *d_altRoutes;
-extern cvar_s *d_patched;
 
-// Registers d_altRoutes and d_patched ("0", cheat-protected).
+// Registers the cvars "d_altRoutes" and "d_patched" ("0", cheat-protected);
+// the graph reads them by their records.
 void NAV_CvarInit(void);
 // Frees navigator's graph like CNavigator::Free.
 void NAV_Free(void);

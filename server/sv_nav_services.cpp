@@ -29,5 +29,5 @@ void SV_InitNavServices(void) {
 #define SV_NAV_FILL(slot, ret, name, params, target) services.name = SV_NAV_##target;
     NAV_SERVICE_SLOTS(SV_NAV_FILL)
 #undef SV_NAV_FILL
-    nav_services = services;
+    NAV_SetServices(services);
 }

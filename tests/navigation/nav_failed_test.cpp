@@ -165,7 +165,9 @@ TEST_F(Chain, CheckFailedEdgeClearsTheEdgeOnlyWhenTheWayIsFree) {
         ScriptTraces(c.trace);
         static bool visible;
         visible = c.visible;
-        nav_services.InPVS = [](const vec3_t, const vec3_t) -> kboolean { return visible; };
+        navServices_s services = NAV_Services();
+        services.InPVS = [](const vec3_t, const vec3_t) -> kboolean { return visible; };
+        NAV_SetServices(services);
         Game().unlockedDoors = c.unlockedDoors;
         EXPECT_EQ(navigator.CheckFailedEdge(&record), c.cleared);
         EXPECT_EQ(Sweep().seen.size(), c.traced ? 1u : 0u);

@@ -88,7 +88,7 @@ class NavTest : public ::testing::Test {
 protected:
     void SetUp() override {
         svtest::LoadLevel("navroom", kNavRoom);
-        savedServices = nav_services;
+        savedServices = NAV_Services();
         memset(&vm, 0, sizeof(vm));
         strcpy(vm.name, "zumpgame");
         savedVM = gvm;
@@ -109,7 +109,7 @@ protected:
         CNavigator::ClearCheckedNodes();
         SetCheat("d_altRoutes", "0");
         SetCheat("d_patched", "0");
-        nav_services = savedServices;
+        NAV_SetServices(savedServices);
         gvm = savedVM;
         ge = savedGe;
         for (const std::string &name : written) std::remove(MapFile(name).c_str());
@@ -167,12 +167,14 @@ inline ScriptedTrace &Sweep() {
 inline void ScriptTraces(const trace_s &answer) {
     Sweep() = ScriptedTrace();
     Sweep().answer = answer;
-    nav_services.Trace = [](trace_s *tr, const vec3_t, const vec3_t mins, const vec3_t maxs, const vec3_t,
+    navServices_s services = NAV_Services();
+    services.Trace = [](trace_s *tr, const vec3_t, const vec3_t mins, const vec3_t maxs, const vec3_t,
                             int pass, int mask) {
         ScriptedTrace::Seen s{{mins[0], mins[1], mins[2]}, {maxs[0], maxs[1], maxs[2]}, pass, mask};
         Sweep().seen.push_back(s);
         *tr = Sweep().answer;
     };
+    NAV_SetServices(services);
 }
 inline trace_s TraceHit(int entityNum, float fraction = 0.5f, bool startsolid = false) {
     trace_s tr{};

@@ -9,24 +9,24 @@ TEST(NavigatorInit, CreatesCheatCvarsAndEmptiesTheGraph) {
     Com_InitZoneMemory();
     Cvar_Init();
     navigator.Init();
-    ASSERT_NE(d_altRoutes, nullptr);
-    ASSERT_NE(d_patched, nullptr);
-    EXPECT_STREQ(d_altRoutes->string, "0");
+    ASSERT_NE(Cvar_FindVar("d_altRoutes"), nullptr);
+    ASSERT_NE(Cvar_FindVar("d_patched"), nullptr);
+    EXPECT_STREQ(Cvar_FindVar("d_altRoutes")->string, "0");
     EXPECT_TRUE(Cvar_Flags("d_altRoutes") & CVAR_CHEAT);
     EXPECT_TRUE(Cvar_Flags("d_patched") & CVAR_CHEAT);
     EXPECT_EQ(navigator.NumNodes(), 0);
-    cvar_s *before = d_altRoutes;
+    cvar_s *before = Cvar_FindVar("d_altRoutes");
     navigator.Init();
-    EXPECT_EQ(d_altRoutes, before);
+    EXPECT_EQ(Cvar_FindVar("d_altRoutes"), before);
 }
 
 TEST(NavigatorInit, CvarInitRegistersBothCheatCvarsAlone) {
     Com_InitZoneMemory();
     Cvar_Init();
     NAV_CvarInit();
-    ASSERT_NE(d_altRoutes, nullptr);
-    ASSERT_NE(d_patched, nullptr);
-    EXPECT_STREQ(d_patched->string, "0");
+    ASSERT_NE(Cvar_FindVar("d_altRoutes"), nullptr);
+    ASSERT_NE(Cvar_FindVar("d_patched"), nullptr);
+    EXPECT_STREQ(Cvar_FindVar("d_patched")->string, "0");
     EXPECT_TRUE(Cvar_Flags("d_altRoutes") & CVAR_CHEAT);
     EXPECT_TRUE(Cvar_Flags("d_patched") & CVAR_CHEAT);
     EXPECT_EQ(navigator.NumNodes(), 0);
