@@ -8,7 +8,7 @@ using namespace navtest;
 namespace {
 
 sharedEntity_s &Ent(int n, float x, float y, float z) {
-    sharedEntity_s &e = svtest::Entities()[n];
+    sharedEntity_s &e = Entities()[n];
     VectorSet(e.r.currentOrigin, x, y, z);
     VectorSet(e.r.mins, -15, -15, -24);
     VectorSet(e.r.maxs, 15, 15, 40);
@@ -23,7 +23,7 @@ TEST_F(NavTest, NineFailedNodesKeepTheLastEightAndScheduleOneRecheck) {
     sharedEntity_s &e = Ent(3, 0, 0, 0);
     for (int n = 0; n < 9; n++) {
         navigator.AddFailedNode(&e, n * 10);
-        svs.time += 100;
+        Clock() += 100;
     }
     EXPECT_EQ(Failed(e), (std::vector<int>{11, 21, 31, 41, 51, 61, 71, 81}));
     EXPECT_EQ(e.failedNodesRecheckTime, 10000 + 5000);
@@ -47,7 +47,7 @@ TEST_F(NavTest, CheckFailedNodesWaitsForItsTimeThenKeepsOnlyNodesABodyBlocks) {
     EXPECT_EQ(navigator.CheckFailedNodes(&e), 0);  // nothing scheduled
     for (int n : {0, 1, 2, 9}) navigator.AddFailedNode(&e, n);
     EXPECT_EQ(navigator.CheckFailedNodes(&e), 15000);
-    svs.time = 15000;
+    Clock() = 15000;
     EXPECT_EQ(navigator.CheckFailedNodes(&e), 15000);
     EXPECT_TRUE(Game().calls.empty());
 
@@ -55,7 +55,7 @@ TEST_F(NavTest, CheckFailedNodesWaitsForItsTimeThenKeepsOnlyNodesABodyBlocks) {
         if (mask == 0x61) return p[0] == 0 ? 0 : 1;
         return p[0] == 100 ? 1 : 0;  // bodies
     };
-    svs.time = 15001;
+    Clock() = 15001;
     EXPECT_EQ(navigator.CheckFailedNodes(&e), 1);
     EXPECT_EQ(Failed(e), (std::vector<int>{0, 0, 3, 0, 0, 0, 0, 0}));
     EXPECT_GE(e.failedNodesRecheckTime, 16001);
@@ -67,7 +67,7 @@ TEST_F(NavTest, CheckFailedNodesWaitsForItsTimeThenKeepsOnlyNodesABodyBlocks) {
     }
 
     Game().clearPath = [](int, const float *, int, int) { return 0; };
-    svs.time = 20000;
+    Clock() = 20000;
     EXPECT_EQ(navigator.CheckFailedNodes(&e), 0);
     EXPECT_EQ(e.failedNodesRecheckTime, 0);
     EXPECT_EQ(Failed(e), std::vector<int>(8, 0));
@@ -170,7 +170,7 @@ protected:
         Ent(3, -400, 370, 0);  // outside node 0's radius
         Ent(4, 300, 430, 0);
     }
-    sharedEntity_s &e = svtest::Entities()[3], &goal = svtest::Entities()[4];
+    sharedEntity_s &e = Entities()[3], &goal = Entities()[4];
 };
 
 TEST_F(FarChain, BestPathBetweenEntitiesGivesTheFirstHopAndBothWaypoints) {

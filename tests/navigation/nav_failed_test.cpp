@@ -95,7 +95,7 @@ TEST_F(NavTest, FailedEdgeSlotsStartFreeAndFreeingTheGraphFreesThem) {
     Add(0, 300, 0);
     Add(0, 400, 0);
     Add(0, 500, 0);
-    svs.time = 100000;
+    Clock() = 100000;
     navigator.CheckAllFailedEdges();
     navigator.ClearAllFailedEdges();
     for (int n = 0; n < 3; n++) EXPECT_EQ(navigator.GetNodeNumEdges(n), 0);
@@ -161,13 +161,9 @@ TEST_F(Chain, CheckFailedEdgeClearsTheEdgeOnlyWhenTheWayIsFree) {
     for (const RecheckCase &c : cases) {
         SCOPED_TRACE(c.name);
         navigator.AddFailedEdge(blocker, 0, 1);
-        failedEdge_e record = {0, 1, svs.time + c.checkTimeOffset, blocker};
+        failedEdge_e record = {0, 1, Clock() + c.checkTimeOffset, blocker};
         ScriptTraces(c.trace);
-        static bool visible;
-        visible = c.visible;
-        navServices_s services = NAV_Services();
-        services.InPVS = [](const vec3_t, const vec3_t) -> kboolean { return visible; };
-        NAV_SetServices(services);
+        corvane_test::FakeNav().visible = c.visible ? ktrue : kfalse;
         Game().unlockedDoors = c.unlockedDoors;
         EXPECT_EQ(navigator.CheckFailedEdge(&record), c.cleared);
         EXPECT_EQ(Sweep().seen.size(), c.traced ? 1u : 0u);
@@ -176,10 +172,10 @@ TEST_F(Chain, CheckFailedEdgeClearsTheEdgeOnlyWhenTheWayIsFree) {
             EXPECT_EQ(Cost(0, 1), 100);
             EXPECT_EQ(Cost(1, 0), 100);
         } else if (c.traced && !c.trace.startsolid) {
-            EXPECT_GE(record.checkTime, svs.time + 1000);
-            EXPECT_LE(record.checkTime, svs.time + 2000);
+            EXPECT_GE(record.checkTime, Clock() + 1000);
+            EXPECT_LE(record.checkTime, Clock() + 2000);
         } else {
-            EXPECT_EQ(record.checkTime, svs.time + c.checkTimeOffset);
+            EXPECT_EQ(record.checkTime, Clock() + c.checkTimeOffset);
         }
         navigator.ClearAllFailedEdges();
     }
@@ -205,13 +201,13 @@ TEST_F(Chain, CheckFailedEdgeSweepsTheBlockersOwnBoxOrTheDefaultOne) {
     };
     for (const BoxCase &c : cases) {
         SCOPED_TRACE(c.name);
-        sharedEntity_s &ent = svtest::Entities()[7];
+        sharedEntity_s &ent = Entities()[7];
         ent.s.eType = c.eType;
         ent.s.eFlags = c.eFlags;
         VectorSet(ent.r.mins, -10, -10, c.minsZ);
         VectorSet(ent.r.maxs, 10, 10, c.maxsZ);
         ScriptTraces(TraceHit(9));
-        failedEdge_e record = {0, 1, svs.time - 1, c.entID};
+        failedEdge_e record = {0, 1, Clock() - 1, c.entID};
         navigator.CheckFailedEdge(&record);
         ASSERT_EQ(Sweep().seen.size(), 1u);
         const ScriptedTrace::Seen &s = Sweep().seen[0];
@@ -232,7 +228,7 @@ TEST_F(Chain, CheckAllFailedEdgesFlagsEveryNodeWhenItClearedOne) {
     ScriptTraces(TraceHit(ENTITYNUM_NONE, 1.0f));
     navigator.CheckAllFailedEdges();  // not due yet
     EXPECT_EQ(Flags(0), 0);
-    svs.time += 2001;
+    Clock() += 2001;
     navigator.CheckAllFailedEdges();
     EXPECT_EQ(Sweep().seen.size(), 2u);
     EXPECT_EQ(navigator.EdgeFailed(0, 1), -1);
@@ -280,6 +276,6 @@ TEST_F(NavTest, CheckBlockedEdgesRecordsEdgesThatLockedDoorsAndBreakablesBlock) 
             EXPECT_EQ(EdgeAt(0, 0).flags, 0);  // found once
             EXPECT_EQ(EdgeAt(1, 0).flags, 0);
         }
-        SV_UnlinkEntity(&svtest::Entities()[5]);
+        corvane_test::FakeNav().Unlink(5);
     }
 }

@@ -1,12 +1,13 @@
-// Shared set-up of the navigation graph tests: the server core over a
-// generated room (the graph's services are the server's own, filled by
-// SV_Init), and a fake game module whose navigation exports (30, 31, 34-38)
-// answer as a test scripts them and record every call.
+// Shared set-up of the navigation graph tests: a generated room loaded into
+// the collision model, and the graph over the fake services of
+// tests/support/fake_nav_services.h (traces over that room, an entity array,
+// a clock, and a game whose navigation exports (30, 31, 34-38) answer as a
+// test scripts them and record every call).
 #pragma once
 
 #include "navigation/navigator.h"
-#include "server/sv_game.h"
-#include "tests/server/core_fixture.h"
+#include "tests/collision/cm_fixture.h"
+#include "tests/support/fake_nav_services.h"
 #include "tests/support/nav_writer.h"
 
 #include <gtest/gtest.h>
@@ -29,79 +30,30 @@ brush 0 142 142 -8 158 158 8 model 1
 entity { "classname" "worldspawn" }
 )";
 
-// One call of a navigation export.
-struct ExportCall {
-    int exportNum;
-    int ent;        // the entity asked about (or asking)
-    float point[3]; // export 30's point
-    int mask;       // export 30's content mask
-    int okToHit;    // export 30's entity that may be hit
-};
+using ExportCall = corvane_test::NavExportCall;
+using FakeGame = corvane_test::FakeNavGame;
 
-struct FakeGame {
-    std::vector<ExportCall> calls;
-    // Export 30's answer; clear by default.
-    std::function<int(int ent, const float *point, int mask, int okToHit)> clearPath =
-        [](int, const float *, int, int) { return 1; };
-    // Export 31's answer; in sight by default.
-    std::function<int(int ent, const float *point)> clearLOS = [](int, const float *) { return 1; };
-    std::set<int> doors, unlockedDoors, breakables, removables;  // exports 35, 34, 36, 37
-
-    int Count(int exportNum) const {
-        int n = 0;
-        for (const ExportCall &c : calls) n += c.exportNum == exportNum;
-        return n;
-    }
-};
-
-inline FakeGame &Game() {
-    static FakeGame game;
-    return game;
-}
-
-inline int Judge(int exportNum, const std::set<int> &set, int ent) {
-    Game().calls.push_back({exportNum, ent, {0, 0, 0}, 0, 0});
-    return set.count(ent) ? 1 : 0;
-}
-
-inline gameexport_s &FakeExports() {
-    static gameexport_s exports;
-    exports.NAV_ClearPathToPoint = [](int ent, vec3_t, vec3_t, vec3_t point, int mask, int okToHit) {
-        Game().calls.push_back({30, ent, {point[0], point[1], point[2]}, mask, okToHit});
-        return Game().clearPath(ent, point, mask, okToHit);
-    };
-    exports.NPC_ClearLOS2 = [](int ent, const vec3_t point) {
-        Game().calls.push_back({31, ent, {point[0], point[1], point[2]}, 0, 0});
-        return Game().clearLOS(ent, point);
-    };
-    exports.NAV_EntIsUnlockedDoor = [](int n) { return Judge(34, Game().unlockedDoors, n); };
-    exports.NAV_EntIsDoor = [](int n) { return Judge(35, Game().doors, n); };
-    exports.NAV_EntIsBreakable = [](int n) { return Judge(36, Game().breakables, n); };
-    exports.NAV_EntIsRemovableUsable = [](int n) { return Judge(37, Game().removables, n); };
-    exports.NAV_FindCombatPointWaypoints = []() { Game().calls.push_back({38, -1, {0, 0, 0}, 0, 0}); };
-    return exports;
-}
+inline FakeGame &Game() { return corvane_test::FakeNav().game; }
+// The server clock the graph reads, ms.
+inline int &Clock() { return corvane_test::FakeNav().time; }
+// The game's entity array.
+inline sharedEntity_s *Entities() { return corvane_test::FakeNav().entities; }
 
 inline void SetCheat(const char *name, const char *value) { Cvar_Set2(name, value, 0, ktrue); }
 
 class NavTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        svtest::LoadLevel("navroom", kNavRoom);
-        savedServices = NAV_Services();
-        memset(&vm, 0, sizeof(vm));
-        strcpy(vm.name, "zumpgame");
-        savedVM = gvm;
-        savedGe = ge;
-        gvm = &vm;
-        ge = &FakeExports();
-        Game() = FakeGame();
+        cmtest::StartFilesystem();
+        cmtest::LoadMapText("navroom", kNavRoom);
+        corvane_test::FakeNav().Reset();
+        NAV_SetServices(corvane_test::FakeNavServices());
         navigator.Init();
         navigator.pathsCalculated = 0;
         CNavigator::ClearCheckedNodes();
         SetCheat("d_altRoutes", "0");
         SetCheat("d_patched", "0");
-        svs.time = 10000;
+        Clock() = 10000;
     }
     void TearDown() override {
         navigator.Free();
@@ -109,9 +61,7 @@ protected:
         CNavigator::ClearCheckedNodes();
         SetCheat("d_altRoutes", "0");
         SetCheat("d_patched", "0");
-        NAV_SetServices(savedServices);
-        gvm = savedVM;
-        ge = savedGe;
+        NAV_SetServices(navServices_s{});
         for (const std::string &name : written) std::remove(MapFile(name).c_str());
     }
 
@@ -124,12 +74,7 @@ protected:
     void WillWrite(const std::string &name) { written.push_back(name); }
 
     // Entity num as the door, linked where the map put it.
-    sharedEntity_s *LinkDoor(int num) {
-        sharedEntity_s *door = &svtest::Entities()[num];
-        SV_SetBrushModel(door, "*1");
-        SV_LinkEntity(door);
-        return door;
-    }
+    sharedEntity_s *LinkDoor(int num) { return &corvane_test::FakeNav().LinkBrushModel(num, 1); }
     int Add(float x, float y, float z, int radius = 20, int flags = 0) {
         vec3_t p = {x, y, z};
         return navigator.AddRawPoint(p, flags, radius);
@@ -144,10 +89,6 @@ protected:
     std::vector<int> Ranks(int node) { return navigator.NodeAt(node)->ranks; }
     int Flags(int node) { return navigator.NodeAt(node)->flags; }
 
-    vm_s vm;
-    vm_s *savedVM;
-    gameexport_s *savedGe;
-    navServices_s savedServices;
     std::vector<std::string> written;
 };
 
@@ -169,7 +110,7 @@ inline void ScriptTraces(const trace_s &answer) {
     Sweep().answer = answer;
     navServices_s services = NAV_Services();
     services.Trace = [](trace_s *tr, const vec3_t, const vec3_t mins, const vec3_t maxs, const vec3_t,
-                            int pass, int mask) {
+                        int pass, int mask) {
         ScriptedTrace::Seen s{{mins[0], mins[1], mins[2]}, {maxs[0], maxs[1], maxs[2]}, pass, mask};
         Sweep().seen.push_back(s);
         *tr = Sweep().answer;
