@@ -86,7 +86,7 @@ TEST_F(Level, KillRequestEndsTheLevel) {
     SV_Frame(10);
     EXPECT_EQ(com_sv_running->integer, 0);
     EXPECT_EQ(svCvars.killserver->integer, 0);
-    EXPECT_EQ(svs.clients, nullptr);
+    EXPECT_EQ(SV_AllocatedSlots(), 0);
 }
 
 // Near the clock's wrap the level ends and the same map is queued again;
