@@ -466,6 +466,8 @@ boneInfo_t *RagBone(CMorrow2Info_v &ghoul2, const char *boneName, uint32_t ragFl
     return &b;
 }
 
+}  // namespace
+
 kboolean M2API_RagPCJConstraint(CMorrow2Info_v &ghoul2, const char *boneName, vec3_t min, vec3_t max) {
     boneInfo_t *b = RagBone(ghoul2, boneName, RAGFLAG_JOINT);
     if (!b || !min || !max) return kfalse;
@@ -524,8 +526,6 @@ void M2API_AnimateM2ModelsRag(CMorrow2Info_v &ghoul2, int, CRagDollUpdateParams 
         M2_Animate_Bone_List_Rag(ghoul2, time, i, params);
     }
 }
-
-}  // namespace
 
 void M2API_FillRagDollSlots(refapi_s &re) {
     re.M2API_AnimateM2ModelsRag = M2API_AnimateM2ModelsRag;

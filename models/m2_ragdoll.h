@@ -150,3 +150,13 @@ int Rag_Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t m
               int ignore, int mask, int collisionKind, int lod);
 // The export-table slots of ragdoll and IK.
 void M2API_FillRagDollSlots(refapi_s &re);
+// The ragdoll setters act on model 0 of a valid ragdoll instance only (the
+// bone setters on a bone with the joint or effector flag); kfalse when not.
+kboolean M2API_RagPCJConstraint(CMorrow2Info_v &ghoul2, const char *boneName, vec3_t min, vec3_t max);
+kboolean M2API_RagPCJGradientSpeed(CMorrow2Info_v &ghoul2, const char *boneName, float speed);
+kboolean M2API_RagEffectorGoal(CMorrow2Info_v &ghoul2, const char *boneName, vec3_t pos);
+kboolean M2API_RagEffectorKick(CMorrow2Info_v &ghoul2, const char *boneName, vec3_t velocity);
+kboolean M2API_RagForceSolve(CMorrow2Info_v &ghoul2, kboolean force);
+// Animates every valid model of the instance at the skeletal clock (the
+// time argument is not read).
+void M2API_AnimateM2ModelsRag(CMorrow2Info_v &ghoul2, int currentTime, CRagDollUpdateParams *params);
