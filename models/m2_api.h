@@ -4,10 +4,6 @@
 
 #include "models/m2_instance.h"
 
-void M2API_FillInstanceSlots(refapi_s &re);
-// The surface and bone families (m2_api_families.cpp).
-void M2API_FillFamilySlots(refapi_s &re);
-
 int M2API_InitMorrow2Model(CMorrow2Info_v **ghoul2Ptr, const char *fileName, int modelIndex, int customSkin,
                            int customShader, int modelFlags, int lodBias);
 void M2API_CleanMorrow2Models(CMorrow2Info_v **ghoul2Ptr);
@@ -83,7 +79,6 @@ kboolean M2API_DoesBoneExist(CMorrow2Info_v &ghoul2, int modelIndex, const char 
 char *M2API_GetSurfaceName(CMorrow2Info_v &ghoul2, int modelIndex, int surfNumber);
 
 // ---- save buffers (m2_save.cpp) ----
-void M2API_FillSaveSlots(refapi_s &re);
 kboolean M2API_SaveMorrow2Models(CMorrow2Info_v &ghoul2, char **buffer, int *size);
 void M2API_LoadMorrow2Models(CMorrow2Info_v &ghoul2, char *buffer);
 void M2API_FreeSaveBuffer(char *buffer);
@@ -94,7 +89,6 @@ void M2API_FreeSaveBuffer(char *buffer);
 void M2_LerpAngles(CMorrow2Info_v &now, CMorrow2Info_v &next, float fraction);
 
 // ---- skeletal collision (m2_collision.cpp) ----
-void M2API_FillCollisionSlots(refapi_s &re);
 void M2API_CollisionDetect(CollisionRecord_s *collRecMap, CMorrow2Info_v *morrow2, const vec3_t angles,
                            const vec3_t position, int frameNumber, int entNum, vec3_t rayStart, vec3_t rayEnd,
                            vec3_t scale, IHeapAllocator *heap, int traceFlags, int useLod, float fRadius);

@@ -224,34 +224,3 @@ kboolean M2API_DoesBoneExist(CMorrow2Info_v &ghoul2, int modelIndex, const char 
             return ktrue;
     return kfalse;
 }
-
-void M2API_FillFamilySlots(refapi_s &re) {
-    re.M2API_AddSurface = M2API_AddSurface;
-    re.M2API_DoesBoneExist = M2API_DoesBoneExist;
-    re.M2API_GetAnimRange = M2API_GetAnimRange;
-    re.M2API_GetBoneAnim = M2API_GetBoneAnim;
-    re.M2API_GetBoneIndex = M2API_GetBoneIndex;
-    re.M2API_GetParentSurface = M2API_GetParentSurface;
-    re.M2API_GetSurfaceIndex = M2API_GetSurfaceIndex;
-    re.M2API_GetSurfaceName = M2API_GetSurfaceName;
-    re.M2API_GetSurfaceOnOff = M2API_GetSurfaceOnOff;
-    re.M2API_GetSurfaceRenderStatus = M2API_GetSurfaceRenderStatus;
-    re.M2API_IsPaused = M2API_IsPaused;
-    re.M2API_PauseBoneAnim = M2API_PauseBoneAnim;
-    re.M2API_RemoveBone = M2API_RemoveBone;
-    re.M2API_RemoveSurface = M2API_RemoveSurface;
-    re.M2API_SetBoneAngles = M2API_SetBoneAngles;
-    re.M2API_SetBoneAnglesIndex = M2API_SetBoneAnglesIndex;
-    re.M2API_SetBoneAnglesMatrix = M2API_SetBoneAnglesMatrix;
-    re.M2API_SetBoneAnglesMatrixIndex = M2API_SetBoneAnglesMatrixIndex;
-    re.M2API_SetBoneAnim = M2API_SetBoneAnim;
-    re.M2API_SetBoneAnimIndex = M2API_SetBoneAnimIndex;
-    re.M2API_SetRootSurface = M2API_SetRootSurface;
-    re.M2API_SetSkin = M2API_SetSkin;
-    re.M2API_SetSurfaceOnOff = M2API_SetSurfaceOnOff;
-    re.M2API_SkinlessModel = M2API_SkinlessModel;
-    re.M2API_StopBoneAngles = M2API_StopBoneAngles;
-    re.M2API_StopBoneAnglesIndex = M2API_StopBoneAnglesIndex;
-    re.M2API_StopBoneAnim = M2API_StopBoneAnim;
-    re.M2API_StopBoneAnimIndex = M2API_StopBoneAnimIndex;
-}

@@ -479,8 +479,3 @@ void M2API_CollisionDetectCache(CollisionRecord_s *collRecMap, CMorrow2Info_v *m
     Detect(collRecMap, morrow2, angles, position, frameNumber, entNum, rayStart, rayEnd, scale, heap, traceFlags,
            useLod, fRadius, true);
 }
-
-void M2API_FillCollisionSlots(refapi_s &re) {
-    re.M2API_CollisionDetect = M2API_CollisionDetect;
-    re.M2API_CollisionDetectCache = M2API_CollisionDetectCache;
-}

@@ -526,16 +526,3 @@ void M2API_AnimateM2ModelsRag(CMorrow2Info_v &ghoul2, int, CRagDollUpdateParams 
         M2_Animate_Bone_List_Rag(ghoul2, time, i, params);
     }
 }
-
-void M2API_FillRagDollSlots(refapi_s &re) {
-    re.M2API_AnimateM2ModelsRag = M2API_AnimateM2ModelsRag;
-    re.M2API_IKMove = M2_IKMove;
-    re.M2API_RagEffectorGoal = M2API_RagEffectorGoal;
-    re.M2API_RagEffectorKick = M2API_RagEffectorKick;
-    re.M2API_RagForceSolve = M2API_RagForceSolve;
-    re.M2API_RagPCJConstraint = M2API_RagPCJConstraint;
-    re.M2API_RagPCJGradientSpeed = M2API_RagPCJGradientSpeed;
-    re.M2API_ResetRagDoll = M2_ResetRagDoll;
-    re.M2API_SetBoneIKState = M2_SetBoneIKState;
-    re.M2API_SetRagDoll = M2_SetRagDoll;
-}

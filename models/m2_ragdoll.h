@@ -148,8 +148,6 @@ void M2_RagDollStep(CMorrow2Info_v &ghoul2, CMorrow2Info &model, CRagDollUpdateP
 void M2_SetRagDollBullet(CMorrow2Info &ghoul2, const vec3_t hitStart, const vec3_t hitEnd);
 int Rag_Trace(trace_s *tr, const vec3_t start, const vec3_t mins, const vec3_t maxs, const vec3_t end,
               int ignore, int mask, int collisionKind, int lod);
-// The export-table slots of ragdoll and IK.
-void M2API_FillRagDollSlots(refapi_s &re);
 // The ragdoll setters act on model 0 of a valid ragdoll instance only (the
 // bone setters on a bone with the joint or effector flag); kfalse when not.
 kboolean M2API_RagPCJConstraint(CMorrow2Info_v &ghoul2, const char *boneName, vec3_t min, vec3_t max);

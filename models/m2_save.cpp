@@ -209,9 +209,3 @@ void M2_LerpAngles(CMorrow2Info_v &now, CMorrow2Info_v &next, float fraction) {
         }
     }
 }
-
-void M2API_FillSaveSlots(refapi_s &re) {
-    re.M2API_SaveMorrow2Models = M2API_SaveMorrow2Models;
-    re.M2API_LoadMorrow2Models = M2API_LoadMorrow2Models;
-    re.M2API_FreeSaveBuffer = M2API_FreeSaveBuffer;
-}

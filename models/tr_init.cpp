@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "models/m2_api.h"
+#include "models/m2_gore.h"
 #include "models/m2_ragdoll.h"
 #include "models/tr_local.h"
 
@@ -46,6 +47,17 @@ const modelCommand_s commands[] = {
 
 void M2API_BoltMatrixReconstruction(kboolean reconstruct) { gM2_GBMNoReconstruct = reconstruct ? 0 : 1; }
 void M2API_BoltMatrixSPMethod(kboolean spMethod) { gM2_GBMUseSPMethod = spMethod; }
+
+// The STANDIN export slots: converts to a routine of the slot's type that
+// does nothing and returns zero.
+struct refStandIn_s {
+    template <typename R, typename... A>
+    using routine = R (*)(A...);
+    template <typename R, typename... A>
+    operator routine<R, A...>() const {
+        return [](A...) -> R { return R(); };
+    }
+};
 
 }  // namespace
 
@@ -131,22 +143,12 @@ refapi_s *GetRefAPI(int apiVersion, refimport_s *rimp) {
         ri->Printf(PRINT_ALL, "Mismatched REF_API_VERSION: expected %i, got %i\n", REF_API_VERSION, apiVersion);
         return nullptr;
     }
-    re.Shutdown = RE_Shutdown;
-    re.RegisterServerSkin = RE_RegisterServerSkin;
-    re.RegisterMedia_LevelLoadBegin = RE_RegisterMedia_LevelLoadBegin;
-    re.RegisterMedia_LevelLoadEnd = RE_RegisterMedia_LevelLoadEnd;
-    re.RegisterMedia_GetLevel = RE_RegisterMedia_GetLevel;
-    re.RegisterModels_LevelLoadEnd = RE_RegisterModels_LevelLoadEnd;
-    re.InitSkins = R_InitSkins;
-    re.InitShaders = R_InitShaders;
-    re.SVModelInit = R_SVModelInit;
-    re.HunkClearCrap = RE_HunkClearCrap;
-    M2API_FillInstanceSlots(re);
-    M2API_FillFamilySlots(re);
-    M2API_FillSaveSlots(re);
-    M2API_FillCollisionSlots(re);
-    M2API_FillRagDollSlots(re);
-    re.M2API_BoltMatrixReconstruction = M2API_BoltMatrixReconstruction;
-    re.M2API_BoltMatrixSPMethod = M2API_BoltMatrixSPMethod;
+#define RE_TARGET_FN(f) f
+#define RE_TARGET_STANDIN refStandIn_s{}
+#define RE_FILL(slot, ret, name, params, target) re.name = RE_TARGET_##target;
+    REF_API_SLOTS(RE_FILL, REF_GAP_NONE)
+#undef RE_FILL
+#undef RE_TARGET_STANDIN
+#undef RE_TARGET_FN
     return &re;
 }

@@ -315,12 +315,16 @@ void SV_RefPrintf(int printLevel, const char *fmt, ...) {
     }
 }
 
-static char *SV_RefGetSharedMemory(void) { return sv.gameSharedMemory; }
-static vm_s *SV_RefGetCurrentVM(void) { return currentVM; }
-static void *SV_RefGetCachedMapDiskImage(void) { return cm_cachedMapImage; }
-static void SV_RefSetCachedMapDiskImage(void *ptr) { cm_cachedMapImage = ptr; }
-static void SV_RefSetUsingCache(kboolean usingCache) { cm_usingCachedMapImage = usingCache; }
-static IHeapAllocator *SV_RefGetM2VertSpaceServer(void) { return M2VertSpaceServer; }
+// The import slots that are the server's own (SERVER in the import list).
+struct svRefImports_s {
+    static constexpr auto Printf = SV_RefPrintf;
+    static char *GetSharedMemory(void) { return sv.gameSharedMemory; }
+    static vm_s *GetCurrentVM(void) { return currentVM; }
+    static void *CM_GetCachedMapDiskImage(void) { return cm_cachedMapImage; }
+    static void CM_SetCachedMapDiskImage(void *ptr) { cm_cachedMapImage = ptr; }
+    static void CM_SetUsingCache(kboolean usingCache) { cm_usingCachedMapImage = usingCache; }
+    static IHeapAllocator *GetM2VertSpaceServer(void) { return M2VertSpaceServer; }
+};
 
 // Memory hooks of the model system: the out-of-memory retry releases the
 // cached model images the current level has not used, and every hunk clear
@@ -331,60 +335,7 @@ static void SV_RefHunkCleared(void) { re->HunkClearCrap(); }
 static void SV_InitRef(void) {
     static refimport_s rimp;
     Com_Printf("----- Initializing Renderer ----\n");
-    memset(&rimp, 0, sizeof(rimp));
-    rimp.Printf = SV_RefPrintf;
-    rimp.Error = Com_Error;
-    rimp.OPrintf = Com_OPrintf;
-    rimp.Milliseconds = Sys_Milliseconds2;
-    rimp.Hunk_AllocateTempMemory = Hunk_AllocateTempMemory;
-    rimp.Hunk_FreeTempMemory = Hunk_FreeTempMemory;
-    rimp.Hunk_Alloc = Hunk_Alloc;
-    rimp.Hunk_MemoryRemaining = Hunk_MemoryRemaining;
-    rimp.Malloc = Z_Malloc;
-    rimp.Free = Z_Free;
-    rimp.Z_MemSize = Z_MemSize;
-    rimp.Z_MorphMallocTag = Z_MorphMallocTag;
-    rimp.Cmd_ExecuteString = Cmd_ExecuteString;
-    rimp.Cmd_Argc = Cmd_Argc;
-    rimp.Cmd_Argv = Cmd_Argv;
-    rimp.Cmd_ArgsBuffer = Cmd_ArgsBuffer;
-    rimp.Cmd_AddCommand = Cmd_AddCommand;
-    rimp.Cmd_RemoveCommand = Cmd_RemoveCommand;
-    rimp.Cvar_Set = Cvar_Set;
-    rimp.Cvar_Get = Cvar_Get;
-    rimp.Cvar_VariableStringBuffer = Cvar_VariableStringBuffer;
-    rimp.Cvar_VariableString = Cvar_VariableString;
-    rimp.Cvar_VariableValue = Cvar_VariableValue;
-    rimp.Cvar_VariableIntegerValue = Cvar_VariableIntegerValue;
-    rimp.LowPhysicalMemory = Sys_LowPhysicalMemory;
-    rimp.SE_GetString = static_cast<const char *(*)(const char *)>(TX_GetString);
-    rimp.FS_FreeFile = FS_FreeFile;
-    rimp.FS_FreeFileList = FS_FreeFileList;
-    rimp.FS_Read = FS_Read;
-    rimp.FS_ReadFile = FS_ReadFile;
-    rimp.FS_FCloseFile = FS_FCloseFile;
-    rimp.FS_FOpenFileRead = FS_FOpenFileRead;
-    rimp.FS_FOpenFileWrite = FS_FOpenFileWrite;
-    rimp.FS_FOpenFileByMode = FS_FOpenFileByMode;
-    rimp.FS_FileExists = FS_FileExists;
-    rimp.FS_FileIsInPAK = FS_FileIsInPAK;
-    rimp.FS_ListFiles = FS_ListFiles;
-    rimp.FS_Write = FS_Write;
-    rimp.FS_WriteFile = FS_WriteFile;
-    rimp.CM_BoxTrace = CM_BoxTrace;
-    rimp.CM_DrawDebugSurface = CM_DrawDebugSurface;
-    rimp.CM_ClusterPVS = CM_ClusterPVS;
-    rimp.CM_LeafArea = CM_LeafArea;
-    rimp.CM_LeafCluster = CM_LeafCluster;
-    rimp.CM_PointLeafnum = CM_PointLeafnum;
-    rimp.CM_PointContents = CM_PointContents;
-    rimp.Com_TheHunkMarkHasBeenMade = Com_TheHunkMarkHasBeenMade;
-    rimp.GetSharedMemory = SV_RefGetSharedMemory;
-    rimp.GetCurrentVM = SV_RefGetCurrentVM;
-    rimp.CM_GetCachedMapDiskImage = SV_RefGetCachedMapDiskImage;
-    rimp.CM_SetCachedMapDiskImage = SV_RefSetCachedMapDiskImage;
-    rimp.CM_SetUsingCache = SV_RefSetUsingCache;
-    rimp.GetM2VertSpaceServer = SV_RefGetM2VertSpaceServer;
+    RefImports_Fill<svRefImports_s>(rimp);
     M2VertSpaceServer = M2_VertSpaceSingleton();
     re = GetRefAPI(REF_API_VERSION, &rimp);
     if (!re) Com_Error(ERROR_FATAL, "Couldn't initialize refresh");

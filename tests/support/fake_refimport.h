@@ -36,62 +36,23 @@ inline void FakeRefPrintf(int printLevel, const char *fmt, ...) {
     }
 }
 
-// The table the server's start-up fills, filled by name.
+// The server's own import slots, as a test without the server has them: its
+// print marks, no shared block and no current module, the cached map image of
+// the collision model, and the process's vertex scratch heap.
+struct FakeRefServer {
+    static constexpr auto Printf = FakeRefPrintf;
+    static char *GetSharedMemory(void) { return nullptr; }
+    static vm_s *GetCurrentVM(void) { return nullptr; }
+    static void *CM_GetCachedMapDiskImage(void) { return cm_cachedMapImage; }
+    static void CM_SetCachedMapDiskImage(void *ptr) { cm_cachedMapImage = ptr; }
+    static void CM_SetUsingCache(kboolean usingCache) { cm_usingCachedMapImage = usingCache; }
+    static constexpr auto GetM2VertSpaceServer = M2_VertSpaceSingleton;
+};
+
+// The table the server's start-up fills, filled from the same list.
 inline refimport_s FakeRefImports() {
-    refimport_s r = {};
-    r.Printf = FakeRefPrintf;
-    r.Error = Com_Error;
-    r.OPrintf = Com_OPrintf;
-    r.Milliseconds = Sys_Milliseconds2;
-    r.Hunk_AllocateTempMemory = Hunk_AllocateTempMemory;
-    r.Hunk_FreeTempMemory = Hunk_FreeTempMemory;
-    r.Hunk_Alloc = Hunk_Alloc;
-    r.Hunk_MemoryRemaining = Hunk_MemoryRemaining;
-    r.Malloc = Z_Malloc;
-    r.Free = Z_Free;
-    r.Z_MemSize = Z_MemSize;
-    r.Z_MorphMallocTag = Z_MorphMallocTag;
-    r.Cmd_ExecuteString = Cmd_ExecuteString;
-    r.Cmd_Argc = Cmd_Argc;
-    r.Cmd_Argv = Cmd_Argv;
-    r.Cmd_ArgsBuffer = Cmd_ArgsBuffer;
-    r.Cmd_AddCommand = Cmd_AddCommand;
-    r.Cmd_RemoveCommand = Cmd_RemoveCommand;
-    r.Cvar_Set = Cvar_Set;
-    r.Cvar_Get = Cvar_Get;
-    r.Cvar_VariableStringBuffer = Cvar_VariableStringBuffer;
-    r.Cvar_VariableString = Cvar_VariableString;
-    r.Cvar_VariableValue = Cvar_VariableValue;
-    r.Cvar_VariableIntegerValue = Cvar_VariableIntegerValue;
-    r.LowPhysicalMemory = Sys_LowPhysicalMemory;
-    r.SE_GetString = static_cast<const char *(*)(const char *)>(TX_GetString);
-    r.FS_FreeFile = FS_FreeFile;
-    r.FS_FreeFileList = FS_FreeFileList;
-    r.FS_Read = FS_Read;
-    r.FS_ReadFile = FS_ReadFile;
-    r.FS_FCloseFile = FS_FCloseFile;
-    r.FS_FOpenFileRead = FS_FOpenFileRead;
-    r.FS_FOpenFileWrite = FS_FOpenFileWrite;
-    r.FS_FOpenFileByMode = FS_FOpenFileByMode;
-    r.FS_FileExists = FS_FileExists;
-    r.FS_FileIsInPAK = FS_FileIsInPAK;
-    r.FS_ListFiles = FS_ListFiles;
-    r.FS_Write = FS_Write;
-    r.FS_WriteFile = FS_WriteFile;
-    r.CM_BoxTrace = CM_BoxTrace;
-    r.CM_DrawDebugSurface = CM_DrawDebugSurface;
-    r.CM_ClusterPVS = CM_ClusterPVS;
-    r.CM_LeafArea = CM_LeafArea;
-    r.CM_LeafCluster = CM_LeafCluster;
-    r.CM_PointLeafnum = CM_PointLeafnum;
-    r.CM_PointContents = CM_PointContents;
-    r.Com_TheHunkMarkHasBeenMade = Com_TheHunkMarkHasBeenMade;
-    r.GetSharedMemory = []() -> char * { return nullptr; };
-    r.GetCurrentVM = []() -> vm_s * { return nullptr; };
-    r.CM_GetCachedMapDiskImage = [] { return cm_cachedMapImage; };
-    r.CM_SetCachedMapDiskImage = [](void *ptr) { cm_cachedMapImage = ptr; };
-    r.CM_SetUsingCache = [](kboolean usingCache) { cm_usingCachedMapImage = usingCache; };
-    r.GetM2VertSpaceServer = M2_VertSpaceSingleton;
+    refimport_s r;
+    RefImports_Fill<FakeRefServer>(r);
     return r;
 }
 
