@@ -71,11 +71,10 @@ int PC_LoadGlobalDefines(const char *filename) {
     source_s *source = LoadSourceFile(filename);
     if (!source) return 0;
     sourceFiles[i] = source;
-    addGlobalDefine = 1;
+    source->globalDefines = 1;
     token_s token;
     while (PC_ReadToken(source, &token)) {
     }
-    addGlobalDefine = 0;
     FreeSource(source);
     sourceFiles[i] = nullptr;
     return 1;

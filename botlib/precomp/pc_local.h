@@ -261,6 +261,7 @@ struct source_s {
     int expansions;            // tokens made by define expansions so far
     int includes;              // files included so far
     token_s lastToken;
+    int globalDefines;         // while set, #define goes into the global table
 };
 
 source_s *LoadSourceFile(const char *filename);
@@ -292,7 +293,6 @@ void PC_PrintDefineHashTable(define_s **definehash);
 define_s *PC_CopyDefine(source_s *source, define_s *define);
 
 // Shared between the source and directive files.
-extern int addGlobalDefine;
 int PC_ReadSourceToken(source_s *source, token_s *token);
 int PC_ReadLine(source_s *source, token_s *token);
 void PC_UnreadSourceToken(source_s *source, const token_s *token);

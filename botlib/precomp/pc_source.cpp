@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstring>
 
-int addGlobalDefine;  // while set, #define goes into the global table
 static define_s *globaldefines[DEFINEHASHSIZE];
 static uint32_t nextDefineId = 1;
 
@@ -267,7 +266,7 @@ int PC_Directive_define(source_s *source) {
     }
     define_s *define = PC_AllocDefine(token.text);
     if (!define) return 0;
-    if (addGlobalDefine) {
+    if (source->globalDefines) {
         define->flags |= DEFINEFLAG_GLOBAL;
         PC_AddDefineToHash(define, globaldefines);
     } else {
@@ -744,10 +743,7 @@ define_s *PC_DefineFromString(const char *string) {
     src.scripts = script;
     define_s *hash[DEFINEHASHSIZE] = {};
     src.defineHash = hash;
-    const int saved = addGlobalDefine;
-    addGlobalDefine = 0;
     const int res = PC_Directive_define(&src);
-    addGlobalDefine = saved;
     PC_FreeTokenList(src.pushedTokens);
     while (src.indents) {
         indent_s *in = src.indents;
