@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int modeltypes[MAX_MODELTYPES];
+static int modeltypes[MAX_MODELTYPES];  // MODELKIND_* of each brush model
 
 static bot_movestate_s *botmovestates[MAX_MOVESTATES + 1];
 
@@ -136,7 +136,7 @@ void BotSetBrushModelTypes(void) {
     }
 }
 
-static int ModelType(int modelindex) {
+int BotBrushModelType(int modelindex) {
     return modelindex >= 0 && modelindex < MAX_MODELTYPES ? modeltypes[modelindex] : 0;
 }
 
@@ -197,7 +197,7 @@ int BotReachabilityArea(float *origin, int client) {
     if (!bsptrace.startsolid && bsptrace.fraction < 1 && bsptrace.ent != BOT_ENTITYNUM_WORLD &&
         bsptrace.ent != BOT_ENTITYNUM_NONE && bsptrace.ent >= 0 && bsptrace.ent < AAS_MaxEntities()) {
         const int modelnum = AAS_EntityModelindex(bsptrace.ent);
-        const int kind = ModelType(modelnum);
+        const int kind = BotBrushModelType(modelnum);
         if (kind == MODELKIND_PLAT || kind == MODELKIND_BOB) {
             const int reachnum = AAS_NextModelReachability(0, modelnum);
             if (reachnum) {

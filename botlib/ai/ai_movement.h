@@ -71,8 +71,6 @@ struct bot_movestate_s {
     int avoidspotcount;
 };
 
-extern int modeltypes[MAX_MODELTYPES];
-
 // ---- export slots 104-115 ------------------------------------------------------
 
 void BotResetMoveState(int movestate);
@@ -93,6 +91,9 @@ void BotAddAvoidSpot(int movestate, float *origin, float radius, int type);
 int BotSetupMoveAI(void);
 void BotShutdownMoveAI(void);
 void BotSetBrushModelTypes(void);
+// The MODELKIND_* of a brush model as the map's entities set it; 0 for none
+// and for a number outside the table.
+int BotBrushModelType(int modelindex);
 
 // ---- shared by the frame and the handlers -----------------------------------------
 

@@ -817,9 +817,9 @@ TEST_F(Movement, BrushModelKindsFromTheEntityText) {
                     "{\n\"classname\" \"func_static\"\n\"model\" \"*600\"\n}\n"
                     "{\n\"classname\" \"func_train\"\n\"model\" \"*4\"\n}\n";
     load(desc);
-    EXPECT_EQ(modeltypes[12], MODELKIND_PLAT);
-    EXPECT_EQ(modeltypes[3], MODELKIND_BOB);
-    EXPECT_EQ(modeltypes[0], MODELKIND_DOOR);
-    EXPECT_EQ(modeltypes[4], 0);
+    EXPECT_EQ(BotBrushModelType(12), MODELKIND_PLAT);
+    EXPECT_EQ(BotBrushModelType(3), MODELKIND_BOB);
+    EXPECT_EQ(BotBrushModelType(0), MODELKIND_DOOR);
+    EXPECT_EQ(BotBrushModelType(4), 0);
     EXPECT_NE(prints().find("1:entity func_static model number out of range\n"), std::string::npos);
 }
