@@ -138,11 +138,16 @@ struct bot_chatstate_s {
     bot_chat_s *chat;
 };
 
-// Shared data, from set-up to shutdown.
-extern bot_synonymlist_s *synonyms;
-extern bot_randomlist_s *randomstrings;
-extern bot_matchtemplate_s *matchtemplates;
-extern bot_replychat_s *replychats;
+// The chat files loaded at set-up, kept until shutdown; a list is null when
+// its file did not load (the reply chats also while "nochat" is set).
+struct bot_chatfiles_s {
+    bot_synonymlist_s *synonyms;
+    bot_randomlist_s *randomstrings;
+    bot_matchtemplate_s *matchtemplates;
+    bot_replychat_s *replychats;
+};
+// The library's chat files; only set-up and shutdown change them.
+const bot_chatfiles_s &BotChatFiles(void);
 
 bot_chatstate_s *BotChatStateFromHandle(int handle);
 

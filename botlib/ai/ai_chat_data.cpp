@@ -11,10 +11,9 @@
 #include <string>
 #include <vector>
 
-bot_synonymlist_s *synonyms;
-bot_randomlist_s *randomstrings;
-bot_matchtemplate_s *matchtemplates;
-bot_replychat_s *replychats;
+static bot_chatfiles_s chatfiles;
+
+const bot_chatfiles_s &BotChatFiles(void) { return chatfiles; }
 
 static bot_chatstate_s *botchatstates[MAX_CHATSTATES + 1];
 static bot_consolemessage_s *consolemessageheap;
@@ -822,10 +821,10 @@ void BotSetChatName(int chatstate, char *name, int client) {
 // ---- set-up and shutdown -----------------------------------------------------
 
 int BotSetupChatAI(void) {
-    synonyms = BotLoadSynonyms(LibVarString("synfile", "syn.c"));
-    randomstrings = BotLoadRandomStrings(LibVarString("rndfile", "rnd.c"));
-    matchtemplates = BotLoadMatchTemplates(LibVarString("matchfile", "match.c"));
-    if (!LibVarValue("nochat", "0")) replychats = BotLoadReplyChat(LibVarString("rchatfile", "rchat.c"));
+    chatfiles.synonyms = BotLoadSynonyms(LibVarString("synfile", "syn.c"));
+    chatfiles.randomstrings = BotLoadRandomStrings(LibVarString("rndfile", "rnd.c"));
+    chatfiles.matchtemplates = BotLoadMatchTemplates(LibVarString("matchfile", "match.c"));
+    if (!LibVarValue("nochat", "0")) chatfiles.replychats = BotLoadReplyChat(LibVarString("rchatfile", "rchat.c"));
     InitConsoleMessageHeap();
     return BOTLIBERR_NOERROR;
 }
@@ -841,10 +840,7 @@ void BotShutdownChatAI(void) {
     }
     consolemessageheap = nullptr;
     freeconsolemessages = nullptr;
-    matchtemplates = nullptr;
-    randomstrings = nullptr;
-    synonyms = nullptr;
-    replychats = nullptr;
+    chatfiles = bot_chatfiles_s{};
 }
 
 // ---- dumps -----------------------------------------------------------------

@@ -104,7 +104,7 @@ void BotRemoveTildes(char *message) {
 }
 
 static void ReplaceSynonyms(char *string, int capacity, unsigned long context) {
-    for (bot_synonymlist_s *syn = synonyms; syn; syn = syn->next) {
+    for (bot_synonymlist_s *syn = BotChatFiles().synonyms; syn; syn = syn->next) {
         if (!(syn->context & context)) continue;
         for (bot_synonymword_s *w = syn->firstsynonym->next; w; w = w->next)
             StringReplaceWords(string, capacity, w->string, syn->firstsynonym->string);
@@ -116,7 +116,7 @@ void BotReplaceSynonyms(char *string, unsigned long context) {
 }
 
 static void BotReplaceWeightedSynonyms(char *string, int capacity, unsigned long context) {
-    for (bot_synonymlist_s *syn = synonyms; syn; syn = syn->next) {
+    for (bot_synonymlist_s *syn = BotChatFiles().synonyms; syn; syn = syn->next) {
         if (!(syn->context & context)) continue;
         const float r = K_flrand(0, 1) * syn->totalweight;
         if (r <= 0) continue;
@@ -140,7 +140,7 @@ static void BotReplaceReplySynonyms(char *string, int capacity, unsigned long co
         while (*str1 && *str1 <= ' ') str1++;
         if (!*str1) break;
         bool replaced = false;
-        for (bot_synonymlist_s *syn = synonyms; syn && !replaced; syn = syn->next) {
+        for (bot_synonymlist_s *syn = BotChatFiles().synonyms; syn && !replaced; syn = syn->next) {
             if (!(syn->context & context)) continue;
             for (bot_synonymword_s *w = syn->firstsynonym->next; w; w = w->next) {
                 if (StringContainsWord(str1, w->string, 0) != str1) continue;
@@ -159,7 +159,7 @@ static void BotReplaceReplySynonyms(char *string, int capacity, unsigned long co
 }
 
 char *RandomString(const char *name) {
-    for (bot_randomlist_s *r = randomstrings; r; r = r->next) {
+    for (bot_randomlist_s *r = BotChatFiles().randomstrings; r; r = r->next) {
         if (strcmp(r->string, name)) continue;
         int i = (int)(K_flrand(0, 1) * r->numstrings);
         for (bot_randomtext_s *t = r->firstrandomstring; t; t = t->next, i--)
@@ -220,7 +220,7 @@ int BotFindMatch(char *str, bot_match_s *match, unsigned long context) {
     if (!str || !match) return 0;
     K_strncpyz(match->string, str, sizeof(match->string));
     for (int i = (int)strlen(match->string) - 1; i >= 0 && match->string[i] == '\n'; i--) match->string[i] = '\0';
-    for (bot_matchtemplate_s *ms = matchtemplates; ms; ms = ms->next) {
+    for (bot_matchtemplate_s *ms = BotChatFiles().matchtemplates; ms; ms = ms->next) {
         if (!(ms->context & context)) continue;
         for (int i = 0; i < MAX_MATCHVARIABLES; i++) match->variables[i].offset = -1;
         if (StringsMatch(ms->first, match)) {
@@ -436,7 +436,7 @@ int BotReplyChat(int chatstate, char *message, int mcontext, int vcontext, char 
     bot_replychat_s *bestrchat = nullptr;
     bot_chatline_s *bestchatmessage = nullptr;
     const float now = AAS_Time();
-    for (bot_replychat_s *rchat = replychats; rchat; rchat = rchat->next) {
+    for (bot_replychat_s *rchat = BotChatFiles().replychats; rchat; rchat = rchat->next) {
         bool found = false, rejected = false;
         for (bot_replychatkey_s *key = rchat->keys; key && !rejected; key = key->next) {
             const bool res = KeyResult(key, cs, message, &match);
@@ -508,7 +508,7 @@ void BotGetChatMessage(int chatstate, char *buf, int size) {
 }
 
 void BotResetChatAI(void) {
-    for (bot_replychat_s *rchat = replychats; rchat; rchat = rchat->next)
+    for (bot_replychat_s *rchat = BotChatFiles().replychats; rchat; rchat = rchat->next)
         for (bot_chatline_s *m = rchat->firstchatmessage; m; m = m->next) m->time = 0;
 }
 

@@ -121,11 +121,11 @@ TEST_F(ChatTest, LoaderErrors) {
         EXPECT_EQ(BotSetupChatAI(), 0);
         EXPECT_TRUE(pcfix::prints.contains(c.message));
         if (!strcmp(c.var, "synfile")) {
-            EXPECT_EQ(synonyms, nullptr);
+            EXPECT_EQ(BotChatFiles().synonyms, nullptr);
         } else if (!strcmp(c.var, "matchfile")) {
-            EXPECT_EQ(matchtemplates, nullptr);
+            EXPECT_EQ(BotChatFiles().matchtemplates, nullptr);
         } else if (!strcmp(c.var, "rndfile")) {
-            EXPECT_EQ(randomstrings, nullptr);
+            EXPECT_EQ(BotChatFiles().randomstrings, nullptr);
         }
         BotShutdownChatAI();
     }
@@ -133,19 +133,19 @@ TEST_F(ChatTest, LoaderErrors) {
     pcfix::prints.clear();
     BotSetupChatAI();
     EXPECT_TRUE(pcfix::prints.contains("loaded deep32.c\n"));
-    ASSERT_NE(synonyms, nullptr);
-    EXPECT_EQ(synonyms->context, 0x7fffffffu);
+    ASSERT_NE(BotChatFiles().synonyms, nullptr);
+    EXPECT_EQ(BotChatFiles().synonyms->context, 0x7fffffffu);
 }
 
 TEST_F(ChatTest, StoredEscapesAndLongBotNames) {
     LibVarSet("rchatfile", "rchatlong.c");
     LoadChat();
-    ASSERT_NE(randomstrings, nullptr);
+    ASSERT_NE(BotChatFiles().randomstrings, nullptr);
     // the list "self" comes second in file order
-    EXPECT_STREQ(randomstrings->firstrandomstring->string, "hey \x01v1\x01!");
-    EXPECT_STREQ(randomstrings->next->firstrandomstring->string, "x\x01rself\x01");
-    ASSERT_NE(replychats, nullptr);  // the long key is cut, the file still loads
-    EXPECT_EQ(strlen(replychats->keys->string), 255u);
+    EXPECT_STREQ(BotChatFiles().randomstrings->firstrandomstring->string, "hey \x01v1\x01!");
+    EXPECT_STREQ(BotChatFiles().randomstrings->next->firstrandomstring->string, "x\x01rself\x01");
+    ASSERT_NE(BotChatFiles().replychats, nullptr);  // the long key is cut, the file still loads
+    EXPECT_EQ(strlen(BotChatFiles().replychats->keys->string), 255u);
 }
 
 TEST_F(ChatTest, Matching) {
@@ -380,13 +380,13 @@ TEST_F(ChatTest, DumpsWriteTheDataInFileSyntax) {
     ASSERT_NE(Log_FilePointer(), nullptr);
     const int cs = BotAllocChatState();
     ASSERT_EQ(BotLoadChatFile(cs, (char *)"chat.c", (char *)"Sam"), 0);
-    BotDumpSynonymList(synonyms);
-    BotDumpRandomStringList(randomstrings);
-    BotDumpMatchTemplates(matchtemplates);
-    BotDumpReplyChat(replychats);
+    BotDumpSynonymList(BotChatFiles().synonyms);
+    BotDumpRandomStringList(BotChatFiles().randomstrings);
+    BotDumpMatchTemplates(BotChatFiles().matchtemplates);
+    BotDumpReplyChat(BotChatFiles().replychats);
     BotDumpInitialChat(BotChatStateFromHandle(cs)->chat);
     Log_Shutdown();
-    BotDumpReplyChat(replychats);  // closed: nothing
+    BotDumpReplyChat(BotChatFiles().replychats);  // closed: nothing
     EXPECT_EQ(ReadAndRemove(path),
               "1\n{\n\t[(\"hello\", 1), (\"hi\", 1)]\n}\n"
               "2\n{\n\t[(\"good day\", 1), (\"gday\", 0)]\n}\n"
@@ -407,8 +407,8 @@ TEST_F(ChatTest, DumpsWriteTheDataInFileSyntax) {
 
 TEST_F(ChatTest, ReplyChatKeysPrintAsTheFileWritesThem) {
     LoadChat();
-    ASSERT_NE(replychats, nullptr);
-    BotPrintReplyChatKeys(replychats);
+    ASSERT_NE(BotChatFiles().replychats, nullptr);
+    BotPrintReplyChatKeys(BotChatFiles().replychats);
     ASSERT_EQ(pcfix::prints.size(), 1u);
     EXPECT_EQ(pcfix::prints[0].level, BOTPRINT_MESSAGE);
     EXPECT_EQ(pcfix::prints[0].text, "[&name, \"hey\"] = 2\n{\n");
@@ -440,9 +440,9 @@ TEST_F(ChatTest, TwoPassLoadersTakeOneBlockAndNothingOnFailure) {
         hunkBlocks = 0;
         ASSERT_EQ(BotSetupChatAI(), 0);
         EXPECT_EQ(hunkBlocks, c.blocks);
-        EXPECT_EQ(synonyms != nullptr, c.blocks == 3);
-        ASSERT_NE(randomstrings, nullptr);
-        EXPECT_STREQ(randomstrings->next->firstrandomstring->string, "x\x01rself\x01");
+        EXPECT_EQ(BotChatFiles().synonyms != nullptr, c.blocks == 3);
+        ASSERT_NE(BotChatFiles().randomstrings, nullptr);
+        EXPECT_STREQ(BotChatFiles().randomstrings->next->firstrandomstring->string, "x\x01rself\x01");
         BotShutdownChatAI();
     }
     botimport.HunkAlloc = pcfix::HunkAlloc;
