@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             BotChooseLTGItem(gs, origin, inventory, 0);
             BotChooseNBGItem(gs, origin, inventory, 0, nullptr, 1000);
             bot_goal_s goal = {};
-            for (int i = 0; i < itemconfig->itemdefcount; i++) {
-                char *name = itemconfig->iteminfo[i].name;
+            for (int i = 0; i < GoalItems().itemconfig->itemdefcount; i++) {
+                char *name = GoalItems().itemconfig->iteminfo[i].name;
                 for (int n = BotGetLevelItemGoal(-1, name, &goal); n >= 0; n = BotGetLevelItemGoal(n, name, &goal)) {
                 }
             }

@@ -43,7 +43,7 @@ static bot_goalstate_s *BotGoalStateFromHandle(int handle) {
 }
 
 static levelitem_s *LevelItemWithNumber(int number) {
-    levelitem_s *li = levelitems;
+    levelitem_s *li = GoalItems().levelitems;
     while (li && li->number != number) li = li->next;
     return li;
 }
@@ -55,15 +55,15 @@ static float RespawnAvoidTime(const iteminfo_s *ii) {
 }
 
 void BotGoalName(int number, char *name, int size) {
-    if (size < 1 || !itemconfig) return;
+    if (size < 1 || !GoalItems().itemconfig) return;
     const levelitem_s *li = LevelItemWithNumber(number);
-    K_strncpyz(name, li ? itemconfig->iteminfo[li->iteminfo].name : "", size);
+    K_strncpyz(name, li ? GoalItems().itemconfig->iteminfo[li->iteminfo].name : "", size);
 }
 
 // ---- avoid goals -------------------------------------------------------------
 
 static void BotAddToAvoidGoals(bot_goalstate_s *gs, int number, float avoidtime) {
-    const float now = goal_aas.Time();
+    const float now = GoalItems().aas.Time();
     for (int i = 0; i < MAX_AVOIDGOALS; i++) {
         if (gs->avoidgoals[i] == number) {
             gs->avoidgoaltimes[i] = now + avoidtime;
@@ -89,7 +89,7 @@ void BotResetAvoidGoals(int goalstate) {
 void BotDumpAvoidGoals(int goalstate) {
     bot_goalstate_s *gs = BotGoalStateFromHandle(goalstate);
     if (!gs) return;
-    const float now = goal_aas.Time();
+    const float now = GoalItems().aas.Time();
     for (int i = 0; i < MAX_AVOIDGOALS; i++) {
         if (gs->avoidgoaltimes[i] < now) continue;
         char name[GOAL_NAME_SIZE] = "";
@@ -101,7 +101,7 @@ void BotDumpAvoidGoals(int goalstate) {
 void BotRemoveFromAvoidGoals(int goalstate, int number) {
     bot_goalstate_s *gs = BotGoalStateFromHandle(goalstate);
     if (!gs) return;
-    const float now = goal_aas.Time();
+    const float now = GoalItems().aas.Time();
     for (int i = 0; i < MAX_AVOIDGOALS; i++) {
         if (gs->avoidgoals[i] == number && gs->avoidgoaltimes[i] >= now) {
             gs->avoidgoaltimes[i] = 0;
@@ -113,7 +113,7 @@ void BotRemoveFromAvoidGoals(int goalstate, int number) {
 float BotAvoidGoalTime(int goalstate, int number) {
     bot_goalstate_s *gs = BotGoalStateFromHandle(goalstate);
     if (!gs) return 0;
-    const float now = goal_aas.Time();
+    const float now = GoalItems().aas.Time();
     for (int i = 0; i < MAX_AVOIDGOALS; i++) {
         if (gs->avoidgoals[i] == number && gs->avoidgoaltimes[i] >= now) return gs->avoidgoaltimes[i] - now;
     }
@@ -124,10 +124,10 @@ void BotSetAvoidGoalTime(int goalstate, int number, float avoidtime) {
     bot_goalstate_s *gs = BotGoalStateFromHandle(goalstate);
     if (!gs) return;
     if (avoidtime < 0) {
-        if (!itemconfig) return;
+        if (!GoalItems().itemconfig) return;
         const levelitem_s *li = LevelItemWithNumber(number);
         if (!li) return;
-        avoidtime = RespawnAvoidTime(&itemconfig->iteminfo[li->iteminfo]);
+        avoidtime = RespawnAvoidTime(&GoalItems().itemconfig->iteminfo[li->iteminfo]);
     }
     BotAddToAvoidGoals(gs, number, avoidtime);
 }
@@ -202,8 +202,8 @@ void BotResetGoalState(int goalstate) {
 // The area the choice routes from: the bot's own when it has reachabilities
 // (remembered), else the last such area; 0 when there is none.
 static int ChoiceStartArea(bot_goalstate_s *gs, float *origin) {
-    const int areanum = goal_aas.ReachabilityArea(origin, gs->client);
-    if (areanum && goal_aas.AreaReachability(areanum)) gs->lastroutedarea = areanum;
+    const int areanum = GoalItems().aas.ReachabilityArea(origin, gs->client);
+    if (areanum && GoalItems().aas.AreaReachability(areanum)) gs->lastroutedarea = areanum;
     return gs->lastroutedarea;
 }
 
@@ -217,10 +217,10 @@ static int ItemCandidate(const levelitem_s *li) {
 // The undecided weight of an item for this inventory, dropped and roam
 // adjustments included; 0 or less when it is not wanted.
 static float ItemWeight(bot_goalstate_s *gs, const levelitem_s *li, int *inventory) {
-    const int weightnum = gs->itemweightindex[itemconfig->iteminfo[li->iteminfo].number];
+    const int weightnum = gs->itemweightindex[GoalItems().itemconfig->iteminfo[li->iteminfo].number];
     if (weightnum < 0) return 0;
     float weight = FuzzyWeightUndecided(inventory, gs->itemweights, weightnum);
-    if (li->timeout && droppedweight) weight += droppedweight->value;
+    if (li->timeout && GoalItems().droppedweight) weight += GoalItems().droppedweight->value;
     if (li->flags & ITEMFLAG_ROAM) weight *= li->weight;
     return weight;
 }
@@ -233,7 +233,7 @@ static int AvoidedOnArrival(int goalstate, const levelitem_s *li, int t) {
 // Pushes the goal of the chosen item and avoids the item for a while; 0 when
 // the stack is full (nothing is pushed nor avoided).
 static int TakeItemGoal(bot_goalstate_s *gs, const levelitem_s *li) {
-    const iteminfo_s *ii = &itemconfig->iteminfo[li->iteminfo];
+    const iteminfo_s *ii = &GoalItems().itemconfig->iteminfo[li->iteminfo];
     bot_goal_s goal;
     memset(&goal, 0, sizeof(goal));
     VectorCopy(li->goalpoint, goal.origin);
@@ -261,15 +261,15 @@ static int ChooseItem(int goalstate, float *origin, int *inventory, int travelfl
     const int areanum = ChoiceStartArea(gs, origin);
     if (!areanum) return 0;
     int ltg_time = NO_LTG_TRAVELTIME;
-    if (nearby && ltg) ltg_time = goal_aas.AreaTravelTimeToGoalArea(areanum, origin, ltg->areanum, travelflags);
-    if (!itemconfig || !levelitems || !gs->itemweightindex) return 0;
+    if (nearby && ltg) ltg_time = GoalItems().aas.AreaTravelTimeToGoalArea(areanum, origin, ltg->areanum, travelflags);
+    if (!GoalItems().itemconfig || !GoalItems().levelitems || !gs->itemweightindex) return 0;
     float bestweight = 0;
     const levelitem_s *best = nullptr;
-    for (const levelitem_s *li = levelitems; li; li = li->next) {
+    for (const levelitem_s *li = GoalItems().levelitems; li; li = li->next) {
         if (!ItemCandidate(li)) continue;
         const float weight = ItemWeight(gs, li, inventory);
         if (weight <= 0) continue;
-        const int t = goal_aas.AreaTravelTimeToGoalArea(areanum, origin, li->goalarea, travelflags);
+        const int t = GoalItems().aas.AreaTravelTimeToGoalArea(areanum, origin, li->goalarea, travelflags);
         if (t <= 0) continue;
         if (nearby && !(maxtime > t)) continue;
         if (AvoidedOnArrival(goalstate, li, t)) continue;
@@ -278,7 +278,8 @@ static int ChooseItem(int goalstate, float *origin, int *inventory, int travelfl
         if (nearby && ltg && !li->timeout) {
             vec3_t point;
             VectorCopy(li->goalpoint, point);
-            if (goal_aas.AreaTravelTimeToGoalArea(li->goalarea, point, ltg->areanum, travelflags) > ltg_time) continue;
+            if (GoalItems().aas.AreaTravelTimeToGoalArea(li->goalarea, point, ltg->areanum, travelflags) > ltg_time)
+                continue;
         }
         bestweight = value;
         best = li;
@@ -300,7 +301,7 @@ int BotChooseNBGItem(int goalstate, float *origin, int *inventory, int travelfla
 
 int BotTouchingGoal(float *origin, bot_goal_s *goal) {
     vec3_t boxmins, boxmaxs;
-    goal_aas.PresenceTypeBoundingBox(PRESENCE_NORMAL, boxmins, boxmaxs);
+    GoalItems().aas.PresenceTypeBoundingBox(PRESENCE_NORMAL, boxmins, boxmaxs);
     for (int i = 0; i < 3; i++) {
         const float lo = goal->origin[i] + goal->mins[i] - boxmaxs[i];
         const float hi = goal->origin[i] + goal->maxs[i] - boxmins[i];
@@ -313,16 +314,16 @@ int BotItemGoalInVisButNotVisible(int viewer, float *eye, float *, bot_goal_s *g
     if (!(goal->flags & GOALFLAG_ITEM)) return 0;
     vec3_t middle, nobox = {0, 0, 0};
     for (int i = 0; i < 3; i++) middle[i] = goal->origin[i] + (goal->mins[i] + goal->maxs[i]) / 2;
-    const bsp_trace_s trace = goal_aas.Trace(eye, nobox, nobox, middle, viewer, CONTENTFLAG_SOLID);
+    const bsp_trace_s trace = GoalItems().aas.Trace(eye, nobox, nobox, middle, viewer, CONTENTFLAG_SOLID);
     if (trace.fraction < 1 || goal->entitynum <= 0) return 0;
     aas_entityinfo_s info;
-    goal_aas.EntityInfo(goal->entitynum, &info);
-    return info.ltime < (double)goal_aas.Time() - ITEM_UPDATE_AGE;
+    GoalItems().aas.EntityInfo(goal->entitynum, &info);
+    return info.ltime < (double)GoalItems().aas.Time() - ITEM_UPDATE_AGE;
 }
 
 int BotGetLevelItemGoal(int index, char *name, bot_goal_s *goal) {
-    if (!itemconfig) return -1;
-    levelitem_s *li = levelitems;
+    if (!GoalItems().itemconfig) return -1;
+    levelitem_s *li = GoalItems().levelitems;
     if (index >= 0) {
         li = LevelItemWithNumber(index);
         if (!li) return -1;
@@ -330,7 +331,7 @@ int BotGetLevelItemGoal(int index, char *name, bot_goal_s *goal) {
     }
     for (; li; li = li->next) {
         if (!ItemAllowedInGameType(li) || (li->flags & ITEMFLAG_NOTBOT)) continue;
-        const iteminfo_s *ii = &itemconfig->iteminfo[li->iteminfo];
+        const iteminfo_s *ii = &GoalItems().itemconfig->iteminfo[li->iteminfo];
         if (K_stricmp(name, ii->name)) continue;
         goal->areanum = li->goalarea;
         VectorCopy(li->goalpoint, goal->origin);
@@ -355,7 +356,7 @@ static void SpotGoal(const vec3_t origin, int areanum, bot_goal_s *goal) {
 }
 
 int BotGetMapLocationGoal(char *name, bot_goal_s *goal) {
-    for (const maplocation_s *ml = maplocations; ml; ml = ml->next) {
+    for (const maplocation_s *ml = GoalItems().maplocations; ml; ml = ml->next) {
         if (!K_stricmp(ml->name, name)) {
             SpotGoal(ml->origin, ml->areanum, goal);
             return 1;
@@ -367,7 +368,7 @@ int BotGetMapLocationGoal(char *name, bot_goal_s *goal) {
 int BotGetNextCampSpotGoal(int num, bot_goal_s *goal) {
     if (num < 0) num = 0;
     int i = num;
-    for (const campspot_s *cs = campspots; cs; cs = cs->next) {
+    for (const campspot_s *cs = GoalItems().campspots; cs; cs = cs->next) {
         if (--i < 0) {
             SpotGoal(cs->origin, cs->areanum, goal);
             return num + 1;
@@ -394,8 +395,8 @@ int BotLoadItemWeights(int goalstate, char *filename) {
         botimport.Print(BOTPRINT_FATAL, "couldn't load weights\n");
         return BOTLIBERR_CANNOTLOADITEMWEIGHTS;
     }
-    if (!itemconfig) return BOTLIBERR_CANNOTLOADITEMWEIGHTS;
-    gs->itemweightindex = ItemWeightIndex(gs->itemweights, itemconfig);
+    if (!GoalItems().itemconfig) return BOTLIBERR_CANNOTLOADITEMWEIGHTS;
+    gs->itemweightindex = ItemWeightIndex(gs->itemweights, GoalItems().itemconfig);
     return BOTLIBERR_NOERROR;
 }
 
@@ -456,21 +457,21 @@ static void BotFreeAllGoalStates(void) {
 // ---- set-up and shutdown ----------------------------------------------------------
 
 int BotSetupGoalAI(void) {
-    g_gametype = (int)LibVarValue("g_gametype", "0");
+    GoalItems().gametype = (int)LibVarValue("g_gametype", "0");
     const char *filename = LibVarString("itemconfig", "items.c");
-    itemconfig = LoadItemConfig(filename);
-    if (!itemconfig) {
+    GoalItems().itemconfig = LoadItemConfig(filename);
+    if (!GoalItems().itemconfig) {
         botimport.Print(BOTPRINT_FATAL, "couldn't load item config\n");
         return BOTLIBERR_CANNOTLOADITEMCONFIG;
     }
-    droppedweight = LibVar("droppedweight", "1000");
+    GoalItems().droppedweight = LibVar("droppedweight", "1000");
     return BOTLIBERR_NOERROR;
 }
 
 void BotShutdownGoalAI(void) {
-    itemconfig = nullptr;  // a hunk block: it goes with the hunk
+    GoalItems().itemconfig = nullptr;  // a hunk block: it goes with the hunk
     FreeLevelItemHeap();
     BotFreeInfoEntities();
     BotFreeAllGoalStates();
-    droppedweight = nullptr;
+    GoalItems().droppedweight = nullptr;
 }

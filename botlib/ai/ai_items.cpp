@@ -16,7 +16,7 @@ static int GoalAreaJumpPad(int areanum) {
     return areanum > 0 && areanum < AAS_NumAreas() && AAS_AreaJumpPad(areanum);
 }
 
-goalAreaServices_s goal_aas = {
+static goalItems_s items = {{
     AAS_Loaded,
     AAS_Time,
     AAS_PointAreaNum,
@@ -34,15 +34,9 @@ goalAreaServices_s goal_aas = {
     AAS_EntityInfo,
     AAS_EntityModelindex,
     AAS_PresenceTypeBoundingBox,
-};
+}, nullptr, nullptr, 0, nullptr, nullptr, 0, nullptr};
 
-itemconfig_s *itemconfig;
-levelitem_s *levelitems;
-int numlevelitems;
-maplocation_s *maplocations;
-campspot_s *campspots;
-int g_gametype;
-libvar_s *droppedweight;
+goalItems_s &GoalItems(void) { return items; }
 
 static levelitem_s *levelitemheap;
 static levelitem_s *freelevelitems;
@@ -145,8 +139,8 @@ int *ItemWeightIndex(weightconfig_s *iwc, itemconfig_s *ic) {
 // ---- the level item heap and list ----------------------------------------------
 
 int ItemAllowedInGameType(const levelitem_s *li) {
-    if (g_gametype == 5) return !(li->flags & ITEMFLAG_NOTSINGLE);
-    if (g_gametype > 5) return !(li->flags & ITEMFLAG_NOTTEAM);
+    if (items.gametype == 5) return !(li->flags & ITEMFLAG_NOTSINGLE);
+    if (items.gametype > 5) return !(li->flags & ITEMFLAG_NOTTEAM);
     return !(li->flags & ITEMFLAG_NOTFREE);
 }
 
@@ -154,8 +148,8 @@ void FreeLevelItemHeap(void) {
     if (levelitemheap) FreeMemory(levelitemheap);
     levelitemheap = nullptr;
     freelevelitems = nullptr;
-    levelitems = nullptr;
-    numlevelitems = 0;
+    items.levelitems = nullptr;
+    items.numlevelitems = 0;
 }
 
 void InitLevelItemHeap(void) {
@@ -186,31 +180,31 @@ void FreeLevelItem(levelitem_s *li) {
 }
 
 void AddLevelItemToList(levelitem_s *li) {
-    if (levelitems) levelitems->prev = li;
+    if (items.levelitems) items.levelitems->prev = li;
     li->prev = nullptr;
-    li->next = levelitems;
-    levelitems = li;
+    li->next = items.levelitems;
+    items.levelitems = li;
 }
 
 void RemoveLevelItemFromList(levelitem_s *li) {
     if (li->prev) li->prev->next = li->next;
-    else levelitems = li->next;
+    else items.levelitems = li->next;
     if (li->next) li->next->prev = li->prev;
 }
 
 // ---- map locations and camp spots ----------------------------------------------
 
 void BotFreeInfoEntities(void) {
-    for (maplocation_s *ml = maplocations, *next; ml; ml = next) {
+    for (maplocation_s *ml = items.maplocations, *next; ml; ml = next) {
         next = ml->next;
         FreeMemory(ml);
     }
-    maplocations = nullptr;
-    for (campspot_s *cs = campspots, *next; cs; cs = next) {
+    items.maplocations = nullptr;
+    for (campspot_s *cs = items.campspots, *next; cs; cs = next) {
         next = cs->next;
         FreeMemory(cs);
     }
-    campspots = nullptr;
+    items.campspots = nullptr;
 }
 
 void BotInitInfoEntities(void) {
@@ -224,9 +218,9 @@ void BotInitInfoEntities(void) {
             if (!ml) continue;
             AAS_VectorForBSPEpairKey(ent, (char *)"origin", ml->origin);
             AAS_ValueForBSPEpairKey(ent, (char *)"message", ml->name, sizeof(ml->name));
-            ml->areanum = goal_aas.PointAreaNum(ml->origin);
-            ml->next = maplocations;
-            maplocations = ml;
+            ml->areanum = items.aas.PointAreaNum(ml->origin);
+            ml->next = items.maplocations;
+            items.maplocations = ml;
             numlocations++;
         } else if (!strcmp(classname, "info_camp")) {
             campspot_s *cs = (campspot_s *)GetClearedMemory(sizeof(campspot_s));
@@ -237,15 +231,15 @@ void BotInitInfoEntities(void) {
             AAS_FloatForBSPEpairKey(ent, (char *)"weight", &cs->weight);
             AAS_FloatForBSPEpairKey(ent, (char *)"wait", &cs->wait);
             AAS_FloatForBSPEpairKey(ent, (char *)"random", &cs->random);
-            cs->areanum = goal_aas.PointAreaNum(cs->origin);
+            cs->areanum = items.aas.PointAreaNum(cs->origin);
             if (!cs->areanum) {
                 botimport.Print(BOTPRINT_MESSAGE, "camp spot at %1.1f %1.1f %1.1f in solid\n", cs->origin[0],
                                 cs->origin[1], cs->origin[2]);
                 FreeMemory(cs);
                 continue;
             }
-            cs->next = campspots;
-            campspots = cs;
+            cs->next = items.campspots;
+            items.campspots = cs;
             numcampspots++;
         }
     }
@@ -260,9 +254,10 @@ void BotInitInfoEntities(void) {
 void BotInitLevelItems(void) {
     BotInitInfoEntities();
     InitLevelItemHeap();
-    if (!itemconfig || !goal_aas.Loaded()) return;
-    for (int i = 0; i < itemconfig->itemdefcount; i++) {
-        if (!itemconfig->iteminfo[i].modelindex) Log_Write("item %s has modelindex 0", itemconfig->iteminfo[i].classname);
+    if (!items.itemconfig || !items.aas.Loaded()) return;
+    for (int i = 0; i < items.itemconfig->itemdefcount; i++) {
+        const iteminfo_s &ii = items.itemconfig->iteminfo[i];
+        if (!ii.modelindex) Log_Write("item %s has modelindex 0", ii.classname);
     }
     char classname[128];
     for (int ent = AAS_NextBSPEntity(0); ent; ent = AAS_NextBSPEntity(ent)) {
@@ -270,12 +265,12 @@ void BotInitLevelItems(void) {
         int spawnflags = 0;
         AAS_IntForBSPEpairKey(ent, (char *)"spawnflags", &spawnflags);
         int i = 0;
-        while (i < itemconfig->itemdefcount && strcmp(classname, itemconfig->iteminfo[i].classname)) i++;
-        if (i >= itemconfig->itemdefcount) {
+        while (i < items.itemconfig->itemdefcount && strcmp(classname, items.itemconfig->iteminfo[i].classname)) i++;
+        if (i >= items.itemconfig->itemdefcount) {
             Log_Write("entity %s unknown item\r\n", classname);
             continue;
         }
-        iteminfo_s *ii = &itemconfig->iteminfo[i];
+        iteminfo_s *ii = &items.itemconfig->iteminfo[i];
         vec3_t origin;
         if (!AAS_VectorForBSPEpairKey(ent, (char *)"origin", origin)) {
             botimport.Print(BOTPRINT_ERROR, "item %s without origin\n", classname);
@@ -283,19 +278,19 @@ void BotInitLevelItems(void) {
         }
         int goalareanum = 0;
         // A hanging item with nothing below may be reached from a jump pad.
-        if ((spawnflags & SPAWNFLAG_HANGING) && !(goal_aas.PointContents(origin) & CONTENTFLAG_WATER)) {
+        if ((spawnflags & SPAWNFLAG_HANGING) && !(items.aas.PointContents(origin) & CONTENTFLAG_WATER)) {
             vec3_t end = {origin[0], origin[1], origin[2] - 32};
             const bsp_trace_s trace =
-                goal_aas.Trace(origin, ii->mins, ii->maxs, end, -1, CONTENTFLAG_SOLID | CONTENTFLAG_PLAYERCLIP);
+                items.aas.Trace(origin, ii->mins, ii->maxs, end, -1, CONTENTFLAG_SOLID | CONTENTFLAG_PLAYERCLIP);
             if (trace.fraction >= 1) {
-                goalareanum = goal_aas.BestReachableFromJumpPadArea(origin, ii->mins, ii->maxs);
+                goalareanum = items.aas.BestReachableFromJumpPadArea(origin, ii->mins, ii->maxs);
                 Log_Write("item %s reachable from jumppad area %d\r\n", ii->classname, goalareanum);
                 if (!goalareanum) continue;
             }
         }
         levelitem_s *li = AllocLevelItem();
         if (!li) return;
-        li->number = ++numlevelitems;
+        li->number = ++items.numlevelitems;
         int value;
         static const struct {
             const char *key;
@@ -311,7 +306,7 @@ void BotInitLevelItems(void) {
             li->flags |= ITEMFLAG_ROAM;
             AAS_FloatForBSPEpairKey(ent, (char *)"weight", &li->weight);
         }
-        if (!(spawnflags & SPAWNFLAG_HANGING) && !goal_aas.DropToFloor(origin, ii->mins, ii->maxs)) {
+        if (!(spawnflags & SPAWNFLAG_HANGING) && !items.aas.DropToFloor(origin, ii->mins, ii->maxs)) {
             botimport.Print(BOTPRINT_MESSAGE, "%s in solid at (%1.1f %1.1f %1.1f)\n", classname, origin[0], origin[1],
                             origin[2]);
         }
@@ -321,7 +316,7 @@ void BotInitLevelItems(void) {
             li->goalarea = goalareanum;
             VectorCopy(origin, li->goalpoint);
         } else {
-            li->goalarea = goal_aas.BestReachableArea(origin, ii->mins, ii->maxs, li->goalpoint);
+            li->goalarea = items.aas.BestReachableArea(origin, ii->mins, ii->maxs, li->goalpoint);
             if (!li->goalarea) {
                 botimport.Print(BOTPRINT_MESSAGE, "%s not reachable for bots at (%1.1f %1.1f %1.1f)\n", classname,
                                 origin[0], origin[1], origin[2]);
@@ -329,7 +324,7 @@ void BotInitLevelItems(void) {
         }
         AddLevelItemToList(li);
     }
-    botimport.Print(BOTPRINT_MESSAGE, "found %d level items\n", numlevelitems);
+    botimport.Print(BOTPRINT_MESSAGE, "found %d level items\n", items.numlevelitems);
 }
 
 // ---- keeping level items in step with the game's entities ------------------------
@@ -345,45 +340,45 @@ static int NearItem(const levelitem_s *li, const vec3_t origin) {
 // The item takes the entity's origin and, when that moved, a new goal area.
 static void FollowEntity(levelitem_s *li, const aas_entityinfo_s &info) {
     if (VectorCompare(li->origin, info.origin)) return;
-    iteminfo_s *ii = &itemconfig->iteminfo[li->iteminfo];
+    iteminfo_s *ii = &items.itemconfig->iteminfo[li->iteminfo];
     VectorCopy(info.origin, li->origin);
-    li->goalarea = goal_aas.BestReachableArea(li->origin, ii->mins, ii->maxs, li->goalpoint);
+    li->goalarea = items.aas.BestReachableArea(li->origin, ii->mins, ii->maxs, li->goalpoint);
 }
 
 void BotFindEntityForLevelItem(levelitem_s *li) {
-    if (!itemconfig) return;
-    const int modelindex = itemconfig->iteminfo[li->iteminfo].modelindex;
-    for (int ent = goal_aas.NextEntity(0); ent; ent = goal_aas.NextEntity(ent)) {
-        const int entmodel = goal_aas.EntityModelindex(ent);
+    if (!items.itemconfig) return;
+    const int modelindex = items.itemconfig->iteminfo[li->iteminfo].modelindex;
+    for (int ent = items.aas.NextEntity(0); ent; ent = items.aas.NextEntity(ent)) {
+        const int entmodel = items.aas.EntityModelindex(ent);
         if (!entmodel || entmodel != modelindex) continue;
         aas_entityinfo_s info;
-        goal_aas.EntityInfo(ent, &info);
+        items.aas.EntityInfo(ent, &info);
         if (info.valid && AtRest(info) && NearItem(li, info.origin)) li->entitynum = ent;
     }
 }
 
 void BotUpdateEntityItems(void) {
-    const float now = goal_aas.Time();
-    for (levelitem_s *li = levelitems, *next; li; li = next) {
+    const float now = items.aas.Time();
+    for (levelitem_s *li = items.levelitems, *next; li; li = next) {
         next = li->next;
         if (li->timeout && li->timeout < now) {
             RemoveLevelItemFromList(li);
             FreeLevelItem(li);
         }
     }
-    if (!itemconfig) return;
-    for (int ent = goal_aas.NextEntity(0); ent; ent = goal_aas.NextEntity(ent)) {
+    if (!items.itemconfig) return;
+    for (int ent = items.aas.NextEntity(0); ent; ent = items.aas.NextEntity(ent)) {
         // The type first: it answers 0, silently, until the world is initialised.
-        if (goal_aas.EntityType(ent) != ET_ITEM) continue;
+        if (items.aas.EntityType(ent) != ET_ITEM) continue;
         aas_entityinfo_s info;
-        goal_aas.EntityInfo(ent, &info);
-        const int modelindex = goal_aas.EntityModelindex(ent);
+        items.aas.EntityInfo(ent, &info);
+        const int modelindex = items.aas.EntityModelindex(ent);
         if (!modelindex || !AtRest(info)) continue;
         // An item this entity already carries.
-        levelitem_s *li = levelitems;
+        levelitem_s *li = items.levelitems;
         while (li && li->entitynum != ent) li = li->next;
         if (li) {
-            if (itemconfig->iteminfo[li->iteminfo].modelindex == modelindex) {
+            if (items.itemconfig->iteminfo[li->iteminfo].modelindex == modelindex) {
                 FollowEntity(li, info);
                 continue;
             }
@@ -391,9 +386,10 @@ void BotUpdateEntityItems(void) {
             FreeLevelItem(li);
         }
         // A map item not yet linked.
-        for (li = levelitems; li; li = li->next) {
+        for (li = items.levelitems; li; li = li->next) {
             if (li->entitynum || !ItemAllowedInGameType(li)) continue;
-            if (itemconfig->iteminfo[li->iteminfo].modelindex != modelindex || !NearItem(li, info.origin)) continue;
+            if (items.itemconfig->iteminfo[li->iteminfo].modelindex != modelindex) continue;
+            if (!NearItem(li, info.origin)) continue;
             li->entitynum = ent;
             FollowEntity(li, info);
             break;
@@ -401,17 +397,17 @@ void BotUpdateEntityItems(void) {
         if (li) continue;
         // A dropped item.
         int i = 0;
-        while (i < itemconfig->itemdefcount && itemconfig->iteminfo[i].modelindex != modelindex) i++;
-        if (i >= itemconfig->itemdefcount) continue;
+        while (i < items.itemconfig->itemdefcount && items.itemconfig->iteminfo[i].modelindex != modelindex) i++;
+        if (i >= items.itemconfig->itemdefcount) continue;
         li = AllocLevelItem();
         if (!li) continue;
-        iteminfo_s *ii = &itemconfig->iteminfo[i];
+        iteminfo_s *ii = &items.itemconfig->iteminfo[i];
         li->iteminfo = i;
         li->entitynum = ent;
-        li->number = numlevelitems + ent;
+        li->number = items.numlevelitems + ent;
         VectorCopy(info.origin, li->origin);
-        li->goalarea = goal_aas.BestReachableArea(li->origin, ii->mins, ii->maxs, li->goalpoint);
-        if (goal_aas.AreaJumpPad(li->goalarea)) {
+        li->goalarea = items.aas.BestReachableArea(li->origin, ii->mins, ii->maxs, li->goalpoint);
+        if (items.aas.AreaJumpPad(li->goalarea)) {
             FreeLevelItem(li);  // items lying on jump pads are never goals
             continue;
         }

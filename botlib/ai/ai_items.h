@@ -32,8 +32,6 @@ struct goalAreaServices_s {
     int (*EntityModelindex)(int entnum);
     void (*PresenceTypeBoundingBox)(int presencetype, float *mins, float *maxs);
 };
-// Filled with the library's own operations.
-extern goalAreaServices_s goal_aas;
 
 // ---- item configuration ----------------------------------------------------
 
@@ -95,13 +93,21 @@ struct campspot_s {
     campspot_s *next;
 };
 
-extern itemconfig_s *itemconfig;  // null until set-up loaded it
-extern levelitem_s *levelitems;   // newest first
-extern int numlevelitems;         // items the map placed
-extern maplocation_s *maplocations;
-extern campspot_s *campspots;
-extern int g_gametype;
-extern libvar_s *droppedweight;
+// ---- the goal code's item state ----------------------------------------------
+
+// What the items and the goal states share, one record for the library:
+// ai_items.cpp owns it, the goal set-up fills in the configuration.
+struct goalItems_s {
+    goalAreaServices_s aas;        // the library's own operations unless a test stands in others
+    itemconfig_s *itemconfig;      // null until set-up loaded it (a hunk block)
+    levelitem_s *levelitems;       // newest first
+    int numlevelitems;             // items the map placed
+    maplocation_s *maplocations;   // newest first
+    campspot_s *campspots;         // newest first
+    int gametype;                  // "g_gametype" truncated to an integer at set-up
+    libvar_s *droppedweight;       // "droppedweight"; null outside set-up
+};
+goalItems_s &GoalItems(void);
 
 // 1 when the item may be a goal in the current game type (ITEMFLAG_NOTBOT is
 // the caller's to test).

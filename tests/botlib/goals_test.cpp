@@ -57,15 +57,15 @@ protected:
     void SetUp() override {
         PcTest::SetUp();
         for (const auto &f : corvane_test::BotAiSamples()) pcfix::files["botfiles/" + f.name] = f.text;
-        saved = goal_aas;
+        saved = GoalItems().aas;
         script = Script();
-        goal_aas.Time = Time;
-        goal_aas.ReachabilityArea = ReachabilityArea;
-        goal_aas.AreaReachability = AreaReachability;
-        goal_aas.AreaTravelTimeToGoalArea = TravelTime;
-        goal_aas.Trace = Trace;
-        goal_aas.EntityInfo = EntityInfo;
-        goal_aas.PresenceTypeBoundingBox = Box;
+        GoalItems().aas.Time = Time;
+        GoalItems().aas.ReachabilityArea = ReachabilityArea;
+        GoalItems().aas.AreaReachability = AreaReachability;
+        GoalItems().aas.AreaTravelTimeToGoalArea = TravelTime;
+        GoalItems().aas.Trace = Trace;
+        GoalItems().aas.EntityInfo = EntityInfo;
+        GoalItems().aas.PresenceTypeBoundingBox = Box;
         ASSERT_EQ(BotSetupGoalAI(), 0) << pcfix::prints.joined("|");
         InitLevelItemHeap();
         pcfix::prints.clear();
@@ -74,13 +74,13 @@ protected:
         BotShutdownGoalAI();
         BotShutdownWeights();
         LibVarDeAllocAll();
-        goal_aas = saved;
+        GoalItems().aas = saved;
         PcTest::TearDown();
     }
     // A map item (numbered on) or, with a time-out, a dropped one.
     levelitem_s *item(int info, int goalarea, int entitynum = 1, int flags = 0, float timeout = 0) {
         levelitem_s *li = AllocLevelItem();
-        li->number = timeout ? 100 + entitynum : ++numlevelitems;
+        li->number = timeout ? 100 + entitynum : ++GoalItems().numlevelitems;
         li->iteminfo = info;
         li->goalarea = goalarea;
         VectorSet(li->goalpoint, (float)goalarea, 0, 0);
@@ -383,7 +383,7 @@ TEST_F(Goals, GameTypeFilter) {
                  {5, ITEMFLAG_NOTSINGLE, 0}, {5, ITEMFLAG_NOTFREE, 1},  {5, ITEMFLAG_NOTTEAM, 1},
                  {6, ITEMFLAG_NOTTEAM, 0},   {6, ITEMFLAG_NOTSINGLE, 1}, {0, ITEMFLAG_NOTBOT, 1}};
     for (const auto &c : cases) {
-        g_gametype = c.gametype;
+        GoalItems().gametype = c.gametype;
         levelitem_s li = {};
         li.flags = c.flags;
         EXPECT_EQ(ItemAllowedInGameType(&li), c.allowed) << c.gametype << " " << c.flags;
@@ -392,7 +392,7 @@ TEST_F(Goals, GameTypeFilter) {
     BotShutdownGoalAI();
     LibVarSet("g_gametype", "6.7");
     ASSERT_EQ(BotSetupGoalAI(), 0);
-    EXPECT_EQ(g_gametype, 6);
+    EXPECT_EQ(GoalItems().gametype, 6);
 }
 
 TEST_F(Goals, ItemWeightsLoadReplaceAndFuzzyLogic) {

@@ -42,7 +42,7 @@ protected:
     }
     static std::map<int, levelitem_s *> byNumber() {
         std::map<int, levelitem_s *> items;
-        for (levelitem_s *li = levelitems; li; li = li->next) items[li->number] = li;
+        for (levelitem_s *li = GoalItems().levelitems; li; li = li->next) items[li->number] = li;
         return items;
     }
     // One frame: the library's start of frame, the entities, the items' update.
@@ -80,10 +80,10 @@ TEST_F(Items, MapInitialisationNumbersFlagsAndReports) {
     EXPECT_NE(out.find("3:item item_health without origin\n"), std::string::npos) << out;
     EXPECT_NE(out.find("1:item_quad in solid at (384.0 20.0 64.0)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("1:item_quad not reachable for bots at (384.0 20.0 64.0)\n"), std::string::npos) << out;
-    EXPECT_EQ(numlevelitems, 6);
+    EXPECT_EQ(GoalItems().numlevelitems, 6);
     std::map<int, levelitem_s *> items = byNumber();
     ASSERT_EQ(items.size(), 6u);
-    EXPECT_EQ(levelitems->number, 6);  // newest first
+    EXPECT_EQ(GoalItems().levelitems->number, 6);  // newest first
     struct {
         int number;
         const char *classname;
@@ -96,7 +96,7 @@ TEST_F(Items, MapInitialisationNumbersFlagsAndReports) {
                 {6, "weapon_a", 0}};
     for (const auto &w : want) {
         const levelitem_s *li = items[w.number];
-        EXPECT_STREQ(itemconfig->iteminfo[li->iteminfo].classname, w.classname) << w.number;
+        EXPECT_STREQ(GoalItems().itemconfig->iteminfo[li->iteminfo].classname, w.classname) << w.number;
         EXPECT_EQ(li->flags, w.flags) << w.number;
         EXPECT_EQ(li->goalarea != 0, w.number != 5) << w.number;  // the one in solid is kept with area 0
         EXPECT_EQ(li->entitynum, 0);
@@ -132,7 +132,7 @@ TEST_F(Items, RunningOutOfLevelItems) {
         EXPECT_NE(out.find("4:out of level items\n"), std::string::npos) << out;
         EXPECT_EQ(out.find("found"), std::string::npos) << out;
         EXPECT_EQ(byNumber().size(), c.items);
-        EXPECT_EQ(levelitems->number, (int)c.items);
+        EXPECT_EQ(GoalItems().levelitems->number, (int)c.items);
         exports->BotLibShutdown();
         bottest::Fake().prints.clear();
     }
@@ -160,10 +160,10 @@ TEST_F(Items, MapLocationsAndCampSpots) {
             EXPECT_FLOAT_EQ(goal.origin[1], 192);
         }
     }
-    ASSERT_NE(campspots, nullptr);
-    EXPECT_STREQ(campspots->name, "corner");
-    EXPECT_FLOAT_EQ(campspots->range, 100);
-    EXPECT_FLOAT_EQ(campspots->random, 1);
+    ASSERT_NE(GoalItems().campspots, nullptr);
+    EXPECT_STREQ(GoalItems().campspots->name, "corner");
+    EXPECT_FLOAT_EQ(GoalItems().campspots->range, 100);
+    EXPECT_FLOAT_EQ(GoalItems().campspots->random, 1);
 }
 
 TEST_F(Items, DroppedAndLinkedItemsFollowTheEntities) {
@@ -208,7 +208,7 @@ TEST_F(Items, DroppedAndLinkedItemsFollowTheEntities) {
     frame(3, {{10, 6, 96, 200, 15}});
     items = byNumber();
     ASSERT_TRUE(items.count(16));
-    EXPECT_STREQ(itemconfig->iteminfo[items[16]->iteminfo].name, "Armor");
+    EXPECT_STREQ(GoalItems().itemconfig->iteminfo[items[16]->iteminfo].name, "Armor");
     EXPECT_FLOAT_EQ(items[16]->timeout, 33);
     // Forgotten strictly after the time-out, once the entity is gone.
     frame(32, {});
