@@ -364,6 +364,60 @@ int PC_EvaluateTokens(source_s *source, token_s *tokens, int32_t *intValue, doub
     return 1;
 }
 
+// The tokens of an expression being collected, in reading order.
+struct evalTokens_s {
+    token_s *first = nullptr, *last = nullptr;
+    bool defined = false;  // the previous token was "defined": this name is kept
+};
+
+// Takes one token into the expression: "defined" and the name after it are
+// kept, any other name must be a define and is expanded in the source (its
+// tokens are read next), numbers and punctuation are kept. 0 after an error
+// has been reported; the collected tokens are then freed.
+static int PC_CollectEvalToken(source_s *source, evalTokens_s &list, const token_s &token) {
+    auto keep = [&list](const token_s &t) {
+        token_s *c = PC_CopyToken(&t);
+        if (list.last) list.last->next = c;
+        else list.first = c;
+        list.last = c;
+    };
+    if (token.type == TOKENTYPE_NAME) {
+        if (list.defined) {
+            list.defined = false;
+            keep(token);
+        } else if (!strcmp(token.text, "defined")) {
+            list.defined = true;
+            keep(token);
+        } else {
+            int failed;
+            if (!PC_ExpandNameForEvaluation(source, &token, &failed)) {
+                SourceError(source, "can't evaluate %s, not defined", token.text);
+                failed = 1;
+            }
+            if (failed) {
+                PC_FreeTokens(list.first);
+                return 0;
+            }
+        }
+        return 1;
+    }
+    if (token.type == TOKENTYPE_NUMBER || token.type == TOKENTYPE_PUNCTUATION) {
+        keep(token);
+        return 1;
+    }
+    SourceError(source, "can't evaluate %s", token.text);
+    PC_FreeTokens(list.first);
+    return 0;
+}
+
+// Evaluates the collected expression and frees it.
+static int PC_EvaluateCollected(source_s *source, evalTokens_s &list, int32_t *intValue, double *floatValue,
+                                int integer) {
+    const int ok = PC_EvaluateTokens(source, list.first, intValue, floatValue, integer);
+    PC_FreeTokens(list.first);
+    return ok;
+}
+
 // Collects the rest of the logical line (#if, #elif, #eval, #evalfloat).
 static int PC_Evaluate(source_s *source, int32_t *intValue, double *floatValue, int integer) {
     if (intValue) *intValue = 0;
@@ -373,44 +427,11 @@ static int PC_Evaluate(source_s *source, int32_t *intValue, double *floatValue, 
         SourceError(source, "no value after #if/#elif");
         return 0;
     }
-    token_s *first = nullptr, *last = nullptr;
-    bool defined = false;
-    auto append = [&](const token_s &t) {
-        token_s *c = PC_CopyToken(&t);
-        if (last) last->next = c;
-        else first = c;
-        last = c;
-    };
+    evalTokens_s list;
     do {
-        if (token.type == TOKENTYPE_NAME) {
-            if (defined) {
-                defined = false;
-                append(token);
-            } else if (!strcmp(token.text, "defined")) {
-                defined = true;
-                append(token);
-            } else {
-                int failed;
-                if (!PC_ExpandNameForEvaluation(source, &token, &failed)) {
-                    SourceError(source, "can't evaluate %s, not defined", token.text);
-                    failed = 1;
-                }
-                if (failed) {
-                    PC_FreeTokens(first);
-                    return 0;
-                }
-            }
-        } else if (token.type == TOKENTYPE_NUMBER || token.type == TOKENTYPE_PUNCTUATION) {
-            append(token);
-        } else {
-            SourceError(source, "can't evaluate %s", token.text);
-            PC_FreeTokens(first);
-            return 0;
-        }
+        if (!PC_CollectEvalToken(source, list, token)) return 0;
     } while (PC_ReadLine(source, &token));
-    const int ok = PC_EvaluateTokens(source, first, intValue, floatValue, integer);
-    PC_FreeTokens(first);
-    return ok;
+    return PC_EvaluateCollected(source, list, intValue, floatValue, integer);
 }
 
 // Collects a parenthesised expression ($evalint, $evalfloat), across lines.
@@ -426,48 +447,17 @@ static int PC_DollarEvaluate(source_s *source, int32_t *intValue, double *floatV
         SourceError(source, "nothing to evaluate");
         return 0;
     }
-    token_s *first = nullptr, *last = nullptr;
-    bool defined = false;
+    evalTokens_s list;
     int indent = 1;
-    auto append = [&](const token_s &t) {
-        token_s *c = PC_CopyToken(&t);
-        if (last) last->next = c;
-        else first = c;
-        last = c;
-    };
     do {
-        if (token.type == TOKENTYPE_NAME) {
-            if (defined) {
-                defined = false;
-                append(token);
-            } else if (!strcmp(token.text, "defined")) {
-                defined = true;
-                append(token);
-            } else {
-                int failed;
-                if (!PC_ExpandNameForEvaluation(source, &token, &failed)) {
-                    SourceError(source, "can't evaluate %s, not defined", token.text);
-                    failed = 1;
-                }
-                if (failed) {
-                    PC_FreeTokens(first);
-                    return 0;
-                }
-            }
-        } else if (token.type == TOKENTYPE_NUMBER || token.type == TOKENTYPE_PUNCTUATION) {
+        if (token.type == TOKENTYPE_NUMBER || token.type == TOKENTYPE_PUNCTUATION) {
             if (!strcmp(token.text, "(")) indent++;
             else if (!strcmp(token.text, ")")) indent--;
-            if (indent <= 0) break;
-            append(token);
-        } else {
-            SourceError(source, "can't evaluate %s", token.text);
-            PC_FreeTokens(first);
-            return 0;
+            if (indent <= 0) break;  // the closing parenthesis ends the expression
         }
+        if (!PC_CollectEvalToken(source, list, token)) return 0;
     } while (PC_ReadSourceToken(source, &token));
-    const int ok = PC_EvaluateTokens(source, first, intValue, floatValue, integer);
-    PC_FreeTokens(first);
-    return ok;
+    return PC_EvaluateCollected(source, list, intValue, floatValue, integer);
 }
 
 // ---------------------------------------------------------------- evaluation results

@@ -125,6 +125,10 @@ TEST_F(PrecompilerTest, ExpressionsTable) {
         {"#eval", "", "no value after #if/#elif"},
         {"$evalint 1", "", "no leading ( after $evalint/$evalfloat"},
         {"$evalint()", "", "trailing operator in #if/#elif"},
+        {"#define N 3\n$evalint(N*(N+1)) x", "12 x", nullptr},
+        {"#define N 3\n$evalint(defined N + defined M)", "1", nullptr},
+        {"$evalint(x)", "", "can't evaluate x, not defined"},
+        {"$evalint(\"s\")", "", "can't evaluate \"s\""},
         {"#if defined\n#endif", "", "defined without name in #if/#elif"},
         {"#eval 1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+"
          "1+1+1+1+1+1+1+1+1+1+1+1+1",
