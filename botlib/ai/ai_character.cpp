@@ -81,12 +81,8 @@ static void BotDumpCharacter(const bot_character_s *ch) {
 
 // Reads the block of the given skill (any skill's first block when negative).
 static bot_character_s *BotLoadCharacterFromFile(const char *charfile, int skill) {
-    PC_SetBaseFolder("botfiles");
-    source_s *source = LoadSourceFile(charfile);
-    if (!source) {
-        botimport.Print(BOTPRINT_ERROR, "counldn't load %s\n", charfile);
-        return nullptr;
-    }
+    source_s *source = LoadSourceFileIn("botfiles", charfile);
+    if (!source) return nullptr;
     bot_character_s *ch = (bot_character_s *)GetClearedMemory(sizeof(bot_character_s));
     if (!ch) {
         FreeSource(source);

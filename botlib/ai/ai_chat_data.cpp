@@ -227,13 +227,6 @@ static int BotLoadChatMessage(source_s *source, char *chatmessage) {
     }
 }
 
-static source_s *OpenChatFile(const char *filename) {
-    PC_SetBaseFolder("botfiles");
-    source_s *source = LoadSourceFile(filename);
-    if (!source) botimport.Print(BOTPRINT_ERROR, "counldn't load %s\n", filename);
-    return source;
-}
-
 static int ExpectInteger(source_s *source, token_s *token) {
     if (!PC_ExpectAnyToken(source, token)) return 0;
     if (token->type != TOKENTYPE_NUMBER || !(token->subtype & TOKENTYPE_INTEGER)) {
@@ -311,7 +304,7 @@ static int BotLoadSynonymList(source_s *source, unsigned long context, bot_synon
 }
 
 static bool BotLoadSynonymsPass(const char *filename, bot_synonymlist_s **out) {
-    source_s *source = OpenChatFile(filename);
+    source_s *source = LoadSourceFileIn("botfiles", filename);
     if (!source) return false;
     bot_synonymlist_s *first = nullptr, **last = &first;
     unsigned long context = 0, contextstack[32];
@@ -369,7 +362,7 @@ static bot_synonymlist_s *BotLoadSynonyms(const char *filename) {
 // ---- random strings --------------------------------------------------------
 
 static bool BotLoadRandomStringsPass(const char *filename, bot_randomlist_s **out) {
-    source_s *source = OpenChatFile(filename);
+    source_s *source = LoadSourceFileIn("botfiles", filename);
     if (!source) return false;
     bot_randomlist_s *first = nullptr, **last = &first;
     token_s token;
@@ -464,7 +457,7 @@ static bot_matchpiece_s *BotLoadMatchPieces(source_s *source, const char *endtok
 }
 
 static bot_matchtemplate_s *BotLoadMatchTemplates(const char *filename) {
-    source_s *source = OpenChatFile(filename);
+    source_s *source = LoadSourceFileIn("botfiles", filename);
     if (!source) return nullptr;
     bot_matchtemplate_s *first = nullptr, **last = &first;
     token_s token;
@@ -609,7 +602,7 @@ static int BotLoadReplyChatKeys(source_s *source, bot_replychat_s *rchat) {
 }
 
 static bot_replychat_s *BotLoadReplyChat(const char *filename) {
-    source_s *source = OpenChatFile(filename);
+    source_s *source = LoadSourceFileIn("botfiles", filename);
     if (!source) return nullptr;
     bot_replychat_s *first = nullptr;
     token_s token;
@@ -691,7 +684,7 @@ static int BotLoadInitialChatType(source_s *source, bot_chat_s *chat) {
 }
 
 static bool BotLoadInitialChatPass(const char *chatfile, const char *chatname, bot_chat_s **out) {
-    source_s *source = OpenChatFile(chatfile);
+    source_s *source = LoadSourceFileIn("botfiles", chatfile);
     if (!source) return false;
     bot_chat_s *chat = NewRecord<bot_chat_s>(false);
     bool ok = chat != nullptr, found = false;

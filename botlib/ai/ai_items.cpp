@@ -68,20 +68,11 @@ static structdef_s iteminfo_struct = {sizeof(iteminfo_s), iteminfo_fields};
 static size_t ArrayBytes(size_t count, size_t size) { return count > SIZE_MAX / size ? SIZE_MAX : count * size; }
 
 itemconfig_s *LoadItemConfig(const char *filename) {
-    int max_iteminfo = (int)LibVarValue("max_iteminfo", "256");
-    if (max_iteminfo < 0) {
-        botimport.Print(BOTPRINT_ERROR, "max_iteminfo = %d\n", max_iteminfo);
-        max_iteminfo = 256;
-        LibVarSet("max_iteminfo", "256");
-    }
+    const int max_iteminfo = LibVarCapacity("max_iteminfo", "256");
     char path[64];
     K_strncpyz(path, filename, sizeof(path));
-    PC_SetBaseFolder("botfiles");
-    source_s *source = LoadSourceFile(path);
-    if (!source) {
-        botimport.Print(BOTPRINT_ERROR, "counldn't load %s\n", path);
-        return nullptr;
-    }
+    source_s *source = LoadSourceFileIn("botfiles", path);
+    if (!source) return nullptr;
     const size_t records = ArrayBytes((size_t)max_iteminfo, sizeof(iteminfo_s));
     itemconfig_s *ic = records > SIZE_MAX - sizeof(itemconfig_s)
                            ? nullptr

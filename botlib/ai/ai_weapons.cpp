@@ -75,28 +75,13 @@ static fielddef_s projectileinfo_fields[] = {
 static structdef_s weaponinfo_struct = {sizeof(weaponinfo_s), weaponinfo_fields};
 static structdef_s projectileinfo_struct = {sizeof(projectileinfo_s), projectileinfo_fields};
 
-// A capacity from a library variable; a negative one is reported and reset.
-static int Capacity(const char *var) {
-    int n = (int)LibVarValue(var, "32");
-    if (n < 0) {
-        botimport.Print(BOTPRINT_ERROR, "%s = %d\n", var, n);
-        n = 32;
-        LibVarSet(var, "32");
-    }
-    return n;
-}
-
 static weaponconfig_s *LoadWeaponConfig(const char *filename) {
-    const int max_weaponinfo = Capacity("max_weaponinfo");
-    const int max_projectileinfo = Capacity("max_projectileinfo");
+    const int max_weaponinfo = LibVarCapacity("max_weaponinfo", "32");
+    const int max_projectileinfo = LibVarCapacity("max_projectileinfo", "32");
     char path[64];
     K_strncpyz(path, filename, sizeof(path));
-    PC_SetBaseFolder("botfiles");
-    source_s *source = LoadSourceFile(path);
-    if (!source) {
-        botimport.Print(BOTPRINT_ERROR, "counldn't load %s\n", path);
-        return nullptr;
-    }
+    source_s *source = LoadSourceFileIn("botfiles", path);
+    if (!source) return nullptr;
     weaponconfig_s *wc = (weaponconfig_s *)GetClearedHunkMemory(
         sizeof(weaponconfig_s) + (size_t)max_weaponinfo * sizeof(weaponinfo_s) +
         (size_t)max_projectileinfo * sizeof(projectileinfo_s));

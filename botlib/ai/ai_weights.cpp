@@ -179,12 +179,8 @@ weightconfig_s *ReadWeightConfig(const char *filename) {
             return nullptr;
         }
     }
-    PC_SetBaseFolder("botfiles");
-    source_s *source = LoadSourceFile(filename);
-    if (!source) {
-        botimport.Print(BOTPRINT_ERROR, "counldn't load %s\n", filename);
-        return nullptr;
-    }
+    source_s *source = LoadSourceFileIn("botfiles", filename);
+    if (!source) return nullptr;
     weightconfig_s *config = (weightconfig_s *)GetClearedMemory(sizeof(weightconfig_s));
     if (!config) {
         FreeSource(source);

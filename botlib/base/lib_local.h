@@ -83,6 +83,10 @@ void LibVarSetNotModified(const char *var_name);
 // Digits with at most one point; anything else (a sign, an exponent, a blank)
 // reads as 0.
 float LibVarStringValue(const char *string);
+// A count from a library variable, created with value when missing; a
+// negative one is reported at error level as "<name> = <n>" and the variable
+// set back to value.
+int LibVarCapacity(const char *var_name, const char *value);
 libvar_s *LibVarAlloc(const char *var_name);
 void LibVarDeAlloc(libvar_s *v);
 void LibVarDeAllocAll(void);

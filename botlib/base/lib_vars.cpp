@@ -119,3 +119,11 @@ void LibVarSetNotModified(const char *var_name) {
     libvar_s *v = LibVarGet(var_name);
     if (v) v->modified = 0;
 }
+
+int LibVarCapacity(const char *var_name, const char *value) {
+    const int n = (int)LibVarValue(var_name, value);
+    if (n >= 0) return n;
+    botimport.Print(BOTPRINT_ERROR, "%s = %d\n", var_name, n);
+    LibVarSet(var_name, value);
+    return (int)LibVarStringValue(value);
+}

@@ -265,6 +265,9 @@ struct source_s {
 };
 
 source_s *LoadSourceFile(const char *filename);
+// The same under the base folder folder (which stays set); a file that does
+// not load is reported at error level as "counldn't load <filename>".
+source_s *LoadSourceFileIn(const char *folder, const char *filename);
 source_s *LoadSourceMemory(const char *ptr, int length, const char *name);
 void FreeSource(source_s *source);
 void PC_SetBaseFolder(const char *path);

@@ -702,6 +702,13 @@ source_s *LoadSourceFile(const char *filename) {
     return PC_SourceOverScript(script, filename);
 }
 
+source_s *LoadSourceFileIn(const char *folder, const char *filename) {
+    PC_SetBaseFolder(folder);
+    source_s *source = LoadSourceFile(filename);
+    if (!source) botimport.Print(BOTPRINT_ERROR, "counldn't load %s\n", filename);
+    return source;
+}
+
 source_s *LoadSourceMemory(const char *ptr, int length, const char *name) {
     PC_InitTokenHeap();
     script_s *script = LoadScriptMemory(ptr, length, name);
