@@ -1,17 +1,21 @@
 // Differential: the table decoder of the bit-packed readers (MSG_ReadBits,
-// MSG_ReadByte, MSG_ReadData) against the fixed tree walked bit by bit, over
+// MSG_ReadByte, MSG_ReadData, MSG_ReadDeltaUsercmdKey) against the fixed tree
+// walked bit by bit, over
 // any bytes, with the message cut short of its buffer (usedBytes below
 // maxsize) and reads that run past both ends. Every value, bit position and
 // read position must agree; bits at or past maxsize read as 0.
 //
 // Input: byte 0 seeds the sequence of reads, byte 1 cuts usedBytes, byte 2
-// the bit the reads start at; the rest is the message buffer.
+// the bit the reads start at (near the start, or near or past the end of the
+// buffer); the rest is the message buffer. Reads of whole bytes come often, so
+// look-ups that decode two codes at once meet every way a field can end.
 #include "fuzz/fuzz_harness.h"
 #include "network/huffman.h"
 #include "network/msg.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -39,6 +43,32 @@ struct TreeReader {
     }
 };
 
+// A user command delta read from the tree, field by field, into a copy of
+// from (so the padding byte agrees with the reader's).
+usercmd_s TreeUsercmd(TreeReader &tree, int key, const usercmd_s &from) {
+    usercmd_s to = from;
+    to.cmdTime = tree.Bits(1) ? static_cast<int32_t>(static_cast<uint32_t>(from.cmdTime) + tree.Bits(8))
+                              : static_cast<int32_t>(tree.Bits(32));
+    if (!tree.Bits(1)) return to;
+    key ^= to.cmdTime;
+    const auto field = [&](int old, int bits) {
+        if (!tree.Bits(1)) return old;
+        return static_cast<int>(tree.Bits(bits)) ^ (key & static_cast<int>((1u << bits) - 1));
+    };
+    const auto move = [&](int old) {
+        const int8_t m = static_cast<int8_t>(field(old, 8));
+        return static_cast<int8_t>(m == -128 ? -127 : m);
+    };
+    for (int &angle : to.angles) angle = field(angle, 16);
+    to.moveForward = move(from.moveForward);
+    to.moveRight = move(from.moveRight);
+    to.moveUp = move(from.moveUp);
+    to.buttons = field(from.buttons, 16);
+    for (uint8_t *b : {&to.weapon, &to.powerSelect, &to.itemSelect, &to.genericCommand})
+        *b = static_cast<uint8_t>(field(*b, 8));
+    return to;
+}
+
 [[noreturn]] void Mismatch(const char *what, int step, long long got, long long want) {
     fprintf(stderr, "huffdecode: %s differs at read %d: %lld, tree %lld\n", what, step, got, want);
     abort();
@@ -64,13 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         MSG_Init(&msg, buf.data(), maxsize);
         msg.usedBytes = maxsize - data[1] % 8 > 0 ? maxsize - data[1] % 8 : 0;
         MSG_BeginReading(&msg);
-        msg.bitPos = tree.bitPos = data[2] % 64 < 8 * maxsize ? data[2] % 64 : 0;
+        // from byte 2: bits 0..127 from the start, or 64 before the end to 63 past it
+        const int start = data[2] < 128 ? data[2] : 8 * maxsize - 64 + (data[2] - 128);
+        msg.bitPos = tree.bitPos = start < 0 ? 0 : start > 8 * maxsize + 63 ? 8 * maxsize : start;
 
         uint32_t lcg = data[0] * 2654435761u + 1;
         for (int step = 0; step < 256 && tree.bitPos < 8 * maxsize + 64; step++) {
             lcg = lcg * 1664525u + 1013904223u;
-            const int kind = (lcg >> 24) % 4;
-            const int width = 1 + (lcg >> 8) % 32;
+            const int kind = (lcg >> 24) % 5;
+            // half the bit reads are whole bytes: 8, 16, 24 or 32 bits
+            const int width = (lcg & 0x10000) ? 8 * (1 + (lcg >> 8) % 4) : 1 + (lcg >> 8) % 32;
             if (kind == 0) {  // a byte read: -1 once past usedBytes
                 const int got = MSG_ReadByte(&msg);
                 const int sym = tree.Symbol();
@@ -85,6 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                     const int want = (tree.bitPos >> 3) + 1 > msg.usedBytes ? -1 : (sym & 0xFF);
                     if (out[i] != static_cast<byte>(want)) Mismatch("data byte", step, out[i], want);
                 }
+            } else if (kind == 4) {  // a user command against a from built of the seed
+                usercmd_s from;
+                memset(&from, 0, sizeof(from));
+                for (size_t i = 0; i < sizeof(from); i++) reinterpret_cast<byte *>(&from)[i] = static_cast<byte>(lcg >> (i % 24));
+                usercmd_s got = from;
+                const int key = static_cast<int>(lcg * 2654435761u);
+                MSG_ReadDeltaUsercmdKey(&msg, key, &from, &got);
+                const usercmd_s want = TreeUsercmd(tree, key, from);
+                if (memcmp(&got, &want, sizeof(got)) != 0) Mismatch("user command", step, got.cmdTime, want.cmdTime);
             } else {  // bits, signed in half of them
                 const bool sign = kind == 3 && width < 32;
                 const uint32_t got = static_cast<uint32_t>(MSG_ReadBits(&msg, sign ? -width : width));

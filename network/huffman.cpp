@@ -12,7 +12,7 @@ int bloc = 0;
 
 uint16_t Huff_FixedEncodeBits[256];
 uint8_t Huff_FixedEncodeLen[256];
-uint16_t Huff_FixedDecode[1 << HUFF_FIXED_MAX_BITS];
+uint32_t Huff_FixedDecode[1 << HUFF_FIXED_MAX_BITS];
 
 // Byte counts that train the fixed tree; every value is at least 740, so
 // every byte has a leaf.
@@ -300,8 +300,19 @@ void Huff_BuildFixed(void) {
         }
         // the decoding tree is built identically, so its codes are the same
         for (uint32_t rest = 0; rest < (1u << (HUFF_FIXED_MAX_BITS - len)); rest++) {
-            Huff_FixedDecode[bits | (rest << len)] = static_cast<uint16_t>(s | (len << 12));
+            Huff_FixedDecode[bits | (rest << len)] = static_cast<uint32_t>(s) | (static_cast<uint32_t>(len) << 20);
         }
+    }
+    // second codes: the bits after the first code are a window of their own
+    // whose first code either ends inside the first window or does not
+    for (uint32_t i = 0; i < (1u << HUFF_FIXED_MAX_BITS); i++) {
+        const uint32_t first = Huff_FixedDecode[i];
+        const int len1 = Huff_DecodeLength(first);
+        const uint32_t next = Huff_FixedDecode[i >> len1];
+        const int len2 = Huff_DecodeLength(next);
+        if (len1 + len2 > HUFF_FIXED_MAX_BITS) continue;
+        Huff_FixedDecode[i] = first | (static_cast<uint32_t>(Huff_DecodeSymbol(next)) << 9) |
+                              (static_cast<uint32_t>(len1 + len2) << 24);
     }
 }
 

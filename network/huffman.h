@@ -91,9 +91,23 @@ enum { HUFF_FIXED_MAX_BITS = 11 };
 // Code of byte c in stream order (bit 0 is sent first) and its length.
 extern uint16_t Huff_FixedEncodeBits[256];
 extern uint8_t Huff_FixedEncodeLen[256];
-// Indexed by the next HUFF_FIXED_MAX_BITS stream bits (first bit lowest):
-// symbol (0..256) in the low 12 bits, code length in the top 4.
-extern uint16_t Huff_FixedDecode[1 << HUFF_FIXED_MAX_BITS];
+// Indexed by the next HUFF_FIXED_MAX_BITS stream bits (first bit lowest): the
+// code that starts there and, when the code after it ends inside the same
+// bits too, that second code, so a reader of several bytes decodes two per
+// look-up. Read an entry with the Huff_Decode* helpers below.
+extern uint32_t Huff_FixedDecode[1 << HUFF_FIXED_MAX_BITS];
+
+// Entry layout: first symbol (0..256) in bits 0..8, second symbol (0..255;
+// NYT is too long to follow any code within the window) in bits 9..16, the
+// first code's length in bits 20..23, the length of both codes in bits 24..27
+// (0 when the second code does not end inside the window).
+inline int Huff_DecodeSymbol(uint32_t e) { return static_cast<int>(e & 0x1FF); }
+inline int Huff_DecodeLength(uint32_t e) { return static_cast<int>((e >> 20) & 0xF); }
+inline int Huff_DecodeSecond(uint32_t e) { return static_cast<int>((e >> 9) & 0xFF); }
+inline int Huff_DecodePairLength(uint32_t e) { return static_cast<int>((e >> 24) & 0xF); }
+// Both symbols as the low and the next byte of a field (only for a pair,
+// whose first symbol is a byte).
+inline uint32_t Huff_DecodePair(uint32_t e) { return (e & 0xFF) | ((e >> 1) & 0xFF00); }
 
 // Builds msgHuff from msg_hData and the flat tables; later calls do nothing.
 void Huff_BuildFixed(void);

@@ -108,9 +108,9 @@ static inline uint32_t MSG_PeekStreamBits(const msg_s *msg, int pos, int n) {
 
 // Decodes one fixed-code symbol at bitPos (0..255, or 256 for NYT).
 static inline int MSG_GetFixedSymbol(msg_s *msg) {
-    uint16_t e = Huff_FixedDecode[MSG_PeekStreamBits(msg, msg->bitPos, HUFF_FIXED_MAX_BITS)];
-    msg->bitPos += e >> 12;
-    return e & 0xFFF;
+    const uint32_t e = Huff_FixedDecode[MSG_PeekStreamBits(msg, msg->bitPos, HUFF_FIXED_MAX_BITS)];
+    msg->bitPos += Huff_DecodeLength(e);
+    return Huff_DecodeSymbol(e);
 }
 
 static inline bool MSG_NoRoom(msg_s *msg) {
@@ -250,7 +250,31 @@ bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
 
 bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) { return MSG_WriteCodedBits(msg, data, 0, nbits); }
 
+// A read that starts this many bytes or more before maxsize lies inside the
+// buffer with its windows.
+enum { MSG_FAST_READ_BYTES = MSG_CursorSpanBytes(7 + 4 * HUFF_FIXED_MAX_BITS) };
+
+// The reads in raw mode, of no bits or a bad count, and those near either
+// end of the buffer: every code is decoded on its own, bits at or past
+// maxsize read as 0. Kept out of line so the fast path stays small.
+__attribute__((noinline)) static int MSG_ReadBitsCareful(msg_s *msg, int bits);
+
 int MSG_ReadBits(msg_s *msg, int bits) {
+    const int n = bits < 0 ? -bits : bits;
+    const int pos = msg->bitPos;
+    if (msg->rawMode || static_cast<unsigned>(n - 1) >= 32u || pos < 0 ||
+        (pos >> 3) + MSG_FAST_READ_BYTES > msg->maxsize)
+        return MSG_ReadBitsCareful(msg, bits);
+    msgCursor_s c{msg->data, pos};
+    uint32_t value = MSG_CursorRead(&c, n);
+    const int at = c.pos;
+    msg->bitPos = at;
+    msg->readPos = (at >> 3) + 1;
+    if (bits < 0 && n < 32 && (value & (1u << (n - 1)))) value |= ~((1u << n) - 1);
+    return static_cast<int>(value);
+}
+
+__attribute__((noinline)) static int MSG_ReadBitsCareful(msg_s *msg, int bits) {
     bool sgn = false;
     if (bits < 0) {
         bits = -bits;
@@ -280,36 +304,12 @@ int MSG_ReadBits(msg_s *msg, int bits) {
         msg->bitPos += bits;
     } else {
         const int raw = bits & 7;
-        const int nbytes = bits >> 3;
-        const int pos = msg->bitPos;
-        if (pos >= 0 && (pos >> 3) + 8 <= msg->maxsize) {
-            // The whole read lies in one window of at least 57 stream bits
-            // (at most 7 raw bits and 4 codes of at most HUFF_FIXED_MAX_BITS),
-            // loaded once; each code is one look-up in the flat table.
-            uint64_t window;
-            memcpy(&window, msg->data + (pos >> 3), sizeof(window));
-            window >>= pos & 7;
-            value = static_cast<uint32_t>(window) & ((1u << raw) - 1);
-            window >>= raw;
-            int used = raw;
-            for (int k = 0; k < nbytes; k++) {
-                const uint16_t e = Huff_FixedDecode[static_cast<uint32_t>(window) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
-                const int len = e >> 12;
-                // a NYT symbol (256) spills into the next byte's lowest bit
-                value |= static_cast<uint32_t>(e & 0xFFF) << (raw + 8 * k);
-                window >>= len;
-                used += len;
-            }
-            msg->bitPos = pos + used;
-        } else {
-            // near the buffer's end: bits at or past maxsize read as 0
-            if (raw) {
-                value = MSG_PeekStreamBits(msg, msg->bitPos, raw);
-                msg->bitPos += raw;
-            }
-            for (int k = 0; k < nbytes; k++) {
-                value |= static_cast<uint32_t>(MSG_GetFixedSymbol(msg)) << (raw + 8 * k);
-            }
+        if (raw) {
+            value = MSG_PeekStreamBits(msg, msg->bitPos, raw);
+            msg->bitPos += raw;
+        }
+        for (int k = 0; k < bits >> 3; k++) {
+            value |= static_cast<uint32_t>(MSG_GetFixedSymbol(msg)) << (raw + 8 * k);
         }
         msg->readPos = (msg->bitPos >> 3) + 1;
     }
@@ -406,8 +406,14 @@ int MSG_ReadChar(msg_s *msg) {
 
 int MSG_ReadByte(msg_s *msg) {
     int c;
+    const int pos = msg->bitPos;
     if (msg->rawMode) {
         c = static_cast<byte>(MSG_ReadBits(msg, 8));
+    } else if (pos >= 0 && (pos >> 3) + 4 <= msg->maxsize) {
+        const uint32_t e = Huff_FixedDecode[MSG_CursorWindow(msg->data, pos) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+        c = Huff_DecodeSymbol(e) & 0xFF;
+        msg->bitPos = pos + Huff_DecodeLength(e);
+        msg->readPos = (msg->bitPos >> 3) + 1;
     } else {
         c = MSG_GetFixedSymbol(msg) & 0xFF;
         msg->readPos = (msg->bitPos >> 3) + 1;
@@ -456,13 +462,23 @@ int MSG_ReadData(msg_s *msg, void *buffer, int length) {
                 window >>= pos & 7;
                 avail = 32 - (pos & 7);
             }
-            const uint16_t e = Huff_FixedDecode[window & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
-            const int len = e >> 12;
-            window >>= len;
-            avail -= len;
+            const uint32_t e = Huff_FixedDecode[window & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+            const int len = Huff_DecodeLength(e);
             pos += len;
-            c = pos < endBits ? (e & 0xFF) : -1;
+            c = pos < endBits ? (Huff_DecodeSymbol(e) & 0xFF) : -1;
             dst[i] = static_cast<byte>(c);
+            const int both = Huff_DecodePairLength(e);
+            if (both && i + 1 < length) {
+                // the second code of the look-up is the next byte
+                pos += both - len;
+                c = pos < endBits ? Huff_DecodeSecond(e) : -1;
+                dst[++i] = static_cast<byte>(c);
+                window >>= both;
+                avail -= both;
+            } else {
+                window >>= len;
+                avail -= len;
+            }
         }
         msg->bitPos = pos;
         msg->readPos = (pos >> 3) + 1;

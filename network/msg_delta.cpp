@@ -1001,29 +1001,68 @@ static inline int8_t MSG_ClampMove(int v) {
     return m == -128 ? -127 : m;
 }
 
-void MSG_ReadDeltaUsercmdKey(msg_s *msg, int key, const usercmd_s *from, usercmd_s *to) {
-    if (MSG_ReadBits(msg, 1)) {
-        to->cmdTime = static_cast<int32_t>(static_cast<uint32_t>(from->cmdTime) +
-                                           static_cast<uint32_t>(MSG_ReadBits(msg, 8)));
+// The two ways of reading a user command's bits: through the message (every
+// read checked against the buffer's end) or through a cursor once the whole
+// command is known to lie inside the buffer. Same bits, same values.
+struct MSG_MessageBits {
+    msg_s *msg;
+    uint32_t Read(int bits) { return static_cast<uint32_t>(MSG_ReadBits(msg, bits)); }
+};
+struct MSG_CursorBits {
+    msgCursor_s cursor;
+    uint32_t Read(int bits) { return MSG_CursorRead(&cursor, bits); }
+};
+
+// The longest user command in stream bits: the time flag and a full time,
+// the change flag, and every field flagged and sent (four 16-bit fields,
+// seven 8-bit ones), each byte a longest code.
+enum {
+    MSG_USERCMD_MAX_BITS = 1 + 4 * HUFF_FIXED_MAX_BITS + 1 + 4 * (1 + 2 * HUFF_FIXED_MAX_BITS) +
+                           7 * (1 + HUFF_FIXED_MAX_BITS),
+};
+
+template <typename Bits>
+static inline int MSG_ReadDeltaKeyWith(Bits &in, int key, int oldV, int bits) {
+    if (in.Read(1)) return static_cast<int>(in.Read(bits)) ^ (key & MSG_BitMask(bits));
+    return oldV;
+}
+
+template <typename Bits>
+static inline void MSG_ReadUsercmdWith(Bits &in, int key, const usercmd_s *from, usercmd_s *to) {
+    if (in.Read(1)) {
+        to->cmdTime = static_cast<int32_t>(static_cast<uint32_t>(from->cmdTime) + in.Read(8));
     } else {
-        to->cmdTime = MSG_ReadBits(msg, 32);
+        to->cmdTime = static_cast<int32_t>(in.Read(32));
     }
-    if (!MSG_ReadBits(msg, 1)) {
+    if (!in.Read(1)) {
         const int32_t cmdTime = to->cmdTime;
         if (to != from) memcpy(to, from, sizeof(*to));
         to->cmdTime = cmdTime;
         return;
     }
     key ^= to->cmdTime;
-    to->angles[0] = MSG_ReadDeltaKey(msg, key, from->angles[0], 16);
-    to->angles[1] = MSG_ReadDeltaKey(msg, key, from->angles[1], 16);
-    to->angles[2] = MSG_ReadDeltaKey(msg, key, from->angles[2], 16);
-    to->moveForward = MSG_ClampMove(MSG_ReadDeltaKey(msg, key, from->moveForward, 8));
-    to->moveRight = MSG_ClampMove(MSG_ReadDeltaKey(msg, key, from->moveRight, 8));
-    to->moveUp = MSG_ClampMove(MSG_ReadDeltaKey(msg, key, from->moveUp, 8));
-    to->buttons = MSG_ReadDeltaKey(msg, key, from->buttons, 16);
-    to->weapon = static_cast<uint8_t>(MSG_ReadDeltaKey(msg, key, from->weapon, 8));
-    to->powerSelect = static_cast<uint8_t>(MSG_ReadDeltaKey(msg, key, from->powerSelect, 8));
-    to->itemSelect = static_cast<uint8_t>(MSG_ReadDeltaKey(msg, key, from->itemSelect, 8));
-    to->genericCommand = static_cast<uint8_t>(MSG_ReadDeltaKey(msg, key, from->genericCommand, 8));
+    to->angles[0] = MSG_ReadDeltaKeyWith(in, key, from->angles[0], 16);
+    to->angles[1] = MSG_ReadDeltaKeyWith(in, key, from->angles[1], 16);
+    to->angles[2] = MSG_ReadDeltaKeyWith(in, key, from->angles[2], 16);
+    to->moveForward = MSG_ClampMove(MSG_ReadDeltaKeyWith(in, key, from->moveForward, 8));
+    to->moveRight = MSG_ClampMove(MSG_ReadDeltaKeyWith(in, key, from->moveRight, 8));
+    to->moveUp = MSG_ClampMove(MSG_ReadDeltaKeyWith(in, key, from->moveUp, 8));
+    to->buttons = MSG_ReadDeltaKeyWith(in, key, from->buttons, 16);
+    to->weapon = static_cast<uint8_t>(MSG_ReadDeltaKeyWith(in, key, from->weapon, 8));
+    to->powerSelect = static_cast<uint8_t>(MSG_ReadDeltaKeyWith(in, key, from->powerSelect, 8));
+    to->itemSelect = static_cast<uint8_t>(MSG_ReadDeltaKeyWith(in, key, from->itemSelect, 8));
+    to->genericCommand = static_cast<uint8_t>(MSG_ReadDeltaKeyWith(in, key, from->genericCommand, 8));
+}
+
+void MSG_ReadDeltaUsercmdKey(msg_s *msg, int key, const usercmd_s *from, usercmd_s *to) {
+    const int pos = msg->bitPos;
+    if (!msg->rawMode && pos >= 0 && (pos >> 3) + MSG_CursorSpanBytes(MSG_USERCMD_MAX_BITS) <= msg->maxsize) {
+        MSG_CursorBits in{{msg->data, pos}};
+        MSG_ReadUsercmdWith(in, key, from, to);
+        msg->bitPos = in.cursor.pos;
+        msg->readPos = (in.cursor.pos >> 3) + 1;
+        return;
+    }
+    MSG_MessageBits in{msg};
+    MSG_ReadUsercmdWith(in, key, from, to);
 }

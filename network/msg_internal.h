@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/k_shared.h"
+#include "network/huffman.h"
 
 inline int MSG_FloatBits(float f) {
     int i;
@@ -23,6 +24,56 @@ inline int MSG_BitMask(int bits) {
     if (bits <= 0) return 0;
     if (bits >= 32) return -1;
     return static_cast<int>((1u << bits) - 1);
+}
+
+// ---- reading inside the buffer ----
+// A bit position over a buffer that the caller has checked holds every byte
+// the reads will touch (their windows included: see MSG_CursorSpanBytes), so
+// each read is a 32-bit load and table look-ups with no end tests. The bits
+// come out exactly as MSG_ReadBits gives them there; the caller stores the
+// position back (bitPos, and readPos = (bitPos >> 3) + 1).
+struct msgCursor_s {
+    const byte *data;
+    int pos;  // stream bit, not negative
+};
+
+// The bytes from a cursor's start that reads of `bits` stream bits in all
+// may touch: their own and the 4-byte window of the last code.
+constexpr int MSG_CursorSpanBytes(int bits) { return (bits + 7) / 8 + 5; }
+
+// The next 25 or more stream bits at pos, first bit lowest.
+inline uint32_t MSG_CursorWindow(const byte *data, int pos) {
+    uint32_t w;
+    memcpy(&w, data + (pos >> 3), sizeof(w));  // little-endian host (i386)
+    return w >> (pos & 7);
+}
+
+// A bit-packed read of n (1..32) bits, unsigned: the raw low bits, then one
+// look-up per code, or per two codes when both end inside the table's window
+// and the field has two bytes left. At most 7 + 4 x HUFF_FIXED_MAX_BITS bits.
+inline uint32_t MSG_CursorRead(msgCursor_s *c, int n) {
+    const int raw = n & 7;
+    uint32_t value = MSG_CursorWindow(c->data, c->pos) & ((1u << raw) - 1);
+    int at = c->pos + raw;
+    int shift = raw;  // where the next decoded byte goes in value
+    for (int left = n >> 3; left > 0;) {
+        const uint32_t e = Huff_FixedDecode[MSG_CursorWindow(c->data, at) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+        const int both = Huff_DecodePairLength(e);
+        if (both && left >= 2) {
+            value |= Huff_DecodePair(e) << shift;
+            at += both;
+            shift += 16;
+            left -= 2;
+        } else {
+            // a NYT symbol (256) spills into the next byte's lowest bit
+            value |= static_cast<uint32_t>(Huff_DecodeSymbol(e)) << shift;
+            at += Huff_DecodeLength(e);
+            shift += 8;
+            left--;
+        }
+    }
+    c->pos = at;
+    return value;
 }
 
 // True once the filesystem can read the override files.

@@ -74,6 +74,36 @@ TEST(DeltaUsercmd, RandomRoundTripsWithAndWithoutKey) {
     }
 }
 
+// Commands read up to the very end of a buffer that holds nothing more give
+// the values and bit positions the same bytes give with room behind them.
+TEST(DeltaUsercmd, ReadsAtTheBufferEndMatchReadsWithRoom) {
+    std::mt19937 rng(41);
+    Buf room;
+    usercmd_s prev{}, from{};
+    for (int i = 0; i < 60; i++) {
+        const usercmd_s c = prev = RandomCmd(rng, prev);
+        MSG_WriteDeltaUsercmdKey(&room.m, 0x1234, &from, &c);
+        from = c;
+    }
+    std::vector<byte> exact(room.data.begin(), room.data.begin() + room.m.usedBytes);
+    msg_s tight;
+    MSG_Init(&tight, exact.data(), static_cast<int>(exact.size()));
+    tight.usedBytes = room.m.usedBytes;
+    MSG_BeginReading(&tight);
+    room.Rewind();
+    usercmd_s fromRoom{}, fromTight{};
+    for (int i = 0; i < 60; i++) {
+        usercmd_s a{}, b{};
+        MSG_ReadDeltaUsercmdKey(&room.m, 0x1234, &fromRoom, &a);
+        MSG_ReadDeltaUsercmdKey(&tight, 0x1234, &fromTight, &b);
+        ExpectSame(b, a, i);
+        ASSERT_EQ(tight.bitPos, room.m.bitPos) << i;
+        ASSERT_EQ(tight.readPos, room.m.readPos) << i;
+        fromRoom = a;
+        fromTight = b;
+    }
+}
+
 struct TimeCase {
     int from, to;
     bool shortForm;

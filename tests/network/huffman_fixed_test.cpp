@@ -77,10 +77,35 @@ TEST_F(FixedTree, FlatTablesMatchTreeWalk) {
         Huff_offsetReceive(msgHuff.decompressor.tree, &sym, walked, &rpos);
         EXPECT_EQ(sym, s);
         EXPECT_EQ(rpos, pos);
-        uint16_t e = Huff_FixedDecode[bits];
-        EXPECT_EQ(e & 0xFFF, s);
-        EXPECT_EQ(e >> 12, pos);
+        const uint32_t e = Huff_FixedDecode[bits];
+        EXPECT_EQ(Huff_DecodeSymbol(e), s);
+        EXPECT_EQ(Huff_DecodeLength(e), pos);
     }
+}
+
+// Every window of the decode table against the tree walked over the same
+// bits: the first code, and the second exactly when it ends inside the window.
+TEST_F(FixedTree, DecodeWindowPairsMatchTreeWalk) {
+    int pairs = 0;
+    for (uint32_t i = 0; i < (1u << HUFF_FIXED_MAX_BITS); i++) {
+        byte bits[4] = {static_cast<byte>(i), static_cast<byte>(i >> 8), 0, 0};
+        int first = -1, second = -1, pos = 0;
+        Huff_offsetReceive(msgHuff.decompressor.tree, &first, bits, &pos);
+        const int len1 = pos;
+        Huff_offsetReceive(msgHuff.decompressor.tree, &second, bits, &pos);
+        const uint32_t e = Huff_FixedDecode[i];
+        ASSERT_EQ(Huff_DecodeSymbol(e), first) << i;
+        ASSERT_EQ(Huff_DecodeLength(e), len1) << i;
+        if (pos > HUFF_FIXED_MAX_BITS) {
+            ASSERT_EQ(Huff_DecodePairLength(e), 0) << i;
+            continue;
+        }
+        pairs++;
+        ASSERT_EQ(Huff_DecodePairLength(e), pos) << i;
+        ASSERT_EQ(Huff_DecodeSecond(e), second) << i;
+        ASSERT_EQ(Huff_DecodePair(e), static_cast<uint32_t>(first | second << 8)) << i;
+    }
+    EXPECT_GT(pairs, 0);
 }
 
 TEST_F(FixedTree, RawBitPlacementIsLeastSignificantFirst) {
