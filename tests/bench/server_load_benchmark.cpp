@@ -11,7 +11,8 @@
 // memory at 32 clients. Beside them it gives this machine's floor, what the
 // kernel alone costs the server's CPUs, measured with the server stopped: a
 // frame's wait, and the datagrams of 32 clients per client-frame (see
-// FloorUsPerFrame). BM_SpreadPings16 runs 16
+// FloorUsPerFrame), sent one call each and batched in sendmmsg calls as the
+// server sends them, each with the marginal's ratio to it. BM_SpreadPings16 runs 16
 // clients whose packets are held 0, 10, ..., 150 ms inside the test client,
 // so their acknowledgements name different frames, and reports the same
 // figures for 16. Both also give the hours until the snapshot-entity ring
@@ -45,6 +46,7 @@
 #include <signal.h>
 #include <sys/select.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -281,7 +283,33 @@ struct FloorLoad {
     int clients = 0;
     int datagramBytes = 1;  // sent to each client at each frame's start
     int messageBytes = 1;   // sent by each client once a frame
+    bool batched = false;   // the frame's datagrams in sendmmsg calls of up to 64, as the server sends them
 };
+
+// One frame's datagrams to every client in as few sendmmsg calls as the
+// server makes (64 a call at most).
+void SendBatched(int sock, const std::vector<char> &out, const std::vector<sockaddr_in> &to) {
+    constexpr size_t kBatch = 64;
+    mmsghdr headers[kBatch];
+    iovec vectors[kBatch];
+    for (size_t first = 0; first < to.size(); first += kBatch) {
+        const size_t count = std::min(kBatch, to.size() - first);
+        for (size_t i = 0; i < count; i++) {
+            vectors[i].iov_base = const_cast<char *>(out.data());
+            vectors[i].iov_len = out.size();
+            headers[i] = mmsghdr{};
+            headers[i].msg_hdr.msg_name = const_cast<sockaddr_in *>(&to[first + i]);
+            headers[i].msg_hdr.msg_namelen = sizeof(sockaddr_in);
+            headers[i].msg_hdr.msg_iov = &vectors[i];
+            headers[i].msg_hdr.msg_iovlen = 1;
+        }
+        for (size_t sent = 0; sent < count;) {
+            const int n = sendmmsg(sock, headers + sent, (unsigned)(count - sent), 0);
+            if (n <= 0) break;
+            sent += (size_t)n;
+        }
+    }
+}
 
 // CPU time per frame of a thread on the server's CPUs that does what the
 // server's frame asks of the kernel: it sleeps in select up to each frame's
@@ -344,8 +372,11 @@ double FloorUsPerFrame(pid_t server, int seconds, const FloorLoad &load) {
                     while (recvfrom(serverSock, in.data(), in.size(), 0, (sockaddr *)&from, &length) > 0)
                         length = sizeof(from);
                 }
-                for (const sockaddr_in &a : clientAddrs)
-                    sendto(serverSock, out.data(), out.size(), 0, (const sockaddr *)&a, sizeof(a));
+                if (load.batched)
+                    SendBatched(serverSock, out, clientAddrs);
+                else
+                    for (const sockaddr_in &a : clientAddrs)
+                        sendto(serverSock, out.data(), out.size(), 0, (const sockaddr *)&a, sizeof(a));
                 frameStart += std::chrono::milliseconds(kSendMsec);
             }
             cpuUs = ThreadCpuUs() - cpu0;
@@ -439,11 +470,22 @@ void BM_ServerLoad(benchmark::State &state) {
         clients32.messageBytes = std::max(1, (int)(at32.messageBytes + 0.5));
         const double wait = FloorUsPerFrame(server.pid(), seconds, FloorLoad{});
         const double with32 = FloorUsPerFrame(server.pid(), seconds, clients32);
+        FloorLoad batched32 = clients32;
+        batched32.batched = true;
+        const double batchedWith32 = FloorUsPerFrame(server.pid(), seconds, batched32);
+        const double marginal = MarginalUs(idle, at32, 32);
         if (wait > 0 && with32 > 0) {
             const double kernel = (with32 - wait) / 32;
             state.counters["kernel_floor_us_per_client_frame_32"] = kernel;
-            state.counters["marginal_over_floor_32"] = MarginalUs(idle, at32, 32) - kernel;
+            state.counters["marginal_over_floor_32"] = marginal - kernel;
+            if (kernel > 0) state.counters["marginal_to_floor_ratio_32"] = marginal / kernel;
             state.counters["datagram_bytes_32"] = at32.datagramBytes;
+        }
+        // the same floor with the datagrams sent as the server sends them
+        if (wait > 0 && batchedWith32 > 0) {
+            const double kernel = (batchedWith32 - wait) / 32;
+            state.counters["kernel_floor_batched_us_per_client_frame_32"] = kernel;
+            if (kernel > 0) state.counters["marginal_to_batched_floor_ratio_32"] = marginal / kernel;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
