@@ -136,11 +136,15 @@ struct clientSnapshot_s {
     int messageSize;                  // message length in bytes
 };
 
-// One slot of the snapshot-entity ring.
+// One slot of the snapshot-entity ring, packed into one word so the walks
+// over a frame's entries read half the lines.
 struct snapshotEntity_s {
-    int number;  // the entity number
-    int state;   // its state: index into svs.snapshotStates (0: an all-zero state)
+    uint32_t number : GENTITYNUM_BITS;       // the entity number
+    uint32_t state : 32 - GENTITYNUM_BITS;   // its state: index into svs.snapshotStates (0: an all-zero state)
 };
+static_assert(sizeof(snapshotEntity_s) == 4, "a ring slot is one word");
+// The store never holds more states than a slot can name (checked where the ring is made).
+constexpr int SV_SNAPSHOT_MAX_STATES = 1 << (32 - GENTITYNUM_BITS);
 
 // ---- client slots ----
 // Server-side demo state of one client.

@@ -81,10 +81,10 @@ void SV_FreeDeltaCache(svDeltaCache_s *cache) { free(cache); }
 
 namespace {
 
-static_assert(sizeof(snapshotEntity_s) == 8, "two ring entries are compared as 16 bytes");
+static_assert(sizeof(snapshotEntity_s) == 4, "four ring entries are compared as 16 bytes");
 
 // Trailing entries alike in two ring ranges (entity numbers and states).
-// Runs that do not cross the ring's end are compared two entries at a time.
+// Runs that do not cross the ring's end are compared four entries at a time.
 int SV_CommonTail(int a, int aCount, int b, int bCount) {
     const snapshotEntity_s *ring = svs.snapshotEntities;
     const int size = svs.numSnapshotEntities;
@@ -97,9 +97,9 @@ int SV_CommonTail(int a, int aCount, int b, int bCount) {
         if (k > y + 1) k = y + 1;
         const snapshotEntity_s *p = ring + x, *q = ring + y;
         int i = 0;
-        for (; i + 2 <= k; i += 2) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - i - 1));
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q - i - 1));
+        for (; i + 4 <= k; i += 4) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - i - 3));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q - i - 3));
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(u, v)) != 0xFFFF) break;
         }
         for (; i < k; i++) {

@@ -115,6 +115,9 @@ void SV_AllocSnapshotRing(void) {
     const long long states = (long long)svs.numSnapshotEntities + (kPassesPerMark + 1LL) * MAX_GENTITIES;
     store->numChunks = (int)((states + kChunkStates - 1) / kChunkStates) + store->maxPasses + 1;
     svs.numSnapshotStates = store->numChunks * kChunkStates;
+    if (svs.numSnapshotStates > SV_SNAPSHOT_MAX_STATES)
+        Com_Error(ERROR_FATAL, "SV_SpawnServer: %i snapshot entities need more states than a ring slot names",
+                  svs.numSnapshotEntities);
     // Untouched pages of the store are never made resident.
     svs.snapshotStates = (entityState_s *)malloc((size_t)svs.numSnapshotStates * sizeof(entityState_s));
     store->chunkPass = (int *)malloc(sizeof(int) * store->numChunks);
@@ -227,8 +230,8 @@ void SV_AppendSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *frame, cons
             SV_PrefetchState<false>(recordState(numbers[i + 2]));
         const int state = store.storedGeneration[number] == gen ? store.storedState[number]
                                                                 : SV_StoreState(store, gen, number, recordState(number));
-        ring[slot].number = number;
-        ring[slot].state = state;
+        ring[slot].number = (uint32_t)number;
+        ring[slot].state = (uint32_t)state;
         slot = slot + 1 == ringSize ? 0 : slot + 1;
         if (i == n) {
             svs.nextSnapshotEntities = next + n + 1;
