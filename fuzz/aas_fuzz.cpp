@@ -82,9 +82,9 @@ int HeaderChecksum(const uint8_t *data, size_t size) {
 void Probe() {
     AAS_InitAASLinkHeap();
     AAS_InitAASLinkedEntities();
-    const int numareas = aasworld.numareas < 256 ? aasworld.numareas : 256;
+    const int numareas = aasworld.areas.count < 256 ? aasworld.areas.count : 256;
     aas_areainfo_s info;
-    for (int i = 0; i < aasworld.numareas && i < 4096; i++) AAS_AreaInfo(i, &info);
+    for (int i = 0; i < aasworld.areas.count && i < 4096; i++) AAS_AreaInfo(i, &info);
     vec3_t mins = {-64, -64, -64}, maxs = {64, 64, 64};
     for (int i = 1; i < numareas; i++) {
         for (int a = 0; a < 3; a++) {
@@ -133,7 +133,7 @@ void Probe() {
 
 // The whole reachability calculation, slice by slice, replacing the file's.
 void Calculate() {
-    if (aasworld.numareas > 16) return;
+    if (aasworld.areas.count > 16) return;
     AAS_InitAASLinkHeap();
     AAS_InitAASLinkedEntities();
     LibVarSet("forcereachability", "1");
@@ -150,7 +150,7 @@ void Route() {
     AAS_InitClustering();
     AAS_InitRouting();
     aasworld.initialized = ktrue;
-    const int numareas = aasworld.numareas < 64 ? aasworld.numareas : 64;
+    const int numareas = aasworld.areas.count < 64 ? aasworld.areas.count : 64;
     for (int i = 1; i < numareas; i++) {
         const int goal = numareas - i;
         AAS_AreaTravelTimeToGoalArea(i, aasworld.areas[i].center, goal, 0x11c0fbe);

@@ -35,15 +35,15 @@ void AAS_ShutdownAlternativeRouting(void) {
 
 void AAS_InitAlternativeRouting(void) {
     AAS_ShutdownAlternativeRouting();
-    if (aasworld.numareas <= 0) return;
-    midrangeareas = (midrangearea_s *)GetClearedMemory((size_t)aasworld.numareas * sizeof(midrangearea_s));
-    clusterareas = (int *)GetClearedMemory((size_t)aasworld.numareas * sizeof(int));
-    floodstack = (floodframe_s *)GetClearedMemory((size_t)aasworld.numareas * sizeof(floodframe_s));
+    if (aasworld.areas.count <= 0) return;
+    midrangeareas = (midrangearea_s *)GetClearedMemory((size_t)aasworld.areas.count * sizeof(midrangearea_s));
+    clusterareas = (int *)GetClearedMemory((size_t)aasworld.areas.count * sizeof(int));
+    floodstack = (floodframe_s *)GetClearedMemory((size_t)aasworld.areas.count * sizeof(floodframe_s));
     if (!midrangeareas || !clusterareas || !floodstack) {
         AAS_ShutdownAlternativeRouting();
         return;
     }
-    numaltroutingareas = aasworld.numareas;
+    numaltroutingareas = aasworld.areas.count;
 }
 
 // Adds the area and every mid-range area joined to it through faces to the
@@ -104,12 +104,12 @@ int AAS_AlternativeRouteGoals(float *start, int startareanum, float *goal, int g
     (void)goal;
     if (!startareanum || !goalareanum) return 0;
     if (maxaltroutegoals < 1 || !altroutegoals) return 0;
-    if (!midrangeareas || numaltroutingareas != aasworld.numareas) return 0;
+    if (!midrangeareas || numaltroutingareas != aasworld.areas.count) return 0;
     const int direct = AAS_AreaTravelTimeToGoalArea(startareanum, start, goalareanum, travelflags);
     memset(midrangeareas, 0, (size_t)numaltroutingareas * sizeof(midrangearea_s));
-    if (aasworld.numareas < 2) return 0;
+    if (aasworld.areas.count < 2) return 0;
     int nummidrangeareas = 0;
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (!Candidate(i, type)) continue;
         if (!AAS_AreaReachability(i)) continue;
         const int starttime = AAS_AreaTravelTimeToGoalArea(startareanum, start, i, travelflags);
@@ -123,7 +123,7 @@ int AAS_AlternativeRouteGoals(float *start, int startareanum, float *goal, int g
         nummidrangeareas++;
     }
     int numaltroutegoals = 0;
-    for (int i = 1; i < aasworld.numareas && numaltroutegoals < maxaltroutegoals; i++) {
+    for (int i = 1; i < aasworld.areas.count && numaltroutegoals < maxaltroutegoals; i++) {
         if (!midrangeareas[i].valid) continue;
         numclusterareas = 0;
         AAS_AltRoutingFloodCluster_r(i);

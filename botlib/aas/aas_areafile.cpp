@@ -151,20 +151,20 @@ template <typename R> static LumpSlot Slot(int *count, R **data) {
 static LumpSlot WorldLump(int lump) {
     aas_world_s &w = aasworld;
     switch (lump) {
-    case AREALUMP_BBOXES: return Slot(&w.numbboxes, &w.bboxes);
-    case AREALUMP_VERTEXES: return Slot(&w.numvertexes, &w.vertexes);
-    case AREALUMP_PLANES: return Slot(&w.numplanes, &w.planes);
-    case AREALUMP_EDGES: return Slot(&w.numedges, &w.edges);
-    case AREALUMP_EDGEINDEX: return Slot(&w.edgeindexsize, &w.edgeindex);
-    case AREALUMP_FACES: return Slot(&w.numfaces, &w.faces);
-    case AREALUMP_FACEINDEX: return Slot(&w.faceindexsize, &w.faceindex);
-    case AREALUMP_AREAS: return Slot(&w.numareas, &w.areas);
-    case AREALUMP_AREASETTINGS: return Slot(&w.numareasettings, &w.areasettings);
-    case AREALUMP_REACHABILITY: return Slot(&w.reachabilitysize, &w.reachability);
-    case AREALUMP_NODES: return Slot(&w.numnodes, &w.nodes);
-    case AREALUMP_PORTALS: return Slot(&w.numportals, &w.portals);
-    case AREALUMP_PORTALINDEX: return Slot(&w.portalindexsize, &w.portalindex);
-    default: return Slot(&w.numclusters, &w.clusters);
+    case AREALUMP_BBOXES: return Slot(&w.bboxes.count, &w.bboxes.data);
+    case AREALUMP_VERTEXES: return Slot(&w.vertexes.count, &w.vertexes.data);
+    case AREALUMP_PLANES: return Slot(&w.planes.count, &w.planes.data);
+    case AREALUMP_EDGES: return Slot(&w.edges.count, &w.edges.data);
+    case AREALUMP_EDGEINDEX: return Slot(&w.edgeindex.count, &w.edgeindex.data);
+    case AREALUMP_FACES: return Slot(&w.faces.count, &w.faces.data);
+    case AREALUMP_FACEINDEX: return Slot(&w.faceindex.count, &w.faceindex.data);
+    case AREALUMP_AREAS: return Slot(&w.areas.count, &w.areas.data);
+    case AREALUMP_AREASETTINGS: return Slot(&w.areasettings.count, &w.areasettings.data);
+    case AREALUMP_REACHABILITY: return Slot(&w.reachability.count, &w.reachability.data);
+    case AREALUMP_NODES: return Slot(&w.nodes.count, &w.nodes.data);
+    case AREALUMP_PORTALS: return Slot(&w.portals.count, &w.portals.data);
+    case AREALUMP_PORTALINDEX: return Slot(&w.portalindex.count, &w.portalindex.data);
+    default: return Slot(&w.clusters.count, &w.clusters.data);
     }
 }
 
@@ -194,7 +194,7 @@ static bool RangeFits(int32_t first, int32_t num, int64_t count) {
 }
 // Planes are used in pairs: n and n ^ 1.
 static bool PlaneInRange(int32_t planenum) {
-    return InRange(planenum, aasworld.numplanes) && InRange(planenum ^ 1, aasworld.numplanes);
+    return InRange(planenum, aasworld.planes.count) && InRange(planenum ^ 1, aasworld.planes.count);
 }
 
 // Travel types whose face and edge fields hold other data than references.
@@ -207,8 +207,8 @@ static bool ReachabilityHoldsReferences(int traveltype) {
 // nodes and areas, and be reached once: a shared subtree would let a walk
 // visit it once per path, which grows with every level.
 static const char *CheckNodeTree(void) {
-    if (aasworld.numnodes < 2) return "node";
-    std::vector<uint8_t> state((size_t)aasworld.numnodes, 0);  // 0 new, 1 on the path, 2 done
+    if (aasworld.nodes.count < 2) return "node";
+    std::vector<uint8_t> state((size_t)aasworld.nodes.count, 0);  // 0 new, 1 on the path, 2 done
     std::vector<std::pair<int, int>> stack;                     // node, next child to visit
     stack.push_back({1, 0});
     state[1] = 1;
@@ -223,9 +223,9 @@ static const char *CheckNodeTree(void) {
         }
         const int32_t child = node.children[top.second++];
         if (child < 0) {
-            if (!AbsInRange(child, aasworld.numareas)) return "node area";
+            if (!AbsInRange(child, aasworld.areas.count)) return "node area";
         } else if (child > 0) {
-            if (!InRange(child, aasworld.numnodes)) return "node child";
+            if (!InRange(child, aasworld.nodes.count)) return "node child";
             if (state[child] != 0) return "node shared or cyclic";
             state[child] = 1;
             stack.push_back({child, 0});
@@ -241,74 +241,75 @@ static const char *AAS_CheckReferences(void) {
     // refers to (an optimised file's may even point past the arrays), so it
     // is checked only when an index table names it.
     auto edgeFault = [&](int i) -> const char * {
-        if (!InRange(w.edges[i].v[0], w.numvertexes) || !InRange(w.edges[i].v[1], w.numvertexes)) return "edge";
+        if (!InRange(w.edges[i].v[0], w.vertexes.count) || !InRange(w.edges[i].v[1], w.vertexes.count)) return "edge";
         return nullptr;
     };
     auto faceFault = [&](int i) -> const char * {
         const aas_face_s &f = w.faces[i];
         if (!PlaneInRange(f.planenum)) return "face plane";
-        if (!RangeFits(f.firstedge, f.numedges, w.edgeindexsize)) return "face edges";
-        if (!InRange(f.frontarea, w.numareas) || !InRange(f.backarea, w.numareas)) return "face area";
+        if (!RangeFits(f.firstedge, f.numedges, w.edgeindex.count)) return "face edges";
+        if (!InRange(f.frontarea, w.areas.count) || !InRange(f.backarea, w.areas.count)) return "face area";
         return nullptr;
     };
-    for (int i = 1; i < w.numedges; i++) {
+    for (int i = 1; i < w.edges.count; i++) {
         if (const char *fault = edgeFault(i)) return fault;
     }
-    for (int i = 0; i < w.edgeindexsize; i++) {
-        if (!AbsInRange(w.edgeindex[i], w.numedges)) return "edge index";
+    for (int i = 0; i < w.edgeindex.count; i++) {
+        if (!AbsInRange(w.edgeindex[i], w.edges.count)) return "edge index";
         if (w.edgeindex[i] == 0 && edgeFault(0)) return "edge index";
     }
-    for (int i = 1; i < w.numfaces; i++) {
+    for (int i = 1; i < w.faces.count; i++) {
         if (const char *fault = faceFault(i)) return fault;
     }
-    for (int i = 0; i < w.faceindexsize; i++) {
-        if (!AbsInRange(w.faceindex[i], w.numfaces)) return "face index";
+    for (int i = 0; i < w.faceindex.count; i++) {
+        if (!AbsInRange(w.faceindex[i], w.faces.count)) return "face index";
         if (w.faceindex[i] == 0 && faceFault(0)) return "face index";
     }
-    if (w.numareasettings != w.numareas) return "area settings count";
-    for (int i = 0; i < w.numclusters; i++) {
+    if (w.areasettings.count != w.areas.count) return "area settings count";
+    for (int i = 0; i < w.clusters.count; i++) {
         const aas_cluster_s &c = w.clusters[i];
-        if (!RangeFits(c.firstportal, c.numportals, w.portalindexsize)) return "cluster portals";
+        if (!RangeFits(c.firstportal, c.numportals, w.portalindex.count)) return "cluster portals";
         if (c.numareas < 0 || c.numreachabilityareas < 0 || c.numreachabilityareas > c.numareas) return "cluster";
     }
-    for (int i = 0; i < w.portalindexsize; i++) {
-        if (!InRange(w.portalindex[i], w.numportals)) return "portal index";
+    for (int i = 0; i < w.portalindex.count; i++) {
+        if (!InRange(w.portalindex[i], w.portals.count)) return "portal index";
     }
     auto portalFault = [&](int i) -> const char * {
         const aas_portal_s &p = w.portals[i];
-        if (!InRange(p.areanum, w.numareas)) return "portal area";
-        if (!InRange(p.frontcluster, w.numclusters) || !InRange(p.backcluster, w.numclusters)) return "portal cluster";
+        if (!InRange(p.areanum, w.areas.count)) return "portal area";
+        if (!InRange(p.frontcluster, w.clusters.count) || !InRange(p.backcluster, w.clusters.count))
+            return "portal cluster";
         if (!InRange(p.clusterareanum[0], w.clusters[p.frontcluster].numareas) ||
             !InRange(p.clusterareanum[1], w.clusters[p.backcluster].numareas))
             return "portal cluster area";
         return nullptr;
     };
-    for (int i = 1; i < w.numportals; i++) {
+    for (int i = 1; i < w.portals.count; i++) {
         if (const char *fault = portalFault(i)) return fault;
     }
-    for (int i = 0; i < w.portalindexsize; i++) {
+    for (int i = 0; i < w.portalindex.count; i++) {
         if (w.portalindex[i] == 0 && portalFault(0)) return "portal index";
     }
-    for (int i = 0; i < w.numareas; i++) {  // area 0's face range too: area walks may start there
+    for (int i = 0; i < w.areas.count; i++) {  // area 0's face range too: area walks may start there
         const aas_area_s &a = w.areas[i];
-        if (!RangeFits(a.firstface, a.numfaces, w.faceindexsize)) return "area faces";
+        if (!RangeFits(a.firstface, a.numfaces, w.faceindex.count)) return "area faces";
     }
     // Routing walks every area's settings, the null area's too.
-    for (int i = 0; i < w.numareas; i++) {
+    for (int i = 0; i < w.areas.count; i++) {
         const aas_areasettings_s &s = w.areasettings[i];
-        if (!RangeFits(s.firstreachablearea, s.numreachableareas, w.reachabilitysize)) return "area reachabilities";
+        if (!RangeFits(s.firstreachablearea, s.numreachableareas, w.reachability.count)) return "area reachabilities";
         if (s.cluster > 0) {
-            if (!InRange(s.cluster, w.numclusters)) return "area cluster";
+            if (!InRange(s.cluster, w.clusters.count)) return "area cluster";
             if (!InRange(s.clusterareanum, w.clusters[s.cluster].numareas)) return "area cluster area";
         } else if (s.cluster < 0) {
-            if (!AbsInRange(s.cluster, w.numportals)) return "area portal";
+            if (!AbsInRange(s.cluster, w.portals.count)) return "area portal";
         }
     }
-    for (int i = 1; i < w.reachabilitysize; i++) {  // record 0 is never used
+    for (int i = 1; i < w.reachability.count; i++) {  // record 0 is never used
         const aas_reachability_s &r = w.reachability[i];
-        if (!InRange(r.areanum, w.numareas)) return "reachability area";
+        if (!InRange(r.areanum, w.areas.count)) return "reachability area";
         if (ReachabilityHoldsReferences(r.traveltype) &&
-            (!AbsInRange(r.facenum, w.numfaces) || !AbsInRange(r.edgenum, w.numedges)))
+            (!AbsInRange(r.facenum, w.faces.count) || !AbsInRange(r.edgenum, w.edges.count)))
             return "reachability face or edge";
     }
     return CheckNodeTree();

@@ -104,6 +104,6 @@ int AAS_BestReachableFromJumpPadArea(vec3_t origin, vec3_t mins, vec3_t maxs) {
 }
 
 int AAS_BestReachableEntityArea(int entnum) {
-    if (entnum < 0 || entnum >= aasworld.maxentities || !aasworld.entities) return 0;
+    if (entnum < 0 || entnum >= aasworld.entities.count || !aasworld.entities.data) return 0;
     return AAS_BestReachableLinkArea(aasworld.entities[entnum].areas);
 }

@@ -10,7 +10,7 @@
 
 int aas_clusteringpasses;
 
-static int AreaInRange(int areanum) { return areanum > 0 && areanum < aasworld.numareas; }
+static int AreaInRange(int areanum) { return areanum > 0 && areanum < aasworld.areas.count; }
 static int IsClusterPortal(int areanum) {
     return aasworld.areasettings[areanum].contents & AREACONTENTS_CLUSTERPORTAL;
 }
@@ -21,10 +21,10 @@ static int IsClusterPortal(int areanum) {
 // separate more than two clusters.
 static int AAS_UpdatePortal(int areanum, int clusternum) {
     int portalnum;
-    for (portalnum = 1; portalnum < aasworld.numportals; portalnum++) {
+    for (portalnum = 1; portalnum < aasworld.portals.count; portalnum++) {
         if (aasworld.portals[portalnum].areanum == areanum) break;
     }
-    if (portalnum >= aasworld.numportals) {
+    if (portalnum >= aasworld.portals.count) {
         AAS_Error("no portal of area %d\n", areanum);
         return 1;
     }
@@ -39,14 +39,14 @@ static int AAS_UpdatePortal(int areanum, int clusternum) {
         Log_Write("portal area %d is separating more than two clusters\r\n", areanum);
         return 0;
     }
-    if (aasworld.portalindexsize >= AAS_MAX_PORTALINDEXSIZE) {
+    if (aasworld.portalindex.count >= AAS_MAX_PORTALINDEXSIZE) {
         AAS_Error("AAS_MAX_PORTALINDEXSIZE\n");
         return 1;
     }
     aas_cluster_s *cluster = &aasworld.clusters[clusternum];
     aasworld.areasettings[areanum].cluster = -portalnum;
     aasworld.portalindex[cluster->firstportal + cluster->numportals] = portalnum;
-    aasworld.portalindexsize++;
+    aasworld.portalindex.count++;
     cluster->numportals++;
     return 1;
 }
@@ -108,7 +108,7 @@ static void AAS_NumberPortalGroup(int clusternum, int withreach) {
     aas_cluster_s *cluster = &aasworld.clusters[clusternum];
     for (int i = 0; i < cluster->numportals; i++) {
         const int index = cluster->firstportal + i;
-        if (index < 0 || index >= aasworld.portalindexsize) break;
+        if (index < 0 || index >= aasworld.portalindex.count) break;
         aas_portal_s *portal = &aasworld.portals[aasworld.portalindex[index]];
         if (AAS_ClusterAreaReachability(portal->areanum) != withreach) continue;
         const int side = portal->frontcluster == clusternum ? 0 : 1;
@@ -122,7 +122,7 @@ void AAS_NumberClusterAreas(int clusternum) {
     cluster->numareas = 0;
     cluster->numreachabilityareas = 0;
     for (int group = 1; group >= 0; group--) {
-        for (int i = 1; i < aasworld.numareas; i++) {
+        for (int i = 1; i < aasworld.areas.count; i++) {
             if (aasworld.areasettings[i].cluster != clusternum) continue;
             if (AAS_ClusterAreaReachability(i) != group) continue;
             aasworld.areasettings[i].clusterareanum = cluster->numareas++;
@@ -136,37 +136,37 @@ void AAS_NumberClusterPortals(int clusternum) {
     aas_cluster_s *cluster = &aasworld.clusters[clusternum];
     for (int i = 0; i < cluster->numportals; i++) {
         const int index = cluster->firstportal + i;
-        if (index < 0 || index >= aasworld.portalindexsize) break;
+        if (index < 0 || index >= aasworld.portalindex.count) break;
         aas_portal_s *portal = &aasworld.portals[aasworld.portalindex[index]];
         portal->clusterareanum[portal->frontcluster == clusternum ? 0 : 1] = cluster->numareas++;
     }
 }
 
 void AAS_RemoveClusterAreas(void) {
-    for (int i = 1; i < aasworld.numareas; i++) aasworld.areasettings[i].cluster = 0;
+    for (int i = 1; i < aasworld.areas.count; i++) aasworld.areasettings[i].cluster = 0;
 }
 
 void AAS_ClearCluster(int clusternum) {
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (aasworld.areasettings[i].cluster == clusternum) aasworld.areasettings[i].cluster = 0;
     }
 }
 
 void AAS_RemovePortalsClusterReference(int clusternum) {
-    for (int i = 1; i < aasworld.numportals; i++) {
+    for (int i = 1; i < aasworld.portals.count; i++) {
         if (aasworld.portals[i].frontcluster == clusternum) aasworld.portals[i].frontcluster = 0;
         if (aasworld.portals[i].backcluster == clusternum) aasworld.portals[i].backcluster = 0;
     }
 }
 
 void AAS_RemoveAllPortals(void) {
-    for (int i = 1; i < aasworld.numareas; i++) aasworld.areasettings[i].contents &= ~AREACONTENTS_CLUSTERPORTAL;
+    for (int i = 1; i < aasworld.areas.count; i++) aasworld.areasettings[i].contents &= ~AREACONTENTS_CLUSTERPORTAL;
 }
 
 // An unassigned, non-portal area with a reachability into an assigned
 // non-portal area; 0 when there is none.
 static int AAS_NextAreaIntoCluster(void) {
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         const aas_areasettings_s &settings = aasworld.areasettings[i];
         if (settings.cluster || (settings.contents & AREACONTENTS_CLUSTERPORTAL)) continue;
         for (int j = 0; j < settings.numreachableareas; j++) {
@@ -180,39 +180,39 @@ static int AAS_NextAreaIntoCluster(void) {
 
 int AAS_FindClusters(void) {
     AAS_RemoveClusterAreas();
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         const aas_areasettings_s &settings = aasworld.areasettings[i];
         if (settings.cluster || !AAS_AreaReachability(i) || (settings.contents & AREACONTENTS_CLUSTERPORTAL)) {
             continue;
         }
-        if (aasworld.numclusters >= AAS_MAX_CLUSTERS) {
+        if (aasworld.clusters.count >= AAS_MAX_CLUSTERS) {
             AAS_Error("AAS_MAX_CLUSTERS\n");
             return 0;
         }
-        const int clusternum = aasworld.numclusters;
+        const int clusternum = aasworld.clusters.count;
         aas_cluster_s *cluster = &aasworld.clusters[clusternum];
         cluster->numareas = 0;
         cluster->numreachabilityareas = 0;
         cluster->numportals = 0;
-        cluster->firstportal = aasworld.portalindexsize;
+        cluster->firstportal = aasworld.portalindex.count;
         if (!AAS_FloodClusterAreas_r(i, clusternum)) return 0;
         for (int next; (next = AAS_NextAreaIntoCluster()) != 0;) {
             if (!AAS_FloodClusterAreas_r(next, clusternum)) return 0;
         }
         AAS_NumberClusterAreas(clusternum);
-        aasworld.numclusters++;
+        aasworld.clusters.count++;
     }
     return 1;
 }
 
 void AAS_CreatePortals(void) {
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (!IsClusterPortal(i)) continue;
-        if (aasworld.numportals >= AAS_MAX_PORTALS) {
+        if (aasworld.portals.count >= AAS_MAX_PORTALS) {
             AAS_Error("AAS_MAX_PORTALS\n");
             return;
         }
-        aas_portal_s *portal = &aasworld.portals[aasworld.numportals++];
+        aas_portal_s *portal = &aasworld.portals[aasworld.portals.count++];
         memset(portal, 0, sizeof(*portal));
         portal->areanum = i;
     }
@@ -372,13 +372,13 @@ int AAS_CheckAreaForPossiblePortals(int areanum) {
 
 int AAS_FindPossiblePortals(void) {
     int numpossibleportals = 0;
-    for (int i = 1; i < aasworld.numareas; i++) numpossibleportals += AAS_CheckAreaForPossiblePortals(i);
+    for (int i = 1; i < aasworld.areas.count; i++) numpossibleportals += AAS_CheckAreaForPossiblePortals(i);
     botimport.Print(BOTPRINT_MESSAGE, "\r%6d possible portal areas\n", numpossibleportals);
     return numpossibleportals;
 }
 
 int AAS_TestPortals(void) {
-    for (int i = 1; i < aasworld.numportals; i++) {
+    for (int i = 1; i < aasworld.portals.count; i++) {
         const aas_portal_s &portal = aasworld.portals[i];
         if (!portal.frontcluster) {
             aasworld.areasettings[portal.areanum].contents &= ~AREACONTENTS_CLUSTERPORTAL;
@@ -396,7 +396,7 @@ int AAS_TestPortals(void) {
 
 int AAS_CountForcedClusterPortals(void) {
     int num = 0;
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (IsClusterPortal(i)) {
             Log_Write("area %d is a forced portal area\r\n", i);
             num++;
@@ -407,13 +407,13 @@ int AAS_CountForcedClusterPortals(void) {
 }
 
 void AAS_CreateViewPortals(void) {
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (IsClusterPortal(i)) aasworld.areasettings[i].contents |= AREACONTENTS_VIEWPORTAL;
     }
 }
 
 void AAS_SetViewPortalsAsClusterPortals(void) {
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (aasworld.areasettings[i].contents & AREACONTENTS_VIEWPORTAL) {
             aasworld.areasettings[i].contents |= AREACONTENTS_CLUSTERPORTAL;
         }
@@ -422,8 +422,8 @@ void AAS_SetViewPortalsAsClusterPortals(void) {
 
 // The set of portal flags, to see whether a failed pass changed anything.
 static void PortalFlags(std::vector<char> &flags) {
-    flags.assign(aasworld.numareas > 0 ? aasworld.numareas : 0, 0);
-    for (int i = 1; i < aasworld.numareas; i++) flags[i] = IsClusterPortal(i) ? 1 : 0;
+    flags.assign(aasworld.areas.count > 0 ? aasworld.areas.count : 0, 0);
+    for (int i = 1; i < aasworld.areas.count; i++) flags[i] = IsClusterPortal(i) ? 1 : 0;
 }
 
 // Replaces a world array with a cleared one of the clustering's maximum size.
@@ -436,7 +436,7 @@ static T *NewClusterArray(T *old, size_t count) {
 void AAS_InitClustering(void) {
     aas_clusteringpasses = 0;
     if (!aasworld.loaded) return;
-    if (aasworld.numclusters > 1 && !(int)LibVarGetValue("forceclustering") &&
+    if (aasworld.clusters.count > 1 && !(int)LibVarGetValue("forceclustering") &&
         !(int)LibVarGetValue("forcereachability")) {
         return;
     }
@@ -445,11 +445,11 @@ void AAS_InitClustering(void) {
     AAS_RemoveClusterAreas();
     AAS_FindPossiblePortals();
     AAS_CreateViewPortals();
-    aasworld.portals = NewClusterArray(aasworld.portals, AAS_MAX_PORTALS);
-    aasworld.portalindex = NewClusterArray(aasworld.portalindex, AAS_MAX_PORTALINDEXSIZE);
-    aasworld.clusters = NewClusterArray(aasworld.clusters, AAS_MAX_CLUSTERS);
-    aasworld.numportals = aasworld.portalindexsize = aasworld.numclusters = 0;
-    if (!aasworld.portals || !aasworld.portalindex || !aasworld.clusters) {
+    aasworld.portals.data = NewClusterArray(aasworld.portals.data, AAS_MAX_PORTALS);
+    aasworld.portalindex.data = NewClusterArray(aasworld.portalindex.data, AAS_MAX_PORTALINDEXSIZE);
+    aasworld.clusters.data = NewClusterArray(aasworld.clusters.data, AAS_MAX_CLUSTERS);
+    aasworld.portals.count = aasworld.portalindex.count = aasworld.clusters.count = 0;
+    if (!aasworld.portals.data || !aasworld.portalindex.data || !aasworld.clusters.data) {
         AAS_Error("AAS_InitClustering: no memory for the clusters\n");
         return;
     }
@@ -457,9 +457,9 @@ void AAS_InitClustering(void) {
     std::vector<char> before, after;
     for (;;) {
         botimport.Print(BOTPRINT_MESSAGE, "\r%6d", aas_clusteringpasses);
-        aasworld.numportals = 1;
-        aasworld.portalindexsize = 0;
-        aasworld.numclusters = 1;
+        aasworld.portals.count = 1;
+        aasworld.portalindex.count = 0;
+        aasworld.clusters.count = 1;
         AAS_CreatePortals();
         aas_clusteringpasses++;
         PortalFlags(before);
@@ -470,27 +470,29 @@ void AAS_InitClustering(void) {
             AAS_Error("AAS_InitClustering: a clustering pass failed without removing a portal\n");
             break;
         }
-        if (aas_clusteringpasses > aasworld.numareas) {
+        if (aas_clusteringpasses > aasworld.areas.count) {
             AAS_Error("AAS_InitClustering: no clustering after %d passes\n", aas_clusteringpasses);
             break;
         }
     }
     botimport.Print(BOTPRINT_MESSAGE, "\n");
     aasworld.savefile = ktrue;
-    for (int i = 1; i < aasworld.numportals; i++) Log_Write("portal %d: area %d\r\n", i, aasworld.portals[i].areanum);
-    botimport.Print(BOTPRINT_MESSAGE, "%6d portals created\n", aasworld.numportals);
-    botimport.Print(BOTPRINT_MESSAGE, "%6d clusters created\n", aasworld.numclusters);
-    for (int i = 1; i < aasworld.numclusters; i++) {
+    for (int i = 1; i < aasworld.portals.count; i++) {
+        Log_Write("portal %d: area %d\r\n", i, aasworld.portals[i].areanum);
+    }
+    botimport.Print(BOTPRINT_MESSAGE, "%6d portals created\n", aasworld.portals.count);
+    botimport.Print(BOTPRINT_MESSAGE, "%6d clusters created\n", aasworld.clusters.count);
+    for (int i = 1; i < aasworld.clusters.count; i++) {
         botimport.Print(BOTPRINT_MESSAGE, "cluster %d has %d reachability areas\n", i,
                         aasworld.clusters[i].numreachabilityareas);
     }
     int64_t total = 0, squares = 0;
-    for (int i = 0; i < aasworld.numclusters; i++) {
+    for (int i = 0; i < aasworld.clusters.count; i++) {
         const int64_t n = aasworld.clusters[i].numreachabilityareas;
         total += n;
         squares += n * n;
     }
     botimport.Print(BOTPRINT_MESSAGE, "%6i total reachability areas\n", (int)(uint32_t)total);
     botimport.Print(BOTPRINT_MESSAGE, "%6i AAS memory/CPU usage (the lower the better)\n",
-                    (int)(uint32_t)(3 * (squares + total * aasworld.numportals)));
+                    (int)(uint32_t)(3 * (squares + total * aasworld.portals.count)));
 }

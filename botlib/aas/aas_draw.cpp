@@ -133,7 +133,7 @@ void AAS_ShowBoundingBox(vec3_t origin, vec3_t mins, vec3_t maxs) {
 }
 
 void AAS_ShowFace(int facenum) {
-    if (facenum < 0 || facenum >= aasworld.numfaces) {
+    if (facenum < 0 || facenum >= aasworld.faces.count) {
         botimport.Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
         return;
     }
@@ -141,7 +141,7 @@ void AAS_ShowFace(int facenum) {
     int color = 1;
     for (int i = 0; i < face.numedges; i++) {
         const int edgenum = std::abs(aasworld.edgeindex[face.firstedge + i]);
-        if (edgenum >= aasworld.numedges) {
+        if (edgenum >= aasworld.edges.count) {
             botimport.Print(BOTPRINT_ERROR, "edgenum %d out of range\n", edgenum);
             continue;
         }
@@ -159,7 +159,7 @@ void AAS_ShowFace(int facenum) {
 
 // A face with more edges than a polygon holds shows its first points only.
 void AAS_ShowFacePolygon(int facenum, int color, int flip) {
-    if (facenum < 0 || facenum >= aasworld.numfaces) {
+    if (facenum < 0 || facenum >= aasworld.faces.count) {
         botimport.Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
         return;
     }
@@ -177,8 +177,8 @@ void AAS_ShowFacePolygon(int facenum, int color, int flip) {
 }
 
 static bool AreaInRange(int areanum) {
-    if (areanum < 0 || areanum >= aasworld.numareas) {
-        botimport.Print(BOTPRINT_ERROR, "area %d out of range [0, %d]\n", areanum, aasworld.numareas);
+    if (areanum < 0 || areanum >= aasworld.areas.count) {
+        botimport.Print(BOTPRINT_ERROR, "area %d out of range [0, %d]\n", areanum, aasworld.areas.count);
         return false;
     }
     return true;
@@ -187,7 +187,7 @@ static bool AreaInRange(int areanum) {
 // The face of an area's face index entry, or -1 (reported) when out of range.
 static int AreaFace(const aas_area_s &area, int i) {
     const int facenum = std::abs(aasworld.faceindex[area.firstface + i]);
-    if (facenum >= aasworld.numfaces) {
+    if (facenum >= aasworld.faces.count) {
         botimport.Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
         return -1;
     }
@@ -219,7 +219,7 @@ void AAS_ShowArea(int areanum, int groundfacesonly) {
         if (!UsedFace(face, groundfacesonly)) continue;
         for (int j = 0; j < face.numedges && edges.size() < 1024; j++) {
             const int edgenum = std::abs(aasworld.edgeindex[face.firstedge + j]);
-            if (edgenum >= aasworld.numedges) {
+            if (edgenum >= aasworld.edges.count) {
                 botimport.Print(BOTPRINT_ERROR, "edgenum %d out of range\n", edgenum);
                 continue;
             }
@@ -311,7 +311,7 @@ void AAS_ShowReachableAreas(int areanum) {
         lastreachnum = 0;
         lastareanum = areanum;
     }
-    if (areanum <= 0 || areanum >= aasworld.numareas) return;
+    if (areanum <= 0 || areanum >= aasworld.areas.count) return;
     const aas_areasettings_s &settings = aasworld.areasettings[areanum];
     if (!settings.numreachableareas) return;
     if (lastreachnum >= settings.numreachableareas) lastreachnum = 0;
@@ -329,12 +329,12 @@ void AAS_FloodAreas(vec3_t origin) {
     const int start = AAS_PointAreaNum(origin);
     if (!start) return;
     const int cluster = AAS_AreaCluster(start);
-    std::vector<uint8_t> done((size_t)aasworld.numareas, 0);
+    std::vector<uint8_t> done((size_t)aasworld.areas.count, 0);
     std::vector<int> stack;
     done[start] = 1;
     stack.push_back(start);
     auto visit = [&](int next) {
-        if (next <= 0 || next >= aasworld.numareas || done[next]) return;
+        if (next <= 0 || next >= aasworld.areas.count || done[next]) return;
         done[next] = 1;
         if (aasworld.areasettings[next].contents & AREACONTENTS_VIEWPORTAL) return;
         if (AAS_AreaCluster(next) != cluster) return;

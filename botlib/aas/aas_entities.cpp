@@ -213,7 +213,7 @@ int AAS_IntForBSPEpairKey(int ent, char *key, int *value) {
 
 // ---- the entity mirror ---------------------------------------------------------
 
-static bool ValidMirrorNumber(int entnum) { return entnum >= 0 && entnum < aasworld.maxentities; }
+static bool ValidMirrorNumber(int entnum) { return entnum >= 0 && entnum < aasworld.entities.count; }
 
 static void AAS_UnlinkEntity(aas_entity_s *ent) {
     AAS_UnlinkFromAreas(ent->areas);
@@ -353,7 +353,7 @@ void AAS_EntityBSPData(int entnum, bsp_entdata_s *entdata) {
 }
 
 int AAS_OriginOfMoverWithModelNum(int modelnum, vec3_t origin) {
-    for (int i = 0; i < aasworld.maxentities; i++) {
+    for (int i = 0; i < aasworld.entities.count; i++) {
         const aas_entityinfo_s &info = aasworld.entities[i].i;
         if (info.type == ET_MOVER && info.modelindex == modelnum) {
             VectorCopy(info.origin, origin);
@@ -366,7 +366,7 @@ int AAS_OriginOfMoverWithModelNum(int modelnum, vec3_t origin) {
 int AAS_NearestEntity(vec3_t origin, int modelindex) {
     int bestentnum = 0;
     float bestdist = 99999;
-    for (int i = 0; i < aasworld.maxentities; i++) {
+    for (int i = 0; i < aasworld.entities.count; i++) {
         const aas_entityinfo_s &info = aasworld.entities[i].i;
         if (info.modelindex != modelindex) continue;
         vec3_t dir;
@@ -385,28 +385,28 @@ int AAS_NearestEntity(vec3_t origin, int modelindex) {
 int AAS_NextEntity(int entnum) {
     if (!aasworld.loaded) return 0;
     if (entnum < 0) entnum = -1;
-    while (++entnum < aasworld.maxentities) {
+    while (++entnum < aasworld.entities.count) {
         if (aasworld.entities[entnum].i.valid) return entnum;
     }
     return 0;
 }
 
 void AAS_ResetEntityLinks(void) {
-    for (int i = 0; i < aasworld.maxentities; i++) {
+    for (int i = 0; i < aasworld.entities.count; i++) {
         aasworld.entities[i].areas = nullptr;
         aasworld.entities[i].leaves = nullptr;
     }
 }
 
 void AAS_InvalidateEntities(void) {
-    for (int i = 0; i < aasworld.maxentities; i++) {
+    for (int i = 0; i < aasworld.entities.count; i++) {
         aasworld.entities[i].i.valid = kfalse;
         aasworld.entities[i].i.number = i;
     }
 }
 
 void AAS_UnlinkInvalidEntities(void) {
-    for (int i = 0; i < aasworld.maxentities; i++) {
+    for (int i = 0; i < aasworld.entities.count; i++) {
         if (!aasworld.entities[i].i.valid) AAS_UnlinkEntity(&aasworld.entities[i]);
     }
 }

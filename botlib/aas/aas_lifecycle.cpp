@@ -26,8 +26,8 @@ void AAS_Error(const char *fmt, ...) {
 int AAS_Loaded(void) { return aasworld.loaded; }
 int AAS_Initialized(void) { return aasworld.initialized; }
 float AAS_Time(void) { return aasworld.time; }
-int AAS_NumAreas(void) { return aasworld.numareas; }
-int AAS_MaxEntities(void) { return aasworld.maxentities; }
+int AAS_NumAreas(void) { return aasworld.areas.count; }
+int AAS_MaxEntities(void) { return aasworld.entities.count; }
 
 void AAS_SetInitialized(void) {
     aasworld.initialized = ktrue;
@@ -116,16 +116,16 @@ int AAS_LoadMap(const char *mapname) {
 
 int AAS_Setup(void) {
     aasworld.maxclients = (int)LibVarValue("maxclients", "128");
-    aasworld.maxentities = (int)LibVarValue("maxentities", "1024");
+    aasworld.entities.count = (int)LibVarValue("maxentities", "1024");
     saveroutingcache = LibVar("saveroutingcache", "0");
     // A hunk block: one left by a set-up that failed may have gone with the
     // hunk since, so it is dropped, never touched.
-    aasworld.entities = nullptr;
-    if (aasworld.maxentities > 0 && (size_t)aasworld.maxentities <= INT_MAX / sizeof(aas_entity_s)) {
-        aasworld.entities =
-            (aas_entity_s *)GetClearedHunkMemory((size_t)aasworld.maxentities * sizeof(aas_entity_s));
+    aasworld.entities.data = nullptr;
+    if (aasworld.entities.count > 0 && (size_t)aasworld.entities.count <= INT_MAX / sizeof(aas_entity_s)) {
+        aasworld.entities.data =
+            (aas_entity_s *)GetClearedHunkMemory((size_t)aasworld.entities.count * sizeof(aas_entity_s));
     }
-    if (!aasworld.entities) aasworld.maxentities = 0;  // no array, no entity is valid
+    if (!aasworld.entities.data) aasworld.entities.count = 0;  // no array, no entity is valid
     AAS_InvalidateEntities();
     aasworld.numframes = 0;
     return BOTLIBERR_NOERROR;
@@ -139,7 +139,7 @@ void AAS_Shutdown(void) {
     AAS_FreeAASLinkHeap();
     AAS_FreeAASLinkedEntities();
     AAS_DumpAASData();
-    if (aasworld.entities) FreeMemory(aasworld.entities);
+    if (aasworld.entities.data) FreeMemory(aasworld.entities.data);
     memset(&aasworld, 0, sizeof(aasworld));
     saveroutingcache = nullptr;
 }

@@ -32,7 +32,7 @@ static int AAS_KeepFace(aas_face_s *face) { return (face->faceflags & FACE_LADDE
 
 static int AAS_OptimizeEdge(optimized_s *optimized, int edgenum) {
     const int absnum = std::abs(edgenum);
-    if (absnum >= aasworld.numedges) return 0;
+    if (absnum >= aasworld.edges.count) return 0;
     aas_edge_s *edge = &aasworld.edges[absnum];
     if (!AAS_KeepEdge(edge)) return 0;
     int optedgenum = optimized->edgeoptimizeindex[absnum];
@@ -57,7 +57,7 @@ static int AAS_OptimizeEdge(optimized_s *optimized, int edgenum) {
 
 static int AAS_OptimizeFace(optimized_s *optimized, int facenum) {
     const int absnum = std::abs(facenum);
-    if (absnum >= aasworld.numfaces) return 0;
+    if (absnum >= aasworld.faces.count) return 0;
     aas_face_s *face = &aasworld.faces[absnum];
     if (!AAS_KeepFace(face)) return 0;
     int optfacenum = optimized->faceoptimizeindex[absnum];
@@ -85,7 +85,7 @@ static void AAS_OptimizeArea(optimized_s *optimized, int areanum) {
     newarea->firstface = optimized->faceindexsize;
     for (int i = 0; i < area->numfaces; i++) {
         const int facenum = aasworld.faceindex[area->firstface + i];
-        if (std::abs(facenum) >= aasworld.numfaces || !AAS_KeepFace(&aasworld.faces[std::abs(facenum)])) continue;
+        if (std::abs(facenum) >= aasworld.faces.count || !AAS_KeepFace(&aasworld.faces[std::abs(facenum)])) continue;
         optimized->faceindex[optimized->faceindexsize++] = AAS_OptimizeFace(optimized, facenum);
         newarea->numfaces++;
     }
@@ -98,20 +98,20 @@ static T *Cleared(int count) {
 
 static int AAS_OptimizeAlloc(optimized_s *optimized) {
     optimized->numvertexes = 0;
-    optimized->vertexes = Cleared<vec3_t>(aasworld.numvertexes);
+    optimized->vertexes = Cleared<vec3_t>(aasworld.vertexes.count);
     optimized->numedges = 1;  // edge 0 stays zero
-    optimized->edges = Cleared<aas_edge_s>(aasworld.numedges);
+    optimized->edges = Cleared<aas_edge_s>(aasworld.edges.count);
     optimized->edgeindexsize = 0;
-    optimized->edgeindex = Cleared<int32_t>(aasworld.edgeindexsize);
+    optimized->edgeindex = Cleared<int32_t>(aasworld.edgeindex.count);
     optimized->numfaces = 1;  // face 0 stays zero
-    optimized->faces = Cleared<aas_face_s>(aasworld.numfaces);
+    optimized->faces = Cleared<aas_face_s>(aasworld.faces.count);
     optimized->faceindexsize = 0;
-    optimized->faceindex = Cleared<int32_t>(aasworld.faceindexsize);
-    optimized->numareas = aasworld.numareas;
-    optimized->areas = Cleared<aas_area_s>(aasworld.numareas);
-    optimized->vertexoptimizeindex = Cleared<int>(aasworld.numvertexes);
-    optimized->edgeoptimizeindex = Cleared<int>(aasworld.numedges);
-    optimized->faceoptimizeindex = Cleared<int>(aasworld.numfaces);
+    optimized->faceindex = Cleared<int32_t>(aasworld.faceindex.count);
+    optimized->numareas = aasworld.areas.count;
+    optimized->areas = Cleared<aas_area_s>(aasworld.areas.count);
+    optimized->vertexoptimizeindex = Cleared<int>(aasworld.vertexes.count);
+    optimized->edgeoptimizeindex = Cleared<int>(aasworld.edges.count);
+    optimized->faceoptimizeindex = Cleared<int>(aasworld.faces.count);
     return optimized->vertexes && optimized->edges && optimized->edgeindex && optimized->faces &&
            optimized->faceindex && optimized->areas && optimized->vertexoptimizeindex &&
            optimized->edgeoptimizeindex && optimized->faceoptimizeindex;
@@ -122,24 +122,24 @@ static void FreeIf(void *p) {
 }
 
 static void AAS_OptimizeStore(optimized_s *optimized) {
-    FreeIf(aasworld.vertexes);
-    aasworld.numvertexes = optimized->numvertexes;
-    aasworld.vertexes = optimized->vertexes;
-    FreeIf(aasworld.edges);
-    aasworld.numedges = optimized->numedges;
-    aasworld.edges = optimized->edges;
-    FreeIf(aasworld.edgeindex);
-    aasworld.edgeindexsize = optimized->edgeindexsize;
-    aasworld.edgeindex = optimized->edgeindex;
-    FreeIf(aasworld.faces);
-    aasworld.numfaces = optimized->numfaces;
-    aasworld.faces = optimized->faces;
-    FreeIf(aasworld.faceindex);
-    aasworld.faceindexsize = optimized->faceindexsize;
-    aasworld.faceindex = optimized->faceindex;
-    FreeIf(aasworld.areas);
-    aasworld.numareas = optimized->numareas;
-    aasworld.areas = optimized->areas;
+    FreeIf(aasworld.vertexes.data);
+    aasworld.vertexes.count = optimized->numvertexes;
+    aasworld.vertexes.data = optimized->vertexes;
+    FreeIf(aasworld.edges.data);
+    aasworld.edges.count = optimized->numedges;
+    aasworld.edges.data = optimized->edges;
+    FreeIf(aasworld.edgeindex.data);
+    aasworld.edgeindex.count = optimized->edgeindexsize;
+    aasworld.edgeindex.data = optimized->edgeindex;
+    FreeIf(aasworld.faces.data);
+    aasworld.faces.count = optimized->numfaces;
+    aasworld.faces.data = optimized->faces;
+    FreeIf(aasworld.faceindex.data);
+    aasworld.faceindex.count = optimized->faceindexsize;
+    aasworld.faceindex.data = optimized->faceindex;
+    FreeIf(aasworld.areas.data);
+    aasworld.areas.count = optimized->numareas;
+    aasworld.areas.data = optimized->areas;
     FreeIf(optimized->vertexoptimizeindex);
     FreeIf(optimized->edgeoptimizeindex);
     FreeIf(optimized->faceoptimizeindex);
@@ -173,13 +173,13 @@ void AAS_Optimize(void) {
         AAS_Error("AAS_Optimize: no memory\n");
         return;
     }
-    for (int i = 1; i < aasworld.numareas; i++) AAS_OptimizeArea(&optimized, i);
-    for (int i = 0; i < aasworld.reachabilitysize; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) AAS_OptimizeArea(&optimized, i);
+    for (int i = 0; i < aasworld.reachability.count; i++) {
         aas_reachability_s &reach = aasworld.reachability[i];
         const int type = reach.traveltype & TRAVELTYPE_MASK;
         if (type == TRAVEL_ELEVATOR || type == TRAVEL_JUMPPAD || type == TRAVEL_FUNCBOB) continue;
-        reach.facenum = Remap(optimized.faceoptimizeindex, aasworld.numfaces, reach.facenum);
-        reach.edgenum = Remap(optimized.edgeoptimizeindex, aasworld.numedges, reach.edgenum);
+        reach.facenum = Remap(optimized.faceoptimizeindex, aasworld.faces.count, reach.facenum);
+        reach.edgenum = Remap(optimized.edgeoptimizeindex, aasworld.edges.count, reach.edgenum);
     }
     AAS_OptimizeStore(&optimized);
     botimport.Print(BOTPRINT_MESSAGE, "AAS data optimized.\n");

@@ -11,7 +11,7 @@
 #include <cstring>
 
 int AAS_AreaReachability(int areanum) {
-    if (areanum < 0 || areanum >= aasworld.numareas) {
+    if (areanum < 0 || areanum >= aasworld.areas.count) {
         AAS_Error("AAS_AreaReachability: areanum %d out of range\n", areanum);
         return 0;
     }
@@ -199,7 +199,7 @@ int AAS_ReachabilityExists(int area1num, int area2num) {
 }
 
 int AAS_AddReachability(int areanum, aas_lreachability_s *lreach) {
-    const int n = aasworld.numareas;
+    const int n = aasworld.areas.count;
     if (areanum <= 0 || areanum >= n || lreach->areanum <= 0 || lreach->areanum >= n) {
         AAS_FreeReachability(lreach);
         return 0;
@@ -211,7 +211,7 @@ int AAS_AddReachability(int areanum, aas_lreachability_s *lreach) {
 
 aas_lreachability_s *AAS_NewReachability(int area1num, int area2num, int traveltype, int facenum, int edgenum,
                                          const vec3_t start, const vec3_t end) {
-    const int n = aasworld.numareas;
+    const int n = aasworld.areas.count;
     if (area1num <= 0 || area1num >= n || area2num <= 0 || area2num >= n) return nullptr;
     aas_lreachability_s *r = AAS_AllocReachability();
     if (!r) return nullptr;
@@ -226,21 +226,21 @@ aas_lreachability_s *AAS_NewReachability(int area1num, int area2num, int travelt
 }
 
 void AAS_StoreReachability(void) {
-    if (aasworld.reachability) FreeMemory(aasworld.reachability);
-    aasworld.reachabilitysize = 0;
-    aasworld.reachability =
+    if (aasworld.reachability.data) FreeMemory(aasworld.reachability.data);
+    aasworld.reachability.count = 0;
+    aasworld.reachability.data =
         (aas_reachability_s *)GetClearedMemory((size_t)(numlreachabilities + 10) * sizeof(aas_reachability_s));
-    if (!aasworld.reachability) {  // nothing can be stored: every area has none
-        for (int i = 0; i < aasworld.numareas; i++) {
+    if (!aasworld.reachability.data) {  // nothing can be stored: every area has none
+        for (int i = 0; i < aasworld.areas.count; i++) {
             aasworld.areasettings[i].firstreachablearea = 0;
             aasworld.areasettings[i].numreachableareas = 0;
         }
         return;
     }
-    aasworld.reachabilitysize = 1;  // record 0 is never used
-    for (int i = 0; i < aasworld.numareas; i++) {
+    aasworld.reachability.count = 1;  // record 0 is never used
+    for (int i = 0; i < aasworld.areas.count; i++) {
         aas_areasettings_s &settings = aasworld.areasettings[i];
-        settings.firstreachablearea = aasworld.reachabilitysize;
+        settings.firstreachablearea = aasworld.reachability.count;
         settings.numreachableareas = 0;
         for (aas_lreachability_s *r = areareachability[i]; r; r = r->next) {
             aas_reachability_s &out = aasworld.reachability[settings.firstreachablearea + settings.numreachableareas];
@@ -253,7 +253,7 @@ void AAS_StoreReachability(void) {
             out.traveltime = r->traveltime;
             settings.numreachableareas++;
         }
-        aasworld.reachabilitysize += settings.numreachableareas;
+        aasworld.reachability.count += settings.numreachableareas;
     }
 }
 
@@ -277,30 +277,30 @@ static int Thousandths(int counter, int n) { return (int)((int64_t)counter * 100
 void AAS_InitReachability(void) {
     AAS_ShutdownReachability();
     if (!aasworld.loaded) return;
-    if (aasworld.reachabilitysize == 0 || (int)LibVarGetValue("forcereachability")) {
+    if (aasworld.reachability.count == 0 || (int)LibVarGetValue("forcereachability")) {
         aasworld.savefile = ktrue;
         aasworld.reachabilityprogress = 1;
         calcgrapplereach = (int)LibVarGetValue("grapplereach");
         AAS_SetupReachabilityHeap();
         areareachability =
-            (aas_lreachability_s **)GetClearedMemory((size_t)aasworld.numareas * sizeof(aas_lreachability_s *));
+            (aas_lreachability_s **)GetClearedMemory((size_t)aasworld.areas.count * sizeof(aas_lreachability_s *));
         if (!reachabilityheap || !areareachability) {  // no memory: the file's reachabilities stay
             AAS_Error("no memory for the reachability calculation\n");
             AAS_ShutdownReachability();
             aasworld.savefile = kfalse;
-            aasworld.reachabilityprogress = aasworld.numareas + 2;
+            aasworld.reachabilityprogress = aasworld.areas.count + 2;
             return;
         }
         AAS_SetWeaponJumpAreaFlags();
     } else {
-        aasworld.reachabilityprogress = aasworld.numareas + 2;
+        aasworld.reachabilityprogress = aasworld.areas.count + 2;
     }
 }
 
 // The pair tests of one source area, in their order of cost; each stops at
 // the first that found a way.
 static void AAS_PairReachabilities(int i) {
-    const int n = aasworld.numareas;
+    const int n = aasworld.areas.count;
     const int portalmask = AREACONTENTS_TELEPORTER | AREACONTENTS_JUMPPAD;
     const int special = aasworld.areasettings[i].contents & portalmask;
     for (int j = 1; j < n; j++) {
@@ -316,7 +316,7 @@ static void AAS_PairReachabilities(int i) {
 }
 
 static void AAS_WeaponReachabilities(int i) {
-    for (int j = 1; j < aasworld.numareas; j++) {
+    for (int j = 1; j < aasworld.areas.count; j++) {
         if (j == i || AAS_ReachabilityExists(i, j)) continue;
         if (calcgrapplereach) AAS_Reachability_Grapple(i, j);
         AAS_Reachability_WeaponJump(i, j);
@@ -325,7 +325,7 @@ static void AAS_WeaponReachabilities(int i) {
 
 // Ledges of every area, the entity-based kinds, then the copy into the world.
 static void AAS_LastReachabilityStage(void) {
-    const int n = aasworld.numareas;
+    const int n = aasworld.areas.count;
     for (int i = 1; i < n; i++) {
         if (!(aasworld.areasettings[i].contents & AREACONTENTS_JUMPPAD)) AAS_Reachability_WalkOffLedge(i);
     }
@@ -340,7 +340,7 @@ static void AAS_LastReachabilityStage(void) {
 }
 
 int AAS_ContinueInitReachability(float) {
-    const int n = aasworld.numareas;
+    const int n = aasworld.areas.count;
     if (!aasworld.loaded || aasworld.reachabilityprogress > n + 1) return 0;
     if (aasworld.reachabilityprogress == 1) {
         botimport.Print(BOTPRINT_MESSAGE, "calculating reachability...\n");

@@ -100,7 +100,7 @@ static bool ClassnameIs(int ent, const char *name) {
     return strcmp(classname, name) == 0;
 }
 
-static bool ValidArea(int areanum) { return areanum > 0 && areanum < aasworld.numareas; }
+static bool ValidArea(int areanum) { return areanum > 0 && areanum < aasworld.areas.count; }
 
 // A map-made value as an int: clamped to the range, 0 for NaN.
 static int IntOf(double v) {
@@ -187,7 +187,7 @@ void AAS_Reachability_JumpPad(void) {
             continue;
         }
         // Air control towards ground faces not below the launch point.
-        for (int area2num = 1; area2num < aasworld.numareas; area2num++) {
+        for (int area2num = 1; area2num < aasworld.areas.count; area2num++) {
             bool skip = false;
             for (aas_link_s *link = areas; link && !skip; link = link->next_area) {
                 if (AAS_ReachabilityExists(link->areanum, area2num)) skip = true;
@@ -514,7 +514,7 @@ void AAS_Reachability_Elevator(void) {
 aas_lreachability_s *AAS_FindFaceReachabilities(vec3_t *facepoints, int numpoints, aas_plane_s *plane,
                                                 int towardsface) {
     aas_lreachability_s *lreachabilities = nullptr;
-    for (int areanum = 1; areanum < aasworld.numareas; areanum++) {
+    for (int areanum = 1; areanum < aasworld.areas.count; areanum++) {
         const aas_area_s &area = aasworld.areas[areanum];
         float bestdist = 999999;
         int bestfacenum = 0;

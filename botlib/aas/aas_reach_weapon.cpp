@@ -34,10 +34,10 @@ void AAS_SetWeaponJumpAreaFlags(void) {
                             origin[2]);
         }
         const int areanum = AAS_BestReachableArea(origin, mins, maxs, origin);
-        if (areanum < aasworld.numareas) aasworld.areasettings[areanum].areaflags |= AREA_WEAPONJUMP;
+        if (areanum < aasworld.areas.count) aasworld.areasettings[areanum].areaflags |= AREA_WEAPONJUMP;
         count++;
     }
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (aasworld.areasettings[i].contents & AREACONTENTS_JUMPPAD) {
             aasworld.areasettings[i].areaflags |= AREA_WEAPONJUMP;
             count++;

@@ -19,13 +19,13 @@ int AAS_AreaRouteToGoalArea(int areanum, const float *origin, int goalareanum, i
         *traveltime = 1;
         return 1;
     }
-    if (areanum <= 0 || areanum >= aasworld.numareas) {
+    if (areanum <= 0 || areanum >= aasworld.areas.count) {
         if (botDeveloper) {
             botimport.Print(BOTPRINT_ERROR, "AAS_AreaTravelTimeToGoalArea: areanum %d out of range\n", areanum);
         }
         return 0;
     }
-    if (goalareanum <= 0 || goalareanum >= aasworld.numareas) {
+    if (goalareanum <= 0 || goalareanum >= aasworld.areas.count) {
         if (botDeveloper) {
             botimport.Print(BOTPRINT_ERROR, "AAS_AreaTravelTimeToGoalArea: goalareanum %d out of range\n",
                             goalareanum);
@@ -78,9 +78,9 @@ int AAS_AreaRouteToGoalArea(int areanum, const float *origin, int goalareanum, i
     const aas_cluster_s &cluster = aasworld.clusters[clusternum];
     for (int i = 0; i < cluster.numportals; i++) {
         const int index = cluster.firstportal + i;
-        if (index < 0 || index >= aasworld.portalindexsize) break;
+        if (index < 0 || index >= aasworld.portalindex.count) break;
         const int portalnum = aasworld.portalindex[index];
-        if (portalnum <= 0 || portalnum >= aasworld.numportals) continue;
+        if (portalnum <= 0 || portalnum >= aasworld.portals.count) continue;
         if (!portalcache->traveltimes[portalnum]) continue;
         aas_routingcache_s *cache =
             AAS_GetAreaRoutingCache(clusternum, aasworld.portals[portalnum].areanum, travelflags);
@@ -127,7 +127,7 @@ int AAS_PredictRoute(aas_predictroute_s *route, int areanum, float *origin, int 
     vec3_t curorigin;
     VectorCopy(origin, curorigin);
     if (areanum == goalareanum) return 1;
-    if (maxareas < 0 || aasworld.numareas <= 0) return 0;
+    if (maxareas < 0 || aasworld.areas.count <= 0) return 0;
     for (int i = 0;; i++) {
         int traveltime, reachnum;
         if (!AAS_AreaRouteToGoalArea(curareanum, curorigin, goalareanum, travelflags, &traveltime, &reachnum) ||
@@ -161,7 +161,7 @@ int AAS_PredictRoute(aas_predictroute_s *route, int areanum, float *origin, int 
         const aas_reachabilityareas_s &pass = aasroute.reachabilityareas[reachnum];
         for (int j = 0; j <= pass.numareas; j++) {
             const int testarea = j < pass.numareas ? aasroute.reachabilityareaindex[pass.firstarea + j] : reach.areanum;
-            if (testarea <= 0 || testarea >= aasworld.numareas) continue;
+            if (testarea <= 0 || testarea >= aasworld.areas.count) continue;
             const int contents = aasworld.areasettings[testarea].contents;
             if ((stopevent & ROUTESTOP_ENTERCONTENTS) && (contents & stopcontents)) {
                 route->endarea = testarea;
@@ -188,12 +188,12 @@ int AAS_PredictRoute(aas_predictroute_s *route, int areanum, float *origin, int 
         VectorCopy(reach.end, curorigin);
         if (maxtime && route->time > maxtime) return curareanum == goalareanum;
         if (curareanum == goalareanum) return 1;
-        if ((maxareas && i + 1 >= maxareas) || i + 1 >= aasworld.numareas) return 0;
+        if ((maxareas && i + 1 >= maxareas) || i + 1 >= aasworld.areas.count) return 0;
     }
 }
 
 void AAS_ReachabilityFromNum(int num, aas_reachability_s *reach) {
-    if (!aasworld.initialized || num < 0 || num >= aasworld.reachabilitysize) {
+    if (!aasworld.initialized || num < 0 || num >= aasworld.reachability.count) {
         memset(reach, 0, sizeof(*reach));
         return;
     }
@@ -202,7 +202,7 @@ void AAS_ReachabilityFromNum(int num, aas_reachability_s *reach) {
 
 int AAS_NextAreaReachability(int areanum, int reachnum) {
     if (!aasworld.initialized) return 0;
-    if (areanum <= 0 || areanum >= aasworld.numareas) {
+    if (areanum <= 0 || areanum >= aasworld.areas.count) {
         botimport.Print(BOTPRINT_ERROR, "AAS_NextAreaReachability: areanum %d out of range\n", areanum);
         return 0;
     }
@@ -220,12 +220,12 @@ int AAS_NextAreaReachability(int areanum, int reachnum) {
 int AAS_NextModelReachability(int num, int modelnum) {
     if (num <= 0) {
         num = 1;
-    } else if (num >= aasworld.reachabilitysize) {
+    } else if (num >= aasworld.reachability.count) {
         return 0;
     } else {
         num++;
     }
-    for (int i = num; i < aasworld.reachabilitysize; i++) {
+    for (int i = num; i < aasworld.reachability.count; i++) {
         const aas_reachability_s &reach = aasworld.reachability[i];
         const int type = reach.traveltype & TRAVELTYPE_MASK;
         if (type == TRAVEL_ELEVATOR && reach.facenum == modelnum) return i;
@@ -235,10 +235,10 @@ int AAS_NextModelReachability(int num, int modelnum) {
 }
 
 int AAS_RandomGoalArea(int areanum, int travelflags, int *goalareanum, vec3_t goalorigin) {
-    if (areanum <= 0 || areanum >= aasworld.numareas || !AAS_AreaReachability(areanum)) return 0;
-    int n = (int)((float)aasworld.numareas * K_flrand(0.0f, 1.0f));
-    for (int i = 0; i < aasworld.numareas; i++, n++) {
-        if (n <= 0 || n >= aasworld.numareas) n = 1;
+    if (areanum <= 0 || areanum >= aasworld.areas.count || !AAS_AreaReachability(areanum)) return 0;
+    int n = (int)((float)aasworld.areas.count * K_flrand(0.0f, 1.0f));
+    for (int i = 0; i < aasworld.areas.count; i++, n++) {
+        if (n <= 0 || n >= aasworld.areas.count) n = 1;
         if (!AAS_AreaReachability(n)) continue;
         int t, reachnum;
         if (!AAS_AreaRouteToGoalArea(areanum, aasworld.areas[areanum].center, n, travelflags, &t, &reachnum) ||
@@ -288,10 +288,10 @@ float DistancePointToLine(vec3_t v1, vec3_t v2, vec3_t point) {
 int AAS_NearestHideArea(int, vec3_t origin, int areanum, int enemynum, vec3_t enemyorigin, int enemyareanum,
                         int travelflags) {
     (void)enemynum;
-    if (!RoutingUsable() || areanum <= 0 || areanum >= aasworld.numareas) return 0;
-    std::vector<uint16_t> hidetraveltimes(aasworld.numareas, 0);
-    std::vector<aas_routingupdate_s> updates(aasworld.numareas);
-    std::vector<float> positions((size_t)aasworld.numareas * 3);
+    if (!RoutingUsable() || areanum <= 0 || areanum >= aasworld.areas.count) return 0;
+    std::vector<uint16_t> hidetraveltimes(aasworld.areas.count, 0);
+    std::vector<aas_routingupdate_s> updates(aasworld.areas.count);
+    std::vector<float> positions((size_t)aasworld.areas.count * 3);
     for (aas_routingupdate_s &u : updates) memset(&u, 0, sizeof(u));
     aas_routingupdate_s *start = &updates[areanum];
     start->areanum = areanum;
@@ -305,7 +305,7 @@ int AAS_NearestHideArea(int, vec3_t origin, int areanum, int enemynum, vec3_t en
         for (int i = 0; i < settings.numreachableareas; i++) {
             const aas_reachability_s &reach = aasworld.reachability[settings.firstreachablearea + i];
             const int target = reach.areanum;
-            if (target <= 0 || target >= aasworld.numareas) continue;
+            if (target <= 0 || target >= aasworld.areas.count) continue;
             if (AAS_TravelFlagForType(reach.traveltype) & ~travelflags) continue;
             if (AAS_AreaContentsTravelFlags(target) & ~travelflags) continue;
             if (target == enemyareanum) continue;
@@ -353,9 +353,9 @@ void AAS_CreateAllRoutingCache(void) {
     const int wasinitialized = aasworld.initialized;
     aasworld.initialized = ktrue;
     botimport.Print(BOTPRINT_MESSAGE, "AAS_CreateAllRoutingCache\n");
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (!AAS_AreaReachability(i)) continue;
-        for (int j = 1; j < aasworld.numareas; j++) {
+        for (int j = 1; j < aasworld.areas.count; j++) {
             if (i == j || !AAS_AreaReachability(j)) continue;
             AAS_AreaTravelTimeToGoalArea(i, aasworld.areas[i].center, j, 0x11c0fbe);
         }

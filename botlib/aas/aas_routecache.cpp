@@ -65,19 +65,20 @@ static void RouteCachePath(char *path, size_t size) {
 }
 
 static void RouteCacheChecksums(int *areacrc, int *clustercrc) {
-    *areacrc = CRC_ProcessString((const unsigned char *)aasworld.areas, aasworld.numareas * (int)sizeof(aas_area_s));
-    *clustercrc = CRC_ProcessString((const unsigned char *)aasworld.clusters,
-                                    aasworld.numclusters * (int)sizeof(aas_cluster_s));
+    *areacrc =
+        CRC_ProcessString((const unsigned char *)aasworld.areas.data, aasworld.areas.count * (int)sizeof(aas_area_s));
+    *clustercrc = CRC_ProcessString((const unsigned char *)aasworld.clusters.data,
+                                    aasworld.clusters.count * (int)sizeof(aas_cluster_s));
 }
 
 // ---- writing -----------------------------------------------------------------
 
 static void CountCaches(int *numportalcaches, int *numareacaches) {
     *numportalcaches = *numareacaches = 0;
-    for (int i = 0; i < aasworld.numareas; i++) {
+    for (int i = 0; i < aasworld.areas.count; i++) {
         for (aas_routingcache_s *cache = aasroute.portalcache[i]; cache; cache = cache->next) (*numportalcaches)++;
     }
-    for (int i = 0; i < aasworld.numclusters; i++) {
+    for (int i = 0; i < aasworld.clusters.count; i++) {
         for (int j = 0; j < aasworld.clusters[i].numareas; j++) {
             for (aas_routingcache_s *cache = aasroute.clusterareacache[i][j]; cache; cache = cache->next) {
                 (*numareacaches)++;
@@ -115,8 +116,8 @@ int AAS_WriteRouteCache(void) {
     routecacheheader_s h;
     h.ident = RCID;
     h.version = RCVERSION;
-    h.numareas = aasworld.numareas;
-    h.numclusters = aasworld.numclusters;
+    h.numareas = aasworld.areas.count;
+    h.numclusters = aasworld.clusters.count;
     RouteCacheChecksums(&h.areacrc, &h.clustercrc);
     h.numportalcaches = numportalcaches;
     h.numareacaches = numareacaches;
@@ -125,13 +126,13 @@ int AAS_WriteRouteCache(void) {
     int whole = botimport.FS_Write(header, RC_HEADER_SIZE, fp) == RC_HEADER_SIZE;
     int totalsize = 0;
     std::vector<uint8_t> record;
-    for (int i = 0; whole && i < aasworld.numareas; i++) {
+    for (int i = 0; whole && i < aasworld.areas.count; i++) {
         for (aas_routingcache_s *cache = aasroute.portalcache[i]; whole && cache; cache = cache->next) {
             whole = WriteCacheRecord(fp, cache, record);
             totalsize += cache->size;
         }
     }
-    for (int i = 0; whole && i < aasworld.numclusters; i++) {
+    for (int i = 0; whole && i < aasworld.clusters.count; i++) {
         for (int j = 0; whole && j < aasworld.clusters[i].numareas; j++) {
             for (aas_routingcache_s *cache = aasroute.clusterareacache[i][j]; whole && cache; cache = cache->next) {
                 whole = WriteCacheRecord(fp, cache, record);
@@ -170,21 +171,21 @@ static int ReadBytes(routecachefile_s &file, uint8_t *buffer, int length) {
 // Which area each cluster area number of each cluster stands for, so an
 // entry's reachability index can be checked against its own area.
 static void MapClusterAreas(routecachefile_s &file) {
-    file.clusterfirst.assign((size_t)aasworld.numclusters + 1, 0);
-    for (int i = 0; i < aasworld.numclusters; i++) {
+    file.clusterfirst.assign((size_t)aasworld.clusters.count + 1, 0);
+    for (int i = 0; i < aasworld.clusters.count; i++) {
         file.clusterfirst[(size_t)i + 1] = file.clusterfirst[(size_t)i] + aasworld.clusters[i].numareas;
     }
-    file.clusterareas.assign((size_t)file.clusterfirst[(size_t)aasworld.numclusters], 0);
+    file.clusterareas.assign((size_t)file.clusterfirst[(size_t)aasworld.clusters.count], 0);
     auto note = [&file](int cluster, int clusterareanum, int areanum) {
-        if (cluster <= 0 || cluster >= aasworld.numclusters) return;
+        if (cluster <= 0 || cluster >= aasworld.clusters.count) return;
         if (clusterareanum < 0 || clusterareanum >= aasworld.clusters[cluster].numareas) return;
         file.clusterareas[(size_t)(file.clusterfirst[(size_t)cluster] + clusterareanum)] = areanum;
     };
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         const aas_areasettings_s &settings = aasworld.areasettings[i];
         if (settings.cluster > 0) {
             note(settings.cluster, settings.clusterareanum, i);
-        } else if (settings.cluster < 0 && -settings.cluster < aasworld.numportals) {
+        } else if (settings.cluster < 0 && -settings.cluster < aasworld.portals.count) {
             const aas_portal_s &portal = aasworld.portals[-settings.cluster];
             note(portal.frontcluster, portal.clusterareanum[0], i);
             note(portal.backcluster, portal.clusterareanum[1], i);
@@ -196,7 +197,7 @@ static void MapClusterAreas(routecachefile_s &file) {
 // reachabilities (the goal's own entry is never followed).
 static int EntryReachabilityFits(int entryarea, int goal, int index) {
     if (entryarea == goal) return 1;
-    if (entryarea <= 0 || entryarea >= aasworld.numareas) return 0;
+    if (entryarea <= 0 || entryarea >= aasworld.areas.count) return 0;
     return index < aasworld.areasettings[entryarea].numreachableareas;
 }
 
@@ -227,7 +228,7 @@ static aas_routingcache_s *AAS_ReadCache(routecachefile_s &file, int type) {
         file.refusal = "has a record of the wrong type";
         return nullptr;
     }
-    if (cluster <= 0 || cluster >= aasworld.numclusters || goal <= 0 || goal >= aasworld.numareas) {
+    if (cluster <= 0 || cluster >= aasworld.clusters.count || goal <= 0 || goal >= aasworld.areas.count) {
         file.refusal = "has a record for an unknown cluster or area";
         return nullptr;
     }
@@ -236,7 +237,7 @@ static aas_routingcache_s *AAS_ReadCache(routecachefile_s &file, int type) {
         file.refusal = "has a record whose goal is outside its cluster";
         return nullptr;
     }
-    const int n = type == 1 ? aasworld.clusters[cluster].numreachabilityareas : aasworld.numportals;
+    const int n = type == 1 ? aasworld.clusters[cluster].numreachabilityareas : aasworld.portals.count;
     if (size != ROUTINGCACHE_FIXEDSIZE + 3 * n) {
         file.refusal = "has a record of a bad size";
         return nullptr;
@@ -332,7 +333,7 @@ int AAS_ReadRouteCache(void) {
     }
     int areacrc, clustercrc;
     RouteCacheChecksums(&areacrc, &clustercrc);
-    if (h.numareas != aasworld.numareas || h.numclusters != aasworld.numclusters || h.areacrc != areacrc ||
+    if (h.numareas != aasworld.areas.count || h.numclusters != aasworld.clusters.count || h.areacrc != areacrc ||
         h.clustercrc != clustercrc) {
         botimport.FS_FCloseFile(file.fp);
         return 0;

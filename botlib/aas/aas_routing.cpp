@@ -69,12 +69,12 @@ uint16_t AAS_AreaTravelTime(int areanum, const vec3_t start, const vec3_t end) {
 }
 
 int AAS_ClusterAreaNum(int cluster, int areanum) {
-    if (areanum <= 0 || areanum >= aasworld.numareas) return -1;
+    if (areanum <= 0 || areanum >= aasworld.areas.count) return -1;
     const aas_areasettings_s &settings = aasworld.areasettings[areanum];
     if (settings.cluster > 0) return settings.cluster == cluster ? settings.clusterareanum : -1;
     if (settings.cluster < 0) {
         const int portalnum = -settings.cluster;
-        if (portalnum >= aasworld.numportals) return -1;
+        if (portalnum >= aasworld.portals.count) return -1;
         const aas_portal_s &portal = aasworld.portals[portalnum];
         if (portal.frontcluster == cluster) return portal.clusterareanum[0];
         if (portal.backcluster == cluster) return portal.clusterareanum[1];
@@ -130,7 +130,7 @@ void AAS_FreeRoutingCache(aas_routingcache_s *cache) {
 
 // The head of the goal list an area cache belongs to, null when none.
 static aas_routingcache_s **AreaCacheHead(int clusternum, int areanum) {
-    if (!aasroute.clusterareacache || clusternum <= 0 || clusternum >= aasworld.numclusters) return nullptr;
+    if (!aasroute.clusterareacache || clusternum <= 0 || clusternum >= aasworld.clusters.count) return nullptr;
     const int clusterareanum = AAS_ClusterAreaNum(clusternum, areanum);
     if (clusterareanum < 0 || clusterareanum >= aasworld.clusters[clusternum].numareas) return nullptr;
     return &aasroute.clusterareacache[clusternum][clusterareanum];
@@ -155,7 +155,7 @@ static void FreeCacheList(aas_routingcache_s **head) {
 }
 
 void AAS_RemoveRoutingCacheInCluster(int clusternum) {
-    if (!aasroute.clusterareacache || clusternum < 0 || clusternum >= aasworld.numclusters) return;
+    if (!aasroute.clusterareacache || clusternum < 0 || clusternum >= aasworld.clusters.count) return;
     for (int i = 0; i < aasworld.clusters[clusternum].numareas; i++) {
         FreeCacheList(&aasroute.clusterareacache[clusternum][i]);
     }
@@ -165,12 +165,12 @@ void AAS_RemoveRoutingCacheUsingArea(int areanum) {
     const int clusternum = aasworld.areasettings[areanum].cluster;
     if (clusternum > 0) {
         AAS_RemoveRoutingCacheInCluster(clusternum);
-    } else if (clusternum < 0 && -clusternum < aasworld.numportals) {
+    } else if (clusternum < 0 && -clusternum < aasworld.portals.count) {
         AAS_RemoveRoutingCacheInCluster(aasworld.portals[-clusternum].frontcluster);
         AAS_RemoveRoutingCacheInCluster(aasworld.portals[-clusternum].backcluster);
     }
     if (!aasroute.portalcache) return;
-    for (int i = 0; i < aasworld.numareas; i++) FreeCacheList(&aasroute.portalcache[i]);
+    for (int i = 0; i < aasworld.areas.count; i++) FreeCacheList(&aasroute.portalcache[i]);
 }
 
 int AAS_FreeOldestCache(void) {
@@ -283,12 +283,12 @@ aas_routingcache_s *AAS_GetAreaRoutingCache(int clusternum, int areanum, int tra
 
 static void AAS_UpdatePortalRoutingCache(aas_routingcache_s *portalcache) {
     aasroute.numportalcacheupdates++;
-    aas_routingupdate_s *start = &aasroute.portalupdate[aasworld.numportals];
+    aas_routingupdate_s *start = &aasroute.portalupdate[aasworld.portals.count];
     start->cluster = portalcache->cluster;
     start->areanum = portalcache->areanum;
     start->tmptraveltime = (uint16_t)portalcache->starttraveltime;
     const int goalcluster = aasworld.areasettings[portalcache->areanum].cluster;
-    if (goalcluster < 0 && -goalcluster < aasworld.numportals) {
+    if (goalcluster < 0 && -goalcluster < aasworld.portals.count) {
         portalcache->traveltimes[-goalcluster] = (uint16_t)portalcache->starttraveltime;
     }
     aas_updatequeue_s queue(start);
@@ -300,9 +300,9 @@ static void AAS_UpdatePortalRoutingCache(aas_routingcache_s *portalcache) {
         const aas_cluster_s &cluster = aasworld.clusters[clusternum];
         for (int i = 0; i < cluster.numportals; i++) {
             const int index = cluster.firstportal + i;
-            if (index < 0 || index >= aasworld.portalindexsize) break;
+            if (index < 0 || index >= aasworld.portalindex.count) break;
             const int portalnum = aasworld.portalindex[index];
-            if (portalnum <= 0 || portalnum >= aasworld.numportals) continue;
+            if (portalnum <= 0 || portalnum >= aasworld.portals.count) continue;
             const aas_portal_s &portal = aasworld.portals[portalnum];
             if (portal.areanum == curupdate->areanum) continue;
             const int clusterareanum = AAS_ClusterAreaNum(clusternum, portal.areanum);
@@ -323,8 +323,8 @@ static void AAS_UpdatePortalRoutingCache(aas_routingcache_s *portalcache) {
 }
 
 aas_routingcache_s *AAS_GetPortalRoutingCache(int clusternum, int areanum, int travelflags) {
-    if (!aasroute.portalcache || areanum <= 0 || areanum >= aasworld.numareas) return nullptr;
-    if (clusternum <= 0 || clusternum >= aasworld.numclusters) return nullptr;
+    if (!aasroute.portalcache || areanum <= 0 || areanum >= aasworld.areas.count) return nullptr;
+    if (clusternum <= 0 || clusternum >= aasworld.clusters.count) return nullptr;
     aas_routingcache_s **head = &aasroute.portalcache[areanum];
     aas_routingcache_s *cache;
     for (cache = *head; cache; cache = cache->next) {
@@ -333,7 +333,7 @@ aas_routingcache_s *AAS_GetPortalRoutingCache(int clusternum, int areanum, int t
     if (cache) {
         AAS_UnlinkCache(cache);
     } else {
-        cache = AAS_NewGoalCache(head, aasworld.numportals, clusternum, areanum, travelflags);
+        cache = AAS_NewGoalCache(head, aasworld.portals.count, clusternum, areanum, travelflags);
         if (!cache) return nullptr;
         AAS_UpdatePortalRoutingCache(cache);
     }
@@ -346,7 +346,7 @@ aas_routingcache_s *AAS_GetPortalRoutingCache(int clusternum, int areanum, int t
 // ---- enabling areas and reports ------------------------------------------------------
 
 int AAS_EnableRoutingArea(int areanum, int enable) {
-    if (areanum <= 0 || areanum >= aasworld.numareas) {
+    if (areanum <= 0 || areanum >= aasworld.areas.count) {
         if (botDeveloper) {
             botimport.Print(BOTPRINT_ERROR, "AAS_EnableRoutingArea: areanum %d out of range\n", areanum);
         }
@@ -380,9 +380,11 @@ static void Release(T *&table) {
 
 static int AAS_InitAreaContentsTravelFlags(void) {
     Release(aasroute.areacontentstravelflags);
-    aasroute.areacontentstravelflags = (int *)GetClearedMemory((size_t)aasworld.numareas * sizeof(int) + 1);
+    aasroute.areacontentstravelflags = (int *)GetClearedMemory((size_t)aasworld.areas.count * sizeof(int) + 1);
     if (!aasroute.areacontentstravelflags) return 0;
-    for (int i = 0; i < aasworld.numareas; i++) aasroute.areacontentstravelflags[i] = AAS_GetAreaContentsTravelFlags(i);
+    for (int i = 0; i < aasworld.areas.count; i++) {
+        aasroute.areacontentstravelflags[i] = AAS_GetAreaContentsTravelFlags(i);
+    }
     return 1;
 }
 
@@ -390,7 +392,7 @@ static int AAS_InitRoutingUpdate(void) {
     Release(aasroute.areaupdate);
     Release(aasroute.portalupdate);
     aasroute.numareaupdates = 0;
-    for (int i = 0; i < aasworld.numclusters; i++) {
+    for (int i = 0; i < aasworld.clusters.count; i++) {
         if (aasworld.clusters[i].numreachabilityareas > aasroute.numareaupdates) {
             aasroute.numareaupdates = aasworld.clusters[i].numreachabilityareas;
         }
@@ -398,28 +400,28 @@ static int AAS_InitRoutingUpdate(void) {
     aasroute.areaupdate =
         (aas_routingupdate_s *)GetClearedMemory((size_t)(aasroute.numareaupdates + 1) * sizeof(aas_routingupdate_s));
     aasroute.portalupdate =
-        (aas_routingupdate_s *)GetClearedMemory((size_t)(aasworld.numportals + 1) * sizeof(aas_routingupdate_s));
+        (aas_routingupdate_s *)GetClearedMemory((size_t)(aasworld.portals.count + 1) * sizeof(aas_routingupdate_s));
     return aasroute.areaupdate && aasroute.portalupdate;
 }
 
 static int AAS_CreateReversedReachability(void) {
     Release(aasroute.reversedreachability);
-    const size_t bytes = (size_t)aasworld.numareas * sizeof(aas_reversedreachability_s) +
-                         (size_t)aasworld.reachabilitysize * sizeof(aas_reversedlink_s);
+    const size_t bytes = (size_t)aasworld.areas.count * sizeof(aas_reversedreachability_s) +
+                         (size_t)aasworld.reachability.count * sizeof(aas_reversedlink_s);
     aasroute.reversedreachability = (aas_reversedreachability_s *)GetClearedMemory(bytes + 1);
     if (!aasroute.reversedreachability) return 0;
-    aas_reversedlink_s *links = (aas_reversedlink_s *)(aasroute.reversedreachability + aasworld.numareas);
+    aas_reversedlink_s *links = (aas_reversedlink_s *)(aasroute.reversedreachability + aasworld.areas.count);
     int numlinks = 0;
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         const aas_areasettings_s &settings = aasworld.areasettings[i];
         if (settings.numreachableareas > MAX_REVERSEDLINKS) {
             botimport.Print(BOTPRINT_WARNING, "area %d has more than 128 reachabilities\n", i);
         }
         for (int j = 0; j < settings.numreachableareas && j < MAX_REVERSEDLINKS; j++) {
-            if (numlinks >= aasworld.reachabilitysize) break;
+            if (numlinks >= aasworld.reachability.count) break;
             const int n = settings.firstreachablearea + j;
             const int target = aasworld.reachability[n].areanum;
-            if (target <= 0 || target >= aasworld.numareas) continue;
+            if (target <= 0 || target >= aasworld.areas.count) continue;
             aas_reversedlink_s *link = &links[numlinks++];
             link->linknum = n;
             link->areanum = i;
@@ -434,13 +436,13 @@ static int AAS_CreateReversedReachability(void) {
 
 static int AAS_InitClusterAreaCache(void) {
     size_t numheads = 0;
-    for (int i = 0; i < aasworld.numclusters; i++) numheads += (size_t)aasworld.clusters[i].numareas;
-    const size_t bytes = (size_t)aasworld.numclusters * sizeof(aas_routingcache_s **) +
+    for (int i = 0; i < aasworld.clusters.count; i++) numheads += (size_t)aasworld.clusters[i].numareas;
+    const size_t bytes = (size_t)aasworld.clusters.count * sizeof(aas_routingcache_s **) +
                          numheads * sizeof(aas_routingcache_s *);
     aasroute.clusterareacache = (aas_routingcache_s ***)GetClearedMemory(bytes + 1);
     if (!aasroute.clusterareacache) return 0;
-    aas_routingcache_s **heads = (aas_routingcache_s **)(aasroute.clusterareacache + aasworld.numclusters);
-    for (int i = 0; i < aasworld.numclusters; i++) {
+    aas_routingcache_s **heads = (aas_routingcache_s **)(aasroute.clusterareacache + aasworld.clusters.count);
+    for (int i = 0; i < aasworld.clusters.count; i++) {
         aasroute.clusterareacache[i] = heads;
         heads += aasworld.clusters[i].numareas;
     }
@@ -449,7 +451,7 @@ static int AAS_InitClusterAreaCache(void) {
 
 static int AAS_InitPortalCache(void) {
     aasroute.portalcache =
-        (aas_routingcache_s **)GetClearedMemory((size_t)aasworld.numareas * sizeof(aas_routingcache_s *) + 1);
+        (aas_routingcache_s **)GetClearedMemory((size_t)aasworld.areas.count * sizeof(aas_routingcache_s *) + 1);
     return aasroute.portalcache != nullptr;
 }
 
@@ -460,7 +462,7 @@ static int AAS_InitPortalCache(void) {
 static int AAS_CalculateAreaTravelTimes(void) {
     Release(aasroute.areatraveltimes);
     uint64_t numrows = 0, numentries = 0;
-    for (int i = 0; i < aasworld.numareas; i++) {
+    for (int i = 0; i < aasworld.areas.count; i++) {
         const uint64_t numreach = (uint64_t)aasworld.areasettings[i].numreachableareas;
         numrows += numreach;
         numentries += numreach * (uint64_t)aasroute.reversedreachability[i].numlinks;
@@ -469,13 +471,13 @@ static int AAS_CalculateAreaTravelTimes(void) {
         AAS_Error("AAS_CalculateAreaTravelTimes: too many travel times\n");
         return 0;
     }
-    const size_t bytes = (size_t)aasworld.numareas * sizeof(uint16_t **) + (size_t)numrows * sizeof(uint16_t *) +
+    const size_t bytes = (size_t)aasworld.areas.count * sizeof(uint16_t **) + (size_t)numrows * sizeof(uint16_t *) +
                          (size_t)numentries * sizeof(uint16_t);
     aasroute.areatraveltimes = (uint16_t ***)GetClearedMemory(bytes + 1);
     if (!aasroute.areatraveltimes) return 0;
-    uint16_t **rows = (uint16_t **)(aasroute.areatraveltimes + aasworld.numareas);
+    uint16_t **rows = (uint16_t **)(aasroute.areatraveltimes + aasworld.areas.count);
     uint16_t *entries = (uint16_t *)(rows + numrows);
-    for (int i = 0; i < aasworld.numareas; i++) {
+    for (int i = 0; i < aasworld.areas.count; i++) {
         const aas_areasettings_s &settings = aasworld.areasettings[i];
         const aas_reversedreachability_s &revreach = aasroute.reversedreachability[i];
         aasroute.areatraveltimes[i] = rows;
@@ -495,7 +497,7 @@ static int AAS_CalculateAreaTravelTimes(void) {
 
 int AAS_PortalMaxTravelTime(int portalnum) {
     const int areanum = aasworld.portals[portalnum].areanum;
-    if (areanum <= 0 || areanum >= aasworld.numareas) return 0;
+    if (areanum <= 0 || areanum >= aasworld.areas.count) return 0;
     const aas_areasettings_s &settings = aasworld.areasettings[areanum];
     const int numlinks = aasroute.reversedreachability[areanum].numlinks;
     int maxt = 0;
@@ -510,9 +512,9 @@ int AAS_PortalMaxTravelTime(int portalnum) {
 
 static int AAS_InitPortalMaxTravelTimes(void) {
     Release(aasroute.portalmaxtraveltimes);
-    aasroute.portalmaxtraveltimes = (int *)GetClearedMemory((size_t)aasworld.numportals * sizeof(int) + 1);
+    aasroute.portalmaxtraveltimes = (int *)GetClearedMemory((size_t)aasworld.portals.count * sizeof(int) + 1);
     if (!aasroute.portalmaxtraveltimes) return 0;
-    for (int i = 0; i < aasworld.numportals; i++) aasroute.portalmaxtraveltimes[i] = AAS_PortalMaxTravelTime(i);
+    for (int i = 0; i < aasworld.portals.count; i++) aasroute.portalmaxtraveltimes[i] = AAS_PortalMaxTravelTime(i);
     return 1;
 }
 
@@ -544,7 +546,7 @@ static int AAS_GetReachabilityAreas(const aas_reachability_s &reach, int *areas)
 static int AAS_InitReachabilityAreas(void) {
     Release(aasroute.reachabilityareas);
     Release(aasroute.reachabilityareaindex);
-    const size_t numreach = aasworld.reachabilitysize > 0 ? (size_t)aasworld.reachabilitysize : 0;
+    const size_t numreach = aasworld.reachability.count > 0 ? (size_t)aasworld.reachability.count : 0;
     aasroute.reachabilityareas =
         (aas_reachabilityareas_s *)GetClearedMemory(numreach * sizeof(aas_reachabilityareas_s) + 1);
     aasroute.reachabilityareaindex =
@@ -565,7 +567,7 @@ static int AAS_InitReachabilityAreas(void) {
 
 void AAS_FreeAllClusterAreaCache(void) {
     if (!aasroute.clusterareacache) return;
-    for (int i = 0; i < aasworld.numclusters; i++) {
+    for (int i = 0; i < aasworld.clusters.count; i++) {
         for (int j = 0; j < aasworld.clusters[i].numareas; j++) FreeCacheList(&aasroute.clusterareacache[i][j]);
     }
     Release(aasroute.clusterareacache);
@@ -573,7 +575,7 @@ void AAS_FreeAllClusterAreaCache(void) {
 
 void AAS_FreeAllPortalCache(void) {
     if (!aasroute.portalcache) return;
-    for (int i = 0; i < aasworld.numareas; i++) FreeCacheList(&aasroute.portalcache[i]);
+    for (int i = 0; i < aasworld.areas.count; i++) FreeCacheList(&aasroute.portalcache[i]);
     Release(aasroute.portalcache);
 }
 

@@ -64,7 +64,7 @@ int AAS_PointReachabilityAreaIndex(float *origin) {
     if (!aasworld.initialized) return 0;
     if (!origin) {
         int index = 0;
-        for (int i = 0; i < aasworld.numclusters; i++) index += aasworld.clusters[i].numreachabilityareas;
+        for (int i = 0; i < aasworld.clusters.count; i++) index += aasworld.clusters[i].numreachabilityareas;
         return index;
     }
     const int areanum = AAS_PointAreaNum(origin);
@@ -82,7 +82,7 @@ int AAS_PointReachabilityAreaIndex(float *origin) {
 }
 
 int AAS_AreaCluster(int areanum) {
-    if (areanum <= 0 || areanum >= aasworld.numareas) {
+    if (areanum <= 0 || areanum >= aasworld.areas.count) {
         botimport.Print(BOTPRINT_ERROR, "AAS_AreaCluster: invalid area number\n");
         return 0;
     }
@@ -91,7 +91,7 @@ int AAS_AreaCluster(int areanum) {
 
 int AAS_AreaPresenceType(int areanum) {
     if (!aasworld.loaded) return 0;
-    if (areanum <= 0 || areanum >= aasworld.numareas) {
+    if (areanum <= 0 || areanum >= aasworld.areas.count) {
         botimport.Print(BOTPRINT_ERROR, "AAS_AreaPresenceType: invalid area number\n");
         return 0;
     }
@@ -406,27 +406,27 @@ float AAS_BoxOriginDistanceFromPlane(vec3_t normal, vec3_t mins, vec3_t maxs, in
 // ---- area links ----------------------------------------------------------------
 
 void AAS_InitAASLinkHeap(void) {
-    if (!aasworld.linkheap) {
+    if (!aasworld.linkheap.data) {
         int max_aaslinks = (int)LibVarValue("max_aaslinks", "6144");
         if (max_aaslinks < 0) max_aaslinks = 0;
-        aasworld.linkheapsize = max_aaslinks;
-        aasworld.linkheap = (aas_link_s *)GetHunkMemory((size_t)max_aaslinks * sizeof(aas_link_s));
-        if (!aasworld.linkheap) aasworld.linkheapsize = 0;
+        aasworld.linkheap.count = max_aaslinks;
+        aasworld.linkheap.data = (aas_link_s *)GetHunkMemory((size_t)max_aaslinks * sizeof(aas_link_s));
+        if (!aasworld.linkheap.data) aasworld.linkheap.count = 0;
     }
-    const int size = aasworld.linkheapsize;
+    const int size = aasworld.linkheap.count;
     for (int i = 0; i < size; i++) {
         aas_link_s &link = aasworld.linkheap[i];
         link.prev_ent = i > 0 ? &aasworld.linkheap[i - 1] : nullptr;
         link.next_ent = i + 1 < size ? &aasworld.linkheap[i + 1] : nullptr;
     }
-    aasworld.freelinks = size > 0 ? aasworld.linkheap : nullptr;
+    aasworld.freelinks = size > 0 ? aasworld.linkheap.data : nullptr;
     numaaslinks = size;
 }
 
 void AAS_FreeAASLinkHeap(void) {
-    if (aasworld.linkheap) FreeMemory(aasworld.linkheap);
-    aasworld.linkheap = nullptr;
-    aasworld.linkheapsize = 0;
+    if (aasworld.linkheap.data) FreeMemory(aasworld.linkheap.data);
+    aasworld.linkheap.data = nullptr;
+    aasworld.linkheap.count = 0;
     aasworld.freelinks = nullptr;
     numaaslinks = 0;
 }
@@ -457,7 +457,7 @@ void AAS_InitAASLinkedEntities(void) {
     if (!aasworld.loaded) return;
     if (aasworld.arealinkedentities) FreeMemory(aasworld.arealinkedentities);
     aasworld.arealinkedentities =
-        (aas_link_s **)GetClearedHunkMemory((size_t)aasworld.numareas * sizeof(aas_link_s *));
+        (aas_link_s **)GetClearedHunkMemory((size_t)aasworld.areas.count * sizeof(aas_link_s *));
 }
 
 void AAS_FreeAASLinkedEntities(void) {
@@ -546,7 +546,7 @@ int AAS_BBoxAreas(float *absmins, float *absmaxs, int *areas, int maxareas) {
 
 int AAS_AreaInfo(int areanum, aas_areainfo_s *info) {
     if (!info) return 0;
-    if (areanum <= 0 || areanum >= aasworld.numareas) {
+    if (areanum <= 0 || areanum >= aasworld.areas.count) {
         botimport.Print(BOTPRINT_ERROR, "AAS_AreaInfo: areanum %d out of range\n", areanum);
         return 0;
     }

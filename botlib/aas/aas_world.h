@@ -32,6 +32,7 @@
 #include <cstdint>
 
 #include "botlib/bot_records.h"
+#include "botlib/base/lib_array.h"
 #include "botlib/base/lib_local.h"
 #include "common/k_math.h"
 
@@ -208,44 +209,30 @@ struct aas_world_s {
     int numframes;  // frames since area set-up
     char filename[64];
     char mapname[64];
-    int numbboxes;
-    aas_bbox_s *bboxes;
-    int numvertexes;
-    vec3_t *vertexes;
-    int numplanes;
-    aas_plane_s *planes;
-    int numedges;
-    aas_edge_s *edges;
-    int edgeindexsize;
-    int32_t *edgeindex;
-    int numfaces;
-    aas_face_s *faces;
-    int faceindexsize;
-    int32_t *faceindex;
-    int numareas;
-    aas_area_s *areas;
-    int numareasettings;
-    aas_areasettings_s *areasettings;
-    int reachabilitysize;
-    aas_reachability_s *reachability;
-    int numnodes;
-    aas_node_s *nodes;
-    int numportals;
-    aas_portal_s *portals;
-    int portalindexsize;
-    int32_t *portalindex;
-    int numclusters;
-    aas_cluster_s *clusters;
+    // The lumps in lump order; each count is the number of records (of
+    // entries for the three index lumps).
+    LibArray<aas_bbox_s> bboxes;
+    LibArray<vec3_t> vertexes;
+    LibArray<aas_plane_s> planes;
+    LibArray<aas_edge_s> edges;
+    LibArray<int32_t> edgeindex;
+    LibArray<aas_face_s> faces;
+    LibArray<int32_t> faceindex;
+    LibArray<aas_area_s> areas;
+    LibArray<aas_areasettings_s> areasettings;
+    LibArray<aas_reachability_s> reachability;
+    LibArray<aas_node_s> nodes;
+    LibArray<aas_portal_s> portals;
+    LibArray<int32_t> portalindex;
+    LibArray<aas_cluster_s> clusters;
     int reachabilityprogress;  // step counter of the reachability calculation
     // area links
-    aas_link_s *linkheap;
-    int linkheapsize;
+    LibArray<aas_link_s> linkheap;
     aas_link_s *freelinks;
     aas_link_s **arealinkedentities;  // per area
     // the entity mirror
-    int maxentities;
     int maxclients;
-    aas_entity_s *entities;
+    LibArray<aas_entity_s> entities;  // "maxentities" records, none without memory
     // routing
     int frameroutingupdates;  // routing cache updates this frame
 };

@@ -168,11 +168,11 @@ void BuildWorld() {
             reaches.push_back(reach);
         }
     }
-    aasworld.numareas = aasworld.numareasettings = numareas;
-    aasworld.areas = areas.data();
-    aasworld.areasettings = settings.data();
-    aasworld.reachabilitysize = (int)reaches.size();
-    aasworld.reachability = reaches.data();
+    aasworld.areas.count = aasworld.areasettings.count = numareas;
+    aasworld.areas.data = areas.data();
+    aasworld.areasettings.data = settings.data();
+    aasworld.reachability.count = (int)reaches.size();
+    aasworld.reachability.data = reaches.data();
     aasworld.loaded = ktrue;
 }
 
@@ -184,7 +184,7 @@ void SetUpRouting() {
 }
 
 void FreeEveryCache() {
-    for (int i = 1; i < aasworld.numclusters; i++) AAS_RemoveRoutingCacheInCluster(i);
+    for (int i = 1; i < aasworld.clusters.count; i++) AAS_RemoveRoutingCacheInCluster(i);
     AAS_RemoveRoutingCacheUsingArea(GridArea(0, 0, 0));
 }
 
@@ -200,8 +200,8 @@ void BM_ClusteringAndRoutingSetUp(benchmark::State &state) {
         AAS_FreeRoutingCaches();
     }
     state.counters["passes"] = aas_clusteringpasses;
-    state.counters["clusters"] = aasworld.numclusters;
-    state.counters["portals"] = aasworld.numportals;
+    state.counters["clusters"] = aasworld.clusters.count;
+    state.counters["portals"] = aasworld.portals.count;
 }
 BENCHMARK(BM_ClusteringAndRoutingSetUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -383,13 +383,13 @@ void PrepareCalculation(int grapplereach = 0) {
 
 void WorldCounters(benchmark::State &state) {
     vec3_t mins = {99999, 99999, 99999}, maxs = {-99999, -99999, -99999};
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         for (int a = 0; a < 3; a++) {
             if (aasworld.areas[i].mins[a] < mins[a]) mins[a] = aasworld.areas[i].mins[a];
             if (aasworld.areas[i].maxs[a] > maxs[a]) maxs[a] = aasworld.areas[i].maxs[a];
         }
     }
-    state.counters["areas"] = aasworld.numareas;
+    state.counters["areas"] = aasworld.areas.count;
     state.counters["extent_x"] = maxs[0] - mins[0];
     state.counters["extent_y"] = maxs[1] - mins[1];
     state.counters["extent_z"] = maxs[2] - mins[2];
@@ -419,11 +419,11 @@ void BM_ReachabilityCalculation(benchmark::State &state) {
         state.SetIterationTime(total);
     }
     WorldCounters(state);
-    state.counters["records"] = aasworld.reachabilitysize - 1;
+    state.counters["records"] = aasworld.reachability.count - 1;
     state.counters["slices"] = slices;
     state.counters["longest_slice_ms"] = longest * 1000;
     int kinds[TRAVEL_FUNCBOB + 1] = {};
-    for (int i = 1; i < aasworld.reachabilitysize; i++) {
+    for (int i = 1; i < aasworld.reachability.count; i++) {
         const int type = aasworld.reachability[i].traveltype & TRAVELTYPE_MASK;
         if (type <= TRAVEL_FUNCBOB) kinds[type]++;
     }
@@ -453,7 +453,7 @@ void BM_ReachabilityTest(benchmark::State &state) {
                                 AAS_Reachability_Step_Barrier_WaterJump_WalkOffLedge, AAS_Reachability_Ladder,
                                 AAS_Reachability_Jump};
     const int kind = (int)state.range(0);
-    const int n = aasworld.numareas;
+    const int n = aasworld.areas.count;
     double pairs = 0, seconds = 0;
     for (auto _ : state) {
         PrepareCalculation();
@@ -525,8 +525,8 @@ void BM_ReachLevelClusteringAndRoutingSetUp(benchmark::State &state) {
     }
     WorldCounters(state);
     state.counters["passes"] = aas_clusteringpasses;
-    state.counters["clusters"] = aasworld.numclusters - 1;
-    state.counters["portals"] = aasworld.numportals - 1;
+    state.counters["clusters"] = aasworld.clusters.count - 1;
+    state.counters["portals"] = aasworld.portals.count - 1;
     state.counters["reachability_areas"] = aasworld.clusters[1].numreachabilityareas;
 }
 BENCHMARK(BM_ReachLevelClusteringAndRoutingSetUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -555,7 +555,7 @@ void BM_ReachLevelFirstQueryBuildsAreaCache(benchmark::State &state) {
     const int from = RoomArea(4), to = RoomArea(1);
     int t = 0;
     for (auto _ : state) {
-        for (int i = 1; i < aasworld.numclusters; i++) AAS_RemoveRoutingCacheInCluster(i);
+        for (int i = 1; i < aasworld.clusters.count; i++) AAS_RemoveRoutingCacheInCluster(i);
         AAS_RemoveRoutingCacheUsingArea(from);
         const double start = CpuSeconds();
         t = AAS_AreaTravelTimeToGoalArea(from, nullptr, to, kReachLevelFlags);

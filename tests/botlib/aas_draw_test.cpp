@@ -108,8 +108,8 @@ TEST_F(Drawing, AFlippedFaceListsItsPointsInReverseEdgeOrder) {
     // flipped list is the same edges taken from the last.
     for (size_t i = 0; i < 4; i++) EXPECT_EQ(flipped[i], forward[3 - i]) << i;
     bottest::Fake().prints.clear();
-    AAS_ShowFacePolygon(aasworld.numfaces, 3, 0);
-    EXPECT_EQ(bottest::Fake().prints.tagged(), "3:facenum " + std::to_string(aasworld.numfaces) + " out of range\n");
+    AAS_ShowFacePolygon(aasworld.faces.count, 3, 0);
+    EXPECT_EQ(bottest::Fake().prints.tagged(), "3:facenum " + std::to_string(aasworld.faces.count) + " out of range\n");
 }
 
 // A reachability is shown as its arrow and, for the kinds that fly, the

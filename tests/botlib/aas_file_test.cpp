@@ -28,18 +28,19 @@ int Count(const std::string &text, const std::string &what) {
 // Every lump of the loaded world equals the writer's records.
 void ExpectWorldIs(const aasw::AasData &d) {
     auto same = [](const void *a, const void *b, size_t n) { return n == 0 || memcmp(a, b, n) == 0; };
-    EXPECT_EQ(aasworld.numareas, (int)d.areas.size());
-    EXPECT_TRUE(same(aasworld.areas, d.areas.data(), d.areas.size() * sizeof(aas_area_s)));
-    EXPECT_EQ(aasworld.numfaces, (int)d.faces.size());
-    EXPECT_TRUE(same(aasworld.faces, d.faces.data(), d.faces.size() * sizeof(aas_face_s)));
-    EXPECT_EQ(aasworld.numnodes, (int)d.nodes.size());
-    EXPECT_TRUE(same(aasworld.nodes, d.nodes.data(), d.nodes.size() * sizeof(aas_node_s)));
-    EXPECT_EQ(aasworld.numplanes, (int)d.planes.size());
-    EXPECT_TRUE(same(aasworld.planes, d.planes.data(), d.planes.size() * sizeof(aas_plane_s)));
-    EXPECT_EQ(aasworld.edgeindexsize, (int)d.edgeindex.size());
-    EXPECT_EQ(aasworld.numvertexes, (int)d.vertexes.size());
-    EXPECT_EQ(aasworld.reachabilitysize, (int)d.reachability.size());
-    EXPECT_TRUE(same(aasworld.areasettings, d.areasettings.data(), d.areasettings.size() * sizeof(aas_areasettings_s)));
+    EXPECT_EQ(aasworld.areas.count, (int)d.areas.size());
+    EXPECT_TRUE(same(aasworld.areas.data, d.areas.data(), d.areas.size() * sizeof(aas_area_s)));
+    EXPECT_EQ(aasworld.faces.count, (int)d.faces.size());
+    EXPECT_TRUE(same(aasworld.faces.data, d.faces.data(), d.faces.size() * sizeof(aas_face_s)));
+    EXPECT_EQ(aasworld.nodes.count, (int)d.nodes.size());
+    EXPECT_TRUE(same(aasworld.nodes.data, d.nodes.data(), d.nodes.size() * sizeof(aas_node_s)));
+    EXPECT_EQ(aasworld.planes.count, (int)d.planes.size());
+    EXPECT_TRUE(same(aasworld.planes.data, d.planes.data(), d.planes.size() * sizeof(aas_plane_s)));
+    EXPECT_EQ(aasworld.edgeindex.count, (int)d.edgeindex.size());
+    EXPECT_EQ(aasworld.vertexes.count, (int)d.vertexes.size());
+    EXPECT_EQ(aasworld.reachability.count, (int)d.reachability.size());
+    EXPECT_TRUE(
+        same(aasworld.areasettings.data, d.areasettings.data(), d.areasettings.size() * sizeof(aas_areasettings_s)));
 }
 
 }  // namespace
@@ -95,7 +96,7 @@ TEST_F(AreaWorld, ReversedLumpsInsideAnArchiveFailToSeek) {
     EXPECT_EQ(AAS_LoadAASFile("maps/inpak.aas"), BOTLIBERR_CANNOTREADAASLUMP);
     EXPECT_NE(prints().find("4:can't seek to aas lump\n"), std::string::npos) << prints();
     EXPECT_EQ(aasworld.loaded, 0);
-    EXPECT_EQ(aasworld.numareas, 0);
+    EXPECT_EQ(aasworld.areas.count, 0);
     remove(pk3.c_str());
     FS_Restart(0);
 }
@@ -217,8 +218,8 @@ TEST_F(AreaWorld, RefusedFilesLeaveNothingLoaded) {
             EXPECT_NE(prints().find(r.message), std::string::npos) << r.name << ": " << prints();
         }
         EXPECT_EQ(aasworld.loaded, 0) << r.name;
-        EXPECT_EQ(aasworld.numareas, 0) << r.name;
-        EXPECT_EQ(aasworld.nodes, nullptr) << r.name;
+        EXPECT_EQ(aasworld.areas.count, 0) << r.name;
+        EXPECT_EQ(aasworld.nodes.data, nullptr) << r.name;
     }
 }
 
@@ -269,9 +270,9 @@ TEST_F(AreaWorld, LumpLengthsThatAreNotWholeRecordsIgnoreTheRest) {
     aasw::SetLump(file, AREALUMP_BBOXES, boxes.offset, 50);  // one box and 18 bytes
     writeGameFile("maps/partial.aas", file);
     EXPECT_EQ(AAS_LoadAASFile("maps/partial.aas"), 0) << prints();
-    EXPECT_EQ(aasworld.numbboxes, 1);
-    EXPECT_EQ(aasworld.numportals, 0);
-    EXPECT_NE(aasworld.portals, nullptr);  // an empty lump is an empty array
+    EXPECT_EQ(aasworld.bboxes.count, 1);
+    EXPECT_EQ(aasworld.portals.count, 0);
+    EXPECT_NE(aasworld.portals.data, nullptr);  // an empty lump is an empty array
 }
 
 static int ShortWrite(const void *buffer, int len, fileHandle_t f) {

@@ -18,7 +18,7 @@ protected:
     void load(const aasw::Desc &desc) { ASSERT_EQ(loadLevel("opt", desc), 0) << prints(); }
     // A face two areas share.
     int sharedFace() {
-        for (int i = 1; i < aasworld.numfaces; i++) {
+        for (int i = 1; i < aasworld.faces.count; i++) {
             if (aasworld.faces[i].frontarea > 0 && aasworld.faces[i].backarea > 0) return i;
         }
         return 0;
@@ -29,16 +29,16 @@ protected:
 
 TEST_F(Optimise, WithoutLaddersNoGeometryIsLeft) {
     load(aasw::Corridor());
-    const int numareas = aasworld.numareas;
+    const int numareas = aasworld.areas.count;
     AAS_Optimize();
     EXPECT_NE(prints().find("AAS data optimized.\n"), std::string::npos);
-    EXPECT_EQ(aasworld.numvertexes, 0);
-    EXPECT_EQ(aasworld.numedges, 1);
-    EXPECT_EQ(aasworld.numfaces, 1);
-    EXPECT_EQ(aasworld.edgeindexsize, 0);
-    EXPECT_EQ(aasworld.faceindexsize, 0);
-    EXPECT_EQ(aasworld.numareas, numareas);
-    for (int i = 1; i < aasworld.numareas; i++) EXPECT_EQ(aasworld.areas[i].numfaces, 0) << i;
+    EXPECT_EQ(aasworld.vertexes.count, 0);
+    EXPECT_EQ(aasworld.edges.count, 1);
+    EXPECT_EQ(aasworld.faces.count, 1);
+    EXPECT_EQ(aasworld.edgeindex.count, 0);
+    EXPECT_EQ(aasworld.faceindex.count, 0);
+    EXPECT_EQ(aasworld.areas.count, numareas);
+    for (int i = 1; i < aasworld.areas.count; i++) EXPECT_EQ(aasworld.areas[i].numfaces, 0) << i;
 }
 
 TEST_F(Optimise, SharedLadderFaceCopiedOnceAndMoverFieldsKept) {
@@ -60,11 +60,12 @@ TEST_F(Optimise, SharedLadderFaceCopiedOnceAndMoverFieldsKept) {
     }
     // The ladder reachability names the face and its first edge.
     aasworld.reachability[aasworld.areasettings[old.frontarea].firstreachablearea].facenum = -face;
-    std::vector<aas_reachability_s> movers(aasworld.reachability + 1, aasworld.reachability + aasworld.reachabilitysize);
+    std::vector<aas_reachability_s> movers(aasworld.reachability.data + 1,
+                                           aasworld.reachability.data + aasworld.reachability.count);
     AAS_Optimize();
-    ASSERT_EQ(aasworld.numfaces, 2);
-    EXPECT_EQ(aasworld.numedges, 1 + old.numedges);
-    EXPECT_EQ(aasworld.numvertexes, old.numedges);
+    ASSERT_EQ(aasworld.faces.count, 2);
+    EXPECT_EQ(aasworld.edges.count, 1 + old.numedges);
+    EXPECT_EQ(aasworld.vertexes.count, old.numedges);
     const aas_face_s &kept = aasworld.faces[1];
     EXPECT_EQ(kept.frontarea, old.frontarea);
     EXPECT_EQ(kept.backarea, old.backarea);
@@ -86,7 +87,7 @@ TEST_F(Optimise, SharedLadderFaceCopiedOnceAndMoverFieldsKept) {
     EXPECT_EQ(listed, 2);
     for (const aas_reachability_s &before : movers) {
         bool found = false;
-        for (int i = 1; i < aasworld.reachabilitysize; i++) {
+        for (int i = 1; i < aasworld.reachability.count; i++) {
             const aas_reachability_s &r = aasworld.reachability[i];
             if (r.traveltype != before.traveltype) continue;
             found = true;
@@ -101,16 +102,16 @@ TEST_F(Optimise, SharedLadderFaceCopiedOnceAndMoverFieldsKept) {
         EXPECT_TRUE(found);
     }
     // Again: the same arrays.
-    std::vector<aas_face_s> faces(aasworld.faces, aasworld.faces + aasworld.numfaces);
-    std::vector<int32_t> edgeindex(aasworld.edgeindex, aasworld.edgeindex + aasworld.edgeindexsize);
-    std::vector<aas_edge_s> edges(aasworld.edges, aasworld.edges + aasworld.numedges);
-    const int numvertexes = aasworld.numvertexes;
+    std::vector<aas_face_s> faces(aasworld.faces.data, aasworld.faces.data + aasworld.faces.count);
+    std::vector<int32_t> edgeindex(aasworld.edgeindex.data, aasworld.edgeindex.data + aasworld.edgeindex.count);
+    std::vector<aas_edge_s> edges(aasworld.edges.data, aasworld.edges.data + aasworld.edges.count);
+    const int numvertexes = aasworld.vertexes.count;
     AAS_Optimize();
-    ASSERT_EQ(aasworld.numfaces, (int)faces.size());
-    EXPECT_EQ(memcmp(aasworld.faces, faces.data(), faces.size() * sizeof(aas_face_s)), 0);
-    ASSERT_EQ(aasworld.edgeindexsize, (int)edgeindex.size());
-    EXPECT_EQ(memcmp(aasworld.edgeindex, edgeindex.data(), edgeindex.size() * 4), 0);
-    ASSERT_EQ(aasworld.numedges, (int)edges.size());
-    EXPECT_EQ(memcmp(aasworld.edges, edges.data(), edges.size() * sizeof(aas_edge_s)), 0);
-    EXPECT_EQ(aasworld.numvertexes, numvertexes);
+    ASSERT_EQ(aasworld.faces.count, (int)faces.size());
+    EXPECT_EQ(memcmp(aasworld.faces.data, faces.data(), faces.size() * sizeof(aas_face_s)), 0);
+    ASSERT_EQ(aasworld.edgeindex.count, (int)edgeindex.size());
+    EXPECT_EQ(memcmp(aasworld.edgeindex.data, edgeindex.data(), edgeindex.size() * 4), 0);
+    ASSERT_EQ(aasworld.edges.count, (int)edges.size());
+    EXPECT_EQ(memcmp(aasworld.edges.data, edges.data(), edges.size() * sizeof(aas_edge_s)), 0);
+    EXPECT_EQ(aasworld.vertexes.count, numvertexes);
 }

@@ -44,12 +44,12 @@ protected:
             if (slices > 100000) return false;
         }
         expectNothingTouchesSolidSpace();
-        return aasworld.reachabilityprogress == aasworld.numareas + 2;
+        return aasworld.reachabilityprogress == aasworld.areas.count + 2;
     }
     // No record leaves area 0 or leads into it.
     void expectNothingTouchesSolidSpace() {
         EXPECT_EQ(aasworld.areasettings[0].numreachableareas, 0);
-        for (int i = 1; i < aasworld.reachabilitysize; i++) EXPECT_NE(aasworld.reachability[i].areanum, 0) << i;
+        for (int i = 1; i < aasworld.reachability.count; i++) EXPECT_NE(aasworld.reachability[i].areanum, 0) << i;
     }
     static int area(float x, float y, float z) {
         vec3_t p = {x, y, z};
@@ -68,7 +68,7 @@ protected:
     // Stored records of a kind (and of one travel time when it is not -1).
     static int count(int traveltype, int traveltime = -1) {
         int n = 0;
-        for (int i = 1; i < aasworld.reachabilitysize; i++) {
+        for (int i = 1; i < aasworld.reachability.count; i++) {
             const aas_reachability_s &r = aasworld.reachability[i];
             n += (r.traveltype & TRAVELTYPE_MASK) == traveltype && (traveltime < 0 || r.traveltime == traveltime);
         }
@@ -223,7 +223,7 @@ TEST_F(Reach, AJumpCrossesAGap) {
     const int bottom = area(300, 128, -487);
     ASSERT_NE(bottom, 0);
     bool down = false;
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         for (const aas_reachability_s &d : between(i, bottom)) down |= d.traveltype == TRAVEL_WALKOFFLEDGE;
     }
     EXPECT_TRUE(down);
@@ -295,7 +295,7 @@ TEST_F(Reach, AWorldOfOnlyTheNullAreaTakesThreeSlices) {
     data.clusters.resize(1);
     const std::vector<uint8_t> aas = aasw::WriteAas(data);
     ASSERT_EQ(loadLevel(nextName(), desc, &aas), 0) << prints();
-    ASSERT_EQ(aasworld.numareas, 1);
+    ASSERT_EQ(aasworld.areas.count, 1);
     Fake().prints.clear();
     EXPECT_EQ(AAS_ContinueInitReachability(0), 1);
     EXPECT_EQ(prints(), "1:calculating reachability...\n1:\r 100.0%1:\nplease wait while storing reachability...\n");
@@ -305,7 +305,7 @@ TEST_F(Reach, AWorldOfOnlyTheNullAreaTakesThreeSlices) {
     Fake().prints.clear();
     EXPECT_EQ(AAS_ContinueInitReachability(0), 0);
     EXPECT_EQ(prints(), "");
-    EXPECT_EQ(aasworld.reachabilitysize, 1);
+    EXPECT_EQ(aasworld.reachability.count, 1);
     EXPECT_TRUE(aasworld.savefile);
 }
 
@@ -321,17 +321,17 @@ TEST_F(Reach, AnExhaustedHeapWarnsOnceAndStoresWhatItHas) {
     const std::string message = "4:AAS_MAX_REACHABILITYSIZE\n";
     ASSERT_NE(p.find(message), std::string::npos) << p;
     EXPECT_EQ(p.find(message, p.find(message) + 1), std::string::npos) << p;
-    EXPECT_EQ(aasworld.reachabilitysize, 5);
+    EXPECT_EQ(aasworld.reachability.count, 5);
     EXPECT_EQ(numlreachabilities, 0);
 }
 
 TEST_F(Reach, AFileWithReachabilitiesIsNotRecalculated) {
     ASSERT_EQ(loadLevel(nextName(), aasw::Corridor()), 0) << prints();
-    const int size = aasworld.reachabilitysize;
+    const int size = aasworld.reachability.count;
     Fake().prints.clear();
     EXPECT_EQ(AAS_ContinueInitReachability(0), 0);
     EXPECT_EQ(prints(), "");
-    EXPECT_EQ(aasworld.reachabilitysize, size);
+    EXPECT_EQ(aasworld.reachability.count, size);
     EXPECT_FALSE(aasworld.savefile);
 
     setVar("forcereachability", "1");
@@ -377,7 +377,7 @@ TEST_F(Reach, AComputedLevelIsRewrittenAndReloadedWithoutRecalculation) {
     }
     const int walks = count(TRAVEL_WALK), ledges = count(TRAVEL_WALKOFFLEDGE), ladders = count(TRAVEL_LADDER);
     const int steps = count(TRAVEL_WALK, 0);
-    const int size = aasworld.reachabilitysize;
+    const int size = aasworld.reachability.count;
     EXPECT_GT(walks, steps);
     EXPECT_GT(steps, 0);
     EXPECT_GT(ledges, 0);
@@ -385,7 +385,7 @@ TEST_F(Reach, AComputedLevelIsRewrittenAndReloadedWithoutRecalculation) {
 
     ASSERT_EQ(exports->BotLibLoadMap(name.c_str()), 0) << prints();
     Fake().prints.clear();
-    EXPECT_EQ(aasworld.reachabilitysize, size);
+    EXPECT_EQ(aasworld.reachability.count, size);
     EXPECT_EQ(count(TRAVEL_WALK), walks);
     EXPECT_EQ(count(TRAVEL_WALK, 0), steps);
     EXPECT_EQ(count(TRAVEL_WALKOFFLEDGE), ledges);

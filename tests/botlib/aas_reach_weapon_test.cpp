@@ -159,7 +159,7 @@ TEST_F(WeaponReach, GrapplePullsOnlyWithGrappleReach) {
         for (int slices = 0; AAS_ContinueInitReachability(0) && slices < 100000; slices++) {
         }
         int grapples = 0;
-        for (int i = 1; i < aasworld.reachabilitysize; i++) {
+        for (int i = 1; i < aasworld.reachability.count; i++) {
             grapples += (aasworld.reachability[i].traveltype & TRAVELTYPE_MASK) == TRAVEL_GRAPPLEHOOK;
         }
         if (grapple[0] == '0') EXPECT_EQ(grapples, 0);

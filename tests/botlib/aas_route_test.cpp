@@ -146,7 +146,7 @@ TEST_F(Routing, DisablingAnAreaCutsTheRouteAndDropsItsCaches) {
     EXPECT_EQ(travel(a, d), before);
     EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(b, -1), 1);
     EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(0, 1), 0);
-    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(aasworld.numareas, 1), 0);
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(aasworld.areas.count, 1), 0);
 }
 
 TEST_F(Routing, ForcedPortalsMakeClustersAndRoutesCrossThem) {
@@ -273,7 +273,7 @@ TEST_F(Routing, RouteSumsSaturateAtTheLongestTime) {
     aasw::Desc desc = Rooms();
     LinkRooms(desc);
     load(desc);
-    for (int i = 1; i < aasworld.reachabilitysize; i++) aasworld.reachability[i].traveltime = 20000;
+    for (int i = 1; i < aasworld.reachability.count; i++) aasworld.reachability[i].traveltime = 20000;
     const int near = travel(room(1), room(0));
     EXPECT_GT(near, 40000);
     EXPECT_LT(near, 65535);

@@ -55,10 +55,10 @@ CacheCopy Copy(const aas_routingcache_s *c) {
 // from its head.
 std::vector<CacheCopy> FileOrder() {
     std::vector<CacheCopy> out;
-    for (int i = 0; i < aasworld.numareas; i++) {
+    for (int i = 0; i < aasworld.areas.count; i++) {
         for (aas_routingcache_s *c = aasroute.portalcache[i]; c; c = c->next) out.push_back(Copy(c));
     }
-    for (int i = 0; i < aasworld.numclusters; i++) {
+    for (int i = 0; i < aasworld.clusters.count; i++) {
         for (int j = 0; j < aasworld.clusters[i].numareas; j++) {
             for (aas_routingcache_s *c = aasroute.clusterareacache[i][j]; c; c = c->next) out.push_back(Copy(c));
         }
@@ -147,8 +147,8 @@ TEST_F(RouteCache, RoundTripKeepsEveryCacheAndTheFileOrder) {
     ASSERT_EQ(file.size(), 32 + expectedBytes);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "MERC");
     EXPECT_EQ(Int(file, 4), 2);
-    EXPECT_EQ(Int(file, 8), aasworld.numareas);
-    EXPECT_EQ(Int(file, 12), aasworld.numclusters);
+    EXPECT_EQ(Int(file, 8), aasworld.areas.count);
+    EXPECT_EQ(Int(file, 12), aasworld.clusters.count);
     EXPECT_EQ(Int(file, 24), portalcaches);
     EXPECT_EQ(Int(file, 28), (int)before.size() - portalcaches);
     // No server addresses in the file: the pointer words are zero.
@@ -231,7 +231,7 @@ TEST_F(RouteCache, CorruptRecordsRefuseTheFile) {
     for (int i = 0; i < numportalcaches; i++) area += (size_t)Int(good, area + 8);
     const int cluster = Int(good, area + 12);
     int otherCluster = 0;  // an area of another cluster
-    for (int i = 1; i < aasworld.numareas; i++) {
+    for (int i = 1; i < aasworld.areas.count; i++) {
         if (aasworld.areasettings[i].cluster > 0 && aasworld.areasettings[i].cluster != cluster) otherCluster = i;
     }
     ASSERT_NE(otherCluster, 0);
@@ -262,9 +262,9 @@ TEST_F(RouteCache, CorruptRecordsRefuseTheFile) {
     });
     change("cluster 0", "has a record for an unknown cluster or area", [&](auto &f) { SetInt(f, area + 12, 0); });
     change("cluster past the last", "has a record for an unknown cluster or area",
-           [&](auto &f) { SetInt(f, area + 12, aasworld.numclusters); });
+           [&](auto &f) { SetInt(f, area + 12, aasworld.clusters.count); });
     change("goal past the last", "has a record for an unknown cluster or area",
-           [&](auto &f) { SetInt(f, area + 16, aasworld.numareas); });
+           [&](auto &f) { SetInt(f, area + 16, aasworld.areas.count); });
     change("goal outside the cluster", "has a record whose goal is outside its cluster",
            [&](auto &f) { SetInt(f, area + 16, otherCluster); });
     change("area cache among portal caches", "has a record of the wrong type", [&](auto &f) { f[32] = 1; });

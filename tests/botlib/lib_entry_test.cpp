@@ -111,14 +111,14 @@ TEST_F(BotLib, SetupReadsItsVariablesAndShutdownFreesThem) {
     ASSERT_EQ(exports->BotLibSetup(), 0);
     EXPECT_EQ(botlibglobals.maxclients, 16);
     EXPECT_EQ(botlibglobals.maxentities, 256);
-    EXPECT_EQ(aasworld.maxentities, 256);
-    EXPECT_NE(aasworld.entities, nullptr);
+    EXPECT_EQ(aasworld.entities.count, 256);
+    EXPECT_NE(aasworld.entities.data, nullptr);
     EXPECT_EQ(exports->BotLibStartFrame(0.5f), 0);
     EXPECT_FLOAT_EQ(exports->aas.AAS_Time(), 0.5f);
     EXPECT_EQ(exports->BotLibShutdown(), 0);
     EXPECT_EQ(LibVarGet("maxclients"), nullptr);
     EXPECT_EQ(Fake().zoneAllocs, Fake().zoneFrees);
-    EXPECT_EQ(aasworld.entities, nullptr);
+    EXPECT_EQ(aasworld.entities.data, nullptr);
 }
 
 // "saveroutingcache" waits while the area world is not initialised.

@@ -262,7 +262,7 @@ TEST_F(BotLibraryLevel, ComputedReachabilitiesRouteAndTheRewrittenFileReloads) {
     const int flags = 0x2 | 0x80000;  // walking through air
     const int expected = AAS_AreaTravelTimeToGoalArea(from, nullptr, to, flags);
     EXPECT_GT(expected, 0);
-    const int reachabilities = aasworld.reachabilitysize;
+    const int reachabilities = aasworld.reachability.count;
     const std::string route =
         "gtest aas route " + std::to_string(from) + " " + std::to_string(to) + " " + std::to_string(flags);
     ASSERT_TRUE(GameCommand(route.c_str()));
@@ -275,7 +275,7 @@ TEST_F(BotLibraryLevel, ComputedReachabilitiesRouteAndTheRewrittenFileReloads) {
     EXPECT_EQ(out.find("calculating reachability"), std::string::npos) << out;
     EXPECT_EQ(out.find("clusters created\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("written successfully"), std::string::npos) << out;
-    EXPECT_EQ(aasworld.reachabilitysize, reachabilities);
+    EXPECT_EQ(aasworld.reachability.count, reachabilities);
     ASSERT_TRUE(GameCommand(route.c_str()));
     EXPECT_NE(Output().find("gtest aas route " + std::to_string(expected) + "\n"), std::string::npos);
     SV_Shutdown("test over");
