@@ -240,7 +240,7 @@ CMorrow2Info *M2_ModelAt(CMorrow2Info_v &ghoul2, int modelIndex);
 // ---- matrices (m2_matrix.cpp) ----
 extern mdxaBone_s worldMatrix;
 extern mdxaBone_s worldMatrixInv;
-extern const mdxaBone_s identityMatrix;  // a quarter turn about Z
+inline constexpr mdxaBone_s identityMatrix = {{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}}};  // a quarter turn about Z
 void Multiply_3x4Matrix(mdxaBone_s *out, const mdxaBone_s *in2, const mdxaBone_s *in);
 void M2_GenerateWorldMatrix(const vec3_t angles, const vec3_t origin);
 void Create_Matrix(const float *angle, mdxaBone_s *matrix);

@@ -7,7 +7,6 @@
 
 mdxaBone_s worldMatrix;
 mdxaBone_s worldMatrixInv;
-const mdxaBone_s identityMatrix = {{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}}};
 
 // out = a x b, both taken as 4x4 affine matrices with a last row 0 0 0 1.
 void Multiply_3x4Matrix(mdxaBone_s *out, const mdxaBone_s *a, const mdxaBone_s *b) {

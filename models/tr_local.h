@@ -200,11 +200,11 @@ struct trGlobals_s {
 };
 extern trGlobals_s tr;
 
-extern const int lightmapsNone[4];
-extern const int lightmapsFullBright[4];
-extern const int lightmapsVertex[4];
-extern const int lightmaps2d[4];
-extern const byte stylesDefault[4];
+inline constexpr int lightmapsNone[4] = {-1, -1, -1, -1};
+inline constexpr int lightmapsFullBright[4] = {-2, -2, -2, -2};
+inline constexpr int lightmapsVertex[4] = {-3, -3, -3, -3};
+inline constexpr int lightmaps2d[4] = {-4, -4, -4, -4};
+inline constexpr byte stylesDefault[4] = {0, 255, 255, 255};
 
 // ---- model registry (tr_model.cpp) ----
 int RE_RegisterServerModel(const char *name);
@@ -248,8 +248,6 @@ int RE_RegisterModel(const char *name);
 // The client variants of the mesh and skeleton loaders.
 kboolean R_LoadMDXM(model_s *mod, void *buffer, int length, const char *name, kboolean &bAdopted);
 kboolean R_LoadMDXA(model_s *mod, void *buffer, int length, const char *name, kboolean &bAdopted);
-// Bone numbers of old 72-bone humanoid meshes in the current skeleton.
-extern const int OldToNewRemapTable[72];
 // Called at every level-load begin: the numbered sub-BSP model counter.
 void R_ResetSubBSPCounter(void);
 // True while a full-path registration runs.

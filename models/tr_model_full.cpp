@@ -10,7 +10,8 @@
 #include "models/tr_md3.h"
 #include "models/tr_mdx.h"
 
-const int OldToNewRemapTable[72] = {
+// Bone numbers of old 72-bone humanoid meshes in the current skeleton.
+static const int OldToNewRemapTable[72] = {
     0,  1,  2,  3,  4,  5,  6,  6,  7,  8,  9,  10, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
     22, 23, 24, 25, 26, 27, 28, 29, 29, 34, 35, 35, 30, 31, 31, 32, 33, 33, 32, 33, 33, 34, 35, 35,
     36, 37, 38, 39, 40, 41, 42, 42, 43, 44, 44, 43, 44, 44, 45, 46, 46, 45, 46, 46, 47, 48, 48, 52,

@@ -8,12 +8,6 @@
 
 #include "models/tr_local.h"
 
-const int lightmapsNone[4] = {-1, -1, -1, -1};
-const int lightmapsFullBright[4] = {-2, -2, -2, -2};
-const int lightmapsVertex[4] = {-3, -3, -3, -3};
-const int lightmaps2d[4] = {-4, -4, -4, -4};
-const byte stylesDefault[4] = {0, 255, 255, 255};
-
 namespace {
 
 #define SHADER_HASH_SIZE 1024
