@@ -180,7 +180,7 @@ kboolean M2API_GetBoltMatrix(CMorrow2Info_v &ghoul2, int modelIndex, int boltInd
     M2_GenerateWorldMatrix(angles, position);
     CMorrow2Info *m = matrix && M2_SetupModelPointers(ghoul2) ? M2_ModelAt(ghoul2, modelIndex) : nullptr;
     if (!m || boltIndex < 0 || boltIndex >= (int)m->mBltlist.size()) {
-        if (matrix) Multiply_3x4Matrix(matrix, &worldMatrix, &identityMatrix);
+        if (matrix) Multiply_3x4Matrix(matrix, &M2_Globals().worldMatrix, &identityMatrix);
         return kfalse;
     }
     static const vec3_t noScale = {0, 0, 0};
@@ -197,9 +197,9 @@ kboolean M2API_GetBoltMatrix(CMorrow2Info_v &ghoul2, int modelIndex, int boltInd
         if (len > 0.0f)
             for (int c = 0; c < 3; c++) local.matrix[r][c] /= len;
     }
-    Multiply_3x4Matrix(matrix, &worldMatrix, &local);
-    if (gM2_GBMUseSPMethod) {
-        gM2_GBMUseSPMethod = 0;
+    Multiply_3x4Matrix(matrix, &M2_Globals().worldMatrix, &local);
+    if (M2_Globals().gM2_GBMUseSPMethod) {
+        M2_Globals().gM2_GBMUseSPMethod = 0;
         return ktrue;
     }
     for (int r = 0; r < 3; r++) {
@@ -218,8 +218,8 @@ kboolean M2API_GetBoltMatrix_SPMethod(CMorrow2Info_v &ghoul2, int modelIndex, in
     if (!matrix || !m || boltIndex < 0 || boltIndex >= (int)m->mBltlist.size()) return kfalse;
     static const vec3_t noScale = {0, 0, 0};
     const float *s = scale ? scale : noScale;
-    if (!gM2_GBMNoReconstruct) M2_ConstructMorrowSkeleton(ghoul2, frameNum, true, s);
-    gM2_GBMNoReconstruct = 0;
+    if (!M2_Globals().gM2_GBMNoReconstruct) M2_ConstructMorrowSkeleton(ghoul2, frameNum, true, s);
+    M2_Globals().gM2_GBMNoReconstruct = 0;
     mdxaBone_s local = m->mBltlist[(size_t)boltIndex].boltMatrix;
     if (s[0] || s[1] || s[2])
         for (int r = 0; r < 3; r++)
@@ -231,7 +231,7 @@ kboolean M2API_GetBoltMatrix_SPMethod(CMorrow2Info_v &ghoul2, int modelIndex, in
         if (len > 0.0f)
             for (int c = 0; c < 3; c++) local.matrix[r][c] /= len;
     }
-    Multiply_3x4Matrix(matrix, &worldMatrix, &local);
+    Multiply_3x4Matrix(matrix, &M2_Globals().worldMatrix, &local);
     return ktrue;
 }
 

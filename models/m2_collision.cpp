@@ -180,7 +180,7 @@ CollisionRecord_s *NextRecord(TraceState &t) {
 }
 
 void WorldNormal(const float *n, float *out) {
-    TransformPoint(n, out, &worldMatrix);
+    TransformPoint(n, out, &M2_Globals().worldMatrix);
     Normalize(out);
 }
 
@@ -277,7 +277,7 @@ void TraceSurfaceRadius(TraceState &t, const TraceSurfaceData &surf) {
         float P[3] = {S[0] + k * D[0], S[1] + k * D[1], S[2] + k * D[2]}, sp[3];
         Sub(P, S, sp);
         rec->hitDistance = Length(sp);
-        TransformAndTranslatePoint(P, rec->hitPosition, &worldMatrix);
+        TransformAndTranslatePoint(P, rec->hitPosition, &M2_Globals().worldMatrix);
         rec->hitBaryI = rec->hitBaryJ = 0;
     }
 }
@@ -297,7 +297,7 @@ void TraceSurfaceSegment(TraceState &t, const TraceSurfaceData &surf) {
         float sp[3];
         Sub(P, S, sp);
         rec->hitDistance = Length(sp);
-        TransformAndTranslatePoint(P, rec->hitPosition, &worldMatrix);
+        TransformAndTranslatePoint(P, rec->hitPosition, &M2_Globals().worldMatrix);
         WorldNormal(n, rec->hitNormal);
         rec->hitMaterial = rec->hitLocation = 0;
         float ba[3], bcv[3], pb[3], ap[3], cp[3], r1[3], r2[3];
@@ -442,8 +442,8 @@ void Detect(CollisionRecord_s *records, CMorrow2Info_v *ghoul2, const vec3_t ang
     }
     M2_GenerateWorldMatrix(angles, position);
     float start[3], end[3];
-    TransformAndTranslatePoint(rayStart, start, &worldMatrixInv);
-    TransformAndTranslatePoint(rayEnd, end, &worldMatrixInv);
+    TransformAndTranslatePoint(rayStart, start, &M2_Globals().worldMatrixInv);
+    TransformAndTranslatePoint(rayEnd, end, &M2_Globals().worldMatrixInv);
     M2_TraceModels(*ghoul2, start, end, records, entNum, traceFlags, useLod, radius, nullptr, false);
     FinishRecords(records);
 }

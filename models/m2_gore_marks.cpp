@@ -225,8 +225,8 @@ void M2API_AddSkinGore(CMorrow2Info_v &ghoul2, SSkinGoreData_s &gore) {
     M2_ConstructMorrowSkeleton(ghoul2, gore.currentTime, true, gore.scale);
     M2_GenerateWorldMatrix(gore.angles, gore.position);
     float P[3], D[3];
-    TransformAndTranslatePoint(gore.hitLocation, P, &worldMatrixInv);
-    TransformPoint(gore.rayDirection, D, &worldMatrixInv);
+    TransformAndTranslatePoint(gore.hitLocation, P, &M2_Globals().worldMatrixInv);
+    TransformPoint(gore.rayDirection, D, &M2_Globals().worldMatrixInv);
     ResetGoreTag();
 
     CMorrow2Info &m0 = ghoul2[0];

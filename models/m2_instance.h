@@ -223,8 +223,18 @@ public:
     Morrow2ModelList &Array() { return TheMorrow2InfoArray().Get(mItem); }
 };
 
-// Skeletal clocks: [0] server, [1] client (milliseconds).
-extern int M2TimeBases[2];
+// The skeletal system's process state, one record reached through
+// M2_Globals (m2_store.cpp).
+struct m2Globals_s {
+    int M2TimeBases[2];         // skeletal clocks: [0] server, [1] client (milliseconds)
+    mdxaBone_s worldMatrix;     // entity to world, set by M2_GenerateWorldMatrix
+    mdxaBone_s worldMatrixInv;  // world to entity, set with it
+    // The bolt-matrix switches: set by the two export setters, read (and
+    // reset) by the bolt-matrix entry points.
+    int gM2_GBMNoReconstruct;
+    int gM2_GBMUseSPMethod;
+};
+m2Globals_s &M2_Globals(void);
 void M2API_SetTime(int currentTime, int clock);
 int M2API_GetTime(int argTime);
 int QsortDistance(const void *a, const void *b);
@@ -238,8 +248,6 @@ kboolean M2_ShouldRegisterServer(void);
 CMorrow2Info *M2_ModelAt(CMorrow2Info_v &ghoul2, int modelIndex);
 
 // ---- matrices (m2_matrix.cpp) ----
-extern mdxaBone_s worldMatrix;
-extern mdxaBone_s worldMatrixInv;
 inline constexpr mdxaBone_s identityMatrix = {{{0, -1, 0, 0}, {1, 0, 0, 0}, {0, 0, 1, 0}}};  // a quarter turn about Z
 void Multiply_3x4Matrix(mdxaBone_s *out, const mdxaBone_s *in2, const mdxaBone_s *in);
 void M2_GenerateWorldMatrix(const vec3_t angles, const vec3_t origin);

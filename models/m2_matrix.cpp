@@ -5,9 +5,6 @@
 #include "common/k_math.h"
 #include "models/m2_instance.h"
 
-mdxaBone_s worldMatrix;
-mdxaBone_s worldMatrixInv;
-
 // out = a x b, both taken as 4x4 affine matrices with a last row 0 0 0 1.
 void Multiply_3x4Matrix(mdxaBone_s *out, const mdxaBone_s *a, const mdxaBone_s *b) {
     mdxaBone_s r;
@@ -24,13 +21,14 @@ void Multiply_3x4Matrix(mdxaBone_s *out, const mdxaBone_s *a, const mdxaBone_s *
 void M2_GenerateWorldMatrix(const vec3_t angles, const vec3_t origin) {
     vec3_t axis[3];
     AnglesToAxis(angles, axis);
+    mdxaBone_s &world = M2_Globals().worldMatrix, &worldInv = M2_Globals().worldMatrixInv;
     for (int r = 0; r < 3; r++) {
         for (int c = 0; c < 3; c++) {
-            worldMatrix.matrix[r][c] = axis[c][r];
-            worldMatrixInv.matrix[r][c] = axis[r][c];
+            world.matrix[r][c] = axis[c][r];
+            worldInv.matrix[r][c] = axis[r][c];
         }
-        worldMatrix.matrix[r][3] = origin[r];
-        worldMatrixInv.matrix[r][3] = -(axis[r][0] * origin[0] + axis[r][1] * origin[1] + axis[r][2] * origin[2]);
+        world.matrix[r][3] = origin[r];
+        worldInv.matrix[r][3] = -(axis[r][0] * origin[0] + axis[r][1] * origin[1] + axis[r][2] * origin[2]);
     }
 }
 

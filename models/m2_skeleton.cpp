@@ -307,7 +307,7 @@ void M2_GetBoneMatrixLow(CMorrow2Info &ghoul2, int boneNum, const vec3_t scale, 
     Mdxa_BasePose(cache.header, boneNum, &basePose, &basePoseInv);
     mdxaBone_s w;
     M2_RagGetBoneBasePoseMatrixLow(ghoul2, boneNum, cache.Eval(boneNum), w, scale);
-    Multiply_3x4Matrix(&retMatrix, &worldMatrix, &w);
+    Multiply_3x4Matrix(&retMatrix, &M2_Globals().worldMatrix, &w);
     retBasepose = &basePose;
     retBaseposeInv = &basePoseInv;
 }

@@ -6,7 +6,10 @@
 #include "models/m2_bonecache.h"
 #include "models/m2_instance.h"
 
-int M2TimeBases[2];
+m2Globals_s &M2_Globals(void) {
+    static m2Globals_s globals;
+    return globals;
+}
 
 namespace {
 
@@ -99,11 +102,15 @@ void CMorrow2Info_v::free() {
 }
 
 void M2API_SetTime(int currentTime, int clock) {
-    if (clock == 0 || clock == 1) M2TimeBases[clock] = currentTime;
-    if (M2TimeBases[1] > M2TimeBases[0] + 200) M2TimeBases[1] = 0;
+    int *bases = M2_Globals().M2TimeBases;
+    if (clock == 0 || clock == 1) bases[clock] = currentTime;
+    if (bases[1] > bases[0] + 200) bases[1] = 0;
 }
 
-int M2API_GetTime(int) { return M2TimeBases[1] ? M2TimeBases[1] : M2TimeBases[0]; }
+int M2API_GetTime(int) {
+    const int *bases = M2_Globals().M2TimeBases;
+    return bases[1] ? bases[1] : bases[0];
+}
 
 int QsortDistance(const void *a, const void *b) {
     const CollisionRecord_s *ra = (const CollisionRecord_s *)a, *rb = (const CollisionRecord_s *)b;

@@ -10,9 +10,11 @@
 
 refimport_s *ri;
 trGlobals_s tr;
-int gM2_GBMNoReconstruct;
-int gM2_GBMUseSPMethod;
-modelSettings_s r_settings;
+
+modelSettings_s &R_Settings(void) {
+    static modelSettings_s settings;
+    return settings;
+}
 
 namespace {
 
@@ -45,8 +47,8 @@ const modelCommand_s commands[] = {
     {"modelcacheinfo", RE_RegisterModels_Info_f},
 };
 
-void M2API_BoltMatrixReconstruction(kboolean reconstruct) { gM2_GBMNoReconstruct = reconstruct ? 0 : 1; }
-void M2API_BoltMatrixSPMethod(kboolean spMethod) { gM2_GBMUseSPMethod = spMethod; }
+void M2API_BoltMatrixReconstruction(kboolean reconstruct) { M2_Globals().gM2_GBMNoReconstruct = reconstruct ? 0 : 1; }
+void M2API_BoltMatrixSPMethod(kboolean spMethod) { M2_Globals().gM2_GBMUseSPMethod = spMethod; }
 
 // The STANDIN export slots: converts to a routine of the slot's type that
 // does nothing and returns zero.
@@ -68,8 +70,8 @@ void RE_Shutdown(kboolean, kboolean) {
 
 int R_GetModeInfo(int *width, int *height, int mode) {
     if (mode == -1) {
-        *width = R_SettingInteger(r_settings.customwidth, R_CUSTOM_WIDTH);
-        *height = R_SettingInteger(r_settings.customheight, R_CUSTOM_HEIGHT);
+        *width = R_SettingInteger(R_Settings().customwidth, R_CUSTOM_WIDTH);
+        *height = R_SettingInteger(R_Settings().customheight, R_CUSTOM_HEIGHT);
         return 1;
     }
     if (mode < 0 || mode >= s_numVidModes) return 0;
@@ -107,17 +109,18 @@ void R_InitWaveTables(void) {
 }  // namespace
 
 void R_Register(void) {
-    r_settings.modelpoolmegs = Setting("r_modelpoolmegs", "20");
-    r_settings.lodbias = Setting("r_lodbias", "0");
-    r_settings.verbose = Setting("r_verbose", "0");
-    r_settings.animsmooth = Setting("r_morrow2animsmooth", "0.3");
-    r_settings.unsquashaftersmooth = Setting("r_morrow2unsqashaftersmooth", "1");
-    r_settings.nocull = Setting("r_nocull", "0");
-    r_settings.detailtextures = Setting("r_detailtextures", "1");
-    r_settings.vertexLight = Setting("r_vertexLight", "0");
-    r_settings.uifullscreen = Setting("r_uifullscreen", "0");
-    r_settings.customwidth = Setting("r_customwidth", "1600");
-    r_settings.customheight = Setting("r_customheight", "1024");
+    modelSettings_s &settings = R_Settings();
+    settings.modelpoolmegs = Setting("r_modelpoolmegs", "20");
+    settings.lodbias = Setting("r_lodbias", "0");
+    settings.verbose = Setting("r_verbose", "0");
+    settings.animsmooth = Setting("r_morrow2animsmooth", "0.3");
+    settings.unsquashaftersmooth = Setting("r_morrow2unsqashaftersmooth", "1");
+    settings.nocull = Setting("r_nocull", "0");
+    settings.detailtextures = Setting("r_detailtextures", "1");
+    settings.vertexLight = Setting("r_vertexLight", "0");
+    settings.uifullscreen = Setting("r_uifullscreen", "0");
+    settings.customwidth = Setting("r_customwidth", "1600");
+    settings.customheight = Setting("r_customheight", "1024");
     ragSettings_s &rag = M2_RagSettings();
     rag.tolvar = Setting("tolvar", "0");
     rag.tolvar_kickbones = Setting("tolvar_kickbones", "1");

@@ -34,7 +34,7 @@ struct modelSettings_s {
     cvar_s *detailtextures, *vertexLight, *uifullscreen;
     cvar_s *customwidth, *customheight;
 };
-extern modelSettings_s r_settings;
+modelSettings_s &R_Settings(void);  // the one record (tr_init.cpp)
 inline int R_SettingInteger(const cvar_s *setting, int fallback) { return setting ? setting->integer : fallback; }
 
 // Content bits of shaders (beside CONTENTFLAG_SOLID of the collision model).
@@ -69,7 +69,7 @@ struct model_s {
 struct image_s {
     char name[MAX_KPATH];
 };
-extern image_s trWhiteImage;
+image_s *R_WhiteImage(void);  // "*white", the one image (tr_shader_script.cpp)
 
 struct waveForm_s {
     int func;  // 1 sin, 2 square, 3 triangle, 4 sawtooth, 5 inverse sawtooth, 6 noise, 7 random
@@ -341,8 +341,6 @@ skin_s *R_GetSkinByHandle(int hSkin);
 char *CommaParse(char **data_p);
 
 // ---- tables (tr_init.cpp) ----
-extern int gM2_GBMNoReconstruct;
-extern int gM2_GBMUseSPMethod;
 void RE_Shutdown(kboolean destroyWindow, kboolean restarting);
 // The model system's full start-up, never run on this server: clears the
 // registries, fills the wave tables, creates the settings and commands
@@ -351,7 +349,7 @@ void RE_Shutdown(kboolean destroyWindow, kboolean restarting);
 // Choice: it ends by setting tr.registered (which RE_Shutdown clears).
 void R_Init(void);
 // Creates the settings the model system reads (each with its registration
-// default, no flags; their handles in r_settings and the ragdoll handles)
+// default, no flags; their handles in R_Settings() and the ragdoll handles)
 // and adds "modellist", "modelist" and "modelcacheinfo". The renderer's own
 // settings and their range checks are not part of this server.
 void R_Register(void);

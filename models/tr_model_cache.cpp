@@ -170,7 +170,7 @@ kboolean RE_RegisterModels_LevelLoadEnd(kboolean bDeleteEverythingNotUsedThisLev
         return kfalse;
     }
     if (CachedModels) {
-        const int limit = R_SettingInteger(r_settings.modelpoolmegs, R_MODEL_POOL_MEGS) * 1024 * 1024;
+        const int limit = R_SettingInteger(R_Settings().modelpoolmegs, R_MODEL_POOL_MEGS) * 1024 * 1024;
         int size = CachedSize();
         for (auto it = CachedModels->begin(); it != CachedModels->end();) {
             if (!bDeleteEverythingNotUsedThisLevel && size <= limit) break;

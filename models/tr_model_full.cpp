@@ -99,7 +99,7 @@ int RegisterModel(const char *name, bool skeletonOnly) {
     }
     K_strncpyz(mod->name, name, sizeof(mod->name));
     fullLoad_s ctx = {name, skeletonOnly};
-    return R_LoadModelLods(mod, name, R_SettingInteger(r_settings.lodbias, R_LOD_BIAS),
+    return R_LoadModelLods(mod, name, R_SettingInteger(R_Settings().lodbias, R_LOD_BIAS),
                            modelLodLoader_s{FullLoadLod, &ctx});
 }
 

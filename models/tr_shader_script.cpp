@@ -19,7 +19,10 @@
 
 #include "models/tr_local.h"
 
-image_s trWhiteImage = {"*white"};
+image_s *R_WhiteImage(void) {
+    static image_s white = {"*white"};
+    return &white;
+}
 
 namespace {
 
@@ -603,11 +606,11 @@ bool ParseStageImage(const char *keyword, const char **text, textureBundle_s &bu
     if (!K_stricmp(keyword, "map")) {
         const char *token = Token(text);
         if (!K_stricmp(token, "$whiteimage")) {
-            bundle.image[0] = &trWhiteImage;
+            bundle.image[0] = R_WhiteImage();
         } else if (!K_stricmp(token, "$lightmap")) {
             bundle.isLightmap = ktrue;
             // No level lightmap loads here: the white image stands in.
-            bundle.image[0] = &trWhiteImage;
+            bundle.image[0] = R_WhiteImage();
         } else if (!(bundle.image[0] = FindImage(token))) {
             return false;
         }
@@ -820,7 +823,7 @@ int R_FinishStages(shaderBuild_s &build, bool *hasLightmapStage) {
             st.active = kfalse;
             continue;
         }
-        if (st.isDetail && !R_SettingInteger(r_settings.detailtextures, R_DETAIL_TEXTURES)) {
+        if (st.isDetail && !R_SettingInteger(R_Settings().detailtextures, R_DETAIL_TEXTURES)) {
             st.active = kfalse;
             continue;
         }
@@ -909,7 +912,7 @@ int RE_RegisterShaderFromImage(const char *name, const int *lightmapIndex, const
         first.stateBits = GLS_SRCBLEND_SRC_ALPHA | GLS_DSTBLEND_ONE_MINUS_SRC_ALPHA;
         break;
     default:  // full-bright or a lightmap: the lightmap, then the image onto it
-        first.bundle[0].image[0] = &trWhiteImage;
+        first.bundle[0].image[0] = R_WhiteImage();
         first.bundle[0].isLightmap = ktrue;
         first.rgbGen = CGEN_IDENTITY;
         first.stateBits = GLS_DEPTHMASK_TRUE;

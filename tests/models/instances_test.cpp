@@ -80,7 +80,7 @@ TEST(M2Store, OutOfSlotsEndsTheProcess) {
 TEST(M2Store, ClocksAndOrdering) {
     M2API_SetTime(700, 0);
     M2API_SetTime(1000, 1);
-    EXPECT_EQ(M2TimeBases[1], 0);  // 1000 > 700 + 200
+    EXPECT_EQ(M2_Globals().M2TimeBases[1], 0);  // 1000 > 700 + 200
     M2API_SetTime(800, 0);
     M2API_SetTime(1000, 1);
     EXPECT_EQ(M2API_GetTime(0), 1000);
@@ -209,10 +209,10 @@ TEST_F(Instances, BoltMatrix) {
     mdxaBone_s out;
     EXPECT_TRUE(M2API_GetBoltMatrix(*handle, 0, 0, &out, angles, origin, 0, nullptr, scale));
     ExpectMatrix(out, {0, 1, 0, 10, -1, 0, 0, 0, 0, 0, 1, 0});
-    gM2_GBMUseSPMethod = 1;
+    M2_Globals().gM2_GBMUseSPMethod = 1;
     EXPECT_TRUE(M2API_GetBoltMatrix(*handle, 0, 0, &out, angles, origin, 0, nullptr, scale));
     ExpectMatrix(out, {1, 0, 0, 10, 0, 1, 0, 0, 0, 0, 1, 0});
-    EXPECT_EQ(gM2_GBMUseSPMethod, 0);
+    EXPECT_EQ(M2_Globals().gM2_GBMUseSPMethod, 0);
     EXPECT_FALSE(M2API_GetBoltMatrix(*handle, 0, 1, &out, angles, origin, 0, nullptr, scale));
     ExpectMatrix(out, {0, -1, 0, 10, 1, 0, 0, 0, 0, 0, 1, 0});
 

@@ -220,11 +220,11 @@ TEST_F(ShaderScript, RegisterRemapAndFromImage) {
     R_RemapShader("textures/a", "textures/missing", nullptr);
     EXPECT_EQ(capture.text(), "^3WARNING: R_RemapShader: new shader textures/missing not found\n");
 
-    int img = RE_RegisterShaderFromImage("textures/img", lightmapsNone, stylesDefault, &trWhiteImage, ktrue);
+    int img = RE_RegisterShaderFromImage("textures/img", lightmapsNone, stylesDefault, R_WhiteImage(), ktrue);
     ASSERT_GT(img, 0);
     EXPECT_EQ(R_GetShaderByHandle(img)->numUnfoggedPasses, 1);
     const int full[4] = {5, -1, -1, -1};  // past the level's lightmaps: full-bright
-    int lit = RE_RegisterShaderFromImage("textures/lit", full, stylesDefault, &trWhiteImage, ktrue);
+    int lit = RE_RegisterShaderFromImage("textures/lit", full, stylesDefault, R_WhiteImage(), ktrue);
     ASSERT_GT(lit, 0);
     EXPECT_EQ(R_GetShaderByHandle(lit)->numUnfoggedPasses, 2);
     EXPECT_EQ(R_GetShaderByHandle(lit)->lightmapIndex[0], -2);

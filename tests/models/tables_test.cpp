@@ -59,11 +59,11 @@ TEST(ModelTables, SmallEntries) {
     EXPECT_EQ(h, 1024);
 
     re->M2API_BoltMatrixReconstruction(kfalse);
-    EXPECT_EQ(gM2_GBMNoReconstruct, 1);
+    EXPECT_EQ(M2_Globals().gM2_GBMNoReconstruct, 1);
     re->M2API_BoltMatrixReconstruction(ktrue);
-    EXPECT_EQ(gM2_GBMNoReconstruct, 0);
+    EXPECT_EQ(M2_Globals().gM2_GBMNoReconstruct, 0);
     re->M2API_BoltMatrixSPMethod(ktrue);
-    EXPECT_EQ(gM2_GBMUseSPMethod, 1);
+    EXPECT_EQ(M2_Globals().gM2_GBMUseSPMethod, 1);
     re->M2API_BoltMatrixSPMethod(kfalse);
 }
 
