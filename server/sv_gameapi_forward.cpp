@@ -12,6 +12,7 @@
 #include "common/vm.h"
 #include "filesystem/files.h"
 #include "common/k_math.h"
+#include "common/k_slots.h"
 #include "navigation/navigator.h"
 #include "platform/sys_public.h"
 #include "scripting/skarn.h"
@@ -34,24 +35,6 @@ static InstanceArg M2Arg(void *p) { return {p}; }
 static CMorrow2Info_v **M2Arg(void **p) { return (CMorrow2Info_v **)p; }
 template <typename T>
 static T M2Arg(T v) { return v; }
-
-// The function a slot of type R (*)(A...) holds when a forwarder fills it:
-// calls the forwarder with the slot's arguments and converts its result to R.
-template <typename Slot, typename Forwarder>
-struct SlotCall;
-template <typename R, typename... A, typename Forwarder>
-struct SlotCall<R (*)(A...), Forwarder> {
-    static R Call(A... a) { return static_cast<R>(Forwarder{}(a...)); }
-};
-
-// A slot's value: a function as it is, a forwarder through SlotCall.
-template <typename Slot, typename Target>
-static constexpr Slot SlotValue(Target target) {
-    if constexpr (std::is_class_v<Target>)
-        return &SlotCall<Slot, Target>::Call;
-    else
-        return target;
-}
 
 // A kboolean result narrowed to one byte, returned zero-extended.
 static kboolean Narrow(int result) { return (kboolean)(uint8_t)result; }
