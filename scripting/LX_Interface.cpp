@@ -6,6 +6,7 @@
 #include "common/common.h"
 #include "common/cvar.h"
 #include "common/k_math.h"
+#include "common/k_slots.h"
 #include "scripting/Interface.h"
 #include "scripting/TaskManager.h"
 #include "scripting/skarn_core.h"
@@ -33,75 +34,7 @@ int LX_ReadScript(const char *name, void **image) {
     return length;
 }
 
-int LX_GetTime(void) { return skarn_services.Time ? skarn_services.Time() : 0; }
-
 int LX_GetTimeScale(void) { return com_timescale ? (int)com_timescale->value : 1; }
-
-void LX_Lerp2Pos(int taskID, int entID, vec3_t origin, vec3_t angles, float duration) {
-    if (skarn_services.GameScriptLerp2Pos) skarn_services.GameScriptLerp2Pos(taskID, entID, origin, angles, duration);
-}
-
-void LX_Lerp2Origin(int taskID, int entID, vec3_t origin, float duration) {
-    if (skarn_services.GameScriptLerp2Vector)
-        skarn_services.GameScriptLerp2Vector(GAME_SKARN_LERP2ORIGIN, taskID, entID, origin, duration);
-}
-
-void LX_Lerp2Angles(int taskID, int entID, vec3_t angles, float duration) {
-    if (skarn_services.GameScriptLerp2Vector)
-        skarn_services.GameScriptLerp2Vector(GAME_SKARN_LERP2ANGLES, taskID, entID, angles, duration);
-}
-
-int LX_GetTag(int entID, const char *name, int lookup, vec3_t info) {
-    return skarn_services.GameScriptGetTag ? skarn_services.GameScriptGetTag(entID, name, lookup, info) : 0;
-}
-
-void LX_Lerp2Start(int taskID, int entID, float duration) {
-    if (skarn_services.GameScriptLerpFloat)
-        skarn_services.GameScriptLerpFloat(GAME_SKARN_LERP2START, taskID, entID, duration);
-}
-
-void LX_Lerp2End(int taskID, int entID, float duration) {
-    if (skarn_services.GameScriptLerpFloat)
-        skarn_services.GameScriptLerpFloat(GAME_SKARN_LERP2END, taskID, entID, duration);
-}
-
-void EntityName(int exportNum, int entID, const char *name) {
-    if (skarn_services.GameScriptEntityName) skarn_services.GameScriptEntityName(exportNum, entID, name);
-}
-void LX_Use(int entID, const char *name) { EntityName(GAME_SKARN_USE, entID, name); }
-void LX_Kill(int entID, const char *name) { EntityName(GAME_SKARN_KILL, entID, name); }
-void LX_Remove(int entID, const char *name) { EntityName(GAME_SKARN_REMOVE, entID, name); }
-
-int LX_GetFloat(int entID, int type, const char *name, float *value) {
-    return skarn_services.GameScriptGetFloat ? skarn_services.GameScriptGetFloat(entID, type, name, value) : 0;
-}
-
-int LX_GetVector(int entID, int type, const char *name, vec3_t value) {
-    return skarn_services.GameScriptGetVector ? skarn_services.GameScriptGetVector(entID, type, name, value) : 0;
-}
-
-void CameraWarning() {
-    if (Developer()) LX_DebugPrint(PRINT_LEVEL_WARNING, "Camera functions NOT SUPPORTED IN MP\n");
-}
-void CGCam_Pan(vec3_t, vec3_t, float) { CameraWarning(); }
-void CGCam_Move(vec3_t, float) { CameraWarning(); }
-void CGCam_Zoom(float, float) { CameraWarning(); }
-void CGCam_Roll(float, float) { CameraWarning(); }
-void CGCam_Follow(const char *, float, float) { CameraWarning(); }
-void CGCam_Track(const char *, float, float) { CameraWarning(); }
-void CGCam_Distance(float, float) { CameraWarning(); }
-void LX_CameraFade(float, float, float, float, float, float, float, float, float) {
-    if (Developer()) LX_DebugPrint(PRINT_LEVEL_WARNING, "LX_CameraFade: NOT SUPPORTED IN MP\n");
-}
-void LX_CameraPath(const char *) {
-    if (Developer()) LX_DebugPrint(PRINT_LEVEL_WARNING, "LX_CameraPath: NOT SUPPORTED IN MP\n");
-}
-void CGCam_Enable(void) { CameraWarning(); }
-void CGCam_Disable(void) { CameraWarning(); }
-void CGCam_Shake(float, int) { CameraWarning(); }
-
-int AppendToSaveGame(unsigned int, const void *, int) { return 1; }
-int ReadFromSaveGame(unsigned int, void *, int) { return 1; }
 
 bool Scripted(const sharedEntity_s *ent) {
     return SKARN_IsInitialized(ent->s.number);
@@ -109,7 +42,7 @@ bool Scripted(const sharedEntity_s *ent) {
 
 }  // namespace
 
-void CGCam_Anything(void) { CameraWarning(); }
+void CGCam_Anything(void) { LX_DebugPrint(PRINT_LEVEL_WARNING, "%s", SKARN_NO_CAMERAS); }
 
 void LX_DebugPrint(int level, const char *fmt, ...) {
     if (!Developer()) return;
@@ -161,25 +94,11 @@ sharedEntity_s *LX_GetEntityByName(const char *name) {
     return SKARN_Entity(it->second);
 }
 
-int LX_PlaySound(int taskID, int entID, const char *name, const char *channel) {
-    if (!skarn_services.GameScriptTexts) return 0;
-    return skarn_services.GameScriptTexts(GAME_SKARN_PLAYSOUND, taskID, entID, name, channel);
-}
-
 int LX_Set(int taskID, int entID, const char *typeName, const char *data) {
     if (!skarn_services.GameScriptTexts) return 0;
     int answer = skarn_services.GameScriptTexts(GAME_SKARN_SET, taskID, entID, typeName, data);
     if (CTaskManager *taskManager = answer ? SKARN_TaskManager(entID) : nullptr) taskManager->Completed(taskID);
     return answer;
-}
-
-int LX_Play(int taskID, int entID, const char *type, const char *name) {
-    if (!skarn_services.GameScriptTexts) return 0;
-    return skarn_services.GameScriptTexts(GAME_SKARN_PLAY, taskID, entID, type, name);
-}
-
-int LX_GetString(int entID, int type, const char *name, char **value) {
-    return skarn_services.GameScriptGetString ? skarn_services.GameScriptGetString(entID, type, name, value) : 0;
 }
 
 void SKARN_SoundPrecache(const char *name) {
@@ -214,46 +133,22 @@ void LX_TaskIDSet(sharedEntity_s *ent, int taskType, int taskID) {
 
 void LX_TaskIDClear(int *slot) { *slot = -1; }
 
+// The targets of the callback list (scripting/Interface.h).
+#define SKARN_CALLBACK_FN(f) f
+#define SKARN_CALLBACK_SERVICE(member) \
+    [](auto... a) { return skarn_services.member ? skarn_services.member(a...) : decltype(skarn_services.member(a...))(); }
+#define SKARN_CALLBACK_GAME(member, exportNum)                                             \
+    [](auto... a) {                                                                         \
+        return skarn_services.member ? skarn_services.member(exportNum, a...)               \
+                                     : decltype(skarn_services.member(exportNum, a...))(); \
+    }
+#define SKARN_CALLBACK_WARN(text) [](auto...) { LX_DebugPrint(PRINT_LEVEL_WARNING, "%s", text); }
+#define SKARN_CALLBACK_ANSWER(value) [](auto...) { return value; }
+
 void Interface_Init(interface_export_s *ie) {
-    ie->I_LoadFile = LX_ReadScript;
-    ie->I_CenterPrint = LX_CenterPrint;
-    ie->I_DPrintf = LX_DebugPrint;
-    ie->I_GetEntityByName = LX_GetEntityByName;
-    ie->I_GetTime = LX_GetTime;
-    ie->I_GetTimeScale = LX_GetTimeScale;
-    ie->I_PlaySound = LX_PlaySound;
-    ie->I_Lerp2Pos = LX_Lerp2Pos;
-    ie->I_Lerp2Origin = LX_Lerp2Origin;
-    ie->I_Lerp2Angles = LX_Lerp2Angles;
-    ie->I_GetTag = LX_GetTag;
-    ie->I_Lerp2Start = LX_Lerp2Start;
-    ie->I_Lerp2End = LX_Lerp2End;
-    ie->I_Set = LX_Set;
-    ie->I_Use = LX_Use;
-    ie->I_Kill = LX_Kill;
-    ie->I_Remove = LX_Remove;
-    ie->I_Random = K_flrand;
-    ie->I_Play = LX_Play;
-    ie->I_CameraPan = CGCam_Pan;
-    ie->I_CameraMove = CGCam_Move;
-    ie->I_CameraZoom = CGCam_Zoom;
-    ie->I_CameraRoll = CGCam_Roll;
-    ie->I_CameraFollow = CGCam_Follow;
-    ie->I_CameraTrack = CGCam_Track;
-    ie->I_CameraDistance = CGCam_Distance;
-    ie->I_CameraFade = LX_CameraFade;
-    ie->I_CameraPath = LX_CameraPath;
-    ie->I_CameraEnable = CGCam_Enable;
-    ie->I_CameraDisable = CGCam_Disable;
-    ie->I_CameraShake = CGCam_Shake;
-    ie->I_GetFloat = LX_GetFloat;
-    ie->I_GetVector = LX_GetVector;
-    ie->I_GetString = LX_GetString;
-    ie->I_Evaluate = LX_Evaluate;
-    ie->I_DeclareVariable = LX_DeclareVariable;
-    ie->I_FreeVariable = LX_FreeVariable;
-    ie->I_WriteSaveData = AppendToSaveGame;
-    ie->I_ReadSaveData = ReadFromSaveGame;
-    ie->I_LinkEntity = SKARN_LinkEntity;
+#define SKARN_CALLBACK_FILL(slot, ret, name, params, target) \
+    ie->name = SlotValue<decltype(interface_export_s::name)>(SKARN_CALLBACK_##target);
+    SKARN_CALLBACK_SLOTS(SKARN_CALLBACK_FILL)
+#undef SKARN_CALLBACK_FILL
     skarn_debugPrint = LX_DebugPrint;
 }

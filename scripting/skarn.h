@@ -136,8 +136,5 @@ void LX_CenterPrint(const char *fmt, ...) K_PRINTF(1, 2);
 // (while "developer" is set) that cameras are not supported.
 void CGCam_Anything(void);
 sharedEntity_s *LX_GetEntityByName(const char *name);
-int LX_PlaySound(int taskID, int entID, const char *name, const char *channel);
 // Completes the task when the game answers non-zero.
 int LX_Set(int taskID, int entID, const char *typeName, const char *data);
-int LX_Play(int taskID, int entID, const char *type, const char *name);
-int LX_GetString(int entID, int type, const char *name, char **value);

@@ -1,6 +1,7 @@
 // The scripting front door over fake server services: registration and the
 // script cache, the precache walk, running scripts, entities and names, a
-// second start, and the engine callbacks (conditions, prints, task slots).
+// second start, and the engine callbacks (conditions, prints, task slots,
+// the forwarded slots of the callback table).
 #include "tests/scripting/services_fixture.h"
 
 #include "scripting/Interface.h"
@@ -10,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,6 +172,133 @@ TEST_F(FrontDoor, EvaluateTable) {
         corvane_test::PrintCapture capture;
         EXPECT_EQ(LX_Evaluate(c.t1, c.a, c.t2, c.b, c.op) != 0, c.result != 0);
         EXPECT_EQ(Printed(capture), c.message);
+    }
+}
+
+// A vector's first and last component as "x,z", or "null".
+std::string XZ(const float *v) { return v ? std::to_string((int)v[0]) + "," + std::to_string((int)v[2]) : "null"; }
+
+std::string Words(std::initializer_list<std::string> words) {
+    std::string out;
+    for (const std::string &w : words) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+void Log(std::initializer_list<std::string> words) { fakeserver::S().calls.push_back(Words(words)); }
+
+using std::to_string;
+
+// The services behind the forwarded callbacks, each logging its name, its
+// export number where it has one, and its arguments.
+void InstallGameRecorders() {
+    skarn_services.GameScriptLerp2Pos = [](int task, int ent, vec3_t origin, vec3_t angles, float duration) {
+        Log({"pos", to_string(task), to_string(ent), XZ(origin), XZ(angles), to_string((int)duration)});
+    };
+    skarn_services.GameScriptLerp2Vector = [](int exportNum, int task, int ent, vec3_t v, float duration) {
+        Log({"vector", to_string(exportNum), to_string(task), to_string(ent), XZ(v), to_string((int)duration)});
+    };
+    skarn_services.GameScriptGetTag = [](int ent, const char *name, int lookup, vec3_t) {
+        Log({"tag", to_string(ent), name, to_string(lookup)});
+        return 7;
+    };
+    skarn_services.GameScriptLerpFloat = [](int exportNum, int task, int ent, float value) {
+        Log({"float", to_string(exportNum), to_string(task), to_string(ent), to_string((int)value)});
+        return 7;
+    };
+    skarn_services.GameScriptEntityName = [](int exportNum, int ent, const char *name) {
+        Log({"name", to_string(exportNum), to_string(ent), name});
+        return 7;
+    };
+    skarn_services.GameScriptGetFloat = [](int ent, int type, const char *name, float *) {
+        Log({"getfloat", to_string(ent), to_string(type), name});
+        return 7;
+    };
+    skarn_services.GameScriptGetVector = [](int ent, int type, const char *name, vec3_t) {
+        Log({"getvector", to_string(ent), to_string(type), name});
+        return 7;
+    };
+    skarn_services.GameScriptGetString = [](int ent, int type, const char *name, char **) {
+        Log({"getstring", to_string(ent), to_string(type), name});
+        return 7;
+    };
+}
+
+// The kind of a callback list target, by its macro name.
+#define KIND_FN(f) "FN"
+#define KIND_SERVICE(member) "SERVICE"
+#define KIND_GAME(member, exportNum) "GAME"
+#define KIND_WARN(text) "WARN"
+#define KIND_ANSWER(value) "ANSWER"
+
+// Invariant: every callback the table forwards reaches its own service with
+// its own export number and the arguments unchanged, or prints its own
+// warning, or answers its own value; without the server's services it answers
+// 0 and calls nothing.
+TEST_F(FrontDoor, ForwardedCallbacksReachTheirServices) {
+    interface_export_s cb = {};
+    Interface_Init(&cb);
+    vec3_t v = {1, 2, 3};
+    float f = 0;
+    char *text = nullptr;
+    const char *camera = "^3WARNING: Camera functions NOT SUPPORTED IN MP\n";
+    struct Case {
+        const char *slot;
+        std::function<int()> call;
+        const char *logged;  // the service call, "" none
+        const char *printed;
+        int answer;          // with the services
+    } cases[] = {
+        {"I_GetTime", [&] { return cb.I_GetTime(); }, "", "", 5000},
+        {"I_PlaySound", [&] { return cb.I_PlaySound(1, 2, "s.wav", "CHAN"); }, "texts 13 1 2 s.wav CHAN", "", 0},
+        {"I_Lerp2Pos", [&] { return cb.I_Lerp2Pos(1, 2, v, nullptr, 4), 0; }, "pos 1 2 1,3 null 4", "", 0},
+        {"I_Lerp2Origin", [&] { return cb.I_Lerp2Origin(1, 2, v, 4), 0; }, "vector 16 1 2 1,3 4", "", 0},
+        {"I_Lerp2Angles", [&] { return cb.I_Lerp2Angles(1, 2, v, 4), 0; }, "vector 17 1 2 1,3 4", "", 0},
+        {"I_GetTag", [&] { return cb.I_GetTag(2, "tag", 1, v); }, "tag 2 tag 1", "", 7},
+        {"I_Lerp2Start", [&] { return cb.I_Lerp2Start(1, 2, 4), 0; }, "float 19 1 2 4", "", 0},
+        {"I_Lerp2End", [&] { return cb.I_Lerp2End(1, 2, 4), 0; }, "float 20 1 2 4", "", 0},
+        {"I_Use", [&] { return cb.I_Use(2, "door"), 0; }, "name 21 2 door", "", 0},
+        {"I_Kill", [&] { return cb.I_Kill(2, "door"), 0; }, "name 22 2 door", "", 0},
+        {"I_Remove", [&] { return cb.I_Remove(2, "door"), 0; }, "name 23 2 door", "", 0},
+        {"I_Play", [&] { return cb.I_Play(1, 2, "PLAY_WELK", "w"); }, "texts 24 1 2 PLAY_WELK w", "", 0},
+        {"I_CameraPan", [&] { return cb.I_CameraPan(v, v, 1), 0; }, "", camera, 0},
+        {"I_CameraMove", [&] { return cb.I_CameraMove(v, 1), 0; }, "", camera, 0},
+        {"I_CameraZoom", [&] { return cb.I_CameraZoom(1, 1), 0; }, "", camera, 0},
+        {"I_CameraRoll", [&] { return cb.I_CameraRoll(1, 1), 0; }, "", camera, 0},
+        {"I_CameraFollow", [&] { return cb.I_CameraFollow("a", 1, 1), 0; }, "", camera, 0},
+        {"I_CameraTrack", [&] { return cb.I_CameraTrack("a", 1, 1), 0; }, "", camera, 0},
+        {"I_CameraDistance", [&] { return cb.I_CameraDistance(1, 1), 0; }, "", camera, 0},
+        {"I_CameraFade", [&] { return cb.I_CameraFade(1, 1, 1, 1, 1, 1, 1, 1, 1), 0; }, "",
+         "^3WARNING: LX_CameraFade: NOT SUPPORTED IN MP\n", 0},
+        {"I_CameraPath", [&] { return cb.I_CameraPath("p"), 0; }, "", "^3WARNING: LX_CameraPath: NOT SUPPORTED IN MP\n", 0},
+        {"I_CameraEnable", [&] { return cb.I_CameraEnable(), 0; }, "", camera, 0},
+        {"I_CameraDisable", [&] { return cb.I_CameraDisable(), 0; }, "", camera, 0},
+        {"I_CameraShake", [&] { return cb.I_CameraShake(1, 1), 0; }, "", camera, 0},
+        {"I_GetFloat", [&] { return cb.I_GetFloat(2, MEMBER_FLOAT, "health", &f); }, "getfloat 2 6 health", "", 7},
+        {"I_GetVector", [&] { return cb.I_GetVector(2, MEMBER_VECTOR, "origin", v); }, "getvector 2 14 origin", "", 7},
+        {"I_GetString", [&] { return cb.I_GetString(2, MEMBER_STRING, "name", &text); }, "getstring 2 4 name", "", 7},
+        {"I_WriteSaveData", [&] { return cb.I_WriteSaveData(1, v, 12); }, "", "", 1},
+        {"I_ReadSaveData", [&] { return cb.I_ReadSaveData(1, v, 12); }, "", "", 1},
+    };
+    // Every slot the list fills with a forwarder has its case.
+    std::set<std::string> covered;
+    for (const Case &c : cases) covered.insert(c.slot);
+#define EXPECT_CASE(slot, ret, name, params, target) \
+    EXPECT_TRUE(std::string(KIND_##target) == "FN" || covered.count(#name)) << #name " has no case";
+    SKARN_CALLBACK_SLOTS(EXPECT_CASE)
+#undef EXPECT_CASE
+    for (bool services : {true, false}) {
+        if (services) InstallGameRecorders();
+        else skarn_services = skarnServices_s();
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.slot) + (services ? "" : " without services"));
+            calls().clear();
+            corvane_test::PrintCapture capture;
+            // Only the fixed answers stay without the services.
+            bool answers = services || !strncmp(c.slot, "I_ReadSave", 10) || !strncmp(c.slot, "I_WriteSave", 11);
+            EXPECT_EQ(c.call(), answers ? c.answer : 0);
+            EXPECT_EQ(calls(), services && c.logged[0] ? Calls({c.logged}) : Calls());
+            EXPECT_EQ(Printed(capture), c.printed);
+        }
     }
 }
 
