@@ -11,36 +11,52 @@
 
 #include "scripting/TaskManager.h"
 
+#include <cstddef>
+
 class CSequencer;
 
 // What scripting and motion files need of the server, filled by the server
 // at start-up (SV_InitSkarnServices): scripting sits below the server and
 // never calls it directly. A slot left null answers "none" (0, no record).
+// The table as one list: slot, return type, name, parameters, and the
+// server's routine that fills it.
+//   GentityNum: the game's entity record of a number 0..MAX_GENTITIES-1
+//     (callers check the range).
+//   Time: the server time in ms.
+//   SendCommandToAll: a reliable command to every connected client.
+//   GameScript*: the game module's scripting exports, through its shared
+//     block (the layouts and GAME_SKARN_* export numbers of
+//     records/game_records.h; texts are cut to GAME_SHARED_TEXT_MAX bytes with
+//     their terminator). GetString's *value points into the shared block
+//     until the next call; Text is the sound-index and set-ID exports, the
+//     text at the block's start.
+//   NotetrackCallback: the game's note-track export.
+#define SKARN_SERVICE_SLOTS(X) \
+    X(0, sharedEntity_s *, GentityNum, (int number), SV_GentityNum) \
+    X(1, int, Time, (void), SV_SkarnTime) \
+    X(2, void, SendCommandToAll, (const char *text), SV_SkarnCommandToAll) \
+    X(3, int, GameScriptTexts, (int exportNum, int taskID, int entID, const char *text1, const char *text2), SV_GameScriptTexts) \
+    X(4, void, GameScriptLerp2Pos, (int taskID, int entID, vec3_t origin, vec3_t angles, float duration), SV_GameScriptLerp2Pos) \
+    X(5, void, GameScriptLerp2Vector, (int exportNum, int taskID, int entID, vec3_t vector, float duration), SV_GameScriptLerp2Vector) \
+    X(6, int, GameScriptGetTag, (int entID, const char *tagName, int lookup, vec3_t info), SV_GameScriptGetTag) \
+    X(7, int, GameScriptLerpFloat, (int exportNum, int taskID, int entID, float value), SV_GameScriptLerpFloat) \
+    X(8, int, GameScriptEntityName, (int exportNum, int entID, const char *name), SV_GameScriptEntityName) \
+    X(9, int, GameScriptGetFloat, (int entID, int type, const char *name, float *value), SV_GameScriptGetFloat) \
+    X(10, int, GameScriptGetVector, (int entID, int type, const char *name, vec3_t value), SV_GameScriptGetVector) \
+    X(11, int, GameScriptGetString, (int entID, int type, const char *name, char **value), SV_GameScriptGetString) \
+    X(12, int, GameScriptText, (int exportNum, const char *text), SV_GameScriptText) \
+    X(13, void, NotetrackCallback, (int entityNum, const char *note), GVM_WELK_NotetrackCallback)
+
+#define SKARN_SERVICE_FIELD(slot, ret, name, params, target) ret (*name) params;
 struct skarnServices_s {
-    // The game's entity record of a number 0..MAX_GENTITIES-1 (callers
-    // check the range).
-    sharedEntity_s *(*GentityNum)(int number);
-    int (*Time)(void);  // the server time in ms
-    // A reliable command to every connected client.
-    void (*SendCommandToAll)(const char *text);
-    // The game module's scripting exports, through its shared block (the
-    // layouts and GAME_SKARN_* export numbers of server/g_public.h; texts are
-    // cut to GAME_SHARED_TEXT_MAX bytes with their terminator).
-    int (*GameScriptTexts)(int exportNum, int taskID, int entID, const char *text1, const char *text2);
-    void (*GameScriptLerp2Pos)(int taskID, int entID, vec3_t origin, vec3_t angles, float duration);
-    void (*GameScriptLerp2Vector)(int exportNum, int taskID, int entID, vec3_t vector, float duration);
-    int (*GameScriptGetTag)(int entID, const char *tagName, int lookup, vec3_t info);
-    int (*GameScriptLerpFloat)(int exportNum, int taskID, int entID, float value);
-    int (*GameScriptEntityName)(int exportNum, int entID, const char *name);
-    int (*GameScriptGetFloat)(int entID, int type, const char *name, float *value);
-    int (*GameScriptGetVector)(int entID, int type, const char *name, vec3_t value);
-    // *value points into the shared block until the next call.
-    int (*GameScriptGetString)(int entID, int type, const char *name, char **value);
-    // The sound-index and set-ID exports, the text at the block's start.
-    int (*GameScriptText)(int exportNum, const char *text);
-    // The game's note-track export.
-    void (*NotetrackCallback)(int entityNum, const char *note);
+    SKARN_SERVICE_SLOTS(SKARN_SERVICE_FIELD)
 };
+#undef SKARN_SERVICE_FIELD
+#define SKARN_SERVICE_PIN(slot, ret, name, params, target) \
+    static_assert(offsetof(skarnServices_s, name) == (slot) * sizeof(void *), "scripting service slot " #slot);
+SKARN_SERVICE_SLOTS(SKARN_SERVICE_PIN)
+#undef SKARN_SERVICE_PIN
+static_assert(sizeof(skarnServices_s) == 14 * sizeof(void *), "skarnServices_s has 14 slots");
 extern skarnServices_s skarn_services;
 
 // The record of an entity number, or null (no record, or a number outside

@@ -11,18 +11,7 @@ static int SV_SkarnTime(void) { return svs.time; }
 static void SV_SkarnCommandToAll(const char *text) { SV_SendServerCommand(nullptr, "%s", text); }
 
 void SV_InitSkarnServices(void) {
-    skarn_services.GentityNum = SV_GentityNum;
-    skarn_services.Time = SV_SkarnTime;
-    skarn_services.SendCommandToAll = SV_SkarnCommandToAll;
-    skarn_services.GameScriptTexts = SV_GameScriptTexts;
-    skarn_services.GameScriptLerp2Pos = SV_GameScriptLerp2Pos;
-    skarn_services.GameScriptLerp2Vector = SV_GameScriptLerp2Vector;
-    skarn_services.GameScriptGetTag = SV_GameScriptGetTag;
-    skarn_services.GameScriptLerpFloat = SV_GameScriptLerpFloat;
-    skarn_services.GameScriptEntityName = SV_GameScriptEntityName;
-    skarn_services.GameScriptGetFloat = SV_GameScriptGetFloat;
-    skarn_services.GameScriptGetVector = SV_GameScriptGetVector;
-    skarn_services.GameScriptGetString = SV_GameScriptGetString;
-    skarn_services.GameScriptText = SV_GameScriptText;
-    skarn_services.NotetrackCallback = GVM_WELK_NotetrackCallback;
+#define SV_SKARN_FILL(slot, ret, name, params, target) skarn_services.name = target;
+    SKARN_SERVICE_SLOTS(SV_SKARN_FILL)
+#undef SV_SKARN_FILL
 }
