@@ -233,7 +233,7 @@ int SKARN_RunScript(sharedEntity_s *ent, const char *name) {
     if (sequencer->Run(image, length)) return 0;
     if (frontDoor.entFilter < 0 || frontDoor.entFilter == n)
         LX_DebugPrint(PRINT_LEVEL_INFO, "%d Script %s executed by %s %s\n",
-                      skarn_services.Time ? skarn_services.Time() : 0, name, ent->className ? ent->className : "",
+                      SKARN_Services().Time ? SKARN_Services().Time() : 0, name, ent->className ? ent->className : "",
                       ent->targetName ? ent->targetName : "");
     return 1;
 }

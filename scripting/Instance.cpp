@@ -12,8 +12,6 @@
 #include <cstring>
 #include <vector>
 
-skarnServices_s skarn_services;
-
 namespace {
 
 constexpr unsigned int Tag(const char (&name)[5]) {

@@ -18,9 +18,17 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+skarnServices_s services;  // null slots until the server sets them
+}  // namespace
+
+void SKARN_SetServices(const skarnServices_s *table) { services = table ? *table : skarnServices_s(); }
+
+const skarnServices_s &SKARN_Services(void) { return services; }
+
 sharedEntity_s *SKARN_Entity(int number) {
-    if (number < 0 || number >= MAX_GENTITIES || !skarn_services.GentityNum) return nullptr;
-    return skarn_services.GentityNum(number);
+    if (number < 0 || number >= MAX_GENTITIES || !SKARN_Services().GentityNum) return nullptr;
+    return SKARN_Services().GentityNum(number);
 }
 
 namespace {
@@ -77,10 +85,10 @@ void LX_CenterPrint(const char *fmt, ...) {
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
     if (text[0] == '!') {
-        if (skarn_services.SendCommandToAll) skarn_services.SendCommandToAll(va("cp \"%s\"", text + 1));
+        if (SKARN_Services().SendCommandToAll) SKARN_Services().SendCommandToAll(va("cp \"%s\"", text + 1));
         return;
     }
-    if (text[0] == '@' && skarn_services.SendCommandToAll) skarn_services.SendCommandToAll(va("cp \"%s\"", text));
+    if (text[0] == '@' && SKARN_Services().SendCommandToAll) SKARN_Services().SendCommandToAll(va("cp \"%s\"", text));
     LX_DebugPrint(PRINT_LEVEL_INFO, "%s\n", text);
 }
 
@@ -95,18 +103,18 @@ sharedEntity_s *LX_GetEntityByName(const char *name) {
 }
 
 int LX_Set(int taskID, int entID, const char *typeName, const char *data) {
-    if (!skarn_services.GameScriptTexts) return 0;
-    int answer = skarn_services.GameScriptTexts(GAME_SKARN_SET, taskID, entID, typeName, data);
+    if (!SKARN_Services().GameScriptTexts) return 0;
+    int answer = SKARN_Services().GameScriptTexts(GAME_SKARN_SET, taskID, entID, typeName, data);
     if (CTaskManager *taskManager = answer ? SKARN_TaskManager(entID) : nullptr) taskManager->Completed(taskID);
     return answer;
 }
 
 void SKARN_SoundPrecache(const char *name) {
-    if (skarn_services.GameScriptText) skarn_services.GameScriptText(GAME_SKARN_SOUNDINDEX, name);
+    if (SKARN_Services().GameScriptText) SKARN_Services().GameScriptText(GAME_SKARN_SOUNDINDEX, name);
 }
 
 int SKARN_GetIDForString(const char *name) {
-    return skarn_services.GameScriptText ? skarn_services.GameScriptText(GAME_SKARN_GETSETIDFORSTRING, name) : 0;
+    return SKARN_Services().GameScriptText ? SKARN_Services().GameScriptText(GAME_SKARN_GETSETIDFORSTRING, name) : 0;
 }
 
 // ---- task-ID slots ----
@@ -136,11 +144,11 @@ void LX_TaskIDClear(int *slot) { *slot = -1; }
 // The targets of the callback list (scripting/Interface.h).
 #define SKARN_CALLBACK_FN(f) f
 #define SKARN_CALLBACK_SERVICE(member) \
-    [](auto... a) { return skarn_services.member ? skarn_services.member(a...) : decltype(skarn_services.member(a...))(); }
+    [](auto... a) { return SKARN_Services().member ? SKARN_Services().member(a...) : decltype(SKARN_Services().member(a...))(); }
 #define SKARN_CALLBACK_GAME(member, exportNum)                                             \
     [](auto... a) {                                                                         \
-        return skarn_services.member ? skarn_services.member(exportNum, a...)               \
-                                     : decltype(skarn_services.member(exportNum, a...))(); \
+        return SKARN_Services().member ? SKARN_Services().member(exportNum, a...)               \
+                                     : decltype(SKARN_Services().member(exportNum, a...))(); \
     }
 #define SKARN_CALLBACK_WARN(text) [](auto...) { LX_DebugPrint(PRINT_LEVEL_WARNING, "%s", text); }
 #define SKARN_CALLBACK_ANSWER(value) [](auto...) { return value; }

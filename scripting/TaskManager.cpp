@@ -75,8 +75,8 @@ const interface_export_s *CTaskManager::Callbacks() const { return m_owner->GetI
 int CTaskManager::Time() const { return Callbacks()->I_GetTime(); }
 
 int CTaskManager::Update() {
-    if (skarn_services.GentityNum && m_ownerID >= 0 && m_ownerID < MAX_GENTITIES) {
-        sharedEntity_s *ent = skarn_services.GentityNum(m_ownerID);
+    if (SKARN_Services().GentityNum && m_ownerID >= 0 && m_ownerID < MAX_GENTITIES) {
+        sharedEntity_s *ent = SKARN_Services().GentityNum(m_ownerID);
         if (ent && (ent->r.svFlags & SERVERFLAG_SCRIPTFREEZE)) return 1;
     }
     if (s_updateDepth >= SKARN_MAX_UPDATE_DEPTH) {

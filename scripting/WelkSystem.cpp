@@ -15,7 +15,7 @@ namespace {
 
 const int kHeader1 = 12, kFrame1 = 24, kHeader2 = 20, kFrame2 = 32;
 
-int Now() { return skarn_services.Time ? skarn_services.Time() : 0; }
+int Now() { return SKARN_Services().Time ? SKARN_Services().Time() : 0; }
 
 // Adds without the undefined overflow of signed ints.
 int AddTime(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
@@ -240,9 +240,9 @@ void CWELKSystem::ProcessNote(int entNum, const char *note, kboolean clientSide)
     int len = 0;
     for (const char *p = note;; p++) {
         if ((signed char)*p < 32) {
-            if (len && !clientSide && skarn_services.NotetrackCallback) {
+            if (len && !clientSide && SKARN_Services().NotetrackCallback) {
                 token[len] = 0;
-                skarn_services.NotetrackCallback(entNum, token);
+                SKARN_Services().NotetrackCallback(entNum, token);
             }
             len = 0;
             if (!*p) break;

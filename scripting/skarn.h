@@ -57,7 +57,11 @@ struct skarnServices_s {
 SKARN_SERVICE_SLOTS(SKARN_SERVICE_PIN)
 #undef SKARN_SERVICE_PIN
 static_assert(sizeof(skarnServices_s) == 14 * sizeof(void *), "skarnServices_s has 14 slots");
-extern skarnServices_s skarn_services;
+// The services scripting uses from now on, copied; null empties them (every
+// slot null). The server sets them at start-up, tests their fakes.
+void SKARN_SetServices(const skarnServices_s *services);
+// The services in use.
+const skarnServices_s &SKARN_Services(void);
 
 // The record of an entity number, or null (no record, or a number outside
 // 0..MAX_GENTITIES-1).

@@ -352,7 +352,7 @@ kboolean SV_inPVS(const vec3_t p1, const vec3_t p2);
 
 int SV_NumForGentity(const sharedEntity_s *ent);
 sharedEntity_s *SV_GentityNum(int num);
-// Fills skarn_services (scripting/skarn.h).
+// Sets the scripting services (scripting/skarn.h).
 void SV_InitSkarnServices(void);
 playerState_s *SV_GameClientNum(int num);
 svEntity_s *SV_SvEntityForGentity(const sharedEntity_s *gEnt);

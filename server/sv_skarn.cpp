@@ -11,7 +11,9 @@ static int SV_SkarnTime(void) { return svs.time; }
 static void SV_SkarnCommandToAll(const char *text) { SV_SendServerCommand(nullptr, "%s", text); }
 
 void SV_InitSkarnServices(void) {
-#define SV_SKARN_FILL(slot, ret, name, params, target) skarn_services.name = target;
+    skarnServices_s services = {};
+#define SV_SKARN_FILL(slot, ret, name, params, target) services.name = target;
     SKARN_SERVICE_SLOTS(SV_SKARN_FILL)
 #undef SV_SKARN_FILL
+    SKARN_SetServices(&services);
 }

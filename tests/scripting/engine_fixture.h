@@ -197,7 +197,9 @@ inline void ScriptEngine::SetUp() {
     Com_InitZoneMemory();
     fakeworld::W() = fakeworld::World();
     scripttest::ResetEntities();
-    skarn_services.GentityNum = fakeworld::Ent;
+    skarnServices_s services = {};
+    services.GentityNum = fakeworld::Ent;
+    SKARN_SetServices(&services);
     skarn_debugPrint = corvane_test::LevelPrints::Record;
     zone_[0] = Z_MemSize(TAG_SKARN2);
     zone_[1] = Z_MemSize(TAG_SKARN3);
@@ -218,7 +220,7 @@ inline void ScriptEngine::TearDown() {
     EXPECT_EQ(Z_MemSize(TAG_SKARN3), zone_[1]);
     EXPECT_EQ(Z_MemSize(TAG_SKARN4), zone_[2]);
     EXPECT_EQ(Z_MemSize(TAG_SKARN5), zone_[3]);
-    skarn_services.GentityNum = nullptr;
+    SKARN_SetServices(nullptr);
     skarn_debugPrint = SKARN_DefaultDebugPrint;
 }
 

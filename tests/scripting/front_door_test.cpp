@@ -129,9 +129,12 @@ TEST_F(FrontDoor, SecondInitReplacesTheInstance) {
     ASSERT_EQ(SKARN_RunScript(ent, "scripts/w"), 1);
     SKARN_TaskManager(8)->Update();
     ent->taskSlots[0] = 9;
-    skarn_services.GentityNum = nullptr;  // the old module's records are gone
+    skarnServices_s services = SKARN_Services();
+    services.GentityNum = nullptr;  // the old module's records are gone
+    SKARN_SetServices(&services);
     SKARN_Init();
-    skarn_services.GentityNum = fakeserver::Ent;
+    services.GentityNum = fakeserver::Ent;
+    SKARN_SetServices(&services);
     EXPECT_EQ(SKARN_Sequencer(8), nullptr);
     EXPECT_EQ(SKARN_TaskManager(8), nullptr);
     EXPECT_EQ(LX_GetEntityByName("n"), nullptr);
@@ -191,36 +194,38 @@ using std::to_string;
 // The services behind the forwarded callbacks, each logging its name, its
 // export number where it has one, and its arguments.
 void InstallGameRecorders() {
-    skarn_services.GameScriptLerp2Pos = [](int task, int ent, vec3_t origin, vec3_t angles, float duration) {
+    skarnServices_s services = SKARN_Services();
+    services.GameScriptLerp2Pos = [](int task, int ent, vec3_t origin, vec3_t angles, float duration) {
         Log({"pos", to_string(task), to_string(ent), XZ(origin), XZ(angles), to_string((int)duration)});
     };
-    skarn_services.GameScriptLerp2Vector = [](int exportNum, int task, int ent, vec3_t v, float duration) {
+    services.GameScriptLerp2Vector = [](int exportNum, int task, int ent, vec3_t v, float duration) {
         Log({"vector", to_string(exportNum), to_string(task), to_string(ent), XZ(v), to_string((int)duration)});
     };
-    skarn_services.GameScriptGetTag = [](int ent, const char *name, int lookup, vec3_t) {
+    services.GameScriptGetTag = [](int ent, const char *name, int lookup, vec3_t) {
         Log({"tag", to_string(ent), name, to_string(lookup)});
         return 7;
     };
-    skarn_services.GameScriptLerpFloat = [](int exportNum, int task, int ent, float value) {
+    services.GameScriptLerpFloat = [](int exportNum, int task, int ent, float value) {
         Log({"float", to_string(exportNum), to_string(task), to_string(ent), to_string((int)value)});
         return 7;
     };
-    skarn_services.GameScriptEntityName = [](int exportNum, int ent, const char *name) {
+    services.GameScriptEntityName = [](int exportNum, int ent, const char *name) {
         Log({"name", to_string(exportNum), to_string(ent), name});
         return 7;
     };
-    skarn_services.GameScriptGetFloat = [](int ent, int type, const char *name, float *) {
+    services.GameScriptGetFloat = [](int ent, int type, const char *name, float *) {
         Log({"getfloat", to_string(ent), to_string(type), name});
         return 7;
     };
-    skarn_services.GameScriptGetVector = [](int ent, int type, const char *name, vec3_t) {
+    services.GameScriptGetVector = [](int ent, int type, const char *name, vec3_t) {
         Log({"getvector", to_string(ent), to_string(type), name});
         return 7;
     };
-    skarn_services.GameScriptGetString = [](int ent, int type, const char *name, char **) {
+    services.GameScriptGetString = [](int ent, int type, const char *name, char **) {
         Log({"getstring", to_string(ent), to_string(type), name});
         return 7;
     };
+    SKARN_SetServices(&services);
 }
 
 // The kind of a callback list target, by its macro name.
@@ -288,7 +293,7 @@ TEST_F(FrontDoor, ForwardedCallbacksReachTheirServices) {
 #undef EXPECT_CASE
     for (bool services : {true, false}) {
         if (services) InstallGameRecorders();
-        else skarn_services = skarnServices_s();
+        else SKARN_SetServices(nullptr);
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(c.slot) + (services ? "" : " without services"));
             calls().clear();

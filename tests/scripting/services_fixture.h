@@ -34,23 +34,24 @@ inline State &S() {
 using scripttest::Ent;
 
 inline void Install() {
-    skarn_services = skarnServices_s();
-    skarn_services.GentityNum = Ent;
-    skarn_services.Time = [] { return S().time; };
-    skarn_services.SendCommandToAll = [](const char *text) { S().calls.push_back(std::string("all ") + text); };
-    skarn_services.GameScriptTexts = [](int exportNum, int task, int ent, const char *a, const char *b) {
+    skarnServices_s services = {};
+    services.GentityNum = Ent;
+    services.Time = [] { return S().time; };
+    services.SendCommandToAll = [](const char *text) { S().calls.push_back(std::string("all ") + text); };
+    services.GameScriptTexts = [](int exportNum, int task, int ent, const char *a, const char *b) {
         S().calls.push_back("texts " + std::to_string(exportNum) + " " + std::to_string(task) + " " +
                             std::to_string(ent) + " " + a + " " + b);
         return exportNum == GAME_SKARN_SET ? S().setAnswer : 0;
     };
-    skarn_services.GameScriptText = [](int exportNum, const char *text) {
+    services.GameScriptText = [](int exportNum, const char *text) {
         S().calls.push_back((exportNum == GAME_SKARN_SOUNDINDEX ? "sound " : "setid ") + std::string(text));
         auto it = S().setIDs.find(text);
         return exportNum == GAME_SKARN_GETSETIDFORSTRING && it != S().setIDs.end() ? it->second : 0;
     };
-    skarn_services.NotetrackCallback = [](int ent, const char *note) {
+    services.NotetrackCallback = [](int ent, const char *note) {
         S().calls.push_back("note " + std::to_string(ent) + " " + note);
     };
+    SKARN_SetServices(&services);
 }
 
 }  // namespace fakeserver
@@ -87,7 +88,7 @@ protected:
     }
     void TearDown() override {
         SKARN_Shutdown();
-        skarn_services = skarnServices_s();
+        SKARN_SetServices(nullptr);
         for (const std::string &f : written_) remove(g_fsEnv->tree().Path("base/" + f).c_str());
     }
     void Write(const std::string &relative, const std::string &bytes) {
