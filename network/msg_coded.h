@@ -10,7 +10,6 @@
 
 #include <cstdint>
 
-#include "network/huffman.h"
 #include "network/msg.h"
 
 enum { MSG_CODED_MAX_BYTES = 1024 };
@@ -44,22 +43,6 @@ inline void MSG_CodedPut(msgCoded_s *c, uint32_t value, int n) {
         c->bytes += 2;
         c->acc >>= 16;
         c->accBits -= 16;
-    }
-}
-
-// MSG_WriteBits of a bit-packed message: bits 1..32 or -1..-31.
-inline void MSG_CodedWriteBits(msgCoded_s *c, int value, int bits) {
-    if (bits < 0) bits = -bits;
-    uint32_t v = static_cast<uint32_t>(value);
-    if (bits < 32) v &= (1u << bits) - 1;
-    const int raw = bits & 7;
-    if (raw) {
-        MSG_CodedPut(c, v & ((1u << raw) - 1), raw);
-        v >>= raw;
-    }
-    for (int k = bits >> 3; k > 0; k--, v >>= 8) {
-        const uint32_t b = v & 0xFF;
-        MSG_CodedPut(c, Huff_FixedEncodeBits[b], Huff_FixedEncodeLen[b]);
     }
 }
 

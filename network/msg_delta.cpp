@@ -564,6 +564,22 @@ static inline bool MSG_SmallIntegralFloat(float f, int *out) {
     return true;
 }
 
+// MSG_WriteBits of a bit-packed message, into a coded string: bits 1..32 or -1..-31.
+static inline void MSG_CodedWriteBits(msgCoded_s *c, int value, int bits) {
+    if (bits < 0) bits = -bits;
+    uint32_t v = static_cast<uint32_t>(value);
+    if (bits < 32) v &= (1u << bits) - 1;
+    const int raw = bits & 7;
+    if (raw) {
+        MSG_CodedPut(c, v & ((1u << raw) - 1), raw);
+        v >>= raw;
+    }
+    for (int k = bits >> 3; k > 0; k--, v >>= 8) {
+        const uint32_t b = v & 0xFF;
+        MSG_CodedPut(c, Huff_FixedEncodeBits[b], Huff_FixedEncodeLen[b]);
+    }
+}
+
 // The writers code either straight into a message or into a detached
 // string (msg_coded.h); both give the same bits.
 static inline void MSG_Put(msg_s *msg, int value, int bits) { MSG_WriteBits(msg, value, bits); }
