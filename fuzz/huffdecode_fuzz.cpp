@@ -32,7 +32,7 @@ struct TreeReader {
     }
     int Symbol() {
         int ch = 0;
-        Huff_offsetReceive(msgHuff.decompressor.tree, &ch, bytes.data(), &bitPos);
+        Huff_offsetReceive(Huff_FixedCode()->trees.decompressor.tree, &ch, bytes.data(), &bitPos);
         return ch;
     }
     uint32_t Bits(int bits) {

@@ -6,17 +6,15 @@
 
 #include "common/common.h"
 #include "network/msg.h"
+#include "network/msg_internal.h"
 
-huffman_s msgHuff;
-int bloc = 0;
-
-uint16_t Huff_FixedEncodeBits[256];
-uint8_t Huff_FixedEncodeLen[256];
-uint32_t Huff_FixedDecode[1 << HUFF_FIXED_MAX_BITS];
+huffFixedCode_s huffFixed;
+// Running bit position of Huff_transmit/Huff_Receive and the offset forms.
+static int bloc = 0;
 
 // Byte counts that train the fixed tree; every value is at least 740, so
 // every byte has a leaf.
-const int msg_hData[256] = {
+static const int msg_hData[256] = {
     250315,  41193,   6292,   7106,   3730,   3750,   6110,  23283,
      33317,   6950,   7838,   9714,   9257,  17259,   3949,   1778,
       8288,   1604,   1590,   1663,   1100,   1213,   1238,   1134,
@@ -213,13 +211,13 @@ static void Huff_Send(const nodetype *node, const nodetype *child, byte *fout) {
     if (child) Huff_AddBit(node->right == child ? 1 : 0, fout);
 }
 
-void Huff_offsetTransmit(huff_s *huff, int ch, byte *fout, int *offset) {
+void Huff_offsetTransmit(const huff_s *huff, int ch, byte *fout, int *offset) {
     bloc = *offset;
     Huff_Send(huff->leafOf[ch], nullptr, fout);
     *offset = bloc;
 }
 
-void Huff_transmit(huff_s *huff, int ch, byte *fout) {
+void Huff_transmit(const huff_s *huff, int ch, byte *fout) {
     if (!huff->leafOf[ch]) {
         Huff_Send(huff->leafOf[HUFF_NYT], nullptr, fout);
         for (int i = 7; i >= 0; i--) Huff_AddBit((ch >> i) & 1, fout);
@@ -228,7 +226,7 @@ void Huff_transmit(huff_s *huff, int ch, byte *fout) {
     }
 }
 
-void Huff_offsetReceive(nodetype *node, int *ch, const byte *fin, int *offset) {
+void Huff_offsetReceive(const nodetype *node, int *ch, const byte *fin, int *offset) {
     bloc = *offset;
     while (node && node->symbol == HUFF_INTERNAL) {
         node = Huff_getBit(fin, &bloc) ? node->right : node->left;
@@ -241,7 +239,7 @@ void Huff_offsetReceive(nodetype *node, int *ch, const byte *fin, int *offset) {
     *offset = bloc;
 }
 
-void Huff_Receive(nodetype *node, int *ch, const byte *fin) {
+void Huff_Receive(const nodetype *node, int *ch, const byte *fin) {
     int offset = bloc;
     Huff_offsetReceive(node, ch, fin, &offset);
 }
@@ -281,40 +279,50 @@ void Huff_BuildFixed(void) {
     static bool built = false;
     if (built) return;
     built = true;
-    Huff_Init(&msgHuff);
+    uint32_t *decode = huffFixed.decode;
+    huffman_s &trees = huffFixed.trees;
+    Huff_Init(&trees);
     for (int s = 0; s < 256; s++) {
         for (int j = 0; j < msg_hData[s]; j++) {
-            Huff_addRef(&msgHuff.compressor, static_cast<byte>(s));
-            Huff_addRef(&msgHuff.decompressor, static_cast<byte>(s));
+            Huff_addRef(&trees.compressor, static_cast<byte>(s));
+            Huff_addRef(&trees.decompressor, static_cast<byte>(s));
         }
     }
     for (int s = 0; s < HUFF_MAX_SYMBOLS; s++) {
         uint32_t bits = 0;
-        int len = Huff_CodeOf(msgHuff.compressor.leafOf[s], &bits);
+        int len = Huff_CodeOf(trees.compressor.leafOf[s], &bits);
         if (len < 1 || len > HUFF_FIXED_MAX_BITS) {
             Com_Error(ERROR_FATAL, "Huff_BuildFixed: code of %i has %i bits", s, len);
         }
         if (s < 256) {
-            Huff_FixedEncodeBits[s] = static_cast<uint16_t>(bits);
-            Huff_FixedEncodeLen[s] = static_cast<uint8_t>(len);
+            huffFixed.encodeBits[s] = static_cast<uint16_t>(bits);
+            huffFixed.encodeLen[s] = static_cast<uint8_t>(len);
         }
         // the decoding tree is built identically, so its codes are the same
         for (uint32_t rest = 0; rest < (1u << (HUFF_FIXED_MAX_BITS - len)); rest++) {
-            Huff_FixedDecode[bits | (rest << len)] = static_cast<uint32_t>(s) | (static_cast<uint32_t>(len) << 20);
+            decode[bits | (rest << len)] = static_cast<uint32_t>(s) | (static_cast<uint32_t>(len) << 20);
         }
     }
     // second codes: the bits after the first code are a window of their own
-    // whose first code either ends inside the first window or does not
+    // whose first code either ends inside the first window or does not (an
+    // entry read here may have its pair already; only its first code is used)
     for (uint32_t i = 0; i < (1u << HUFF_FIXED_MAX_BITS); i++) {
-        const uint32_t first = Huff_FixedDecode[i];
+        const uint32_t first = decode[i];
         const int len1 = Huff_DecodeLength(first);
-        const uint32_t next = Huff_FixedDecode[i >> len1];
+        const uint32_t next = decode[i >> len1];
         const int len2 = Huff_DecodeLength(next);
         if (len1 + len2 > HUFF_FIXED_MAX_BITS) continue;
-        Huff_FixedDecode[i] = first | (static_cast<uint32_t>(Huff_DecodeSymbol(next)) << 9) |
-                              (static_cast<uint32_t>(len1 + len2) << 24);
+        decode[i] = first | (static_cast<uint32_t>(Huff_DecodeSymbol(next)) << 9) |
+                    (static_cast<uint32_t>(len1 + len2) << 24);
     }
 }
+
+const huffFixedCode_s *Huff_FixedCode(void) {
+    Huff_BuildFixed();
+    return &huffFixed;
+}
+
+const int *Huff_FixedByteCounts(void) { return msg_hData; }
 
 // ---- whole-message coding ----
 

@@ -1,10 +1,11 @@
 // Huffman coding: one adaptive coder with two uses.
 //
-// 1. The fixed code. At the first message initialisation `msgHuff` is trained
-//    with the built-in byte counts `msg_hData`; its trees then code every whole
-//    byte of every bit-packed message for the life of the process. The byte
-//    codes are also flattened into tables (Huff_FixedEncode*/Huff_FixedDecode)
-//    so message coding is a table look-up; the bits are exactly the trees'.
+// 1. The fixed code. At the first message initialisation its trees are
+//    trained with the built-in byte counts (Huff_FixedByteCounts); they then
+//    code every whole byte of every bit-packed message for the life of the
+//    process. The byte codes are also flattened into tables so message coding
+//    is a table look-up; the bits are exactly the trees'. The trees and the
+//    tables are one record, huffFixedCode_s, read through Huff_FixedCode.
 // 2. The whole-message coder (Huff_Compress/Huff_Decompress) that starts from
 //    an empty tree and adapts while it codes ("connect" info strings,
 //    out-of-band data).
@@ -16,8 +17,9 @@
 // first; a write that starts a byte clears it first. A code is the path from
 // the root to the leaf, root first: 1 = right child, 0 = left child.
 //
-// Threading: one thread. The running bit position `bloc`, `msgHuff`, the
-// fixed tables and the scratch buffers of Compress/Decompress are globals.
+// Threading: one thread. The fixed code's record, the running bit position of
+// Huff_transmit/Huff_Receive and the scratch buffers of Compress/Decompress
+// live in huffman.cpp, one each for the process.
 #pragma once
 
 #include <cstdint>
@@ -58,21 +60,14 @@ struct huffman_s {
     huff_s decompressor;
 };
 
-// The fixed trees: the compressor's leaves encode, the decompressor's root
-// decodes. Built once by Huff_BuildFixed (called from the first MSG_Init).
-extern huffman_s msgHuff;
-extern const int msg_hData[256];
-// Running bit position of Huff_transmit/Huff_Receive and the offset forms.
-extern int bloc;
-
 void Huff_Init(huffman_s *huff);
 void Huff_addRef(huff_s *huff, byte ch);
 void Huff_putBit(int bit, byte *fout, int *offset);
 int Huff_getBit(const byte *fin, int *offset);
-void Huff_offsetTransmit(huff_s *huff, int ch, byte *fout, int *offset);
-void Huff_transmit(huff_s *huff, int ch, byte *fout);
-void Huff_offsetReceive(nodetype *node, int *ch, const byte *fin, int *offset);
-void Huff_Receive(nodetype *node, int *ch, const byte *fin);
+void Huff_offsetTransmit(const huff_s *huff, int ch, byte *fout, int *offset);
+void Huff_transmit(const huff_s *huff, int ch, byte *fout);
+void Huff_offsetReceive(const nodetype *node, int *ch, const byte *fin, int *offset);
+void Huff_Receive(const nodetype *node, int *ch, const byte *fin);
 
 // Codes the bytes of msg from offset on, in place: a 2-byte length (most
 // significant byte first) and the adaptive code. Returns ktrue when the
@@ -85,17 +80,23 @@ kboolean Huff_Compress(msg_s *msg, int offset);
 // than 2 bytes behind offset) gives an empty result.
 void Huff_Decompress(msg_s *msg, int offset);
 
-// ---- the flattened fixed code ----
+// ---- the fixed code ----
 // Longest code of the fixed tree (checked when the tables are built).
 enum { HUFF_FIXED_MAX_BITS = 11 };
-// Code of byte c in stream order (bit 0 is sent first) and its length.
-extern uint16_t Huff_FixedEncodeBits[256];
-extern uint8_t Huff_FixedEncodeLen[256];
-// Indexed by the next HUFF_FIXED_MAX_BITS stream bits (first bit lowest): the
-// code that starts there and, when the code after it ends inside the same
-// bits too, that second code, so a reader of several bytes decodes two per
-// look-up. Read an entry with the Huff_Decode* helpers below.
-extern uint32_t Huff_FixedDecode[1 << HUFF_FIXED_MAX_BITS];
+
+// The fixed trees and their flattened tables.
+struct huffFixedCode_s {
+    // the compressor's leaves encode, the decompressor's root decodes
+    huffman_s trees;
+    // code of byte c in stream order (bit 0 is sent first) and its length
+    uint16_t encodeBits[256];
+    uint8_t encodeLen[256];
+    // Indexed by the next HUFF_FIXED_MAX_BITS stream bits (first bit lowest):
+    // the code that starts there and, when the code after it ends inside the
+    // same bits too, that second code, so a reader of several bytes decodes
+    // two per look-up. Read an entry with the Huff_Decode* helpers below.
+    uint32_t decode[1 << HUFF_FIXED_MAX_BITS];
+};
 
 // Entry layout: first symbol (0..256) in bits 0..8, second symbol (0..255;
 // NYT is too long to follow any code within the window) in bits 9..16, the
@@ -109,5 +110,10 @@ inline int Huff_DecodePairLength(uint32_t e) { return static_cast<int>((e >> 24)
 // whose first symbol is a byte).
 inline uint32_t Huff_DecodePair(uint32_t e) { return (e & 0xFF) | ((e >> 1) & 0xFF00); }
 
-// Builds msgHuff from msg_hData and the flat tables; later calls do nothing.
+// Builds the fixed code from the byte counts; later calls do nothing.
 void Huff_BuildFixed(void);
+// The fixed code, built at the first call; the record does not change after
+// and lives for the process.
+const huffFixedCode_s *Huff_FixedCode(void);
+// The 256 byte counts the fixed trees are trained with.
+const int *Huff_FixedByteCounts(void);

@@ -108,7 +108,7 @@ static inline uint32_t MSG_PeekStreamBits(const msg_s *msg, int pos, int n) {
 
 // Decodes one fixed-code symbol at bitPos (0..255, or 256 for NYT).
 static inline int MSG_GetFixedSymbol(msg_s *msg) {
-    const uint32_t e = Huff_FixedDecode[MSG_PeekStreamBits(msg, msg->bitPos, HUFF_FIXED_MAX_BITS)];
+    const uint32_t e = huffFixed.decode[MSG_PeekStreamBits(msg, msg->bitPos, HUFF_FIXED_MAX_BITS)];
     msg->bitPos += Huff_DecodeLength(e);
     return Huff_DecodeSymbol(e);
 }
@@ -166,13 +166,13 @@ void MSG_WriteBits(msg_s *msg, int value, int bits) {
     const int raw = bits & 7;
     const int nbytes = bits >> 3;
     int need = raw;
-    for (int k = 0; k < nbytes; k++) need += Huff_FixedEncodeLen[(v >> (raw + 8 * k)) & 0xFF];
+    for (int k = 0; k < nbytes; k++) need += huffFixed.encodeLen[(v >> (raw + 8 * k)) & 0xFF];
     if (!MSG_BitsFit(msg, need)) return;
 
     if (raw) MSG_PutStreamBits(msg, v & ((1u << raw) - 1), raw);
     for (int k = 0; k < nbytes; k++) {
         uint32_t b = (v >> (raw + 8 * k)) & 0xFF;
-        MSG_PutStreamBits(msg, Huff_FixedEncodeBits[b], Huff_FixedEncodeLen[b]);
+        MSG_PutStreamBits(msg, huffFixed.encodeBits[b], huffFixed.encodeLen[b]);
     }
     msg->usedBytes = (msg->bitPos >> 3) + 1;
 }
@@ -348,9 +348,9 @@ void MSG_WriteData(msg_s *msg, const void *data, int length) {
     // the bit-packed loop of MSG_WriteBits for whole bytes, kept tight
     for (int i = 0; i < length; i++) {
         if (MSG_NoRoom(msg)) return;
-        const int len = Huff_FixedEncodeLen[src[i]];
+        const int len = huffFixed.encodeLen[src[i]];
         if (!MSG_BitsFit(msg, len)) return;
-        MSG_PutStreamBits(msg, Huff_FixedEncodeBits[src[i]], len);
+        MSG_PutStreamBits(msg, huffFixed.encodeBits[src[i]], len);
         msg->usedBytes = (msg->bitPos >> 3) + 1;
     }
 }
@@ -410,7 +410,7 @@ int MSG_ReadByte(msg_s *msg) {
     if (msg->rawMode) {
         c = static_cast<byte>(MSG_ReadBits(msg, 8));
     } else if (pos >= 0 && (pos >> 3) + 4 <= msg->maxsize) {
-        const uint32_t e = Huff_FixedDecode[MSG_CursorWindow(msg->data, pos) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+        const uint32_t e = huffFixed.decode[MSG_CursorWindow(msg->data, pos) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
         c = Huff_DecodeSymbol(e) & 0xFF;
         msg->bitPos = pos + Huff_DecodeLength(e);
         msg->readPos = (msg->bitPos >> 3) + 1;
@@ -462,7 +462,7 @@ int MSG_ReadData(msg_s *msg, void *buffer, int length) {
                 window >>= pos & 7;
                 avail = 32 - (pos & 7);
             }
-            const uint32_t e = Huff_FixedDecode[window & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+            const uint32_t e = huffFixed.decode[window & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
             const int len = Huff_DecodeLength(e);
             pos += len;
             c = pos < endBits ? (Huff_DecodeSymbol(e) & 0xFF) : -1;

@@ -576,7 +576,7 @@ static inline void MSG_CodedWriteBits(msgCoded_s *c, int value, int bits) {
     }
     for (int k = bits >> 3; k > 0; k--, v >>= 8) {
         const uint32_t b = v & 0xFF;
-        MSG_CodedPut(c, Huff_FixedEncodeBits[b], Huff_FixedEncodeLen[b]);
+        MSG_CodedPut(c, huffFixed.encodeBits[b], huffFixed.encodeLen[b]);
     }
 }
 

@@ -26,6 +26,12 @@ inline int MSG_BitMask(int bits) {
     return static_cast<int>((1u << bits) - 1);
 }
 
+// The fixed code's record (huffman.cpp), read directly by the message
+// files' coders on their hot paths; the first MSG_Init builds it, before any
+// message is coded. Outside the network library it is read through
+// Huff_FixedCode().
+extern huffFixedCode_s huffFixed;
+
 // ---- reading inside the buffer ----
 // A bit position over a buffer that the caller has checked holds every byte
 // the reads will touch (their windows included: see MSG_CursorSpanBytes), so
@@ -57,7 +63,7 @@ inline uint32_t MSG_CursorRead(msgCursor_s *c, int n) {
     int at = c->pos + raw;
     int shift = raw;  // where the next decoded byte goes in value
     for (int left = n >> 3; left > 0;) {
-        const uint32_t e = Huff_FixedDecode[MSG_CursorWindow(c->data, at) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+        const uint32_t e = huffFixed.decode[MSG_CursorWindow(c->data, at) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
         const int both = Huff_DecodePairLength(e);
         if (both && left >= 2) {
             value |= Huff_DecodePair(e) << shift;

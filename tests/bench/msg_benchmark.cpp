@@ -17,7 +17,7 @@ constexpr int kMessageBytes = 1400;
 // what snapshot traffic looks like to the coder.
 std::vector<byte> SnapshotLikeBytes() {
     std::mt19937 rng(5);
-    std::discrete_distribution<int> dist(msg_hData, msg_hData + 256);
+    std::discrete_distribution<int> dist(Huff_FixedByteCounts(), Huff_FixedByteCounts() + 256);
     std::vector<byte> out(kMessageBytes);
     for (auto &b : out) b = static_cast<byte>(dist(rng));
     return out;

@@ -31,29 +31,29 @@ protected:
 
 TEST_F(FixedTree, HasEveryByteAndNytAsLeaves) {
     int leaves = 0;
-    EXPECT_EQ(CountNodes(msgHuff.compressor.tree, &leaves), 513);
+    EXPECT_EQ(CountNodes(Huff_FixedCode()->trees.compressor.tree, &leaves), 513);
     EXPECT_EQ(leaves, 257);
-    EXPECT_EQ(msgHuff.compressor.usedNodes, 513);
-    for (int s = 0; s < 257; s++) ASSERT_NE(msgHuff.compressor.leafOf[s], nullptr) << s;
+    EXPECT_EQ(Huff_FixedCode()->trees.compressor.usedNodes, 513);
+    for (int s = 0; s < 257; s++) ASSERT_NE(Huff_FixedCode()->trees.compressor.leafOf[s], nullptr) << s;
 }
 
 TEST_F(FixedTree, CodeLengthsRunFromTwoToEleven) {
     int minLen = 99, maxLen = 0;
     for (int s = 0; s < 257; s++) {
-        int d = Depth(msgHuff.compressor.leafOf[s]);
+        int d = Depth(Huff_FixedCode()->trees.compressor.leafOf[s]);
         minLen = std::min(minLen, d);
         maxLen = std::max(maxLen, d);
     }
     EXPECT_EQ(minLen, 2);
     EXPECT_EQ(maxLen, 11);
-    EXPECT_EQ(Depth(msgHuff.compressor.leafOf[0]), 2);
-    EXPECT_EQ(Depth(msgHuff.compressor.leafOf[HUFF_NYT]), 11);
+    EXPECT_EQ(Depth(Huff_FixedCode()->trees.compressor.leafOf[0]), 2);
+    EXPECT_EQ(Depth(Huff_FixedCode()->trees.compressor.leafOf[HUFF_NYT]), 11);
 }
 
 TEST_F(FixedTree, DecoderTreeIsBuiltIdentically) {
     for (int s = 0; s < 257; s++) {
-        const nodetype *a = msgHuff.compressor.leafOf[s];
-        const nodetype *b = msgHuff.decompressor.leafOf[s];
+        const nodetype *a = Huff_FixedCode()->trees.compressor.leafOf[s];
+        const nodetype *b = Huff_FixedCode()->trees.decompressor.leafOf[s];
         for (; a->parent; a = a->parent, b = b->parent) {
             ASSERT_TRUE(b->parent);
             ASSERT_EQ(a->parent->right == a, b->parent->right == b) << s;
@@ -68,16 +68,16 @@ TEST_F(FixedTree, FlatTablesMatchTreeWalk) {
     for (int s = 0; s < 256; s++) {
         byte walked[4] = {};
         int pos = 0;
-        Huff_offsetTransmit(&msgHuff.compressor, s, walked, &pos);
-        ASSERT_EQ(pos, Huff_FixedEncodeLen[s]) << s;
+        Huff_offsetTransmit(&Huff_FixedCode()->trees.compressor, s, walked, &pos);
+        ASSERT_EQ(pos, Huff_FixedCode()->encodeLen[s]) << s;
         uint32_t bits = walked[0] | (walked[1] << 8);
-        ASSERT_EQ(bits, Huff_FixedEncodeBits[s]) << s;
+        ASSERT_EQ(bits, Huff_FixedCode()->encodeBits[s]) << s;
 
         int sym = -1, rpos = 0;
-        Huff_offsetReceive(msgHuff.decompressor.tree, &sym, walked, &rpos);
+        Huff_offsetReceive(Huff_FixedCode()->trees.decompressor.tree, &sym, walked, &rpos);
         EXPECT_EQ(sym, s);
         EXPECT_EQ(rpos, pos);
-        const uint32_t e = Huff_FixedDecode[bits];
+        const uint32_t e = Huff_FixedCode()->decode[bits];
         EXPECT_EQ(Huff_DecodeSymbol(e), s);
         EXPECT_EQ(Huff_DecodeLength(e), pos);
     }
@@ -90,10 +90,10 @@ TEST_F(FixedTree, DecodeWindowPairsMatchTreeWalk) {
     for (uint32_t i = 0; i < (1u << HUFF_FIXED_MAX_BITS); i++) {
         byte bits[4] = {static_cast<byte>(i), static_cast<byte>(i >> 8), 0, 0};
         int first = -1, second = -1, pos = 0;
-        Huff_offsetReceive(msgHuff.decompressor.tree, &first, bits, &pos);
+        Huff_offsetReceive(Huff_FixedCode()->trees.decompressor.tree, &first, bits, &pos);
         const int len1 = pos;
-        Huff_offsetReceive(msgHuff.decompressor.tree, &second, bits, &pos);
-        const uint32_t e = Huff_FixedDecode[i];
+        Huff_offsetReceive(Huff_FixedCode()->trees.decompressor.tree, &second, bits, &pos);
+        const uint32_t e = Huff_FixedCode()->decode[i];
         ASSERT_EQ(Huff_DecodeSymbol(e), first) << i;
         ASSERT_EQ(Huff_DecodeLength(e), len1) << i;
         if (pos > HUFF_FIXED_MAX_BITS) {

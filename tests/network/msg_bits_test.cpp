@@ -27,7 +27,7 @@ struct BitSink {
             pos++;
         }
     }
-    void Code(int b) { Raw(Huff_FixedEncodeBits[b], Huff_FixedEncodeLen[b]); }
+    void Code(int b) { Raw(Huff_FixedCode()->encodeBits[b], Huff_FixedCode()->encodeLen[b]); }
 };
 
 struct Msg {
@@ -349,7 +349,7 @@ TEST(MsgLimits, LongWriteNeverPassesMaxsize) {
     // the byte value with the longest code
     int longest = 0;
     for (int b = 0; b < 256; b++)
-        if (Huff_FixedEncodeLen[b] > Huff_FixedEncodeLen[longest]) longest = b;
+        if (Huff_FixedCode()->encodeLen[b] > Huff_FixedCode()->encodeLen[longest]) longest = b;
     const int value = static_cast<int>(static_cast<uint32_t>(longest) * 0x01010101u);
     for (int size = 5; size < 24; size++) {
         for (int start = 0; start + 4 <= size; start++) {
