@@ -96,9 +96,8 @@ template <typename Io> static void RecordFields(Io &io, aas_cluster_s &c) {
     io.Field(c.firstportal);
 }
 
-template <typename Io, typename R> static void LumpFields(Io &io, void *records, int count) {
-    R *r = static_cast<R *>(records);
-    for (int i = 0; i < count; i++) RecordFields(io, r[i]);
+template <typename Io, typename R> static void LumpFields(Io &io, R *records, int count) {
+    for (int i = 0; i < count; i++) RecordFields(io, records[i]);
 }
 
 // The version-5 header transform: each of bytes 8 to 123 is XORed with a
@@ -134,47 +133,26 @@ static void BuildHeader(const aas_header_s &header, uint8_t *bytes) {
 
 // ---- the world's lump table ------------------------------------------------
 
-// The count and array of each lump, in lump order, with its record's size
-// and field list in each direction.
-struct LumpSlot {
-    int *count;
-    void **data;
-    int recordSize;
-    void (*read)(ByteReader &, void *, int);
-    void (*write)(ByteWriter &, void *, int);
-};
-
-template <typename R> static LumpSlot Slot(int *count, R **data) {
-    return {count, (void **)data, (int)sizeof(R), LumpFields<ByteReader, R>, LumpFields<ByteWriter, R>};
-}
-
-static LumpSlot WorldLump(int lump) {
-    aas_world_s &w = aasworld;
-    switch (lump) {
-    case AREALUMP_BBOXES: return Slot(&w.bboxes.count, &w.bboxes.data);
-    case AREALUMP_VERTEXES: return Slot(&w.vertexes.count, &w.vertexes.data);
-    case AREALUMP_PLANES: return Slot(&w.planes.count, &w.planes.data);
-    case AREALUMP_EDGES: return Slot(&w.edges.count, &w.edges.data);
-    case AREALUMP_EDGEINDEX: return Slot(&w.edgeindex.count, &w.edgeindex.data);
-    case AREALUMP_FACES: return Slot(&w.faces.count, &w.faces.data);
-    case AREALUMP_FACEINDEX: return Slot(&w.faceindex.count, &w.faceindex.data);
-    case AREALUMP_AREAS: return Slot(&w.areas.count, &w.areas.data);
-    case AREALUMP_AREASETTINGS: return Slot(&w.areasettings.count, &w.areasettings.data);
-    case AREALUMP_REACHABILITY: return Slot(&w.reachability.count, &w.reachability.data);
-    case AREALUMP_NODES: return Slot(&w.nodes.count, &w.nodes.data);
-    case AREALUMP_PORTALS: return Slot(&w.portals.count, &w.portals.data);
-    case AREALUMP_PORTALINDEX: return Slot(&w.portalindex.count, &w.portalindex.data);
-    default: return Slot(&w.clusters.count, &w.clusters.data);
-    }
+// Calls fn(lump number, array) for each of the world's lumps, in lump order.
+template <typename Fn> static void ForEachLump(aas_world_s &w, Fn &&fn) {
+    fn(AREALUMP_BBOXES, w.bboxes);
+    fn(AREALUMP_VERTEXES, w.vertexes);
+    fn(AREALUMP_PLANES, w.planes);
+    fn(AREALUMP_EDGES, w.edges);
+    fn(AREALUMP_EDGEINDEX, w.edgeindex);
+    fn(AREALUMP_FACES, w.faces);
+    fn(AREALUMP_FACEINDEX, w.faceindex);
+    fn(AREALUMP_AREAS, w.areas);
+    fn(AREALUMP_AREASETTINGS, w.areasettings);
+    fn(AREALUMP_REACHABILITY, w.reachability);
+    fn(AREALUMP_NODES, w.nodes);
+    fn(AREALUMP_PORTALS, w.portals);
+    fn(AREALUMP_PORTALINDEX, w.portalindex);
+    fn(AREALUMP_CLUSTERS, w.clusters);
 }
 
 void AAS_DumpAASData(void) {
-    for (int i = 0; i < AAS_LUMPS; i++) {
-        LumpSlot slot = WorldLump(i);
-        if (*slot.data) FreeMemory(*slot.data);
-        *slot.data = nullptr;
-        *slot.count = 0;
-    }
+    ForEachLump(aasworld, [](int, auto &lump) { lump.Free(); });
     aasworld.loaded = kfalse;
     aasworld.initialized = kfalse;
     aasworld.savefile = kfalse;
@@ -317,17 +295,20 @@ static const char *AAS_CheckReferences(void) {
 
 // ---- loading -----------------------------------------------------------------
 
-// One lump's records into a new cleared hunk block; null after a failed seek
-// or read (the file is then closed and the world emptied). Bytes behind the
-// last whole record are read and left unused.
-static void *AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lastoffset, const LumpSlot &slot) {
+// One lump's records into a new cleared hunk block that becomes the array;
+// 0 after a failed seek or read (the file is then closed and the world
+// emptied). Bytes behind the last whole record are read and left unused.
+template <typename R>
+static int AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lastoffset, LibArray<R> &lump) {
     if (!length) {
-        void *empty = GetClearedHunkMemory((size_t)slot.recordSize + 1);
+        R *empty = (R *)GetClearedHunkMemory(sizeof(R) + 1);
         if (!empty) {
             AAS_DumpAASData();
             botimport.FS_FCloseFile(fp);
+            return 0;
         }
-        return empty;
+        lump.Replace(empty, 0);
+        return 1;
     }
     if (offset != *lastoffset) {
         botimport.Print(BOTPRINT_WARNING, "AAS file not sequentially read\n");
@@ -335,10 +316,10 @@ static void *AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lasto
             AAS_Error("can't seek to aas lump\n");
             AAS_DumpAASData();
             botimport.FS_FCloseFile(fp);
-            return nullptr;
+            return 0;
         }
     }
-    void *buf = GetClearedHunkMemory((size_t)length + 1);
+    R *buf = (R *)GetClearedHunkMemory((size_t)length + 1);
     std::vector<uint8_t> bytes;
     if (buf) bytes.resize((size_t)length);
     if (!buf || botimport.FS_Read(bytes.data(), length, fp) != length) {
@@ -346,12 +327,14 @@ static void *AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lasto
         if (buf) FreeMemory(buf);
         AAS_DumpAASData();
         botimport.FS_FCloseFile(fp);
-        return nullptr;
+        return 0;
     }
+    const int count = length / (int)sizeof(R);
     ByteReader r(bytes.data(), length);
-    slot.read(r, buf, length / slot.recordSize);
+    LumpFields(r, buf, count);
     *lastoffset += length;
-    return buf;
+    lump.Replace(buf, count);
+    return 1;
 }
 
 static int AAS_Refuse(fileHandle_t fp, int code) {
@@ -403,15 +386,14 @@ int AAS_LoadAASFile(const char *filename) {
             return AAS_Refuse(fp, BOTLIBERR_CANNOTREADAASLUMP);
         }
     }
-    for (int i = 0; i < AAS_LUMPS; i++) {
+    bool read = true;
+    ForEachLump(aasworld, [&](int i, auto &array) {
         const aas_lump_s &lump = header.lumps[i];
-        LumpSlot slot = WorldLump(i);
-        *slot.data = AAS_LoadAASLump(fp, lump.fileofs, lump.filelen, &lastoffset, slot);
-        if (!*slot.data) {
-            AAS_DumpAASData();  // the lump loader closed the file, if it got that far
-            return BOTLIBERR_CANNOTREADAASLUMP;
-        }
-        *slot.count = lump.filelen / slot.recordSize;
+        read = read && AAS_LoadAASLump(fp, lump.fileofs, lump.filelen, &lastoffset, array);
+    });
+    if (!read) {
+        AAS_DumpAASData();  // the lump loader closed the file, if it got that far
+        return BOTLIBERR_CANNOTREADAASLUMP;
     }
     botimport.FS_FCloseFile(fp);
     if (const char *bad = AAS_CheckReferences()) {
@@ -428,14 +410,15 @@ int AAS_LoadAASFile(const char *filename) {
 int AAS_WriteAASLump_offset;
 
 // Notes the lump in the header and writes its records; 0 on a short write.
-static int AAS_WriteAASLump(fileHandle_t fp, aas_header_s *h, int lumpnum, const LumpSlot &slot) {
-    const int length = *slot.count * slot.recordSize;
+template <typename R>
+static int AAS_WriteAASLump(fileHandle_t fp, aas_header_s *h, int lumpnum, const LibArray<R> &lump) {
+    const int length = lump.count * (int)sizeof(R);
     h->lumps[lumpnum].fileofs = AAS_WriteAASLump_offset;
     h->lumps[lumpnum].filelen = length;
     if (length > 0) {
         std::vector<uint8_t> bytes((size_t)length);
         ByteWriter w(bytes.data(), length);
-        slot.write(w, *slot.data, *slot.count);
+        LumpFields(w, lump.data, lump.count);
         if (botimport.FS_Write(bytes.data(), length, fp) != length) return 0;
     }
     AAS_WriteAASLump_offset += length;
@@ -457,9 +440,9 @@ int AAS_WriteAASFile(const char *filename) {
     uint8_t bytes[AAS_HEADER_SIZE] = {};
     bool written = botimport.FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
     AAS_WriteAASLump_offset = AAS_HEADER_SIZE;
-    for (int i = 0; written && i < AAS_LUMPS; i++) {
-        written = AAS_WriteAASLump(fp, &header, i, WorldLump(i)) != 0;
-    }
+    ForEachLump(aasworld, [&](int i, const auto &lump) {
+        written = written && AAS_WriteAASLump(fp, &header, i, lump) != 0;
+    });
     if (written) {
         BuildHeader(header, bytes);
         AAS_DeScrambleHeader(bytes);

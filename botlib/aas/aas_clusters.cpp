@@ -426,13 +426,6 @@ static void PortalFlags(std::vector<char> &flags) {
     for (int i = 1; i < aasworld.areas.count; i++) flags[i] = IsClusterPortal(i) ? 1 : 0;
 }
 
-// Replaces a world array with a cleared one of the clustering's maximum size.
-template <typename T>
-static T *NewClusterArray(T *old, size_t count) {
-    if (old) FreeMemory(old);
-    return (T *)GetClearedMemory(count * sizeof(T));
-}
-
 void AAS_InitClustering(void) {
     aas_clusteringpasses = 0;
     if (!aasworld.loaded) return;
@@ -445,11 +438,11 @@ void AAS_InitClustering(void) {
     AAS_RemoveClusterAreas();
     AAS_FindPossiblePortals();
     AAS_CreateViewPortals();
-    aasworld.portals.data = NewClusterArray(aasworld.portals.data, AAS_MAX_PORTALS);
-    aasworld.portalindex.data = NewClusterArray(aasworld.portalindex.data, AAS_MAX_PORTALINDEXSIZE);
-    aasworld.clusters.data = NewClusterArray(aasworld.clusters.data, AAS_MAX_CLUSTERS);
-    aasworld.portals.count = aasworld.portalindex.count = aasworld.clusters.count = 0;
-    if (!aasworld.portals.data || !aasworld.portalindex.data || !aasworld.clusters.data) {
+    // Cleared arrays of the clustering's maximum sizes replace the world's.
+    const int portals = aasworld.portals.Allocate(AAS_MAX_PORTALS, 0);
+    const int portalindex = aasworld.portalindex.Allocate(AAS_MAX_PORTALINDEXSIZE, 0);
+    const int clusters = aasworld.clusters.Allocate(AAS_MAX_CLUSTERS, 0);
+    if (!portals || !portalindex || !clusters) {
         AAS_Error("AAS_InitClustering: no memory for the clusters\n");
         return;
     }

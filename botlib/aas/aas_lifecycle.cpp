@@ -116,16 +116,16 @@ int AAS_LoadMap(const char *mapname) {
 
 int AAS_Setup(void) {
     aasworld.maxclients = (int)LibVarValue("maxclients", "128");
-    aasworld.entities.count = (int)LibVarValue("maxentities", "1024");
+    const int maxentities = (int)LibVarValue("maxentities", "1024");
     saveroutingcache = LibVar("saveroutingcache", "0");
     // A hunk block: one left by a set-up that failed may have gone with the
     // hunk since, so it is dropped, never touched.
-    aasworld.entities.data = nullptr;
-    if (aasworld.entities.count > 0 && (size_t)aasworld.entities.count <= INT_MAX / sizeof(aas_entity_s)) {
-        aasworld.entities.data =
-            (aas_entity_s *)GetClearedHunkMemory((size_t)aasworld.entities.count * sizeof(aas_entity_s));
+    aasworld.entities = {};
+    if (maxentities > 0 && (size_t)maxentities <= INT_MAX / sizeof(aas_entity_s)) {
+        // No array, no entity is valid: a failed block leaves the count 0.
+        aasworld.entities.Replace(
+            (aas_entity_s *)GetClearedHunkMemory((size_t)maxentities * sizeof(aas_entity_s)), maxentities);
     }
-    if (!aasworld.entities.data) aasworld.entities.count = 0;  // no array, no entity is valid
     AAS_InvalidateEntities();
     aasworld.numframes = 0;
     return BOTLIBERR_NOERROR;
@@ -139,7 +139,7 @@ void AAS_Shutdown(void) {
     AAS_FreeAASLinkHeap();
     AAS_FreeAASLinkedEntities();
     AAS_DumpAASData();
-    if (aasworld.entities.data) FreeMemory(aasworld.entities.data);
+    aasworld.entities.Free();
     memset(&aasworld, 0, sizeof(aasworld));
     saveroutingcache = nullptr;
 }

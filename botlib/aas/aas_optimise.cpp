@@ -8,22 +8,18 @@
 #include <cstdlib>
 #include <cstring>
 
+// The kept geometry, filled in first-use order, and the maps from old to new
+// numbers (the vertex map holds the new number + 1).
 struct optimized_s {
-    int numvertexes;
-    vec3_t *vertexes;
-    int numedges;
-    aas_edge_s *edges;
-    int edgeindexsize;
-    int32_t *edgeindex;
-    int numfaces;
-    aas_face_s *faces;
-    int faceindexsize;
-    int32_t *faceindex;
-    int numareas;
-    aas_area_s *areas;
-    int *vertexoptimizeindex;
-    int *edgeoptimizeindex;
-    int *faceoptimizeindex;
+    LibArray<vec3_t> vertexes;
+    LibArray<aas_edge_s> edges;
+    LibArray<int32_t> edgeindex;
+    LibArray<aas_face_s> faces;
+    LibArray<int32_t> faceindex;
+    LibArray<aas_area_s> areas;
+    LibArray<int> vertexoptimizeindex;
+    LibArray<int> edgeoptimizeindex;
+    LibArray<int> faceoptimizeindex;
 };
 
 static int AAS_KeepEdge(aas_edge_s *) { return 1; }
@@ -37,19 +33,19 @@ static int AAS_OptimizeEdge(optimized_s *optimized, int edgenum) {
     if (!AAS_KeepEdge(edge)) return 0;
     int optedgenum = optimized->edgeoptimizeindex[absnum];
     if (!optedgenum) {
-        aas_edge_s *newedge = &optimized->edges[optimized->numedges];
+        aas_edge_s *newedge = &optimized->edges[optimized->edges.count];
         for (int i = 0; i < 2; i++) {
             const int v = edge->v[i];
             // The vertex map holds the new number + 1, so vertex 0 is copied once too.
             if (optimized->vertexoptimizeindex[v]) {
                 newedge->v[i] = optimized->vertexoptimizeindex[v] - 1;
             } else {
-                VectorCopy(aasworld.vertexes[v], optimized->vertexes[optimized->numvertexes]);
-                newedge->v[i] = optimized->numvertexes;
-                optimized->vertexoptimizeindex[v] = ++optimized->numvertexes;
+                VectorCopy(aasworld.vertexes[v], optimized->vertexes[optimized->vertexes.count]);
+                newedge->v[i] = optimized->vertexes.count;
+                optimized->vertexoptimizeindex[v] = ++optimized->vertexes.count;
             }
         }
-        optedgenum = optimized->numedges++;
+        optedgenum = optimized->edges.count++;
         optimized->edgeoptimizeindex[absnum] = optedgenum;
     }
     return edgenum > 0 ? optedgenum : -optedgenum;
@@ -62,16 +58,16 @@ static int AAS_OptimizeFace(optimized_s *optimized, int facenum) {
     if (!AAS_KeepFace(face)) return 0;
     int optfacenum = optimized->faceoptimizeindex[absnum];
     if (!optfacenum) {
-        aas_face_s *newface = &optimized->faces[optimized->numfaces];
+        aas_face_s *newface = &optimized->faces[optimized->faces.count];
         *newface = *face;
         newface->numedges = 0;
-        newface->firstedge = optimized->edgeindexsize;
+        newface->firstedge = optimized->edgeindex.count;
         for (int i = 0; i < face->numedges; i++) {
             const int edgenum = aasworld.edgeindex[face->firstedge + i];
-            optimized->edgeindex[optimized->edgeindexsize++] = AAS_OptimizeEdge(optimized, edgenum);
+            optimized->edgeindex[optimized->edgeindex.count++] = AAS_OptimizeEdge(optimized, edgenum);
             newface->numedges++;
         }
-        optfacenum = optimized->numfaces++;
+        optfacenum = optimized->faces.count++;
         optimized->faceoptimizeindex[absnum] = optfacenum;
     }
     return facenum > 0 ? optfacenum : -optfacenum;
@@ -82,92 +78,65 @@ static void AAS_OptimizeArea(optimized_s *optimized, int areanum) {
     aas_area_s *newarea = &optimized->areas[areanum];
     *newarea = *area;
     newarea->numfaces = 0;
-    newarea->firstface = optimized->faceindexsize;
+    newarea->firstface = optimized->faceindex.count;
     for (int i = 0; i < area->numfaces; i++) {
         const int facenum = aasworld.faceindex[area->firstface + i];
         if (std::abs(facenum) >= aasworld.faces.count || !AAS_KeepFace(&aasworld.faces[std::abs(facenum)])) continue;
-        optimized->faceindex[optimized->faceindexsize++] = AAS_OptimizeFace(optimized, facenum);
+        optimized->faceindex[optimized->faceindex.count++] = AAS_OptimizeFace(optimized, facenum);
         newarea->numfaces++;
     }
 }
 
-template <typename T>
-static T *Cleared(int count) {
-    return (T *)GetClearedMemory((size_t)(count > 0 ? count : 0) * sizeof(T) + sizeof(T));
-}
-
-static int AAS_OptimizeAlloc(optimized_s *optimized) {
-    optimized->numvertexes = 0;
-    optimized->vertexes = Cleared<vec3_t>(aasworld.vertexes.count);
-    optimized->numedges = 1;  // edge 0 stays zero
-    optimized->edges = Cleared<aas_edge_s>(aasworld.edges.count);
-    optimized->edgeindexsize = 0;
-    optimized->edgeindex = Cleared<int32_t>(aasworld.edgeindex.count);
-    optimized->numfaces = 1;  // face 0 stays zero
-    optimized->faces = Cleared<aas_face_s>(aasworld.faces.count);
-    optimized->faceindexsize = 0;
-    optimized->faceindex = Cleared<int32_t>(aasworld.faceindex.count);
-    optimized->numareas = aasworld.areas.count;
-    optimized->areas = Cleared<aas_area_s>(aasworld.areas.count);
-    optimized->vertexoptimizeindex = Cleared<int>(aasworld.vertexes.count);
-    optimized->edgeoptimizeindex = Cleared<int>(aasworld.edges.count);
-    optimized->faceoptimizeindex = Cleared<int>(aasworld.faces.count);
-    return optimized->vertexes && optimized->edges && optimized->edgeindex && optimized->faces &&
-           optimized->faceindex && optimized->areas && optimized->vertexoptimizeindex &&
-           optimized->edgeoptimizeindex && optimized->faceoptimizeindex;
-}
-
-static void FreeIf(void *p) {
-    if (p) FreeMemory(p);
-}
-
-static void AAS_OptimizeStore(optimized_s *optimized) {
-    FreeIf(aasworld.vertexes.data);
-    aasworld.vertexes.count = optimized->numvertexes;
-    aasworld.vertexes.data = optimized->vertexes;
-    FreeIf(aasworld.edges.data);
-    aasworld.edges.count = optimized->numedges;
-    aasworld.edges.data = optimized->edges;
-    FreeIf(aasworld.edgeindex.data);
-    aasworld.edgeindex.count = optimized->edgeindexsize;
-    aasworld.edgeindex.data = optimized->edgeindex;
-    FreeIf(aasworld.faces.data);
-    aasworld.faces.count = optimized->numfaces;
-    aasworld.faces.data = optimized->faces;
-    FreeIf(aasworld.faceindex.data);
-    aasworld.faceindex.count = optimized->faceindexsize;
-    aasworld.faceindex.data = optimized->faceindex;
-    FreeIf(aasworld.areas.data);
-    aasworld.areas.count = optimized->numareas;
-    aasworld.areas.data = optimized->areas;
-    FreeIf(optimized->vertexoptimizeindex);
-    FreeIf(optimized->edgeoptimizeindex);
-    FreeIf(optimized->faceoptimizeindex);
+// A cleared array with room for `count` records and one more, `used` in use.
+template <typename T> static int Cleared(LibArray<T> &array, int count, int used) {
+    return array.Allocate((size_t)(count > 0 ? count : 0) + 1, used);
 }
 
 static void AAS_OptimizeFree(optimized_s *optimized) {
-    FreeIf(optimized->vertexes);
-    FreeIf(optimized->edges);
-    FreeIf(optimized->edgeindex);
-    FreeIf(optimized->faces);
-    FreeIf(optimized->faceindex);
-    FreeIf(optimized->areas);
-    FreeIf(optimized->vertexoptimizeindex);
-    FreeIf(optimized->edgeoptimizeindex);
-    FreeIf(optimized->faceoptimizeindex);
+    optimized->vertexes.Free();
+    optimized->edges.Free();
+    optimized->edgeindex.Free();
+    optimized->faces.Free();
+    optimized->faceindex.Free();
+    optimized->areas.Free();
+    optimized->vertexoptimizeindex.Free();
+    optimized->edgeoptimizeindex.Free();
+    optimized->faceoptimizeindex.Free();
+}
+
+static int AAS_OptimizeAlloc(optimized_s *optimized) {
+    return Cleared(optimized->vertexes, aasworld.vertexes.count, 0) &&
+           Cleared(optimized->edges, aasworld.edges.count, 1) &&  // edge 0 stays zero
+           Cleared(optimized->edgeindex, aasworld.edgeindex.count, 0) &&
+           Cleared(optimized->faces, aasworld.faces.count, 1) &&  // face 0 stays zero
+           Cleared(optimized->faceindex, aasworld.faceindex.count, 0) &&
+           Cleared(optimized->areas, aasworld.areas.count, aasworld.areas.count) &&
+           Cleared(optimized->vertexoptimizeindex, aasworld.vertexes.count, aasworld.vertexes.count) &&
+           Cleared(optimized->edgeoptimizeindex, aasworld.edges.count, aasworld.edges.count) &&
+           Cleared(optimized->faceoptimizeindex, aasworld.faces.count, aasworld.faces.count);
+}
+
+// The kept geometry replaces the world's; the maps go.
+static void AAS_OptimizeStore(optimized_s *optimized) {
+    aasworld.vertexes.Replace(optimized->vertexes);
+    aasworld.edges.Replace(optimized->edges);
+    aasworld.edgeindex.Replace(optimized->edgeindex);
+    aasworld.faces.Replace(optimized->faces);
+    aasworld.faceindex.Replace(optimized->faceindex);
+    aasworld.areas.Replace(optimized->areas);
+    AAS_OptimizeFree(optimized);
 }
 
 // A remapped signed number: the map's entry with the old sign, 0 when the old
 // number lies outside the map.
-static int Remap(const int *map, int count, int num) {
+static int Remap(const LibArray<int> &map, int num) {
     const int absnum = std::abs(num);
-    if (absnum >= count) return 0;
+    if (absnum >= map.count) return 0;
     return num > 0 ? map[absnum] : -map[absnum];
 }
 
 void AAS_Optimize(void) {
-    optimized_s optimized;
-    memset(&optimized, 0, sizeof(optimized));
+    optimized_s optimized = {};
     if (!AAS_OptimizeAlloc(&optimized)) {
         AAS_OptimizeFree(&optimized);
         AAS_Error("AAS_Optimize: no memory\n");
@@ -178,8 +147,8 @@ void AAS_Optimize(void) {
         aas_reachability_s &reach = aasworld.reachability[i];
         const int type = reach.traveltype & TRAVELTYPE_MASK;
         if (type == TRAVEL_ELEVATOR || type == TRAVEL_JUMPPAD || type == TRAVEL_FUNCBOB) continue;
-        reach.facenum = Remap(optimized.faceoptimizeindex, aasworld.faces.count, reach.facenum);
-        reach.edgenum = Remap(optimized.edgeoptimizeindex, aasworld.edges.count, reach.edgenum);
+        reach.facenum = Remap(optimized.faceoptimizeindex, reach.facenum);
+        reach.edgenum = Remap(optimized.edgeoptimizeindex, reach.edgenum);
     }
     AAS_OptimizeStore(&optimized);
     botimport.Print(BOTPRINT_MESSAGE, "AAS data optimized.\n");

@@ -226,11 +226,7 @@ aas_lreachability_s *AAS_NewReachability(int area1num, int area2num, int travelt
 }
 
 void AAS_StoreReachability(void) {
-    if (aasworld.reachability.data) FreeMemory(aasworld.reachability.data);
-    aasworld.reachability.count = 0;
-    aasworld.reachability.data =
-        (aas_reachability_s *)GetClearedMemory((size_t)(numlreachabilities + 10) * sizeof(aas_reachability_s));
-    if (!aasworld.reachability.data) {  // nothing can be stored: every area has none
+    if (!aasworld.reachability.Allocate((size_t)numlreachabilities + 10, 0)) {  // every area has none
         for (int i = 0; i < aasworld.areas.count; i++) {
             aasworld.areasettings[i].firstreachablearea = 0;
             aasworld.areasettings[i].numreachableareas = 0;

@@ -409,9 +409,9 @@ void AAS_InitAASLinkHeap(void) {
     if (!aasworld.linkheap.data) {
         int max_aaslinks = (int)LibVarValue("max_aaslinks", "6144");
         if (max_aaslinks < 0) max_aaslinks = 0;
-        aasworld.linkheap.count = max_aaslinks;
-        aasworld.linkheap.data = (aas_link_s *)GetHunkMemory((size_t)max_aaslinks * sizeof(aas_link_s));
-        if (!aasworld.linkheap.data) aasworld.linkheap.count = 0;
+        // A failed block leaves the heap empty: nothing links.
+        aasworld.linkheap.Replace((aas_link_s *)GetHunkMemory((size_t)max_aaslinks * sizeof(aas_link_s)),
+                                  max_aaslinks);
     }
     const int size = aasworld.linkheap.count;
     for (int i = 0; i < size; i++) {
@@ -424,9 +424,7 @@ void AAS_InitAASLinkHeap(void) {
 }
 
 void AAS_FreeAASLinkHeap(void) {
-    if (aasworld.linkheap.data) FreeMemory(aasworld.linkheap.data);
-    aasworld.linkheap.data = nullptr;
-    aasworld.linkheap.count = 0;
+    aasworld.linkheap.Free();
     aasworld.freelinks = nullptr;
     numaaslinks = 0;
 }

@@ -6,7 +6,8 @@
 // Byte order: the file records are little-endian and the in-memory records
 // have the file's layout exactly (pinned below); only little-endian hosts.
 // Memory: lumps as loaded live in the hunk; arrays that replace them later
-// are zone blocks. Everything is released through FreeMemory.
+// are zone blocks. Each array is a LibArray (botlib/base/lib_array.h), whose
+// Replace and Free release the block it held.
 //
 // Choices:
 // - The version-5 header transform XORs byte p (8 to 123) with
