@@ -160,6 +160,29 @@ static void BlockedTrace(aas_trace_s *trace, const float *start, const float *en
     if (DotProduct(dir, aasworld.planes[trace->planenum].normal) > 0) trace->planenum ^= 1;
 }
 
+// Splits the line on top of the stack at `frac` along it, across the node's
+// plane (`side` 1 when the line starts behind it): the far part stays where it
+// is and the near part goes above it, to be walked first; `top` ends on the
+// near part. False when the stack has no room for it.
+static bool SplitTop(aas_tracestack_s *&top, const aas_tracestack_s *stackend, const aas_node_s &node, float frac,
+                     int side) {
+    vec3_t cur_start, cur_end, cur_mid;
+    VectorCopy(top->start, cur_start);
+    VectorCopy(top->end, cur_end);
+    for (int i = 0; i < 3; i++) cur_mid[i] = cur_start[i] + (cur_end[i] - cur_start[i]) * frac;
+    const int prevplane = top->planenum;
+    VectorCopy(cur_mid, top->start);
+    top->planenum = node.planenum;
+    top->nodenum = node.children[!side];
+    top++;
+    if (top >= stackend) return false;
+    VectorCopy(cur_start, top->start);
+    VectorCopy(cur_mid, top->end);
+    top->planenum = prevplane;
+    top->nodenum = node.children[side];
+    return true;
+}
+
 // How far along start to end the point lies, from 0 to 1 (0 for an empty line).
 static float FractionAlong(const float *start, const float *end, const float *point) {
     vec3_t v;
@@ -224,24 +247,10 @@ aas_trace_s AAS_TraceClientBBox(float *start, float *end, int presencetype, int 
                                    : (front - TRACEPLANE_EPSILON) / (front - back);
             if (frac < 0) frac = 0.001f;
             else if (frac > 1) frac = 0.999f;
-            vec3_t cur_start, cur_end, cur_mid;
-            VectorCopy(top->start, cur_start);
-            VectorCopy(top->end, cur_end);
-            for (int i = 0; i < 3; i++) cur_mid[i] = cur_start[i] + (cur_end[i] - cur_start[i]) * frac;
-            const int side = front < 0;
-            const int prevplane = top->planenum;
-            VectorCopy(cur_mid, top->start);
-            top->planenum = node.planenum;
-            top->nodenum = node.children[!side];
-            top++;
-            if (top >= &tracestack[MAX_TRACE_STACK]) {
+            if (!SplitTop(top, &tracestack[MAX_TRACE_STACK], node, frac, front < 0)) {
                 botimport.Print(BOTPRINT_ERROR, "AAS_TraceBoundingBox: stack overflow\n");
                 return trace;
             }
-            VectorCopy(cur_start, top->start);
-            VectorCopy(cur_mid, top->end);
-            top->planenum = prevplane;
-            top->nodenum = node.children[side];
         }
         top++;
         if (top >= &tracestack[MAX_TRACE_STACK]) {
@@ -288,24 +297,10 @@ int AAS_TraceAreas(float *start, float *end, int *areas, vec3_t *points, int max
             float frac = front / (front - back);
             if (frac < 0) frac = 0;
             else if (frac > 1) frac = 1;
-            vec3_t cur_start, cur_end, cur_mid;
-            VectorCopy(top->start, cur_start);
-            VectorCopy(top->end, cur_end);
-            for (int i = 0; i < 3; i++) cur_mid[i] = cur_start[i] + (cur_end[i] - cur_start[i]) * frac;
-            const int side = front < 0;
-            const int prevplane = top->planenum;
-            VectorCopy(cur_mid, top->start);
-            top->planenum = node.planenum;
-            top->nodenum = node.children[!side];
-            top++;
-            if (top >= &tracestack[MAX_TRACE_STACK]) {
+            if (!SplitTop(top, &tracestack[MAX_TRACE_STACK], node, frac, front < 0)) {
                 botimport.Print(BOTPRINT_ERROR, "AAS_TraceAreas: stack overflow\n");
                 return numareas;
             }
-            VectorCopy(cur_start, top->start);
-            VectorCopy(cur_mid, top->end);
-            top->planenum = prevplane;
-            top->nodenum = node.children[side];
         }
         top++;
         if (top >= &tracestack[MAX_TRACE_STACK]) {
