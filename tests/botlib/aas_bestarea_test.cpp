@@ -162,7 +162,7 @@ TEST_F(BestArea, AnEntityGetsTheBestOfItsLinks) {
     EXPECT_EQ(AAS_BestReachableEntityArea(5), area(128, 128, 100));
     EXPECT_EQ(AAS_BestReachableEntityArea(6), 0);  // not linked
     EXPECT_EQ(AAS_BestReachableEntityArea(-1), 0);
-    EXPECT_EQ(AAS_BestReachableEntityArea(aasworld.entities.count), 0);
+    EXPECT_EQ(AAS_BestReachableEntityArea(AAS_MaxEntities()), 0);
 }
 
 TEST_F(BestArea, AnItemInAPadsFlightGoesToItsLargestArea) {
@@ -176,7 +176,7 @@ TEST_F(BestArea, AnItemInAPadsFlightGoesToItsLargestArea) {
     EXPECT_EQ(AAS_BestReachableFromJumpPadArea(aside, mins, maxs), 0);
     EXPECT_EQ(prints(), "");
     // Every temporary link was given back.
-    for (int i = 0; i < aasworld.areas.count; i++) EXPECT_EQ(aasworld.arealinkedentities[i], nullptr);
+    for (int i = 0; i < AAS_NumAreas(); i++) EXPECT_EQ(aasworld.arealinkedentities[i], nullptr);
 }
 
 TEST_F(BestArea, PadsWithoutATargetOrPadAreaAreSkipped) {

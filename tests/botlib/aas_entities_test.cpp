@@ -74,5 +74,5 @@ TEST_F(EntityText, AMalformedTextEmptiesTheStoreAndTheLoadGoesOn) {
     EXPECT_EQ(bspworld.numentities, 0);
     EXPECT_EQ(exports->aas.AAS_NextBSPEntity(0), 0);
     EXPECT_NE(prints().find("missing }"), std::string::npos) << prints();
-    EXPECT_EQ(aasworld.loaded, 1);
+    EXPECT_EQ(AAS_Loaded(), 1);
 }

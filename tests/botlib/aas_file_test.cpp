@@ -28,7 +28,7 @@ int Count(const std::string &text, const std::string &what) {
 // Every lump of the loaded world equals the writer's records.
 void ExpectWorldIs(const aasw::AasData &d) {
     auto same = [](const void *a, const void *b, size_t n) { return n == 0 || memcmp(a, b, n) == 0; };
-    EXPECT_EQ(aasworld.areas.count, (int)d.areas.size());
+    EXPECT_EQ(AAS_NumAreas(), (int)d.areas.size());
     EXPECT_TRUE(same(aasworld.areas.data, d.areas.data(), d.areas.size() * sizeof(aas_area_s)));
     EXPECT_EQ(aasworld.faces.count, (int)d.faces.size());
     EXPECT_TRUE(same(aasworld.faces.data, d.faces.data(), d.faces.size() * sizeof(aas_face_s)));
@@ -68,7 +68,7 @@ TEST_F(AreaWorld, VersionFourLoadsWritesAsFiveAndReloadsTheSame) {
     EXPECT_EQ(memcmp(five.data() + AAS_HEADER_SIZE, plain.data() + AAS_HEADER_SIZE, plain.size() - AAS_HEADER_SIZE), 0);
 
     ASSERT_EQ(AAS_LoadAASFile("maps/written.aas"), 0) << prints();
-    EXPECT_EQ(aasworld.loaded, 1);
+    EXPECT_EQ(AAS_Loaded(), 1);
     ExpectWorldIs(data);
 }
 
@@ -95,8 +95,8 @@ TEST_F(AreaWorld, ReversedLumpsInsideAnArchiveFailToSeek) {
     ASSERT_EQ(exports->BotLibSetup(), 0);
     EXPECT_EQ(AAS_LoadAASFile("maps/inpak.aas"), BOTLIBERR_CANNOTREADAASLUMP);
     EXPECT_NE(prints().find("4:can't seek to aas lump\n"), std::string::npos) << prints();
-    EXPECT_EQ(aasworld.loaded, 0);
-    EXPECT_EQ(aasworld.areas.count, 0);
+    EXPECT_EQ(AAS_Loaded(), 0);
+    EXPECT_EQ(AAS_NumAreas(), 0);
     remove(pk3.c_str());
     FS_Restart(0);
 }
@@ -217,8 +217,8 @@ TEST_F(AreaWorld, RefusedFilesLeaveNothingLoaded) {
         if (r.message) {
             EXPECT_NE(prints().find(r.message), std::string::npos) << r.name << ": " << prints();
         }
-        EXPECT_EQ(aasworld.loaded, 0) << r.name;
-        EXPECT_EQ(aasworld.areas.count, 0) << r.name;
+        EXPECT_EQ(AAS_Loaded(), 0) << r.name;
+        EXPECT_EQ(AAS_NumAreas(), 0) << r.name;
         EXPECT_EQ(aasworld.nodes.data, nullptr) << r.name;
     }
 }
@@ -255,7 +255,7 @@ TEST_F(AreaWorld, MissingFileIsFatalAndLoadReturnsFour) {
     EXPECT_EQ(exports->BotLibLoadMap("nomap"), BOTLIBERR_CANNOTOPENAASFILE);
     EXPECT_NE(prints().find("4:can't open maps/nomap.aas\n"), std::string::npos) << prints();
     EXPECT_EQ(prints().find("-------------------------------------"), std::string::npos);
-    EXPECT_EQ(aasworld.loaded, 0);
+    EXPECT_EQ(AAS_Loaded(), 0);
     EXPECT_EQ(exports->BotLibUpdateEntity(1, nullptr), BOTLIBERR_NOAASFILE);
 }
 
@@ -289,5 +289,5 @@ TEST_F(AreaWorld, AShortWriteFailsTheWriter) {
     EXPECT_EQ(AAS_WriteAASFile("maps/short.aas"), 0);
     botimport.FS_Write = FS_Write;
     EXPECT_NE(AAS_LoadAASFile("maps/short.aas"), 0);
-    EXPECT_EQ(aasworld.loaded, 0);
+    EXPECT_EQ(AAS_Loaded(), 0);
 }

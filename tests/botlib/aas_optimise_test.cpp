@@ -29,7 +29,7 @@ protected:
 
 TEST_F(Optimise, WithoutLaddersNoGeometryIsLeft) {
     load(aasw::Corridor());
-    const int numareas = aasworld.areas.count;
+    const int numareas = AAS_NumAreas();
     AAS_Optimize();
     EXPECT_NE(prints().find("AAS data optimized.\n"), std::string::npos);
     EXPECT_EQ(aasworld.vertexes.count, 0);
@@ -37,8 +37,8 @@ TEST_F(Optimise, WithoutLaddersNoGeometryIsLeft) {
     EXPECT_EQ(aasworld.faces.count, 1);
     EXPECT_EQ(aasworld.edgeindex.count, 0);
     EXPECT_EQ(aasworld.faceindex.count, 0);
-    EXPECT_EQ(aasworld.areas.count, numareas);
-    for (int i = 1; i < aasworld.areas.count; i++) EXPECT_EQ(aasworld.areas[i].numfaces, 0) << i;
+    EXPECT_EQ(AAS_NumAreas(), numareas);
+    for (int i = 1; i < AAS_NumAreas(); i++) EXPECT_EQ(aasworld.areas[i].numfaces, 0) << i;
 }
 
 TEST_F(Optimise, SharedLadderFaceCopiedOnceAndMoverFieldsKept) {

@@ -44,11 +44,11 @@ protected:
             if (slices > 100000) return false;
         }
         expectNothingTouchesSolidSpace();
-        return aasworld.reachabilityprogress == aasworld.areas.count + 2;
+        return aasworld.reachabilityprogress == AAS_NumAreas() + 2;
     }
     // No record leaves area 0 or leads into it.
     void expectNothingTouchesSolidSpace() {
-        EXPECT_EQ(aasworld.areasettings[0].numreachableareas, 0);
+        EXPECT_EQ(AAS_AreaReachability(0), 0);
         for (int i = 1; i < aasworld.reachability.count; i++) EXPECT_NE(aasworld.reachability[i].areanum, 0) << i;
     }
     static int area(float x, float y, float z) {
@@ -223,7 +223,7 @@ TEST_F(Reach, AJumpCrossesAGap) {
     const int bottom = area(300, 128, -487);
     ASSERT_NE(bottom, 0);
     bool down = false;
-    for (int i = 1; i < aasworld.areas.count; i++) {
+    for (int i = 1; i < AAS_NumAreas(); i++) {
         for (const aas_reachability_s &d : between(i, bottom)) down |= d.traveltype == TRAVEL_WALKOFFLEDGE;
     }
     EXPECT_TRUE(down);
@@ -295,7 +295,7 @@ TEST_F(Reach, AWorldOfOnlyTheNullAreaTakesThreeSlices) {
     data.clusters.resize(1);
     const std::vector<uint8_t> aas = aasw::WriteAas(data);
     ASSERT_EQ(loadLevel(nextName(), desc, &aas), 0) << prints();
-    ASSERT_EQ(aasworld.areas.count, 1);
+    ASSERT_EQ(AAS_NumAreas(), 1);
     Fake().prints.clear();
     EXPECT_EQ(AAS_ContinueInitReachability(0), 1);
     EXPECT_EQ(prints(), "1:calculating reachability...\n1:\r 100.0%1:\nplease wait while storing reachability...\n");
@@ -361,10 +361,10 @@ TEST_F(Reach, AComputedLevelIsRewrittenAndReloadedWithoutRecalculation) {
     ASSERT_EQ(loadLevel(name, desc, &aas), 0) << prints();
     Fake().prints.clear();
     float time = 0;
-    for (int frame = 0; frame < 10000 && !aasworld.initialized; frame++) {
+    for (int frame = 0; frame < 10000 && !AAS_Initialized(); frame++) {
         ASSERT_EQ(exports->BotLibStartFrame(time += 0.05f), 0);
     }
-    ASSERT_TRUE(aasworld.initialized) << prints();
+    ASSERT_TRUE(AAS_Initialized()) << prints();
     const std::string p = prints();
     const std::string sequence[] = {"1:calculating reachability...\n", "1:\r",  "1:\r 100.0%",
                                     "1:\nplease wait while storing reachability...\n", "1:calculating clusters...\n",
@@ -391,7 +391,7 @@ TEST_F(Reach, AComputedLevelIsRewrittenAndReloadedWithoutRecalculation) {
     EXPECT_EQ(count(TRAVEL_WALKOFFLEDGE), ledges);
     EXPECT_EQ(count(TRAVEL_LADDER), ladders);
     ASSERT_EQ(exports->BotLibStartFrame(time += 0.05f), 0);
-    EXPECT_TRUE(aasworld.initialized);
+    EXPECT_TRUE(AAS_Initialized());
     EXPECT_EQ(prints().find("calculating reachability"), std::string::npos) << prints();
     EXPECT_EQ(prints().find("written"), std::string::npos) << prints();
 }

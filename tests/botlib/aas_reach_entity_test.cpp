@@ -141,7 +141,7 @@ protected:
     // Every record of the lists under construction of one travel type.
     static std::vector<std::pair<int, aas_lreachability_s>> records(int traveltype) {
         std::vector<std::pair<int, aas_lreachability_s>> out;
-        for (int a = 0; a < aasworld.areas.count; a++) {
+        for (int a = 0; a < AAS_NumAreas(); a++) {
             for (aas_lreachability_s *r = areareachability[a]; r; r = r->next) {
                 if ((r->traveltype & TRAVELTYPE_MASK) == traveltype) out.push_back({a, *r});
             }
@@ -150,7 +150,7 @@ protected:
     }
     static int areasWith(int contents) {
         int n = 0;
-        for (int a = 1; a < aasworld.areas.count; a++) n += (aasworld.areasettings[a].contents & contents) != 0;
+        for (int a = 1; a < AAS_NumAreas(); a++) n += (aasworld.areasettings[a].contents & contents) != 0;
         return n;
     }
     int levels = 0;
@@ -287,7 +287,7 @@ TEST_F(EntityReach, AStraightUpPadGetsAirControlOnly) {
         EXPECT_GE(r.second.end[2], r.second.start[2]);  // never below the launch point
     }
     // The pad's temporary links were given back.
-    for (int i = 0; i < aasworld.areas.count; i++) EXPECT_EQ(aasworld.arealinkedentities[i], nullptr);
+    for (int i = 0; i < AAS_NumAreas(); i++) EXPECT_EQ(aasworld.arealinkedentities[i], nullptr);
 }
 
 TEST_F(EntityReach, ASidewaysPadFliesFreelyWithoutAirControl) {
@@ -314,7 +314,7 @@ TEST_F(EntityReach, AFlightBackOntoItsOwnPadEndsAfterTwentyPredictions) {
     prepare(PadRoom("133 128 208"));
     AAS_Reachability_JumpPad();
     for (const auto &r : records(TRAVEL_JUMPPAD)) EXPECT_NE(r.second.traveltime, 250);
-    for (int i = 0; i < aasworld.areas.count; i++) EXPECT_EQ(aasworld.arealinkedentities[i], nullptr);
+    for (int i = 0; i < AAS_NumAreas(); i++) EXPECT_EQ(aasworld.arealinkedentities[i], nullptr);
 }
 
 TEST_F(EntityReach, APadWithoutTimeAddsNothing) {
@@ -493,10 +493,10 @@ TEST_F(EntityReach, ALevelWithoutReachabilitiesGetsEveryKindAndIsRewritten) {
     ASSERT_EQ(loadLevel(name, desc), 0) << prints();
     Fake().prints.clear();
     float time = 0;
-    for (int frame = 0; frame < 20000 && !aasworld.initialized; frame++) {
+    for (int frame = 0; frame < 20000 && !AAS_Initialized(); frame++) {
         ASSERT_EQ(exports->BotLibStartFrame(time += 0.05f), 0);
     }
-    ASSERT_TRUE(aasworld.initialized);
+    ASSERT_TRUE(AAS_Initialized());
     const std::string p = prints();
     const std::string sequence[] = {"1:calculating reachability...\n", "1:\r 100.0%",
                                     "1:\nplease wait while storing reachability...\n",
@@ -521,7 +521,7 @@ TEST_F(EntityReach, ALevelWithoutReachabilitiesGetsEveryKindAndIsRewritten) {
     ASSERT_EQ(exports->BotLibLoadMap(name.c_str()), 0) << prints();
     for (int k = 0; k < 7; k++) EXPECT_EQ(StoredCount(kinds[k]), counts[k]) << kinds[k];
     bool elevator = false;
-    for (int a = 1; a < aasworld.areas.count; a++) {
+    for (int a = 1; a < AAS_NumAreas(); a++) {
         const aas_areasettings_s &s = aasworld.areasettings[a];
         for (int i = 0; i < s.numreachableareas; i++) {
             const aas_reachability_s &r = aasworld.reachability[s.firstreachablearea + i];

@@ -34,8 +34,8 @@ TEST_F(AreaWorld, FaceAreaAndVolumeOfABoxArea) {
     }
     EXPECT_EQ(exports->aas.AAS_AreaReachability(areanum), 0);
     Fake().prints.clear();
-    EXPECT_EQ(exports->aas.AAS_AreaReachability(aasworld.areas.count), 0);
-    EXPECT_EQ(prints(), "4:AAS_AreaReachability: areanum " + std::to_string(aasworld.areas.count) + " out of range\n");
+    EXPECT_EQ(exports->aas.AAS_AreaReachability(AAS_NumAreas()), 0);
+    EXPECT_EQ(prints(), "4:AAS_AreaReachability: areanum " + std::to_string(AAS_NumAreas()) + " out of range\n");
 }
 
 TEST_F(AreaWorld, FallAndJumpFiguresOfTheDefaultPhysics) {

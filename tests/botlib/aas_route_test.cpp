@@ -146,7 +146,7 @@ TEST_F(Routing, DisablingAnAreaCutsTheRouteAndDropsItsCaches) {
     EXPECT_EQ(travel(a, d), before);
     EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(b, -1), 1);
     EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(0, 1), 0);
-    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(aasworld.areas.count, 1), 0);
+    EXPECT_EQ(exports->aas.AAS_EnableRoutingArea(AAS_NumAreas(), 1), 0);
 }
 
 TEST_F(Routing, ForcedPortalsMakeClustersAndRoutesCrossThem) {
@@ -160,21 +160,21 @@ TEST_F(Routing, ForcedPortalsMakeClustersAndRoutesCrossThem) {
     EXPECT_NE(out.find("     2 forced portal areas\n"), std::string::npos) << out;
     EXPECT_NE(out.find("\r     0 possible portal areas\n"), std::string::npos) << out;
     const int a = room(0), b = room(1), d = room(3), j0 = joint(0);
-    ASSERT_LT(aasworld.areasettings[j0].cluster, 0);
-    const aas_portal_s &portal = aasworld.portals[-aasworld.areasettings[j0].cluster];
+    ASSERT_LT(AAS_AreaCluster(j0), 0);
+    const aas_portal_s &portal = aasworld.portals[-AAS_AreaCluster(j0)];
     EXPECT_EQ(portal.areanum, j0);
-    EXPECT_EQ(portal.frontcluster, aasworld.areasettings[a].cluster);
-    EXPECT_EQ(portal.backcluster, aasworld.areasettings[b].cluster);
-    EXPECT_NE(aasworld.areasettings[a].cluster, aasworld.areasettings[b].cluster);
+    EXPECT_EQ(portal.frontcluster, AAS_AreaCluster(a));
+    EXPECT_EQ(portal.backcluster, AAS_AreaCluster(b));
+    EXPECT_NE(AAS_AreaCluster(a), AAS_AreaCluster(b));
     // Across the portal: the portal cache's time for it, the area cache from A
     // to the portal area and the portal's maximum time.
     const int t = travel(a, d);
     ASSERT_GT(t, 0);
-    const int ca = aasworld.areasettings[a].cluster;
-    aas_routingcache_s *pc = AAS_GetPortalRoutingCache(aasworld.areasettings[d].cluster, d, kWalk);
+    const int ca = AAS_AreaCluster(a);
+    aas_routingcache_s *pc = AAS_GetPortalRoutingCache(AAS_AreaCluster(d), d, kWalk);
     aas_routingcache_s *ac = AAS_GetAreaRoutingCache(ca, j0, kWalk);
     ASSERT_TRUE(pc && ac);
-    const int p = -aasworld.areasettings[j0].cluster;
+    const int p = -AAS_AreaCluster(j0);
     EXPECT_EQ(t, pc->traveltimes[p] + ac->traveltimes[aasworld.areasettings[a].clusterareanum] +
                      aasroute.portalmaxtraveltimes[p]);
     // A portal area's own route comes from the portal cache.
@@ -200,8 +200,8 @@ TEST_F(Routing, PortalTouchingThreeClustersLosesItsFlag) {
     EXPECT_NE(log.find("     3 portals created\n"), std::string::npos) << log;
     EXPECT_FALSE(aasworld.areasettings[joint(2)].contents & AREACONTENTS_CLUSTERPORTAL);
     EXPECT_TRUE(aasworld.areasettings[joint(1)].contents & AREACONTENTS_CLUSTERPORTAL);
-    EXPECT_EQ(aasworld.areasettings[room(0)].cluster, aasworld.areasettings[room(3)].cluster);
-    EXPECT_NE(aasworld.areasettings[room(0)].cluster, aasworld.areasettings[room(1)].cluster);
+    EXPECT_EQ(AAS_AreaCluster(room(0)), AAS_AreaCluster(room(3)));
+    EXPECT_NE(AAS_AreaCluster(room(0)), AAS_AreaCluster(room(1)));
     EXPECT_EQ(aas_clusteringpasses, 2);
 }
 
@@ -260,7 +260,7 @@ TEST_F(Routing, OldestCachesFreedUnderMemoryPressure) {
     travel(c, d);
     int portalGoal = 0;
     for (aas_routingcache_s *cache = aasroute.oldestcache; cache; cache = cache->time_next) {
-        if (cache->type == 1 && aasworld.areasettings[cache->areanum].cluster < 0) portalGoal++;
+        if (cache->type == 1 && AAS_AreaCluster(cache->areanum) < 0) portalGoal++;
     }
     EXPECT_EQ(countCaches(), portalGoal + 1);  // the one the query just made
     EXPECT_LT(countCaches(), cachesBefore + 1);

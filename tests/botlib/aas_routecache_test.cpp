@@ -55,7 +55,7 @@ CacheCopy Copy(const aas_routingcache_s *c) {
 // from its head.
 std::vector<CacheCopy> FileOrder() {
     std::vector<CacheCopy> out;
-    for (int i = 0; i < aasworld.areas.count; i++) {
+    for (int i = 0; i < AAS_NumAreas(); i++) {
         for (aas_routingcache_s *c = aasroute.portalcache[i]; c; c = c->next) out.push_back(Copy(c));
     }
     for (int i = 0; i < aasworld.clusters.count; i++) {
@@ -147,7 +147,7 @@ TEST_F(RouteCache, RoundTripKeepsEveryCacheAndTheFileOrder) {
     ASSERT_EQ(file.size(), 32 + expectedBytes);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "MERC");
     EXPECT_EQ(Int(file, 4), 2);
-    EXPECT_EQ(Int(file, 8), aasworld.areas.count);
+    EXPECT_EQ(Int(file, 8), AAS_NumAreas());
     EXPECT_EQ(Int(file, 12), aasworld.clusters.count);
     EXPECT_EQ(Int(file, 24), portalcaches);
     EXPECT_EQ(Int(file, 28), (int)before.size() - portalcaches);
@@ -231,8 +231,8 @@ TEST_F(RouteCache, CorruptRecordsRefuseTheFile) {
     for (int i = 0; i < numportalcaches; i++) area += (size_t)Int(good, area + 8);
     const int cluster = Int(good, area + 12);
     int otherCluster = 0;  // an area of another cluster
-    for (int i = 1; i < aasworld.areas.count; i++) {
-        if (aasworld.areasettings[i].cluster > 0 && aasworld.areasettings[i].cluster != cluster) otherCluster = i;
+    for (int i = 1; i < AAS_NumAreas(); i++) {
+        if (AAS_AreaCluster(i) > 0 && AAS_AreaCluster(i) != cluster) otherCluster = i;
     }
     ASSERT_NE(otherCluster, 0);
     // An entry that can be reached (not the goal's own, of time 1), for a
@@ -264,7 +264,7 @@ TEST_F(RouteCache, CorruptRecordsRefuseTheFile) {
     change("cluster past the last", "has a record for an unknown cluster or area",
            [&](auto &f) { SetInt(f, area + 12, aasworld.clusters.count); });
     change("goal past the last", "has a record for an unknown cluster or area",
-           [&](auto &f) { SetInt(f, area + 16, aasworld.areas.count); });
+           [&](auto &f) { SetInt(f, area + 16, AAS_NumAreas()); });
     change("goal outside the cluster", "has a record whose goal is outside its cluster",
            [&](auto &f) { SetInt(f, area + 16, otherCluster); });
     change("area cache among portal caches", "has a record of the wrong type", [&](auto &f) { f[32] = 1; });

@@ -168,7 +168,7 @@ TEST_F(Corridor, BoxAreasLeaveTheLinkHeapAsItWas) {
     exports->BotLibStartFrame(0.1f);
     const vec3_t origin = {128, 128, 50};
     linkEntity(41, origin, 8);
-    std::vector<aas_link_s *> heads(aasworld.arealinkedentities, aasworld.arealinkedentities + aasworld.areas.count);
+    std::vector<aas_link_s *> heads(aasworld.arealinkedentities, aasworld.arealinkedentities + AAS_NumAreas());
     aas_link_s *freelinks = aasworld.freelinks;
     vec3_t mins = {200, 100, 30}, maxs = {300, 150, 60};
     int areas[32];
@@ -178,7 +178,7 @@ TEST_F(Corridor, BoxAreasLeaveTheLinkHeapAsItWas) {
         for (int j = i + 1; j < n; j++) EXPECT_NE(areas[i], areas[j]);  // each area once
     }
     EXPECT_EQ(aasworld.freelinks, freelinks);
-    for (int i = 0; i < aasworld.areas.count; i++) EXPECT_EQ(aasworld.arealinkedentities[i], heads[i]) << i;
+    for (int i = 0; i < AAS_NumAreas(); i++) EXPECT_EQ(aasworld.arealinkedentities[i], heads[i]) << i;
     int one[2] = {-7, -7};
     EXPECT_EQ(exports->aas.AAS_BBoxAreas(mins, maxs, one, 1), 1);
     EXPECT_EQ(one[1], -7);
@@ -194,9 +194,9 @@ TEST_F(Corridor, AreaInfoFillsFiftyTwoBytesForValidAreas) {
     EXPECT_TRUE(VectorCompare(info.center, aasworld.areas[a].center));
     Fake().prints.clear();
     EXPECT_EQ(exports->aas.AAS_AreaInfo(0, &info), 0);
-    EXPECT_EQ(exports->aas.AAS_AreaInfo(aasworld.areas.count, &info), 0);
+    EXPECT_EQ(exports->aas.AAS_AreaInfo(AAS_NumAreas(), &info), 0);
     EXPECT_EQ(prints(), "3:AAS_AreaInfo: areanum 0 out of range\n3:AAS_AreaInfo: areanum " +
-                            std::to_string(aasworld.areas.count) + " out of range\n");
+                            std::to_string(AAS_NumAreas()) + " out of range\n");
     EXPECT_EQ(exports->aas.AAS_AreaInfo(a, nullptr), 0);
 }
 

@@ -216,7 +216,7 @@ TEST_F(Movement, LowestRoutePlusTravelTimeWinsAndTheFirstOnATie) {
     EXPECT_EQ(choose(a, 0, 0, goal, kFlags, reachOf(a, 3), AAS_Time() - 1, 5), reachOf(a, 3));
     // No area, or a goal area that names none.
     EXPECT_EQ(choose(a, 0, 0, goal, 0), 0);
-    goal.areanum = aasworld.areas.count + 5;
+    goal.areanum = AAS_NumAreas() + 5;
     EXPECT_EQ(choose(a, 0, 0, goal), 0);
 }
 

@@ -111,7 +111,7 @@ TEST_F(BotLib, SetupReadsItsVariablesAndShutdownFreesThem) {
     ASSERT_EQ(exports->BotLibSetup(), 0);
     EXPECT_EQ(botlibglobals.maxclients, 16);
     EXPECT_EQ(botlibglobals.maxentities, 256);
-    EXPECT_EQ(aasworld.entities.count, 256);
+    EXPECT_EQ(AAS_MaxEntities(), 256);
     EXPECT_NE(aasworld.entities.data, nullptr);
     EXPECT_EQ(exports->BotLibStartFrame(0.5f), 0);
     EXPECT_FLOAT_EQ(exports->aas.AAS_Time(), 0.5f);

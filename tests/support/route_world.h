@@ -53,7 +53,7 @@ inline int AreaAt(const aasw::Vec3 &p) {
 // other portal flag cleared and no area grounded, so the candidate search
 // finds none; then routing is set up afresh. Leaves "forceclustering" set.
 inline void Recluster(std::initializer_list<int> portals) {
-    for (int i = 1; i < aasworld.areas.count; i++) {
+    for (int i = 1; i < AAS_NumAreas(); i++) {
         aasworld.areasettings[i].contents &=
             ~(AREACONTENTS_CLUSTERPORTAL | AREACONTENTS_VIEWPORTAL | AREACONTENTS_ROUTEPORTAL);
         aasworld.areasettings[i].areaflags &= ~AREA_GROUNDED;
