@@ -15,7 +15,7 @@ template <class T> int Compare(const T &a, const T &b, int op) {
     case MEMBER_EQUAL: return a == b;
     case MEMBER_NOT_EQUAL: return a != b;
     }
-    skarn_debugPrint(PRINT_LEVEL_ERROR, "LX_Evaluate unknown operator used!\n");
+    SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "LX_Evaluate unknown operator used!\n");
     return 0;
 }
 
@@ -35,7 +35,7 @@ int LX_Evaluate(int type1, const char *text1, int type2, const char *text2, int 
     bool numbers = (type1 == MEMBER_INT && type2 == MEMBER_FLOAT) || (type1 == MEMBER_FLOAT && type2 == MEMBER_INT);
     if (numbers) return Compare(ReadInt(text1), ReadInt(text2), op);
     if (type1 != type2) {
-        skarn_debugPrint(PRINT_LEVEL_ERROR, "LX_Evaluate comparing two disimilar types!\n");
+        SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "LX_Evaluate comparing two disimilar types!\n");
         return 0;
     }
     switch (type1) {
@@ -46,13 +46,13 @@ int LX_Evaluate(int type1, const char *text1, int type2, const char *text2, int 
         case MEMBER_EQUAL: return K_stricmp(text1, text2) == 0;
         case MEMBER_NOT_EQUAL: return K_stricmp(text1, text2);
         case MEMBER_GREATER:
-            skarn_debugPrint(PRINT_LEVEL_ERROR, "LX_Evaluate string comparisons of type GREATER THAN cannot be performed!");
+            SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "LX_Evaluate string comparisons of type GREATER THAN cannot be performed!");
             return 0;
         case MEMBER_LESS:
-            skarn_debugPrint(PRINT_LEVEL_ERROR, "LX_Evaluate string comparisons of type LESS THAN cannot be performed!");
+            SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "LX_Evaluate string comparisons of type LESS THAN cannot be performed!");
             return 0;
         }
-        skarn_debugPrint(PRINT_LEVEL_ERROR, "LX_Evaluate unknown operator used!\n");
+        SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "LX_Evaluate unknown operator used!\n");
         return 0;
     case MEMBER_INT: return Compare(ReadInt(text1), ReadInt(text2), op);
     case MEMBER_FLOAT: {
@@ -70,16 +70,16 @@ int LX_Evaluate(int type1, const char *text1, int type2, const char *text2, int 
         case MEMBER_EQUAL: return same;
         case MEMBER_NOT_EQUAL: return !same;
         case MEMBER_GREATER:
-            skarn_debugPrint(PRINT_LEVEL_ERROR, "LX_Evaluate vector comparisons of type GREATER THAN cannot be performed!");
+            SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "LX_Evaluate vector comparisons of type GREATER THAN cannot be performed!");
             return 0;
         case MEMBER_LESS:
-            skarn_debugPrint(PRINT_LEVEL_ERROR, "LX_Evaluate vector comparisons of type LESS THAN cannot be performed!");
+            SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "LX_Evaluate vector comparisons of type LESS THAN cannot be performed!");
             return 0;
         }
-        skarn_debugPrint(PRINT_LEVEL_ERROR, "LX_Evaluate unknown operator used!\n");
+        SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "LX_Evaluate unknown operator used!\n");
         return 0;
     }
     }
-    skarn_debugPrint(PRINT_LEVEL_WARNING, "LX_Evaluate unknown type used!\n");
+    SKARN_DebugPrintf(PRINT_LEVEL_WARNING, "LX_Evaluate unknown type used!\n");
     return 0;
 }

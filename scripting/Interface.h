@@ -85,5 +85,5 @@ static_assert(sizeof(interface_export_s) == 40 * sizeof(void *), "interface_expo
 
 // Compares two values given as texts with their member types under an
 // operator (MEMBER_GREATER .. MEMBER_NOT_EQUAL); non-zero when it holds.
-// Messages go through skarn_debugPrint.
+// Messages go through SKARN_DebugPrintf.
 int LX_Evaluate(int type1, const char *text1, int type2, const char *text2, int operatorType);

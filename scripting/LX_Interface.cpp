@@ -158,5 +158,5 @@ void Interface_Init(interface_export_s *ie) {
     ie->name = SlotValue<decltype(interface_export_s::name)>(SKARN_CALLBACK_##target);
     SKARN_CALLBACK_SLOTS(SKARN_CALLBACK_FILL)
 #undef SKARN_CALLBACK_FILL
-    skarn_debugPrint = LX_DebugPrint;
+    SKARN_SetDebugPrint(LX_DebugPrint);
 }

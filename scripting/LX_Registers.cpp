@@ -31,7 +31,7 @@ int LX_VariableDeclared(const char *name) {
 void LX_DeclareVariable(int kind, const char *name) {
     if (!name || LX_VariableDeclared(name) != VTYPE_NONE) return;
     if (numVariables >= SKARN_MAX_VARIABLES) {
-        skarn_debugPrint(PRINT_LEVEL_ERROR, "too many variables already declared, maximum is %d\n",
+        SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "too many variables already declared, maximum is %d\n",
                          SKARN_MAX_VARIABLES);
         return;
     }
@@ -39,7 +39,7 @@ void LX_DeclareVariable(int kind, const char *name) {
     case MEMBER_FLOAT: varFloats[name] = 0.0f; break;
     case MEMBER_VECTOR: varVectors[name] = "0.0 0.0 0.0"; break;
     case MEMBER_STRING: varStrings[name] = "NULL"; break;
-    default: skarn_debugPrint(PRINT_LEVEL_ERROR, "unknown 'type' for declare() function!\n"); return;
+    default: SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "unknown 'type' for declare() function!\n"); return;
     }
     numVariables++;
 }
@@ -113,7 +113,7 @@ void LX_SetVar(int, int, const char *typeName, const char *data) {
     }
     case VTYPE_STRING: LX_SetStringVariable(name, text); break;
     case VTYPE_VECTOR: LX_SetVectorVariable(name, text); break;
-    default: skarn_debugPrint(PRINT_LEVEL_ERROR, "%s variable or field not found!\n", name); break;
+    default: SKARN_DebugPrintf(PRINT_LEVEL_ERROR, "%s variable or field not found!\n", name); break;
     }
 }
 
@@ -121,7 +121,7 @@ void LX_InitVariables(void) {
     varFloats.clear();
     varStrings.clear();
     varVectors.clear();
-    if (numVariables > 0) skarn_debugPrint(PRINT_LEVEL_WARNING, "%d residual variables found!\n", numVariables);
+    if (numVariables > 0) SKARN_DebugPrintf(PRINT_LEVEL_WARNING, "%d residual variables found!\n", numVariables);
     numVariables = 0;
 }
 

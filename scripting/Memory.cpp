@@ -21,4 +21,19 @@ void SKARN_DefaultDebugPrint(int, const char *fmt, ...) {
     Com_Printf("%s", text);
 }
 
-skarnDebugPrint_t skarn_debugPrint = SKARN_DefaultDebugPrint;
+namespace {
+skarnDebugPrint_t debugPrint = SKARN_DefaultDebugPrint;
+}  // namespace
+
+void SKARN_SetDebugPrint(skarnDebugPrint_t print) { debugPrint = print ? print : SKARN_DefaultDebugPrint; }
+
+skarnDebugPrint_t SKARN_GetDebugPrint(void) { return debugPrint; }
+
+void SKARN_DebugPrintf(int level, const char *fmt, ...) {
+    char text[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof(text), fmt, ap);
+    va_end(ap);
+    debugPrint(level, "%s", text);
+}

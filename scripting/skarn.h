@@ -115,7 +115,7 @@ void LX_TaskIDComplete(sharedEntity_s *ent, int taskType);
 // floats, strings and vectors (kept as text "x y z"), at most
 // SKARN_MAX_VARIABLES at a time. The store lives for the whole process:
 // variables outlive SKARN_Shutdown and level changes until a script frees
-// them. Messages go through skarn_debugPrint.
+// them. Messages go through SKARN_DebugPrintf.
 #define SKARN_MAX_VARIABLES 32
 // Kinds answered by LX_VariableDeclared.
 enum { VTYPE_NONE = 0, VTYPE_FLOAT = 1, VTYPE_STRING = 2, VTYPE_VECTOR = 3 };
@@ -147,7 +147,7 @@ int LX_NumVariables(void);
 
 // ---- the callback table ----
 struct interface_export_s;
-// Fills the 40 slots and points skarn_debugPrint at LX_DebugPrint.
+// Fills the 40 slots and sets LX_DebugPrint as the scripting debug print.
 void Interface_Init(interface_export_s *ie);
 // Levels as PRINT_LEVEL_*; only while "developer" is set.
 void LX_DebugPrint(int level, const char *fmt, ...) K_PRINTF(2, 3);

@@ -22,9 +22,12 @@ enum {
 typedef void (*skarnDebugPrint_t)(int level, const char *fmt, ...);
 
 // The print of the parts that have no callback table at hand (the script
-// variables). Starts as SKARN_DefaultDebugPrint; the scripting front door
-// points it at its own print when it fills the callback table, and tests
-// point it at a recorder.
-extern skarnDebugPrint_t skarn_debugPrint;
+// variables, conditions). SKARN_DefaultDebugPrint until set; the front door
+// sets its own print when it fills the callback table, and tests set a
+// recorder. Null sets the default back.
+void SKARN_SetDebugPrint(skarnDebugPrint_t print);
+skarnDebugPrint_t SKARN_GetDebugPrint(void);
+// Formats the text (at most 4095 characters) and hands it to that print.
+void SKARN_DebugPrintf(int level, const char *fmt, ...) K_PRINTF(2, 3);
 // Prints the text unchanged on the console, only while "developer" is set.
 void SKARN_DefaultDebugPrint(int level, const char *fmt, ...) K_PRINTF(2, 3);

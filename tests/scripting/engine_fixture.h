@@ -200,7 +200,7 @@ inline void ScriptEngine::SetUp() {
     skarnServices_s services = {};
     services.GentityNum = fakeworld::Ent;
     SKARN_SetServices(&services);
-    skarn_debugPrint = corvane_test::LevelPrints::Record;
+    SKARN_SetDebugPrint(corvane_test::LevelPrints::Record);
     zone_[0] = Z_MemSize(TAG_SKARN2);
     zone_[1] = Z_MemSize(TAG_SKARN3);
     zone_[2] = Z_MemSize(TAG_SKARN4);
@@ -221,7 +221,7 @@ inline void ScriptEngine::TearDown() {
     EXPECT_EQ(Z_MemSize(TAG_SKARN4), zone_[2]);
     EXPECT_EQ(Z_MemSize(TAG_SKARN5), zone_[3]);
     SKARN_SetServices(nullptr);
-    skarn_debugPrint = SKARN_DefaultDebugPrint;
+    SKARN_SetDebugPrint(nullptr);
 }
 
 inline void ScriptEngine::Entity(int n, const std::string &name) {

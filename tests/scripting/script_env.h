@@ -18,8 +18,8 @@ public:
 // Records the scripting debug print while it lives.
 class ScriptPrints : public LevelPrints {
 public:
-    ScriptPrints() : saved_(skarn_debugPrint) { skarn_debugPrint = &LevelPrints::Record; }
-    ~ScriptPrints() { skarn_debugPrint = saved_; }
+    ScriptPrints() : saved_(SKARN_GetDebugPrint()) { SKARN_SetDebugPrint(&LevelPrints::Record); }
+    ~ScriptPrints() { SKARN_SetDebugPrint(saved_); }
 
 private:
     skarnDebugPrint_t saved_;
