@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const welkFrame_s &f : welk.frames) {
         if (f.firstNote < 0 || f.numNotes <= 0) continue;
         for (int n = f.firstNote; n < f.firstNote + f.numNotes; n++)
-            theWELKSystem.ProcessNote(0, welk.notes.at((size_t)n).c_str(), kfalse);
+            WELK_System().ProcessNote(0, welk.notes.at((size_t)n).c_str(), kfalse);
     }
     return 0;
 }

@@ -286,13 +286,13 @@ void SKARN_InterrogateScript(const char *filename) {
             float subtype;
             const CBlockMember *m = block.GetMember(0);
             const char *path = TextMember(&block, 1);
-            if (m && m->GetFloat(&subtype) && (int)subtype == CAMERA_PATH && subtype == (float)(int)subtype && path) theWELKSystem.Cache(path, kfalse);
+            if (m && m->GetFloat(&subtype) && (int)subtype == CAMERA_PATH && subtype == (float)(int)subtype && path) WELK_System().Cache(path, kfalse);
             break;
         }
         case BLOCK_PLAY: {
             const char *type = TextMember(&block, 0);
             const char *file = TextMember(&block, 1);
-            if (type && file && !K_stricmp(type, "PLAY_WELK")) theWELKSystem.Cache(file, kfalse);
+            if (type && file && !K_stricmp(type, "PLAY_WELK")) WELK_System().Cache(file, kfalse);
             break;
         }
         }

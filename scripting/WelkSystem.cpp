@@ -9,7 +9,10 @@
 
 #include <cstring>
 
-CWELKSystem theWELKSystem;
+CWELKSystem &WELK_System(void) {
+    static CWELKSystem system;
+    return system;
+}
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Entity motion files ("scripts/<name>.wlk"): recorded movement and note
-// tracks played on game entities. One system object, theWELKSystem, for the
-// whole process; the side flag is kfalse for the server's entities (the only
-// side on this server).
+// tracks played on game entities. One system object, WELK_System(), for
+// the whole process; the side flag is kfalse for the server's entities (the
+// only side on this server).
 //
 // File layout (little-endian, no padding; read field by field with every
 // count checked against the file length before it is used):
@@ -95,7 +95,8 @@ private:
     bool m_updating = false;
 };
 
-extern CWELKSystem theWELKSystem;
+// The one motion-file system of the process.
+CWELKSystem &WELK_System(void);
 
 // Checks a motion-file image and loads it into the record (ID and name
 // left alone); false for an invalid image.

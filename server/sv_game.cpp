@@ -255,13 +255,13 @@ void SV_AdjustAreaPortalState(sharedEntity_s *ent, kboolean open) {
 
 // ---- motion files, skins, terrain ----
 
-kboolean SV_WELK_Clean(void) { return theWELKSystem.Clean(kfalse); }
-void SV_WELK_UpdateEntities(void) { theWELKSystem.UpdateEntities(kfalse); }
-int SV_WELK_Cache(const char *fileName) { return theWELKSystem.Cache(fileName, kfalse); }
+kboolean SV_WELK_Clean(void) { return WELK_System().Clean(kfalse); }
+void SV_WELK_UpdateEntities(void) { WELK_System().UpdateEntities(kfalse); }
+int SV_WELK_Cache(const char *fileName) { return WELK_System().Cache(fileName, kfalse); }
 int SV_WELK_Play(int entNum, int motionID, kboolean relative) {
-    return theWELKSystem.Play(entNum, motionID, relative, kfalse);
+    return WELK_System().Play(entNum, motionID, relative, kfalse);
 }
-int SV_WELK_Purge_Ent(int entNum) { return theWELKSystem.PurgeEnt(entNum, kfalse); }
+int SV_WELK_Purge_Ent(int entNum) { return WELK_System().PurgeEnt(entNum, kfalse); }
 
 // Model-system export 5 registers a server skin.
 int SV_RE_RegisterSkin(const char *name) { return re->RegisterServerSkin(name); }

@@ -20,16 +20,16 @@ using wlkw::Frame;
 class Motion : public FrontDoor {
 protected:
     void TearDown() override {
-        theWELKSystem.Clean(kfalse);
-        while (theWELKSystem.NumPlaying()) {
+        WELK_System().Clean(kfalse);
+        while (WELK_System().NumPlaying()) {
             fakeserver::S().time += 100000;
-            theWELKSystem.UpdateEntities(kfalse);
+            WELK_System().UpdateEntities(kfalse);
         }
         FrontDoor::TearDown();
     }
     void Update(int time) {
         fakeserver::S().time = time;
-        theWELKSystem.UpdateEntities(kfalse);
+        WELK_System().UpdateEntities(kfalse);
     }
 };
 
@@ -70,21 +70,21 @@ TEST_F(Motion, InvalidFilesAreRefused) {
         std::string name = c.bytes.empty() ? std::string(70, 'n') : "m";
         Write("scripts/" + name + ".wlk", c.bytes.empty() ? wlkw::V1(1, {f}) : c.bytes);
         corvane_test::PrintCapture capture;
-        EXPECT_EQ(theWELKSystem.Cache(name.c_str(), kfalse), 0);
+        EXPECT_EQ(WELK_System().Cache(name.c_str(), kfalse), 0);
         EXPECT_EQ(Printed(capture), "^1cache failed: welk <" + name + "> does not exist or is not a valid welk\n");
     }
     corvane_test::PrintCapture capture;
-    EXPECT_EQ(theWELKSystem.Cache("absent", kfalse), 0);
+    EXPECT_EQ(WELK_System().Cache("absent", kfalse), 0);
     EXPECT_EQ(Printed(capture), "^1Could not open .WLK file 'absent'\n");
 }
 
 TEST_F(Motion, FramesBecomeLinearTrajectoriesUntilTheEnd) {
     Write("scripts/walk.wlk", wlkw::V2(50, {{{1, 2, 3}, {0, 10, 0}}}, {}));
-    int id = theWELKSystem.Cache("walk", kfalse);
+    int id = WELK_System().Cache("walk", kfalse);
     ASSERT_NE(id, 0);
     sharedEntity_s *ent = fakeserver::Ent(7);
     ent->r.currentOrigin[0] = 100;
-    ASSERT_EQ(theWELKSystem.Play(7, id, kfalse, kfalse), 1);
+    ASSERT_EQ(WELK_System().Play(7, id, kfalse, kfalse), 1);
     EXPECT_EQ(ent->r.motionActive, 1);
     Update(5000);
     EXPECT_EQ(ent->s.pos.trType, TRAJ_LINEAR);
@@ -101,20 +101,20 @@ TEST_F(Motion, FramesBecomeLinearTrajectoriesUntilTheEnd) {
     EXPECT_EQ(ent->s.pos.trType, TRAJ_STATIONARY);
     EXPECT_EQ(ent->s.pos.trDelta[0], 0.0f);
     EXPECT_EQ(ent->r.motionActive, 0);
-    EXPECT_EQ(theWELKSystem.NumPlaying(), 0);
+    EXPECT_EQ(WELK_System().NumPlaying(), 0);
 }
 
 TEST_F(Motion, VersionOneRunsAtTenFramesAndRelativeMotionTurns) {
     Write("scripts/v1.wlk", wlkw::V1(3.0f, {{{1, 0, 0}, {190, 550, -200}}, {{0, 1, 0}, {}}, {{0, 0, 0}, {}}}));
-    int id = theWELKSystem.Cache("v1", kfalse);
+    int id = WELK_System().Cache("v1", kfalse);
     ASSERT_NE(id, 0);
-    const CWELK *welk = theWELKSystem.Find(id);
+    const CWELK *welk = WELK_System().Find(id);
     EXPECT_EQ(welk->frames[0].rotation[0], -170.0f);
     EXPECT_EQ(welk->frames[0].rotation[1], 190.0f);  // corrected once only
     EXPECT_EQ(welk->frames[0].rotation[2], 160.0f);
     sharedEntity_s *ent = fakeserver::Ent(3);
     ent->s.apos.trBase[1] = 90;  // facing +y
-    theWELKSystem.Play(3, id, ktrue, kfalse);
+    WELK_System().Play(3, id, ktrue, kfalse);
     Update(5000);
     EXPECT_NEAR(ent->s.pos.trDelta[0], 0.0f, 1e-4);
     EXPECT_NEAR(ent->s.pos.trDelta[1], 10.0f, 1e-4);  // forward x 10 fps
@@ -131,55 +131,55 @@ TEST_F(Motion, IdsCountUpAndACachedNameKeepsItsId) {
     const std::string file = wlkw::V1(1, {{{0, 0, 0}, {0, 0, 0}}});
     Write("scripts/one.wlk", file);
     Write("scripts/two.wlk", file);
-    int first = theWELKSystem.Cache("one", kfalse);
-    int second = theWELKSystem.Cache("two", kfalse);
+    int first = WELK_System().Cache("one", kfalse);
+    int second = WELK_System().Cache("two", kfalse);
     EXPECT_GT(first, 0);
     EXPECT_EQ(second, first + 1);
     Remove("scripts/one.wlk");
-    EXPECT_EQ(theWELKSystem.Cache("one", kfalse), first);
-    EXPECT_EQ(theWELKSystem.Cache("scripts/two.wlk", kfalse), second + 1);  // another name, another ID
+    EXPECT_EQ(WELK_System().Cache("one", kfalse), first);
+    EXPECT_EQ(WELK_System().Cache("scripts/two.wlk", kfalse), second + 1);  // another name, another ID
 }
 
 TEST_F(Motion, NotesSplitAtControlAndHighBytes) {
     Frame f = {{0, 0, 0}, {0, 0, 0}, 0, 3};
     Write("scripts/n.wlk", wlkw::V2(10, {f}, {"step\nleft", std::string("a\x80") + "b", "\x01\x02"}));
-    int id = theWELKSystem.Cache("n", kfalse);
+    int id = WELK_System().Cache("n", kfalse);
     ASSERT_NE(id, 0);
-    theWELKSystem.Play(5, id, kfalse, kfalse);
+    WELK_System().Play(5, id, kfalse, kfalse);
     Update(5000);
     EXPECT_EQ(calls(), Calls({"note 5 step", "note 5 left", "note 5 a", "note 5 b"}));
 }
 
 TEST_F(Motion, PurgeStopsAndCleanEndsPlayingMotions) {
     Write("scripts/p.wlk", wlkw::V2(10, {{{1, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {0, 0, 0}}}, {}));
-    int id = theWELKSystem.Cache("p", kfalse);
-    theWELKSystem.Play(2, id, kfalse, kfalse);
+    int id = WELK_System().Cache("p", kfalse);
+    WELK_System().Play(2, id, kfalse, kfalse);
     Update(5000);
-    EXPECT_EQ(theWELKSystem.PurgeEnt(2, kfalse), 1);
+    EXPECT_EQ(WELK_System().PurgeEnt(2, kfalse), 1);
     EXPECT_EQ(fakeserver::Ent(2)->s.pos.trType, TRAJ_STATIONARY);
     corvane_test::PrintCapture capture;
-    EXPECT_EQ(theWELKSystem.PurgeEnt(2, kfalse), 0);
+    EXPECT_EQ(WELK_System().PurgeEnt(2, kfalse), 0);
     EXPECT_EQ(Printed(capture), "^1Purge failed:  Entity <2> not found\n");
-    theWELKSystem.Play(2, id, kfalse, kfalse);
-    theWELKSystem.Clean(kfalse);
+    WELK_System().Play(2, id, kfalse, kfalse);
+    WELK_System().Clean(kfalse);
     Update(5010);
     EXPECT_EQ(Printed(capture), "^1Purge failed:  Entity <2> not found\n^1WELK System Error:\n");
-    EXPECT_EQ(theWELKSystem.NumPlaying(), 0);
-    EXPECT_EQ(theWELKSystem.Play(MAX_GENTITIES, id, kfalse, kfalse), 0);
-    EXPECT_EQ(theWELKSystem.Play(-1, id, kfalse, kfalse), 0);
+    EXPECT_EQ(WELK_System().NumPlaying(), 0);
+    EXPECT_EQ(WELK_System().Play(MAX_GENTITIES, id, kfalse, kfalse), 0);
+    EXPECT_EQ(WELK_System().Play(-1, id, kfalse, kfalse), 0);
 }
 
 TEST_F(Motion, ByNameNothingIsListedOrPurged) {
     Write("scripts/n.wlk", wlkw::V2(10, {{{1, 0, 0}, {0, 0, 0}}, {{1, 0, 0}, {0, 0, 0}}}, {}));
     char name[] = "walker";
     fakeserver::Ent(2)->scriptName = fakeserver::Ent(2)->targetName = name;
-    theWELKSystem.Play(2, theWELKSystem.Cache("n", kfalse), kfalse, kfalse);
+    WELK_System().Play(2, WELK_System().Cache("n", kfalse), kfalse, kfalse);
     Update(5000);
     corvane_test::PrintCapture capture;
-    theWELKSystem.ListEnts();
-    EXPECT_EQ(theWELKSystem.PurgeEnt("walker"), 0);
+    WELK_System().ListEnts();
+    EXPECT_EQ(WELK_System().PurgeEnt("walker"), 0);
     EXPECT_EQ(Printed(capture), "");
-    EXPECT_EQ(theWELKSystem.NumPlaying(), 1);
+    EXPECT_EQ(WELK_System().NumPlaying(), 1);
     EXPECT_EQ(fakeserver::Ent(2)->s.pos.trType, TRAJ_LINEAR);
 }
 
