@@ -25,7 +25,8 @@ static void OrFlags(int client, const char *op, int flags) {
 }
 
 int EA_Setup(void) {
-    numbotinputs = botlibglobals.maxclients > 0 ? botlibglobals.maxclients : 0;
+    const int maxclients = BotLibGlobals().maxclients;
+    numbotinputs = maxclients > 0 ? maxclients : 0;
     botinputs = (bot_input_s *)GetClearedHunkMemory(sizeof(bot_input_s) * (size_t)(numbotinputs ? numbotinputs : 1));
     return BOTLIBERR_NOERROR;
 }

@@ -5,9 +5,11 @@
 #include <ctime>
 
 botlib_import_s botimport;
-botlib_globals_s botlibglobals;
-int botlibsetup;
 int botDeveloper;
+
+static botlib_globals_s botlibglobals;
+
+botlib_globals_s &BotLibGlobals(void) { return botlibglobals; }
 
 // clock() counts microseconds of processor time on this platform.
 int Sys_MilliSeconds(void) { return (int)(clock() / 1000); }

@@ -45,8 +45,8 @@ struct botlib_globals_s {
     int maxclients;
     float time;  // cleared at set-up; read only by the time-stamped log line
 };
-extern botlib_globals_s botlibglobals;
-extern int botlibsetup;   // mirrors botlibglobals.botlibsetup
+// The library's globals: the front door clears and fills them at set-up.
+botlib_globals_s &BotLibGlobals(void);
 extern int botDeveloper;  // "bot_developer" truncated to an integer at set-up
 
 // Processor time of the process in milliseconds (not wall time); bounds the
@@ -140,4 +140,5 @@ void PC_CheckOpenSourceHandles(void);  // warns about every handle still open
 // area world, elementary actions, weapons, goals, movement, chat); the first
 // non-zero code ends set-up. A table so that tests can replace one step.
 #define BOTLIB_SETUP_STEPS 6
-extern int (*botlibSetupSteps[BOTLIB_SETUP_STEPS])(void);
+typedef int (*botlibSetupStep_t)(void);
+botlibSetupStep_t *BotLibSetupSteps(void);  // the table, BOTLIB_SETUP_STEPS entries

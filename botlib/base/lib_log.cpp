@@ -58,7 +58,7 @@ void Log_Write(const char *fmt, ...) {
 
 void Log_WriteTimeStamped(const char *fmt, ...) {
     if (!logfile.fp) return;
-    const float t = botlibglobals.time;
+    const float t = BotLibGlobals().time;
     fprintf(logfile.fp, "%d   %02d:%02d:%02d:%02d   ", logfile.numwrites, (int)(t / 3600), (int)(t / 60),
             (int)t, (int)(t * 100) - (int)t * 100);
     va_list ap;

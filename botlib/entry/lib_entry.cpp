@@ -16,9 +16,11 @@
 
 static botlib_export_s be_botlib_export;
 
-int (*botlibSetupSteps[BOTLIB_SETUP_STEPS])(void) = {
+static botlibSetupStep_t setupSteps[BOTLIB_SETUP_STEPS] = {
     AAS_Setup, EA_Setup, BotSetupWeaponAI, BotSetupGoalAI, BotSetupMoveAI, BotSetupChatAI,
 };
+
+botlibSetupStep_t *BotLibSetupSteps(void) { return setupSteps; }
 
 // The log goes beside the game's files under the home directory.
 static void BotLogPath(char *path, size_t size) {
@@ -38,21 +40,21 @@ static void BotLogPath(char *path, size_t size) {
 
 static int Export_BotLibSetup(void) {
     const float developer = LibVarGetValue("bot_developer");
-    memset(&botlibglobals, 0, sizeof(botlibglobals));
+    botlib_globals_s &globals = BotLibGlobals();
+    globals = botlib_globals_s{};
     botDeveloper = (int)developer;
     if (botDeveloper) {
         char logfilename[4096];
         BotLogPath(logfilename, sizeof(logfilename));
         Log_Open(logfilename);
     }
-    botlibglobals.maxclients = (int)LibVarValue("maxclients", "128");
-    botlibglobals.maxentities = (int)LibVarValue("maxentities", "1024");
+    globals.maxclients = (int)LibVarValue("maxclients", "128");
+    globals.maxentities = (int)LibVarValue("maxentities", "1024");
     for (int i = 0; i < BOTLIB_SETUP_STEPS; i++) {
-        const int errnum = botlibSetupSteps[i]();
+        const int errnum = setupSteps[i]();
         if (errnum != BOTLIBERR_NOERROR) return errnum;
     }
-    botlibsetup = ktrue;
-    botlibglobals.botlibsetup = ktrue;
+    globals.botlibsetup = ktrue;
     return BOTLIBERR_NOERROR;
 }
 
@@ -69,8 +71,7 @@ static int Export_BotLibShutdown(void) {
     LibVarDeAllocAll();
     PC_RemoveAllGlobalDefines();
     Log_Shutdown();
-    botlibsetup = kfalse;
-    botlibglobals.botlibsetup = kfalse;
+    BotLibGlobals().botlibsetup = kfalse;
     PC_CheckOpenSourceHandles();
     return BOTLIBERR_NOERROR;
 }

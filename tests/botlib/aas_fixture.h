@@ -98,7 +98,7 @@ protected:
         written.push_back(cmtest::MapPath(name));
         writeGameFile("maps/" + name + ".aas", aas ? *aas : aasw::WriteAas(desc));
         setVar("sv_mapChecksum", std::to_string(desc.checksum).c_str());
-        if (!botlibglobals.botlibsetup && exports->BotLibSetup() != 0) return -1;
+        if (!BotLibGlobals().botlibsetup && exports->BotLibSetup() != 0) return -1;
         return exports->BotLibLoadMap(name.c_str());
     }
     std::vector<std::string> written;

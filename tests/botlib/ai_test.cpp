@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(AiTest, JumpsSpeedAndClientNumbers) {
-    botlibglobals.maxclients = 4;
+    BotLibGlobals().maxclients = 4;
     ASSERT_EQ(EA_Setup(), 0);
     bot_input_s in;
     EA_Jump(1);

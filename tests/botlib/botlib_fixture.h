@@ -79,7 +79,7 @@ protected:
         ASSERT_NE(exports, nullptr);
     }
     void TearDown() override {
-        if (botlibglobals.botlibsetup) exports->BotLibShutdown();
+        if (BotLibGlobals().botlibsetup) exports->BotLibShutdown();
         LibVarDeAllocAll();
         ClearFake();
         for (const std::string &p : botfiles) remove(p.c_str());

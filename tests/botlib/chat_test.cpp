@@ -27,7 +27,7 @@ protected:
         for (const auto &f : corvane_test::ChatSamples()) pcfix::files["botfiles/" + f.name] = f.text;
         LibVarSet("bot_reloadcharacters", "0");
         aasworld.time = 100;
-        botlibglobals.maxclients = 8;
+        BotLibGlobals().maxclients = 8;
         EA_Setup();
     }
     void TearDown() override {

@@ -92,16 +92,17 @@ static int CountingStep(void) {
 }
 
 TEST_F(BotLib, SetupStopsAtTheFirstFailingStepAndStaysUnset) {
-    int (*saved[BOTLIB_SETUP_STEPS])(void);
-    memcpy(saved, botlibSetupSteps, sizeof(saved));
-    botlibSetupSteps[2] = FailingStep;
-    botlibSetupSteps[3] = CountingStep;
+    botlibSetupStep_t *steps = BotLibSetupSteps();
+    botlibSetupStep_t saved[BOTLIB_SETUP_STEPS];
+    memcpy(saved, steps, sizeof(saved));
+    steps[2] = FailingStep;
+    steps[3] = CountingStep;
     laterStepRuns = 0;
     const int code = exports->BotLibSetup();
-    memcpy(botlibSetupSteps, saved, sizeof(saved));
+    memcpy(steps, saved, sizeof(saved));
     EXPECT_EQ(code, BOTLIBERR_CANNOTLOADWEAPONWEIGHTS);
     EXPECT_EQ(laterStepRuns, 0);
-    EXPECT_EQ(botlibglobals.botlibsetup, 0);
+    EXPECT_EQ(BotLibGlobals().botlibsetup, 0);
     EXPECT_EQ(exports->BotLibStartFrame(0.1f), BOTLIBERR_LIBRARYNOTSETUP);
 }
 
@@ -109,8 +110,8 @@ TEST_F(BotLib, SetupReadsItsVariablesAndShutdownFreesThem) {
     setVar("maxclients", "16");
     setVar("maxentities", "256");
     ASSERT_EQ(exports->BotLibSetup(), 0);
-    EXPECT_EQ(botlibglobals.maxclients, 16);
-    EXPECT_EQ(botlibglobals.maxentities, 256);
+    EXPECT_EQ(BotLibGlobals().maxclients, 16);
+    EXPECT_EQ(BotLibGlobals().maxentities, 256);
     EXPECT_EQ(AAS_MaxEntities(), 256);
     EXPECT_NE(aasworld.entities.data, nullptr);
     EXPECT_EQ(exports->BotLibStartFrame(0.5f), 0);

@@ -85,9 +85,9 @@ TEST_F(BotLib, LogWritesAndStampsOnlyWhileOpen) {
     Log_Open(path.c_str());
     EXPECT_NE(prints().find("3:log file " + path + " is already opened\n"), std::string::npos);
     Log_Write("plain %s", "text");
-    botlibglobals.time = 3725.5f;  // 1 hour, 62 minutes, 3725 seconds, 50 hundredths
+    BotLibGlobals().time = 3725.5f;  // 1 hour, 62 minutes, 3725 seconds, 50 hundredths
     Log_WriteTimeStamped("stamped");
-    botlibglobals.time = 0;
+    BotLibGlobals().time = 0;
     Log_Shutdown();
     EXPECT_EQ(Log_FilePointer(), nullptr);
     std::ifstream in(path, std::ios::binary);
