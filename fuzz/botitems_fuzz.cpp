@@ -40,7 +40,7 @@ void LoadMap() {
     }
     const aasw::Desc desc = aasw::ItemLevel();
     entityText = desc.entities;
-    botimport.BSPEntityData = EntityData;
+    BotImport().BSPEntityData = EntityData;
     const std::vector<uint8_t> aas = aasw::WriteAas(desc);
     fuzz::WriteGameFile("maps/fuzzitems.aas", aas.data(), aas.size());
     LibVarSet("sv_mapChecksum", "0");
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         LibVarSet("max_iteminfo", "16");
         LibVarSet("max_levelitems", "12");
         LibVarSet("itemconfig", "fuzz_items.c");
-        botimport.HunkAlloc = TrackedHunkAlloc;
+        BotImport().HunkAlloc = TrackedHunkAlloc;
         if (BotSetupGoalAI() == 0) {
             BotInitLevelItems();
             UpdateEntities();

@@ -304,29 +304,29 @@ static int AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lastoff
         R *empty = (R *)GetClearedHunkMemory(sizeof(R) + 1);
         if (!empty) {
             AAS_DumpAASData();
-            botimport.FS_FCloseFile(fp);
+            BotImport().FS_FCloseFile(fp);
             return 0;
         }
         lump.Replace(empty, 0);
         return 1;
     }
     if (offset != *lastoffset) {
-        botimport.Print(BOTPRINT_WARNING, "AAS file not sequentially read\n");
-        if (botimport.FS_Seek(fp, offset, FS_SEEK_SET)) {
+        BotImport().Print(BOTPRINT_WARNING, "AAS file not sequentially read\n");
+        if (BotImport().FS_Seek(fp, offset, FS_SEEK_SET)) {
             AAS_Error("can't seek to aas lump\n");
             AAS_DumpAASData();
-            botimport.FS_FCloseFile(fp);
+            BotImport().FS_FCloseFile(fp);
             return 0;
         }
     }
     R *buf = (R *)GetClearedHunkMemory((size_t)length + 1);
     std::vector<uint8_t> bytes;
     if (buf) bytes.resize((size_t)length);
-    if (!buf || botimport.FS_Read(bytes.data(), length, fp) != length) {
+    if (!buf || BotImport().FS_Read(bytes.data(), length, fp) != length) {
         AAS_Error("can't read aas lump\n");
         if (buf) FreeMemory(buf);
         AAS_DumpAASData();
-        botimport.FS_FCloseFile(fp);
+        BotImport().FS_FCloseFile(fp);
         return 0;
     }
     const int count = length / (int)sizeof(R);
@@ -338,21 +338,21 @@ static int AAS_LoadAASLump(fileHandle_t fp, int offset, int length, int *lastoff
 }
 
 static int AAS_Refuse(fileHandle_t fp, int code) {
-    botimport.FS_FCloseFile(fp);
+    BotImport().FS_FCloseFile(fp);
     return code;
 }
 
 int AAS_LoadAASFile(const char *filename) {
-    botimport.Print(BOTPRINT_MESSAGE, "trying to load %s\n", filename);
+    BotImport().Print(BOTPRINT_MESSAGE, "trying to load %s\n", filename);
     AAS_DumpAASData();
     fileHandle_t fp = 0;
-    const int filelength = botimport.FS_FOpenFile(filename, &fp, FS_READ);
+    const int filelength = BotImport().FS_FOpenFile(filename, &fp, FS_READ);
     if (!fp) {
         AAS_Error("can't open %s\n", filename);
         return BOTLIBERR_CANNOTOPENAASFILE;
     }
     uint8_t bytes[AAS_HEADER_SIZE] = {};
-    if (botimport.FS_Read(bytes, AAS_HEADER_SIZE, fp) != AAS_HEADER_SIZE) {
+    if (BotImport().FS_Read(bytes, AAS_HEADER_SIZE, fp) != AAS_HEADER_SIZE) {
         AAS_Error("aas file %s is truncated\n", filename);
         return AAS_Refuse(fp, BOTLIBERR_CANNOTREADAASLUMP);
     }
@@ -395,7 +395,7 @@ int AAS_LoadAASFile(const char *filename) {
         AAS_DumpAASData();  // the lump loader closed the file, if it got that far
         return BOTLIBERR_CANNOTREADAASLUMP;
     }
-    botimport.FS_FCloseFile(fp);
+    BotImport().FS_FCloseFile(fp);
     if (const char *bad = AAS_CheckReferences()) {
         AAS_Error("aas file %s has a bad %s reference\n", filename, bad);
         AAS_DumpAASData();
@@ -419,26 +419,26 @@ static int AAS_WriteAASLump(fileHandle_t fp, aas_header_s *h, int lumpnum, const
         std::vector<uint8_t> bytes((size_t)length);
         ByteWriter w(bytes.data(), length);
         LumpFields(w, lump.data, lump.count);
-        if (botimport.FS_Write(bytes.data(), length, fp) != length) return 0;
+        if (BotImport().FS_Write(bytes.data(), length, fp) != length) return 0;
     }
     AAS_WriteAASLump_offset += length;
     return 1;
 }
 
 int AAS_WriteAASFile(const char *filename) {
-    botimport.Print(BOTPRINT_MESSAGE, "writing %s\n", filename);
+    BotImport().Print(BOTPRINT_MESSAGE, "writing %s\n", filename);
     aas_header_s header = {};
     header.ident = AASID;
     header.version = AASVERSION;
     header.bspchecksum = aasworld.bspchecksum;
     fileHandle_t fp = 0;
-    botimport.FS_FOpenFile(filename, &fp, FS_WRITE);
+    BotImport().FS_FOpenFile(filename, &fp, FS_WRITE);
     if (!fp) {
-        botimport.Print(BOTPRINT_ERROR, "error opening %s\n", filename);
+        BotImport().Print(BOTPRINT_ERROR, "error opening %s\n", filename);
         return 0;
     }
     uint8_t bytes[AAS_HEADER_SIZE] = {};
-    bool written = botimport.FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
+    bool written = BotImport().FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
     AAS_WriteAASLump_offset = AAS_HEADER_SIZE;
     ForEachLump(aasworld, [&](int i, const auto &lump) {
         written = written && AAS_WriteAASLump(fp, &header, i, lump) != 0;
@@ -446,9 +446,9 @@ int AAS_WriteAASFile(const char *filename) {
     if (written) {
         BuildHeader(header, bytes);
         AAS_DeScrambleHeader(bytes);
-        written = botimport.FS_Seek(fp, 0, FS_SEEK_SET) == 0 &&
-                  botimport.FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
+        written = BotImport().FS_Seek(fp, 0, FS_SEEK_SET) == 0 &&
+                  BotImport().FS_Write(bytes, AAS_HEADER_SIZE, fp) == AAS_HEADER_SIZE;
     }
-    botimport.FS_FCloseFile(fp);
+    BotImport().FS_FCloseFile(fp);
     return written ? 1 : 0;
 }

@@ -39,7 +39,7 @@ static int SearchFreePoint(const vec3_t origin, vec3_t start) {
 
 int AAS_BestReachableArea(vec3_t origin, vec3_t mins, vec3_t maxs, vec3_t goalorigin) {
     if (!aasworld.loaded) {
-        botimport.Print(BOTPRINT_ERROR, "AAS_BestReachableArea: aas not loaded\n");
+        BotImport().Print(BOTPRINT_ERROR, "AAS_BestReachableArea: aas not loaded\n");
         return 0;
     }
     vec3_t point, start;

@@ -373,7 +373,7 @@ int AAS_CheckAreaForPossiblePortals(int areanum) {
 int AAS_FindPossiblePortals(void) {
     int numpossibleportals = 0;
     for (int i = 1; i < aasworld.areas.count; i++) numpossibleportals += AAS_CheckAreaForPossiblePortals(i);
-    botimport.Print(BOTPRINT_MESSAGE, "\r%6d possible portal areas\n", numpossibleportals);
+    BotImport().Print(BOTPRINT_MESSAGE, "\r%6d possible portal areas\n", numpossibleportals);
     return numpossibleportals;
 }
 
@@ -402,7 +402,7 @@ int AAS_CountForcedClusterPortals(void) {
             num++;
         }
     }
-    botimport.Print(BOTPRINT_MESSAGE, "%6d forced portal areas\n", num);
+    BotImport().Print(BOTPRINT_MESSAGE, "%6d forced portal areas\n", num);
     return num;
 }
 
@@ -446,10 +446,10 @@ void AAS_InitClustering(void) {
         AAS_Error("AAS_InitClustering: no memory for the clusters\n");
         return;
     }
-    botimport.Print(BOTPRINT_MESSAGE, "\r%6d removed portal areas", 0);
+    BotImport().Print(BOTPRINT_MESSAGE, "\r%6d removed portal areas", 0);
     std::vector<char> before, after;
     for (;;) {
-        botimport.Print(BOTPRINT_MESSAGE, "\r%6d", aas_clusteringpasses);
+        BotImport().Print(BOTPRINT_MESSAGE, "\r%6d", aas_clusteringpasses);
         aasworld.portals.count = 1;
         aasworld.portalindex.count = 0;
         aasworld.clusters.count = 1;
@@ -468,16 +468,16 @@ void AAS_InitClustering(void) {
             break;
         }
     }
-    botimport.Print(BOTPRINT_MESSAGE, "\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "\n");
     aasworld.savefile = ktrue;
     for (int i = 1; i < aasworld.portals.count; i++) {
         Log_Write("portal %d: area %d\r\n", i, aasworld.portals[i].areanum);
     }
-    botimport.Print(BOTPRINT_MESSAGE, "%6d portals created\n", aasworld.portals.count);
-    botimport.Print(BOTPRINT_MESSAGE, "%6d clusters created\n", aasworld.clusters.count);
+    BotImport().Print(BOTPRINT_MESSAGE, "%6d portals created\n", aasworld.portals.count);
+    BotImport().Print(BOTPRINT_MESSAGE, "%6d clusters created\n", aasworld.clusters.count);
     for (int i = 1; i < aasworld.clusters.count; i++) {
-        botimport.Print(BOTPRINT_MESSAGE, "cluster %d has %d reachability areas\n", i,
-                        aasworld.clusters[i].numreachabilityareas);
+        BotImport().Print(BOTPRINT_MESSAGE, "cluster %d has %d reachability areas\n", i,
+                          aasworld.clusters[i].numreachabilityareas);
     }
     int64_t total = 0, squares = 0;
     for (int i = 0; i < aasworld.clusters.count; i++) {
@@ -485,7 +485,7 @@ void AAS_InitClustering(void) {
         total += n;
         squares += n * n;
     }
-    botimport.Print(BOTPRINT_MESSAGE, "%6i total reachability areas\n", (int)(uint32_t)total);
-    botimport.Print(BOTPRINT_MESSAGE, "%6i AAS memory/CPU usage (the lower the better)\n",
-                    (int)(uint32_t)(3 * (squares + total * aasworld.portals.count)));
+    BotImport().Print(BOTPRINT_MESSAGE, "%6i total reachability areas\n", (int)(uint32_t)total);
+    BotImport().Print(BOTPRINT_MESSAGE, "%6i AAS memory/CPU usage (the lower the better)\n",
+                      (int)(uint32_t)(3 * (squares + total * aasworld.portals.count)));
 }

@@ -23,7 +23,7 @@ static aas_reachability_s reach;
 
 void AAS_ClearShownPolygons(void) {
     for (int i = 0; i < MAX_DEBUGPOLYGONS; i++) {
-        if (debugpolygons[i]) botimport.DebugPolygonDelete(debugpolygons[i]);
+        if (debugpolygons[i]) BotImport().DebugPolygonDelete(debugpolygons[i]);
         debugpolygons[i] = 0;
     }
 }
@@ -31,7 +31,7 @@ void AAS_ClearShownPolygons(void) {
 void AAS_ShowPolygon(int color, int numpoints, vec3_t *points) {
     for (int i = 0; i < MAX_DEBUGPOLYGONS; i++) {
         if (!debugpolygons[i]) {
-            debugpolygons[i] = botimport.DebugPolygonCreate(color, numpoints, points);
+            debugpolygons[i] = BotImport().DebugPolygonCreate(color, numpoints, points);
             return;
         }
     }
@@ -39,7 +39,7 @@ void AAS_ShowPolygon(int color, int numpoints, vec3_t *points) {
 
 void AAS_ClearShownDebugLines(void) {
     for (int i = 0; i < MAX_DEBUGLINES; i++) {
-        if (debuglines[i]) botimport.DebugLineDelete(debuglines[i]);
+        if (debuglines[i]) BotImport().DebugLineDelete(debuglines[i]);
         debuglines[i] = 0;
         debuglinevisible[i] = 0;
     }
@@ -51,7 +51,7 @@ void AAS_ClearShownDebugLines(void) {
 static int AAS_FreeLineSlot(void) {
     for (int i = 0; i < MAX_DEBUGLINES; i++) {
         if (!debuglines[i]) {
-            debuglines[i] = botimport.DebugLineCreate();
+            debuglines[i] = BotImport().DebugLineCreate();
             if (!debuglines[i]) return -1;
             numdebuglines++;
             return i;
@@ -62,7 +62,7 @@ static int AAS_FreeLineSlot(void) {
 }
 
 static void AAS_ShowLineInSlot(int slot, vec3_t start, vec3_t end, int color) {
-    botimport.DebugLineShow(debuglines[slot], start, end, color);
+    BotImport().DebugLineShow(debuglines[slot], start, end, color);
     debuglinevisible[slot] = ktrue;
 }
 
@@ -72,8 +72,8 @@ void AAS_DebugLine(vec3_t start, vec3_t end, int color) {
 }
 
 void AAS_PermanentLine(vec3_t start, vec3_t end, int color) {
-    const int line = botimport.DebugLineCreate();
-    if (line) botimport.DebugLineShow(line, start, end, color);
+    const int line = BotImport().DebugLineCreate();
+    if (line) BotImport().DebugLineShow(line, start, end, color);
 }
 
 void AAS_DrawPermanentCross(vec3_t origin, float size, int color) {
@@ -134,7 +134,7 @@ void AAS_ShowBoundingBox(vec3_t origin, vec3_t mins, vec3_t maxs) {
 
 void AAS_ShowFace(int facenum) {
     if (facenum < 0 || facenum >= aasworld.faces.count) {
-        botimport.Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
+        BotImport().Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
         return;
     }
     const aas_face_s &face = aasworld.faces[facenum];
@@ -142,7 +142,7 @@ void AAS_ShowFace(int facenum) {
     for (int i = 0; i < face.numedges; i++) {
         const int edgenum = std::abs(aasworld.edgeindex[face.firstedge + i]);
         if (edgenum >= aasworld.edges.count) {
-            botimport.Print(BOTPRINT_ERROR, "edgenum %d out of range\n", edgenum);
+            BotImport().Print(BOTPRINT_ERROR, "edgenum %d out of range\n", edgenum);
             continue;
         }
         const aas_edge_s &edge = aasworld.edges[edgenum];
@@ -160,7 +160,7 @@ void AAS_ShowFace(int facenum) {
 // A face with more edges than a polygon holds shows its first points only.
 void AAS_ShowFacePolygon(int facenum, int color, int flip) {
     if (facenum < 0 || facenum >= aasworld.faces.count) {
-        botimport.Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
+        BotImport().Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
         return;
     }
     const aas_face_s &face = aasworld.faces[facenum];
@@ -178,7 +178,7 @@ void AAS_ShowFacePolygon(int facenum, int color, int flip) {
 
 static bool AreaInRange(int areanum) {
     if (areanum < 0 || areanum >= aasworld.areas.count) {
-        botimport.Print(BOTPRINT_ERROR, "area %d out of range [0, %d]\n", areanum, aasworld.areas.count);
+        BotImport().Print(BOTPRINT_ERROR, "area %d out of range [0, %d]\n", areanum, aasworld.areas.count);
         return false;
     }
     return true;
@@ -188,7 +188,7 @@ static bool AreaInRange(int areanum) {
 static int AreaFace(const aas_area_s &area, int i) {
     const int facenum = std::abs(aasworld.faceindex[area.firstface + i]);
     if (facenum >= aasworld.faces.count) {
-        botimport.Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
+        BotImport().Print(BOTPRINT_ERROR, "facenum %d out of range\n", facenum);
         return -1;
     }
     return facenum;
@@ -220,7 +220,7 @@ void AAS_ShowArea(int areanum, int groundfacesonly) {
         for (int j = 0; j < face.numedges && edges.size() < 1024; j++) {
             const int edgenum = std::abs(aasworld.edgeindex[face.firstedge + j]);
             if (edgenum >= aasworld.edges.count) {
-                botimport.Print(BOTPRINT_ERROR, "edgenum %d out of range\n", edgenum);
+                BotImport().Print(BOTPRINT_ERROR, "edgenum %d out of range\n", edgenum);
                 continue;
             }
             bool known = false;
@@ -319,7 +319,7 @@ void AAS_ShowReachableAreas(int areanum) {
         reach = aasworld.reachability[settings.firstreachablearea + lastreachnum];
         lastreachnum++;
         lasttime = AAS_Time();
-        botimport.Print(BOTPRINT_MESSAGE, "\n");
+        BotImport().Print(BOTPRINT_MESSAGE, "\n");
     }
     AAS_ShowReachability(&reach);
 }

@@ -19,17 +19,17 @@ bsp_world_s bspworld;
 bsp_trace_s AAS_Trace(vec3_t start, vec3_t mins, vec3_t maxs, vec3_t end, int passent, int contentmask) {
     bsp_trace_s bsptrace;
     memset(&bsptrace, 0, sizeof(bsptrace));  // the server leaves some fields unwritten
-    botimport.Trace(&bsptrace, start, mins, maxs, end, passent, contentmask);
+    BotImport().Trace(&bsptrace, start, mins, maxs, end, passent, contentmask);
     return bsptrace;
 }
 
-int AAS_PointContents(float *point) { return botimport.PointContents(point); }
+int AAS_PointContents(float *point) { return BotImport().PointContents(point); }
 
 int AAS_EntityCollision(int entnum, vec3_t start, vec3_t boxmins, vec3_t boxmaxs, vec3_t end, int contentmask,
                         bsp_trace_s *trace) {
     bsp_trace_s enttrace;
     memset(&enttrace, 0, sizeof(enttrace));
-    botimport.EntityTrace(&enttrace, start, boxmins, boxmaxs, end, entnum, contentmask);
+    BotImport().EntityTrace(&enttrace, start, boxmins, boxmaxs, end, entnum, contentmask);
     if (enttrace.fraction < trace->fraction) {
         *trace = enttrace;
         return 1;
@@ -37,11 +37,11 @@ int AAS_EntityCollision(int entnum, vec3_t start, vec3_t boxmins, vec3_t boxmaxs
     return 0;
 }
 
-kboolean AAS_inPVS(vec3_t p1, vec3_t p2) { return botimport.inPVS(p1, p2) ? ktrue : kfalse; }
+kboolean AAS_inPVS(vec3_t p1, vec3_t p2) { return BotImport().inPVS(p1, p2) ? ktrue : kfalse; }
 kboolean AAS_inPHS(vec3_t, vec3_t) { return ktrue; }
 
 void AAS_BSPModelMinsMaxsOrigin(int modelnum, vec3_t angles, vec3_t mins, vec3_t maxs, vec3_t origin) {
-    botimport.BSPModelMinsMaxsOrigin(modelnum, angles, mins, maxs, origin);
+    BotImport().BSPModelMinsMaxsOrigin(modelnum, angles, mins, maxs, origin);
 }
 
 // No leaf links are kept.
@@ -94,7 +94,7 @@ void AAS_ParseBSPEntities(void) {
             break;
         }
         if (bspworld.numentities >= MAX_BSPENTITIES) {
-            botimport.Print(BOTPRINT_MESSAGE, "too many entities in BSP file\n");
+            BotImport().Print(BOTPRINT_MESSAGE, "too many entities in BSP file\n");
             break;
         }
         bsp_entity_s *ent = &bspworld.entities[bspworld.numentities++];
@@ -138,7 +138,7 @@ void AAS_ParseBSPEntities(void) {
 
 int AAS_LoadBSPFile(void) {
     AAS_DumpBSPData();
-    const char *text = botimport.BSPEntityData();
+    const char *text = BotImport().BSPEntityData();
     if (!text) text = "";
     bspworld.entdatasize = (int)strlen(text) + 1;
     bspworld.dentdata = (char *)GetClearedHunkMemory((size_t)bspworld.entdatasize);
@@ -152,7 +152,7 @@ int AAS_LoadBSPFile(void) {
 
 int AAS_BSPEntityInRange(int ent) {
     if (ent <= 0 || ent >= bspworld.numentities) {
-        botimport.Print(BOTPRINT_MESSAGE, "bsp entity out of range\n");
+        BotImport().Print(BOTPRINT_MESSAGE, "bsp entity out of range\n");
         return 0;
     }
     return 1;
@@ -224,7 +224,7 @@ static void AAS_UnlinkEntity(aas_entity_s *ent) {
 
 int AAS_UpdateEntity(int entnum, bot_entitystate_s *state) {
     if (!aasworld.loaded) {
-        botimport.Print(BOTPRINT_MESSAGE, "AAS_UpdateEntity: not loaded\n");
+        BotImport().Print(BOTPRINT_MESSAGE, "AAS_UpdateEntity: not loaded\n");
         return BOTLIBERR_NOAASFILE;
     }
     if (!ValidMirrorNumber(entnum)) return BOTLIBERR_INVALIDENTITYNUMBER;
@@ -284,12 +284,12 @@ int AAS_UpdateEntity(int entnum, bot_entitystate_s *state) {
 
 void AAS_EntityInfo(int entnum, aas_entityinfo_s *info) {
     if (!aasworld.initialized) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_EntityInfo: aasworld not initialized\n");
+        BotImport().Print(BOTPRINT_FATAL, "AAS_EntityInfo: aasworld not initialized\n");
         memset(info, 0, sizeof(*info));
         return;
     }
     if (!ValidMirrorNumber(entnum)) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_EntityInfo: entnum %d out of range\n", entnum);
+        BotImport().Print(BOTPRINT_FATAL, "AAS_EntityInfo: entnum %d out of range\n", entnum);
         memset(info, 0, sizeof(*info));
         return;
     }
@@ -298,7 +298,7 @@ void AAS_EntityInfo(int entnum, aas_entityinfo_s *info) {
 
 void AAS_EntityOrigin(int entnum, vec3_t origin) {
     if (!ValidMirrorNumber(entnum)) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_EntityOrigin: entnum %d out of range\n", entnum);
+        BotImport().Print(BOTPRINT_FATAL, "AAS_EntityOrigin: entnum %d out of range\n", entnum);
         VectorClear(origin);
         return;
     }
@@ -307,7 +307,7 @@ void AAS_EntityOrigin(int entnum, vec3_t origin) {
 
 int AAS_EntityModelindex(int entnum) {
     if (!ValidMirrorNumber(entnum)) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_EntityModelindex: entnum %d out of range\n", entnum);
+        BotImport().Print(BOTPRINT_FATAL, "AAS_EntityModelindex: entnum %d out of range\n", entnum);
         return 0;
     }
     return aasworld.entities[entnum].i.modelindex;
@@ -316,7 +316,7 @@ int AAS_EntityModelindex(int entnum) {
 int AAS_EntityType(int entnum) {
     if (!aasworld.initialized) return 0;
     if (!ValidMirrorNumber(entnum)) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_EntityType: entnum %d out of range\n", entnum);
+        BotImport().Print(BOTPRINT_FATAL, "AAS_EntityType: entnum %d out of range\n", entnum);
         return 0;
     }
     return aasworld.entities[entnum].i.type;
@@ -325,7 +325,7 @@ int AAS_EntityType(int entnum) {
 int AAS_EntityModelNum(int entnum) {
     if (!aasworld.initialized) return 0;
     if (!ValidMirrorNumber(entnum)) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_EntityModelNum: entnum %d out of range\n", entnum);
+        BotImport().Print(BOTPRINT_FATAL, "AAS_EntityModelNum: entnum %d out of range\n", entnum);
         return 0;
     }
     return aasworld.entities[entnum].i.modelindex;
@@ -334,7 +334,7 @@ int AAS_EntityModelNum(int entnum) {
 void AAS_EntitySize(int entnum, vec3_t mins, vec3_t maxs) {
     if (!aasworld.initialized) return;
     if (!ValidMirrorNumber(entnum)) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_EntitySize: entnum %d out of range\n", entnum);
+        BotImport().Print(BOTPRINT_FATAL, "AAS_EntitySize: entnum %d out of range\n", entnum);
         return;
     }
     VectorCopy(aasworld.entities[entnum].i.mins, mins);

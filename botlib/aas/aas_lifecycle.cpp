@@ -20,7 +20,7 @@ void AAS_Error(const char *fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
-    botimport.Print(BOTPRINT_FATAL, "%s", text);
+    BotImport().Print(BOTPRINT_FATAL, "%s", text);
 }
 
 int AAS_Loaded(void) { return aasworld.loaded; }
@@ -31,7 +31,7 @@ int AAS_MaxEntities(void) { return aasworld.entities.count; }
 
 void AAS_SetInitialized(void) {
     aasworld.initialized = ktrue;
-    botimport.Print(BOTPRINT_MESSAGE, "AAS initialized.\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "AAS initialized.\n");
 }
 
 // Clusters, the optional rewrite of the area file, then routing.
@@ -40,9 +40,9 @@ static void AAS_FinishInit(void) {
     if (aasworld.savefile || (int)LibVarGetValue("forcewrite")) {
         if ((int)LibVarValue("aasoptimize", "0")) AAS_Optimize();
         if (AAS_WriteAASFile(aasworld.filename)) {
-            botimport.Print(BOTPRINT_MESSAGE, "%s written successfully\n", aasworld.filename);
+            BotImport().Print(BOTPRINT_MESSAGE, "%s written successfully\n", aasworld.filename);
         } else {
-            botimport.Print(BOTPRINT_ERROR, "couldn't write %s\n", aasworld.filename);
+            BotImport().Print(BOTPRINT_ERROR, "couldn't write %s\n", aasworld.filename);
         }
     }
     AAS_InitRouting();
@@ -69,7 +69,7 @@ int AAS_StartFrame(float time) {
     AAS_InvalidateEntities();
     AAS_ContinueInit(time);
     aasworld.frameroutingupdates = 0;
-    if (botDeveloper) {
+    if (BotLibGlobals().developer) {
         AAS_DeveloperReport("showcacheupdates", AAS_RoutingInfo);
         AAS_DeveloperReport("showmemoryusage", PrintUsedMemorySize);
         AAS_DeveloperReport("memorydump", PrintMemoryLabels);
@@ -92,7 +92,7 @@ int AAS_LoadFiles(const char *mapname) {
     snprintf(aasfile, sizeof(aasfile), "maps/%s.aas", mapname);
     const int errnum = AAS_LoadAASFile(aasfile);
     if (errnum != BOTLIBERR_NOERROR) return errnum;
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", aasfile);
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s\n", aasfile);
     K_strncpyz(aasworld.filename, aasfile, sizeof(aasworld.filename));
     return BOTLIBERR_NOERROR;
 }

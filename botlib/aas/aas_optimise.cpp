@@ -151,5 +151,5 @@ void AAS_Optimize(void) {
         reach.edgenum = Remap(optimized.edgeoptimizeindex, reach.edgenum);
     }
     AAS_OptimizeStore(&optimized);
-    botimport.Print(BOTPRINT_MESSAGE, "AAS data optimized.\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "AAS data optimized.\n");
 }

@@ -438,7 +438,7 @@ static PredictStep PredictMove(PredictState &ps) {
         VectorAdd(ps.org, left_test_vel, end);
         ps.trace = AAS_TraceClientBBox(ps.org, end, ps.presencetype, ps.req.entnum);
         if (ps.req.visualize) {
-            if (ps.trace.startsolid) botimport.Print(BOTPRINT_MESSAGE, "PredictMovement: start solid\n");
+            if (ps.trace.startsolid) BotImport().Print(BOTPRINT_MESSAGE, "PredictMovement: start solid\n");
             AAS_DebugLine(ps.org, ps.trace.endpos, 1);
         }
         if (PredictAreaEvents(ps)) return PredictStep::Stopped;
@@ -574,5 +574,5 @@ void AAS_TestMovementPrediction(int entnum, vec3_t origin, vec3_t dir) {
     aas_clientmove_s move;
     AAS_PredictClientMovement(&move, entnum, origin, PRESENCE_NORMAL, ktrue, velocity, cmdmove, 13, 13, 0.1f,
                               MOVESTOP_LEAVEGROUND, 0, 1);
-    if (move.stopevent & MOVESTOP_LEAVEGROUND) botimport.Print(BOTPRINT_MESSAGE, "leave ground\n");
+    if (move.stopevent & MOVESTOP_LEAVEGROUND) BotImport().Print(BOTPRINT_MESSAGE, "leave ground\n");
 }

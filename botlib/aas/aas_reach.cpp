@@ -332,14 +332,14 @@ static void AAS_LastReachabilityStage(void) {
     AAS_StoreReachability();
     AAS_ShutdownReachability();
     aasworld.reachabilityprogress = n + 2;
-    botimport.Print(BOTPRINT_MESSAGE, "calculating clusters...\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "calculating clusters...\n");
 }
 
 int AAS_ContinueInitReachability(float) {
     const int n = aasworld.areas.count;
     if (!aasworld.loaded || aasworld.reachabilityprogress > n + 1) return 0;
     if (aasworld.reachabilityprogress == 1) {
-        botimport.Print(BOTPRINT_MESSAGE, "calculating reachability...\n");
+        BotImport().Print(BOTPRINT_MESSAGE, "calculating reachability...\n");
         lastpercentage = 0;
         framereachability = 2000;
         reachability_delay = 1000;
@@ -357,8 +357,8 @@ int AAS_ContinueInitReachability(float) {
         if (Thousandths(aasworld.reachabilityprogress, n) > lastpercentage) break;
     }
     if (aasworld.reachabilityprogress == n) {
-        botimport.Print(BOTPRINT_MESSAGE, "\r%6.1f%%", 100.0);
-        botimport.Print(BOTPRINT_MESSAGE, "\nplease wait while storing reachability...\n");
+        BotImport().Print(BOTPRINT_MESSAGE, "\r%6.1f%%", 100.0);
+        BotImport().Print(BOTPRINT_MESSAGE, "\nplease wait while storing reachability...\n");
         aasworld.reachabilityprogress++;
         return 1;
     }
@@ -367,6 +367,6 @@ int AAS_ContinueInitReachability(float) {
         return 1;
     }
     lastpercentage = Thousandths(aasworld.reachabilityprogress, n);
-    botimport.Print(BOTPRINT_MESSAGE, "\r%6.1f%%", lastpercentage / 10.0f);
+    BotImport().Print(BOTPRINT_MESSAGE, "\r%6.1f%%", lastpercentage / 10.0f);
     return 1;
 }

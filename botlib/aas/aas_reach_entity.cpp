@@ -61,7 +61,7 @@ int AAS_GetJumpPadInfo(int ent, vec3_t areastart, vec3_t absmins, vec3_t absmaxs
     top[2] += 64;
     const aas_trace_s trace = AAS_TraceClientBBox(top, center, PRESENCE_CROUCH, -1);
     if (trace.startsolid) {
-        botimport.Print(BOTPRINT_MESSAGE, "trigger_push start solid\n");
+        BotImport().Print(BOTPRINT_MESSAGE, "trigger_push start solid\n");
         VectorCopy(center, areastart);
     } else {
         VectorCopy(trace.endpos, areastart);
@@ -71,7 +71,7 @@ int AAS_GetJumpPadInfo(int ent, vec3_t areastart, vec3_t absmins, vec3_t absmaxs
     AAS_ValueForBSPEpairKey(ent, (char *)"target", target, sizeof(target));
     const int targetent = FindTargetEntity(target);
     if (!targetent) {
-        botimport.Print(BOTPRINT_MESSAGE, "trigger_push without target entity %s\n", target);
+        BotImport().Print(BOTPRINT_MESSAGE, "trigger_push without target entity %s\n", target);
         return 0;
     }
     vec3_t apex;
@@ -81,7 +81,7 @@ int AAS_GetJumpPadInfo(int ent, vec3_t areastart, vec3_t absmins, vec3_t absmaxs
     // negative number: such a pad has no time either.
     const float time = height > 0 ? (float)std::sqrt(height / (0.5 * gravity)) : 0;
     if (time == 0 || !std::isfinite(time)) {
-        botimport.Print(BOTPRINT_MESSAGE, "trigger_push without time\n");
+        BotImport().Print(BOTPRINT_MESSAGE, "trigger_push without time\n");
         return 0;
     }
     vec3_t dir;
@@ -143,7 +143,7 @@ aas_link_s *AAS_JumpPadAreas(int ent, vec3_t areastart, vec3_t absmins, vec3_t a
     for (aas_link_s *link = areas; link; link = link->next_area) {
         if (AAS_AreaJumpPad(link->areanum)) return areas;
     }
-    botimport.Print(BOTPRINT_MESSAGE, "trigger_push not in any jump pad area\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "trigger_push not in any jump pad area\n");
     AAS_UnlinkFromAreas(areas);
     return nullptr;
 }
@@ -154,8 +154,8 @@ void AAS_Reachability_JumpPad(void) {
         vec3_t areastart, absmins, absmaxs, velocity;
         aas_link_s *areas = AAS_JumpPadAreas(ent, areastart, absmins, absmaxs, velocity);
         if (!areas) continue;
-        botimport.Print(BOTPRINT_MESSAGE, "found a trigger_push with velocity %f %f %f\n", velocity[0], velocity[1],
-                        velocity[2]);
+        BotImport().Print(BOTPRINT_MESSAGE, "found a trigger_push with velocity %f %f %f\n", velocity[0], velocity[1],
+                          velocity[2]);
         const int teamflags = AAS_TravelFlagsForTeam(ent);
         // Free flight, continued over pads it lands on.
         if (velocity[0] || velocity[1]) {
@@ -239,10 +239,10 @@ static bool TeleporterTrigger(int ent, char *destname, int size, vec3_t absmins,
     vec3_t origin;
     if (ClassnameIs(ent, "trigger_multiple")) {
         EntityModelBox(ent, model, sizeof(model), absmins, absmaxs, origin);
-        botimport.Print(BOTPRINT_MESSAGE, "trigger_multiple model = \"%s\"\n", model);
+        BotImport().Print(BOTPRINT_MESSAGE, "trigger_multiple model = \"%s\"\n", model);
         if (!AAS_ValueForBSPEpairKey(ent, (char *)"target", target, sizeof(target))) {
-            botimport.Print(BOTPRINT_ERROR, "trigger_multiple at %1.0f %1.0f %1.0f without target\n", origin[0],
-                            origin[1], origin[2]);
+            BotImport().Print(BOTPRINT_ERROR, "trigger_multiple at %1.0f %1.0f %1.0f without target\n", origin[0],
+                              origin[1], origin[2]);
             return false;
         }
         for (int ent2 = AAS_NextBSPEntity(0); ent2; ent2 = AAS_NextBSPEntity(ent2)) {
@@ -251,7 +251,7 @@ static bool TeleporterTrigger(int ent, char *destname, int size, vec3_t absmins,
             if (!AAS_ValueForBSPEpairKey(ent2, (char *)"targetname", targetname, sizeof(targetname))) continue;
             if (strcmp(targetname, target) != 0) continue;
             if (!AAS_ValueForBSPEpairKey(ent2, (char *)"target", destname, size)) {
-                botimport.Print(BOTPRINT_ERROR, "target_teleporter without target\n");
+                BotImport().Print(BOTPRINT_ERROR, "target_teleporter without target\n");
                 return false;
             }
             return true;
@@ -260,10 +260,10 @@ static bool TeleporterTrigger(int ent, char *destname, int size, vec3_t absmins,
     }
     if (ClassnameIs(ent, "trigger_teleport")) {
         EntityModelBox(ent, model, sizeof(model), absmins, absmaxs, origin);
-        botimport.Print(BOTPRINT_MESSAGE, "trigger_teleport model = \"%s\"\n", model);
+        BotImport().Print(BOTPRINT_MESSAGE, "trigger_teleport model = \"%s\"\n", model);
         if (!AAS_ValueForBSPEpairKey(ent, (char *)"target", destname, size)) {
-            botimport.Print(BOTPRINT_ERROR, "trigger_teleport at %1.0f %1.0f %1.0f without target\n", origin[0],
-                            origin[1], origin[2]);
+            BotImport().Print(BOTPRINT_ERROR, "trigger_teleport at %1.0f %1.0f %1.0f without target\n", origin[0],
+                              origin[1], origin[2]);
             return false;
         }
         return true;
@@ -278,12 +278,12 @@ void AAS_Reachability_Teleport(void) {
         if (!TeleporterTrigger(ent, destname, sizeof(destname), absmins, absmaxs)) continue;
         const int dest = FindTargetEntity(destname);
         if (!dest) {
-            botimport.Print(BOTPRINT_ERROR, "teleporter without misc_teleporter_dest (%s)\n", destname);
+            BotImport().Print(BOTPRINT_ERROR, "teleporter without misc_teleporter_dest (%s)\n", destname);
             continue;
         }
         vec3_t destorigin;
         if (!AAS_VectorForBSPEpairKey(dest, (char *)"origin", destorigin)) {
-            botimport.Print(BOTPRINT_ERROR, "teleporter destination (%s) without origin\n", destname);
+            BotImport().Print(BOTPRINT_ERROR, "teleporter destination (%s) without origin\n", destname);
             continue;
         }
         int destarea = AAS_PointAreaNum(destorigin);
@@ -296,7 +296,7 @@ void AAS_Reachability_Teleport(void) {
             below[2] -= 64;
             const aas_trace_s trace = AAS_TraceClientBBox(destorigin, below, PRESENCE_CROUCH, -1);
             if (trace.startsolid) {
-                botimport.Print(BOTPRINT_ERROR, "teleporter destination (%s) in solid\n", destname);
+                BotImport().Print(BOTPRINT_ERROR, "teleporter destination (%s) in solid\n", destname);
                 continue;
             }
             float angle = 0;
@@ -316,12 +316,12 @@ void AAS_Reachability_Teleport(void) {
                                       0, 0);
             destarea = AAS_PointAreaNum(move.endpos);
             if (move.stopevent & (MOVESTOP_ENTERSLIME | MOVESTOP_ENTERLAVA)) {
-                botimport.Print(BOTPRINT_WARNING, "teleported into slime or lava at dest %s\n", destname);
+                BotImport().Print(BOTPRINT_WARNING, "teleported into slime or lava at dest %s\n", destname);
             }
             VectorCopy(move.endpos, destpoint);
         }
         aas_link_s *areas = AAS_LinkEntityClientBBox(absmins, absmaxs, -1, PRESENCE_CROUCH);
-        if (!areas) botimport.Print(BOTPRINT_MESSAGE, "trigger_multiple not in any area\n");
+        if (!areas) BotImport().Print(BOTPRINT_MESSAGE, "trigger_multiple not in any area\n");
         vec3_t mid;
         VectorAdd(absmins, absmaxs, mid);
         VectorScale(mid, 0.5f, mid);
@@ -355,12 +355,12 @@ static bool GroundedOrLiquid(int areanum) {
 static bool PlatformModel(int ent, const char *kind, int *modelnum) {
     char model[MAX_EPAIRKEY];
     if (!AAS_ValueForBSPEpairKey(ent, (char *)"model", model, sizeof(model))) {
-        botimport.Print(BOTPRINT_ERROR, "%s without model\n", kind);
+        BotImport().Print(BOTPRINT_ERROR, "%s without model\n", kind);
         return false;
     }
     *modelnum = ModelNumber(model);
     if (*modelnum < 1) {
-        botimport.Print(BOTPRINT_ERROR, "%s with invalid model number\n", kind);
+        BotImport().Print(BOTPRINT_ERROR, "%s with invalid model number\n", kind);
         return false;
     }
     return true;

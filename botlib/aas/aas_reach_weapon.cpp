@@ -30,8 +30,8 @@ void AAS_SetWeaponJumpAreaFlags(void) {
         int spawnflags = 0;
         AAS_IntForBSPEpairKey(ent, (char *)"spawnflags", &spawnflags);
         if (!(spawnflags & 1) && !AAS_DropToFloor(origin, mins, maxs)) {
-            botimport.Print(BOTPRINT_MESSAGE, "%s in solid at (%1.1f %1.1f %1.1f)\n", classname, origin[0], origin[1],
-                            origin[2]);
+            BotImport().Print(BOTPRINT_MESSAGE, "%s in solid at (%1.1f %1.1f %1.1f)\n", classname, origin[0], origin[1],
+                              origin[2]);
         }
         const int areanum = AAS_BestReachableArea(origin, mins, maxs, origin);
         if (areanum < aasworld.areas.count) aasworld.areasettings[areanum].areaflags |= AREA_WEAPONJUMP;
@@ -43,7 +43,7 @@ void AAS_SetWeaponJumpAreaFlags(void) {
             count++;
         }
     }
-    botimport.Print(BOTPRINT_MESSAGE, "%d weapon jump areas\n", count);
+    BotImport().Print(BOTPRINT_MESSAGE, "%d weapon jump areas\n", count);
 }
 
 // Where a player in the area stands: its centre dropped to the floor; false

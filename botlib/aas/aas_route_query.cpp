@@ -20,15 +20,15 @@ int AAS_AreaRouteToGoalArea(int areanum, const float *origin, int goalareanum, i
         return 1;
     }
     if (areanum <= 0 || areanum >= aasworld.areas.count) {
-        if (botDeveloper) {
-            botimport.Print(BOTPRINT_ERROR, "AAS_AreaTravelTimeToGoalArea: areanum %d out of range\n", areanum);
+        if (BotLibGlobals().developer) {
+            BotImport().Print(BOTPRINT_ERROR, "AAS_AreaTravelTimeToGoalArea: areanum %d out of range\n", areanum);
         }
         return 0;
     }
     if (goalareanum <= 0 || goalareanum >= aasworld.areas.count) {
-        if (botDeveloper) {
-            botimport.Print(BOTPRINT_ERROR, "AAS_AreaTravelTimeToGoalArea: goalareanum %d out of range\n",
-                            goalareanum);
+        if (BotLibGlobals().developer) {
+            BotImport().Print(BOTPRINT_ERROR, "AAS_AreaTravelTimeToGoalArea: goalareanum %d out of range\n",
+                              goalareanum);
         }
         return 0;
     }
@@ -203,13 +203,13 @@ void AAS_ReachabilityFromNum(int num, aas_reachability_s *reach) {
 int AAS_NextAreaReachability(int areanum, int reachnum) {
     if (!aasworld.initialized) return 0;
     if (areanum <= 0 || areanum >= aasworld.areas.count) {
-        botimport.Print(BOTPRINT_ERROR, "AAS_NextAreaReachability: areanum %d out of range\n", areanum);
+        BotImport().Print(BOTPRINT_ERROR, "AAS_NextAreaReachability: areanum %d out of range\n", areanum);
         return 0;
     }
     const aas_areasettings_s &settings = aasworld.areasettings[areanum];
     if (!reachnum) return settings.firstreachablearea;
     if (reachnum < settings.firstreachablearea) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_NextAreaReachability: reachnum < settings->firstreachableara");
+        BotImport().Print(BOTPRINT_FATAL, "AAS_NextAreaReachability: reachnum < settings->firstreachableara");
         return 0;
     }
     reachnum++;
@@ -352,7 +352,7 @@ int AAS_NearestHideArea(int, vec3_t origin, int areanum, int enemynum, vec3_t en
 void AAS_CreateAllRoutingCache(void) {
     const int wasinitialized = aasworld.initialized;
     aasworld.initialized = ktrue;
-    botimport.Print(BOTPRINT_MESSAGE, "AAS_CreateAllRoutingCache\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "AAS_CreateAllRoutingCache\n");
     for (int i = 1; i < aasworld.areas.count; i++) {
         if (!AAS_AreaReachability(i)) continue;
         for (int j = 1; j < aasworld.areas.count; j++) {

@@ -97,7 +97,7 @@ static int WriteCacheRecord(fileHandle_t fp, const aas_routingcache_s *cache, st
     for (int i = 0; i < n; i++) w.U16(cache->traveltimes[i]);
     w.Zeros(ROUTINGCACHE_FIXEDSIZE - RC_TRAVELTIMES);  // the reachability pointer's word
     for (int i = 0; i < n; i++) w.U8(cache->reachabilities[i]);
-    return botimport.FS_Write(r, cache->size, fp) == cache->size;
+    return BotImport().FS_Write(r, cache->size, fp) == cache->size;
 }
 
 int AAS_WriteRouteCache(void) {
@@ -107,7 +107,7 @@ int AAS_WriteRouteCache(void) {
     char path[64];
     RouteCachePath(path, sizeof(path));
     fileHandle_t fp = 0;
-    botimport.FS_FOpenFile(path, &fp, FS_WRITE);
+    BotImport().FS_FOpenFile(path, &fp, FS_WRITE);
     if (!fp) {
         AAS_Error("Unable to open file: %s\n", path);
         return 0;
@@ -123,7 +123,7 @@ int AAS_WriteRouteCache(void) {
     h.numareacaches = numareacaches;
     ByteWriter hw(header, RC_HEADER_SIZE);
     RouteCacheHeaderFields(hw, h);
-    int whole = botimport.FS_Write(header, RC_HEADER_SIZE, fp) == RC_HEADER_SIZE;
+    int whole = BotImport().FS_Write(header, RC_HEADER_SIZE, fp) == RC_HEADER_SIZE;
     int totalsize = 0;
     std::vector<uint8_t> record;
     for (int i = 0; whole && i < aasworld.areas.count; i++) {
@@ -140,13 +140,13 @@ int AAS_WriteRouteCache(void) {
             }
         }
     }
-    botimport.FS_FCloseFile(fp);
+    BotImport().FS_FCloseFile(fp);
     if (!whole) {
-        botimport.Print(BOTPRINT_ERROR, "couldn't write %s\n", path);
+        BotImport().Print(BOTPRINT_ERROR, "couldn't write %s\n", path);
         return 0;
     }
-    botimport.Print(BOTPRINT_MESSAGE, "\nroute cache written to %s\n", path);
-    botimport.Print(BOTPRINT_MESSAGE, "written %d bytes of routing cache\n", totalsize);
+    BotImport().Print(BOTPRINT_MESSAGE, "\nroute cache written to %s\n", path);
+    BotImport().Print(BOTPRINT_MESSAGE, "written %d bytes of routing cache\n", totalsize);
     return 1;
 }
 
@@ -163,7 +163,7 @@ struct routecachefile_s {
 
 static int ReadBytes(routecachefile_s &file, uint8_t *buffer, int length) {
     if (length < 0 || length > file.remaining) return 0;
-    if (botimport.FS_Read(buffer, length, file.fp) != length) return 0;
+    if (BotImport().FS_Read(buffer, length, file.fp) != length) return 0;
     file.remaining -= length;
     return 1;
 }
@@ -309,12 +309,12 @@ int AAS_ReadRouteCache(void) {
     routecachefile_s file;
     file.fp = 0;
     file.refusal = nullptr;
-    const int length = botimport.FS_FOpenFile(path, &file.fp, FS_READ);
+    const int length = BotImport().FS_FOpenFile(path, &file.fp, FS_READ);
     if (!file.fp) return 0;
     file.remaining = length > 0 ? length : 0;
     uint8_t header[RC_HEADER_SIZE];
     if (!ReadBytes(file, header, RC_HEADER_SIZE)) {
-        botimport.FS_FCloseFile(file.fp);
+        BotImport().FS_FCloseFile(file.fp);
         AAS_Error("%s is not a route cache dump\n", path);
         return 0;
     }
@@ -323,19 +323,19 @@ int AAS_ReadRouteCache(void) {
     RouteCacheHeaderFields(hr, h);
     if (h.ident != RCID) {
         AAS_Error("%s is not a route cache dump\n", path);
-        botimport.FS_FCloseFile(file.fp);
+        BotImport().FS_FCloseFile(file.fp);
         return 0;
     }
     if (h.version != RCVERSION) {
         AAS_Error("route cache dump has wrong version %d, should be %d", h.version, RCVERSION);
-        botimport.FS_FCloseFile(file.fp);
+        BotImport().FS_FCloseFile(file.fp);
         return 0;
     }
     int areacrc, clustercrc;
     RouteCacheChecksums(&areacrc, &clustercrc);
     if (h.numareas != aasworld.areas.count || h.numclusters != aasworld.clusters.count || h.areacrc != areacrc ||
         h.clustercrc != clustercrc) {
-        botimport.FS_FCloseFile(file.fp);
+        BotImport().FS_FCloseFile(file.fp);
         return 0;
     }
     const int numportalcaches = h.numportalcaches, numareacaches = h.numareacaches;
@@ -349,13 +349,13 @@ int AAS_ReadRouteCache(void) {
         MapClusterAreas(file);
         ReadRecords(file, numportalcaches, numareacaches, caches);
     }
-    botimport.FS_FCloseFile(file.fp);
+    BotImport().FS_FCloseFile(file.fp);
     if (file.refusal) {
         for (aas_routingcache_s *cache : caches) {
             aasroute.routingcachesize -= cache->size;
             FreeMemory(cache);
         }
-        botimport.Print(BOTPRINT_WARNING, "route cache %s %s; caches start empty\n", path, file.refusal);
+        BotImport().Print(BOTPRINT_WARNING, "route cache %s %s; caches start empty\n", path, file.refusal);
         return 0;
     }
     for (aas_routingcache_s *cache : caches) LinkReadCache(cache);

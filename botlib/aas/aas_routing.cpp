@@ -347,8 +347,8 @@ aas_routingcache_s *AAS_GetPortalRoutingCache(int clusternum, int areanum, int t
 
 int AAS_EnableRoutingArea(int areanum, int enable) {
     if (areanum <= 0 || areanum >= aasworld.areas.count) {
-        if (botDeveloper) {
-            botimport.Print(BOTPRINT_ERROR, "AAS_EnableRoutingArea: areanum %d out of range\n", areanum);
+        if (BotLibGlobals().developer) {
+            BotImport().Print(BOTPRINT_ERROR, "AAS_EnableRoutingArea: areanum %d out of range\n", areanum);
         }
         return 0;
     }
@@ -365,9 +365,9 @@ int AAS_EnableRoutingArea(int areanum, int enable) {
 }
 
 void AAS_RoutingInfo(void) {
-    botimport.Print(BOTPRINT_MESSAGE, "%d area cache updates\n", aasroute.numareacacheupdates);
-    botimport.Print(BOTPRINT_MESSAGE, "%d portal cache updates\n", aasroute.numportalcacheupdates);
-    botimport.Print(BOTPRINT_MESSAGE, "%d bytes routing cache\n", aasroute.routingcachesize);
+    BotImport().Print(BOTPRINT_MESSAGE, "%d area cache updates\n", aasroute.numareacacheupdates);
+    BotImport().Print(BOTPRINT_MESSAGE, "%d portal cache updates\n", aasroute.numportalcacheupdates);
+    BotImport().Print(BOTPRINT_MESSAGE, "%d bytes routing cache\n", aasroute.routingcachesize);
 }
 
 // ---- set-up and release ------------------------------------------------------------------
@@ -415,7 +415,7 @@ static int AAS_CreateReversedReachability(void) {
     for (int i = 1; i < aasworld.areas.count; i++) {
         const aas_areasettings_s &settings = aasworld.areasettings[i];
         if (settings.numreachableareas > MAX_REVERSEDLINKS) {
-            botimport.Print(BOTPRINT_WARNING, "area %d has more than 128 reachabilities\n", i);
+            BotImport().Print(BOTPRINT_WARNING, "area %d has more than 128 reachabilities\n", i);
         }
         for (int j = 0; j < settings.numreachableareas && j < MAX_REVERSEDLINKS; j++) {
             if (numlinks >= aasworld.reachability.count) break;

@@ -32,7 +32,7 @@ void AAS_PresenceTypeBoundingBox(int presencetype, float *mins, float *maxs) {
         bmins = normalMins;
         bmaxs = normalMaxs;
     } else if (presencetype != PRESENCE_CROUCH) {
-        botimport.Print(BOTPRINT_FATAL, "AAS_PresenceTypeBoundingBox: unknown presence type\n");
+        BotImport().Print(BOTPRINT_FATAL, "AAS_PresenceTypeBoundingBox: unknown presence type\n");
     }
     VectorCopy(bmins, mins);
     VectorCopy(bmaxs, maxs);
@@ -54,7 +54,7 @@ static int AAS_PointAreaNumInTree(const float *point) {
 
 int AAS_PointAreaNum(float *point) {
     if (!aasworld.loaded) {
-        botimport.Print(BOTPRINT_ERROR, "AAS_PointAreaNum: aas not loaded\n");
+        BotImport().Print(BOTPRINT_ERROR, "AAS_PointAreaNum: aas not loaded\n");
         return 0;
     }
     return AAS_PointAreaNumInTree(point);
@@ -83,7 +83,7 @@ int AAS_PointReachabilityAreaIndex(float *origin) {
 
 int AAS_AreaCluster(int areanum) {
     if (areanum <= 0 || areanum >= aasworld.areas.count) {
-        botimport.Print(BOTPRINT_ERROR, "AAS_AreaCluster: invalid area number\n");
+        BotImport().Print(BOTPRINT_ERROR, "AAS_AreaCluster: invalid area number\n");
         return 0;
     }
     return aasworld.areasettings[areanum].cluster;
@@ -92,7 +92,7 @@ int AAS_AreaCluster(int areanum) {
 int AAS_AreaPresenceType(int areanum) {
     if (!aasworld.loaded) return 0;
     if (areanum <= 0 || areanum >= aasworld.areas.count) {
-        botimport.Print(BOTPRINT_ERROR, "AAS_AreaPresenceType: invalid area number\n");
+        BotImport().Print(BOTPRINT_ERROR, "AAS_AreaPresenceType: invalid area number\n");
         return 0;
     }
     return aasworld.areasettings[areanum].presencetype;
@@ -248,13 +248,13 @@ aas_trace_s AAS_TraceClientBBox(float *start, float *end, int presencetype, int 
             if (frac < 0) frac = 0.001f;
             else if (frac > 1) frac = 0.999f;
             if (!SplitTop(top, &tracestack[MAX_TRACE_STACK], node, frac, front < 0)) {
-                botimport.Print(BOTPRINT_ERROR, "AAS_TraceBoundingBox: stack overflow\n");
+                BotImport().Print(BOTPRINT_ERROR, "AAS_TraceBoundingBox: stack overflow\n");
                 return trace;
             }
         }
         top++;
         if (top >= &tracestack[MAX_TRACE_STACK]) {
-            botimport.Print(BOTPRINT_ERROR, "AAS_TraceBoundingBox: stack overflow\n");
+            BotImport().Print(BOTPRINT_ERROR, "AAS_TraceBoundingBox: stack overflow\n");
             return trace;
         }
     }
@@ -298,13 +298,13 @@ int AAS_TraceAreas(float *start, float *end, int *areas, vec3_t *points, int max
             if (frac < 0) frac = 0;
             else if (frac > 1) frac = 1;
             if (!SplitTop(top, &tracestack[MAX_TRACE_STACK], node, frac, front < 0)) {
-                botimport.Print(BOTPRINT_ERROR, "AAS_TraceAreas: stack overflow\n");
+                BotImport().Print(BOTPRINT_ERROR, "AAS_TraceAreas: stack overflow\n");
                 return numareas;
             }
         }
         top++;
         if (top >= &tracestack[MAX_TRACE_STACK]) {
-            botimport.Print(BOTPRINT_ERROR, "AAS_TraceAreas: stack overflow\n");
+            BotImport().Print(BOTPRINT_ERROR, "AAS_TraceAreas: stack overflow\n");
             return numareas;
         }
     }
@@ -427,7 +427,7 @@ void AAS_FreeAASLinkHeap(void) {
 aas_link_s *AAS_AllocAASLink(void) {
     aas_link_s *link = aasworld.freelinks;
     if (!link) {
-        if (botDeveloper) botimport.Print(BOTPRINT_FATAL, "empty aas link heap\n");
+        if (BotLibGlobals().developer) BotImport().Print(BOTPRINT_FATAL, "empty aas link heap\n");
         return nullptr;
     }
     aasworld.freelinks = link->next_ent;
@@ -470,7 +470,7 @@ void AAS_UnlinkFromAreas(aas_link_s *areas) {
 
 aas_link_s *AAS_AASLinkEntity(vec3_t absmins, vec3_t absmaxs, int entnum) {
     if (!aasworld.loaded || !aasworld.arealinkedentities) {
-        botimport.Print(BOTPRINT_ERROR, "AAS_LinkEntity: aas not loaded\n");
+        BotImport().Print(BOTPRINT_ERROR, "AAS_LinkEntity: aas not loaded\n");
         return nullptr;
     }
     aas_link_s *areas = nullptr;
@@ -510,7 +510,7 @@ aas_link_s *AAS_AASLinkEntity(vec3_t absmins, vec3_t absmaxs, int entnum) {
             if (!(side & (1 << bit))) continue;
             nodestack[top++] = node.children[bit];
             if (top >= MAX_LINK_STACK - 1) {
-                botimport.Print(BOTPRINT_ERROR, "AAS_LinkEntity: stack overflow\n");
+                BotImport().Print(BOTPRINT_ERROR, "AAS_LinkEntity: stack overflow\n");
                 return areas;
             }
         }
@@ -540,7 +540,7 @@ int AAS_BBoxAreas(float *absmins, float *absmaxs, int *areas, int maxareas) {
 int AAS_AreaInfo(int areanum, aas_areainfo_s *info) {
     if (!info) return 0;
     if (areanum <= 0 || areanum >= aasworld.areas.count) {
-        botimport.Print(BOTPRINT_ERROR, "AAS_AreaInfo: areanum %d out of range\n", areanum);
+        BotImport().Print(BOTPRINT_ERROR, "AAS_AreaInfo: areanum %d out of range\n", areanum);
         return 0;
     }
     const aas_areasettings_s &settings = aasworld.areasettings[areanum];

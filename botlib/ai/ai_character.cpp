@@ -35,11 +35,11 @@ static bool ReloadCharacters() { return LibVarGetValue("bot_reloadcharacters") !
 
 static bot_character_s *BotCharacterFromHandle(int handle) {
     if (handle <= 0 || handle > MAX_CLIENTS_CHARACTERS) {
-        botimport.Print(BOTPRINT_FATAL, "character handle %d out of range\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "character handle %d out of range\n", handle);
         return nullptr;
     }
     if (!botcharacters[handle]) {
-        botimport.Print(BOTPRINT_FATAL, "invalid character %d\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "invalid character %d\n", handle);
         return nullptr;
     }
     return botcharacters[handle];
@@ -185,41 +185,41 @@ static int BotLoadCachedCharacter(const char *charfile, float skill, int reload)
     if (!slot) return 0;
     int h;
     if (!reload && (h = BotFindCachedCharacter(charfile, skill)) != 0) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded cached skill %f from %s\n", skill, charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded cached skill %f from %s\n", skill, charfile);
         return h;
     }
     const int intskill = (int)(skill + 0.5f);
     if (bot_character_s *ch = BotLoadCharacterFromFile(charfile, intskill)) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded skill %d from %s\n", intskill, charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded skill %d from %s\n", intskill, charfile);
         return StoreCharacter(slot, ch);
     }
-    botimport.Print(BOTPRINT_WARNING, "couldn't find skill %d in %s\n", intskill, charfile);
+    BotImport().Print(BOTPRINT_WARNING, "couldn't find skill %d in %s\n", intskill, charfile);
     if (!reload && (h = BotFindCachedCharacter(DEFAULT_CHARACTER, skill)) != 0) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded cached default skill %d from %s\n", intskill, charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded cached default skill %d from %s\n", intskill, charfile);
         return h;
     }
     if (bot_character_s *ch = BotLoadCharacterFromFile(DEFAULT_CHARACTER, intskill)) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded default skill %d from %s\n", intskill, charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded default skill %d from %s\n", intskill, charfile);
         return StoreCharacter(slot, ch);
     }
     if (!reload && (h = BotFindCachedCharacter(charfile, -1)) != 0) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded cached skill %f from %s\n", botcharacters[h]->skill, charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded cached skill %f from %s\n", botcharacters[h]->skill, charfile);
         return h;
     }
     if (bot_character_s *ch = BotLoadCharacterFromFile(charfile, -1)) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded skill %f from %s\n", ch->skill, charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded skill %f from %s\n", ch->skill, charfile);
         return StoreCharacter(slot, ch);
     }
     if (!reload && (h = BotFindCachedCharacter(DEFAULT_CHARACTER, -1)) != 0) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded cached default skill %f from %s\n", botcharacters[h]->skill,
-                        charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded cached default skill %f from %s\n", botcharacters[h]->skill,
+                          charfile);
         return h;
     }
     if (bot_character_s *ch = BotLoadCharacterFromFile(DEFAULT_CHARACTER, -1)) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded default skill %f from %s\n", ch->skill, charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded default skill %f from %s\n", ch->skill, charfile);
         return StoreCharacter(slot, ch);
     }
-    botimport.Print(BOTPRINT_WARNING, "couldn't load any skill from %s\n", charfile);
+    BotImport().Print(BOTPRINT_WARNING, "couldn't load any skill from %s\n", charfile);
     return 0;
 }
 
@@ -286,7 +286,7 @@ int BotLoadCharacter(char *charfile, float skill) {
     else if (skill > 5) skill = 5;
     if (skill == 1 || skill == 4 || skill == 5) return GiveOut(BotLoadCharacterSkill(charfile, skill));
     if (const int h = BotFindCachedCharacter(charfile, skill)) {
-        botimport.Print(BOTPRINT_MESSAGE, "loaded cached skill %f from %s\n", skill, charfile);
+        BotImport().Print(BOTPRINT_MESSAGE, "loaded cached skill %f from %s\n", skill, charfile);
         return GiveOut(h);
     }
     int handle1, handle2;
@@ -326,11 +326,11 @@ static bot_characteristic_s *Characteristic(int character, int index) {
     bot_character_s *ch = BotCharacterFromHandle(character);
     if (!ch) return nullptr;
     if (index < 0 || index >= MAX_CHARACTERISTICS) {
-        botimport.Print(BOTPRINT_ERROR, "characteristic %d does not exist\n", index);
+        BotImport().Print(BOTPRINT_ERROR, "characteristic %d does not exist\n", index);
         return nullptr;
     }
     if (!ch->c[index].type) {
-        botimport.Print(BOTPRINT_ERROR, "characteristic %d is not initialized\n", index);
+        BotImport().Print(BOTPRINT_ERROR, "characteristic %d is not initialized\n", index);
         return nullptr;
     }
     return &ch->c[index];
@@ -341,14 +341,14 @@ float Characteristic_Float(int character, int index) {
     if (!c) return 0;
     if (c->type == CT_INTEGER) return (float)c->value.integer;
     if (c->type == CT_FLOAT) return c->value._float;
-    botimport.Print(BOTPRINT_ERROR, "characteristic %d is not a float\n", index);
+    BotImport().Print(BOTPRINT_ERROR, "characteristic %d is not a float\n", index);
     return 0;
 }
 
 float Characteristic_BFloat(int character, int index, float min, float max) {
     if (!BotCharacterFromHandle(character)) return 0;
     if (min > max) {
-        botimport.Print(BOTPRINT_ERROR, "cannot bound characteristic %d between %f and %f\n", index, min, max);
+        BotImport().Print(BOTPRINT_ERROR, "cannot bound characteristic %d between %f and %f\n", index, min, max);
         return 0;
     }
     const float value = Characteristic_Float(character, index);
@@ -366,14 +366,14 @@ int Characteristic_Integer(int character, int index) {
         if (!(f < 2147483648.0f)) return INT32_MAX;
         return (int)f;
     }
-    botimport.Print(BOTPRINT_ERROR, "characteristic %d is not an integer\n", index);
+    BotImport().Print(BOTPRINT_ERROR, "characteristic %d is not an integer\n", index);
     return 0;
 }
 
 int Characteristic_BInteger(int character, int index, int min, int max) {
     if (!BotCharacterFromHandle(character)) return 0;
     if (min > max) {
-        botimport.Print(BOTPRINT_ERROR, "cannot bound characteristic %d between %d and %d\n", index, min, max);
+        BotImport().Print(BOTPRINT_ERROR, "cannot bound characteristic %d between %d and %d\n", index, min, max);
         return 0;
     }
     const int value = Characteristic_Integer(character, index);
@@ -384,7 +384,7 @@ void Characteristic_String(int character, int index, char *buf, int size) {
     const bot_characteristic_s *c = Characteristic(character, index);
     if (!c) return;
     if (c->type != CT_STRING) {
-        botimport.Print(BOTPRINT_ERROR, "characteristic %d is not a string\n", index);
+        BotImport().Print(BOTPRINT_ERROR, "characteristic %d is not a string\n", index);
         return;
     }
     if (size < 1) return;  // nothing fits

@@ -100,11 +100,11 @@ template <typename T, typename Pass> static bool BotLoadInTwoPasses(bool hunk, T
 
 bot_chatstate_s *BotChatStateFromHandle(int handle) {
     if (handle <= 0 || handle > MAX_CHATSTATES) {
-        botimport.Print(BOTPRINT_FATAL, "chat state handle %d out of range\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "chat state handle %d out of range\n", handle);
         return nullptr;
     }
     if (!botchatstates[handle]) {
-        botimport.Print(BOTPRINT_FATAL, "invalid chat state %d\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "invalid chat state %d\n", handle);
         return nullptr;
     }
     return botchatstates[handle];
@@ -160,7 +160,7 @@ void BotQueueConsoleMessage(int chatstate, int type, char *message) {
     if (!cs) return;
     bot_consolemessage_s *m = AllocConsoleMessage();
     if (!m) {
-        botimport.Print(BOTPRINT_ERROR, "empty console message heap\n");
+        BotImport().Print(BOTPRINT_ERROR, "empty console message heap\n");
         return;
     }
     cs->handle = (cs->handle < 0 || cs->handle > 8191) ? 1 : cs->handle + 1;
@@ -260,8 +260,8 @@ static void BotCheckChatMessageIntegrety(const char *message, std::vector<std::s
             }
             if (!*p) return;
         } else {
-            botimport.Print(BOTPRINT_FATAL, "BotCheckChatMessageIntegrety: message \"%s\" invalid escape char\n",
-                            message);
+            BotImport().Print(BOTPRINT_FATAL, "BotCheckChatMessageIntegrety: message \"%s\" invalid escape char\n",
+                              message);
         }
     }
 }
@@ -355,7 +355,7 @@ static bot_synonymlist_s *BotLoadSynonyms(const char *filename) {
     bot_synonymlist_s *synlist;
     if (!BotLoadInTwoPasses(true, &synlist, [&](bot_synonymlist_s **out) { return BotLoadSynonymsPass(filename, out); }))
         return nullptr;
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
     return synlist;
 }
 
@@ -404,7 +404,7 @@ static bot_randomlist_s *BotLoadRandomStrings(const char *filename) {
     if (!BotLoadInTwoPasses(true, &randomlist,
                             [&](bot_randomlist_s **out) { return BotLoadRandomStringsPass(filename, out); }))
         return nullptr;
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
     return randomlist;
 }
 
@@ -490,7 +490,7 @@ static bot_matchtemplate_s *BotLoadMatchTemplates(const char *filename) {
     }
     FreeSource(source);
     if (!ok) return nullptr;
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
     return first;
 }
 
@@ -637,14 +637,14 @@ static bot_replychat_s *BotLoadReplyChat(const char *filename) {
     }
     FreeSource(source);
     if (!ok) return nullptr;
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
-    if (botDeveloper) {
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
+    if (BotLibGlobals().developer) {
         std::vector<std::string> reported;
         for (bot_replychat_s *r = first; r; r = r->next)
             for (bot_chatline_s *l = r->firstchatmessage; l; l = l->next)
                 BotCheckChatMessageIntegrety(l->chatmessage, reported);
     }
-    if (!first) botimport.Print(BOTPRINT_MESSAGE, "no rchats\n");
+    if (!first) BotImport().Print(BOTPRINT_MESSAGE, "no rchats\n");
     return first;
 }
 
@@ -711,7 +711,7 @@ static bool BotLoadInitialChatPass(const char *chatfile, const char *chatname, b
     }
     FreeSource(source);
     if (ok && !found) {
-        botimport.Print(BOTPRINT_ERROR, "couldn't find chat %s in %s\n", chatname, chatfile);
+        BotImport().Print(BOTPRINT_ERROR, "couldn't find chat %s in %s\n", chatname, chatfile);
         ok = false;
     }
     *out = chat;
@@ -723,8 +723,8 @@ static bot_chat_s *BotLoadInitialChat(const char *chatfile, const char *chatname
     if (!BotLoadInTwoPasses(false, &chat,
                             [&](bot_chat_s **out) { return BotLoadInitialChatPass(chatfile, chatname, out); }))
         return nullptr;
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s from %s\n", chatname, chatfile);
-    if (botDeveloper) {
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s from %s\n", chatname, chatfile);
+    if (BotLibGlobals().developer) {
         std::vector<std::string> reported;
         for (bot_initialchattype_s *t = chat->types; t; t = t->next)
             for (bot_chatline_s *l = t->firstchatmessage; l; l = l->next)
@@ -754,13 +754,14 @@ int BotLoadChatFile(int chatstate, char *chatfile, char *chatname) {
             }
         }
         if (avail == -1) {
-            botimport.Print(BOTPRINT_FATAL, "ichatdata table full; couldn't load chat %s from %s\n", chatname, chatfile);
+            BotImport().Print(BOTPRINT_FATAL, "ichatdata table full; couldn't load chat %s from %s\n", chatname,
+                              chatfile);
             return BOTLIBERR_CANNOTLOADICHAT;
         }
     }
     bot_chat_s *chat = BotLoadInitialChat(chatfile, chatname);
     if (!chat) {
-        botimport.Print(BOTPRINT_FATAL, "couldn't load chat %s from %s\n", chatname, chatfile);
+        BotImport().Print(BOTPRINT_FATAL, "couldn't load chat %s from %s\n", chatname, chatfile);
         return BOTLIBERR_CANNOTLOADICHAT;
     }
     if (!reload) {

@@ -236,7 +236,7 @@ void BotMatchVariable(bot_match_s *match, int variable, char *buf, int size) {
     if (!buf || size < 1) return;
     buf[0] = '\0';
     if (variable < 0 || variable >= MAX_MATCHVARIABLES) {
-        botimport.Print(BOTPRINT_FATAL, "BotMatchVariable: variable out of range\n");
+        BotImport().Print(BOTPRINT_FATAL, "BotMatchVariable: variable out of range\n");
         return;
     }
     if (!match) return;
@@ -265,8 +265,8 @@ static int BotExpandChatMessage(char *outmessage, const char *message, unsigned 
                 while (*msgptr >= '0' && *msgptr <= '9') msgptr++;
                 if (*msgptr) msgptr++;  // the closing escape
                 if (num > MAX_MATCHVARIABLES - 1) {
-                    botimport.Print(BOTPRINT_ERROR, "BotConstructChat: message %s variable %d out of range\n", message,
-                                    num);
+                    BotImport().Print(BOTPRINT_ERROR, "BotConstructChat: message %s variable %d out of range\n",
+                                      message, num);
                     outmessage[len] = '\0';
                     return 0;
                 }
@@ -280,7 +280,7 @@ static int BotExpandChatMessage(char *outmessage, const char *message, unsigned 
                     else ReplaceSynonyms(temp, sizeof(temp), vcontext);
                     const int tlen = (int)strlen(temp);
                     if (len + tlen >= MAX_MESSAGE_SIZE) {
-                        botimport.Print(BOTPRINT_ERROR, "BotConstructChat: message %s too long\n", message);
+                        BotImport().Print(BOTPRINT_ERROR, "BotConstructChat: message %s too long\n", message);
                         outmessage[len] = '\0';
                         return 0;
                     }
@@ -301,13 +301,13 @@ static int BotExpandChatMessage(char *outmessage, const char *message, unsigned 
                 if (*msgptr) msgptr++;
                 const char *ptr = RandomString(name);
                 if (!ptr) {
-                    botimport.Print(BOTPRINT_ERROR, "BotConstructChat: unknown random string %s\n", name);
+                    BotImport().Print(BOTPRINT_ERROR, "BotConstructChat: unknown random string %s\n", name);
                     outmessage[len] = '\0';
                     return 0;
                 }
                 const int plen = (int)strlen(ptr);
                 if (len + plen >= MAX_MESSAGE_SIZE) {
-                    botimport.Print(BOTPRINT_ERROR, "BotConstructChat: message \"%s\" too long\n", message);
+                    BotImport().Print(BOTPRINT_ERROR, "BotConstructChat: message \"%s\" too long\n", message);
                     outmessage[len] = '\0';
                     return 0;
                 }
@@ -316,11 +316,11 @@ static int BotExpandChatMessage(char *outmessage, const char *message, unsigned 
                 expansion = true;
                 continue;
             }
-            botimport.Print(BOTPRINT_FATAL, "BotConstructChat: message \"%s\" invalid escape char\n", message);
+            BotImport().Print(BOTPRINT_FATAL, "BotConstructChat: message \"%s\" invalid escape char\n", message);
             if (!*msgptr) break;
         }
         if (len + 1 >= MAX_MESSAGE_SIZE) {
-            botimport.Print(BOTPRINT_ERROR, "BotConstructChat: message \"%s\" too long\n", message);
+            BotImport().Print(BOTPRINT_ERROR, "BotConstructChat: message \"%s\" too long\n", message);
             break;
         }
         outmessage[len++] = *msgptr++;
@@ -340,8 +340,8 @@ static void BotConstructChatMessage(bot_chatstate_s *cs, const char *message, un
         K_strncpyz(srcmessage, cs->chatmessage, sizeof(srcmessage));
     }
     if (i >= 10) {
-        botimport.Print(BOTPRINT_WARNING, "too many expansions in chat message\n");
-        botimport.Print(BOTPRINT_WARNING, "%s\n", cs->chatmessage);
+        BotImport().Print(BOTPRINT_WARNING, "too many expansions in chat message\n");
+        BotImport().Print(BOTPRINT_WARNING, "%s\n", cs->chatmessage);
     }
 }
 
@@ -406,8 +406,8 @@ int BotNumInitialChats(int chatstate, char *type) {
     for (bot_initialchattype_s *t = cs->chat->types; t; t = t->next) {
         if (K_stricmp(t->name, type)) continue;
         if (LibVarGetValue("bot_testichat")) {
-            botimport.Print(BOTPRINT_MESSAGE, "%s has %d chat lines\n", type, t->numchatmessages);
-            botimport.Print(BOTPRINT_MESSAGE, "-------------------\n");
+            BotImport().Print(BOTPRINT_MESSAGE, "%s has %d chat lines\n", type, t->numchatmessages);
+            BotImport().Print(BOTPRINT_MESSAGE, "-------------------\n");
         }
         return t->numchatmessages;
     }
@@ -468,7 +468,7 @@ int BotReplyChat(int chatstate, char *message, int mcontext, int vcontext, char 
         for (bot_chatline_s *m = bestrchat->firstchatmessage; m; m = m->next) {
             BotConstructChatMessage(cs, m->chatmessage, (unsigned long)mcontext, &bestmatch, (unsigned long)vcontext, 1);
             BotRemoveTildes(cs->chatmessage);
-            botimport.Print(BOTPRINT_MESSAGE, "%s\n", cs->chatmessage);
+            BotImport().Print(BOTPRINT_MESSAGE, "%s\n", cs->chatmessage);
         }
     } else {
         bestchatmessage->time = now + 20;
@@ -488,7 +488,7 @@ void BotEnterChat(int chatstate, int clientto, int sendto) {
     if (!cs || !cs->chatmessage[0]) return;
     BotRemoveTildes(cs->chatmessage);
     if (LibVarGetValue("bot_testichat")) {
-        botimport.Print(BOTPRINT_MESSAGE, "%s\n", cs->chatmessage);
+        BotImport().Print(BOTPRINT_MESSAGE, "%s\n", cs->chatmessage);
     } else if (sendto == CHATSEND_TEAM) {
         EA_Command(cs->client, va("say_team %s", cs->chatmessage));
     } else if (sendto == CHATSEND_TELL) {
@@ -514,5 +514,5 @@ void BotResetChatAI(void) {
 
 void BotPrintReplyChatKeys(bot_replychat_s *replychat) {
     if (!replychat) return;
-    botimport.Print(BOTPRINT_MESSAGE, "%s", BotReplyChatKeysText(replychat).c_str());
+    BotImport().Print(BOTPRINT_MESSAGE, "%s", BotReplyChatKeysText(replychat).c_str());
 }

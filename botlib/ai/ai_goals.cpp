@@ -32,11 +32,11 @@ static bot_goalstate_s *botgoalstates[MAX_GOALSTATES + 1];
 
 static bot_goalstate_s *BotGoalStateFromHandle(int handle) {
     if (handle <= 0 || handle > MAX_GOALSTATES) {
-        botimport.Print(BOTPRINT_FATAL, "goal state handle %d out of range\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "goal state handle %d out of range\n", handle);
         return nullptr;
     }
     if (!botgoalstates[handle]) {
-        botimport.Print(BOTPRINT_FATAL, "invalid goal state %d\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "invalid goal state %d\n", handle);
         return nullptr;
     }
     return botgoalstates[handle];
@@ -145,7 +145,7 @@ static void DumpGoalStack(const bot_goalstate_s *gs) {
 // 1 when pushed; a full stack reports the overflow, dumps itself and drops the goal.
 static int PushGoal(bot_goalstate_s *gs, const bot_goal_s *goal) {
     if (gs->goalstacktop >= MAX_GOALSTACK - 1) {
-        botimport.Print(BOTPRINT_ERROR, "goal heap overflow\n");
+        BotImport().Print(BOTPRINT_ERROR, "goal heap overflow\n");
         DumpGoalStack(gs);
         return 0;
     }
@@ -392,7 +392,7 @@ int BotLoadItemWeights(int goalstate, char *filename) {
     FreeItemWeights(gs);
     gs->itemweights = ReadWeightConfig(filename);
     if (!gs->itemweights) {
-        botimport.Print(BOTPRINT_FATAL, "couldn't load weights\n");
+        BotImport().Print(BOTPRINT_FATAL, "couldn't load weights\n");
         return BOTLIBERR_CANNOTLOADITEMWEIGHTS;
     }
     if (!GoalItems().itemconfig) return BOTLIBERR_CANNOTLOADITEMWEIGHTS;
@@ -436,11 +436,11 @@ int BotAllocGoalState(int client) {
 
 void BotFreeGoalState(int handle) {
     if (handle <= 0 || handle > MAX_GOALSTATES) {
-        botimport.Print(BOTPRINT_FATAL, "goal state handle %d out of range\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "goal state handle %d out of range\n", handle);
         return;
     }
     if (!botgoalstates[handle]) {
-        botimport.Print(BOTPRINT_FATAL, "invalid goal state handle %d\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "invalid goal state handle %d\n", handle);
         return;
     }
     FreeItemWeights(botgoalstates[handle]);
@@ -461,7 +461,7 @@ int BotSetupGoalAI(void) {
     const char *filename = LibVarString("itemconfig", "items.c");
     GoalItems().itemconfig = LoadItemConfig(filename);
     if (!GoalItems().itemconfig) {
-        botimport.Print(BOTPRINT_FATAL, "couldn't load item config\n");
+        BotImport().Print(BOTPRINT_FATAL, "couldn't load item config\n");
         return BOTLIBERR_CANNOTLOADITEMCONFIG;
     }
     GoalItems().droppedweight = LibVar("droppedweight", "1000");

@@ -111,8 +111,8 @@ itemconfig_s *LoadItemConfig(const char *filename) {
         ic->itemdefcount++;
     }
     FreeSource(source);
-    if (!ic->itemdefcount) botimport.Print(BOTPRINT_WARNING, "no item info loaded\n");
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", path);
+    if (!ic->itemdefcount) BotImport().Print(BOTPRINT_WARNING, "no item info loaded\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s\n", path);
     return ic;
 }
 
@@ -157,7 +157,7 @@ void InitLevelItemHeap(void) {
 levelitem_s *AllocLevelItem(void) {
     levelitem_s *li = freelevelitems;
     if (!li) {
-        botimport.Print(BOTPRINT_FATAL, "out of level items\n");
+        BotImport().Print(BOTPRINT_FATAL, "out of level items\n");
         return nullptr;
     }
     freelevelitems = li->next;
@@ -224,8 +224,8 @@ void BotInitInfoEntities(void) {
             AAS_FloatForBSPEpairKey(ent, (char *)"random", &cs->random);
             cs->areanum = items.aas.PointAreaNum(cs->origin);
             if (!cs->areanum) {
-                botimport.Print(BOTPRINT_MESSAGE, "camp spot at %1.1f %1.1f %1.1f in solid\n", cs->origin[0],
-                                cs->origin[1], cs->origin[2]);
+                BotImport().Print(BOTPRINT_MESSAGE, "camp spot at %1.1f %1.1f %1.1f in solid\n", cs->origin[0],
+                                  cs->origin[1], cs->origin[2]);
                 FreeMemory(cs);
                 continue;
             }
@@ -234,9 +234,9 @@ void BotInitInfoEntities(void) {
             numcampspots++;
         }
     }
-    if (botDeveloper) {
-        botimport.Print(BOTPRINT_MESSAGE, "%d map locations\n", numlocations);
-        botimport.Print(BOTPRINT_MESSAGE, "%d camp spots\n", numcampspots);
+    if (BotLibGlobals().developer) {
+        BotImport().Print(BOTPRINT_MESSAGE, "%d map locations\n", numlocations);
+        BotImport().Print(BOTPRINT_MESSAGE, "%d camp spots\n", numcampspots);
     }
 }
 
@@ -264,7 +264,7 @@ void BotInitLevelItems(void) {
         iteminfo_s *ii = &items.itemconfig->iteminfo[i];
         vec3_t origin;
         if (!AAS_VectorForBSPEpairKey(ent, (char *)"origin", origin)) {
-            botimport.Print(BOTPRINT_ERROR, "item %s without origin\n", classname);
+            BotImport().Print(BOTPRINT_ERROR, "item %s without origin\n", classname);
             continue;
         }
         int goalareanum = 0;
@@ -298,8 +298,8 @@ void BotInitLevelItems(void) {
             AAS_FloatForBSPEpairKey(ent, (char *)"weight", &li->weight);
         }
         if (!(spawnflags & SPAWNFLAG_HANGING) && !items.aas.DropToFloor(origin, ii->mins, ii->maxs)) {
-            botimport.Print(BOTPRINT_MESSAGE, "%s in solid at (%1.1f %1.1f %1.1f)\n", classname, origin[0], origin[1],
-                            origin[2]);
+            BotImport().Print(BOTPRINT_MESSAGE, "%s in solid at (%1.1f %1.1f %1.1f)\n", classname, origin[0], origin[1],
+                              origin[2]);
         }
         li->iteminfo = i;
         VectorCopy(origin, li->origin);
@@ -309,13 +309,13 @@ void BotInitLevelItems(void) {
         } else {
             li->goalarea = items.aas.BestReachableArea(origin, ii->mins, ii->maxs, li->goalpoint);
             if (!li->goalarea) {
-                botimport.Print(BOTPRINT_MESSAGE, "%s not reachable for bots at (%1.1f %1.1f %1.1f)\n", classname,
-                                origin[0], origin[1], origin[2]);
+                BotImport().Print(BOTPRINT_MESSAGE, "%s not reachable for bots at (%1.1f %1.1f %1.1f)\n", classname,
+                                  origin[0], origin[1], origin[2]);
             }
         }
         AddLevelItemToList(li);
     }
-    botimport.Print(BOTPRINT_MESSAGE, "found %d level items\n", items.numlevelitems);
+    BotImport().Print(BOTPRINT_MESSAGE, "found %d level items\n", items.numlevelitems);
 }
 
 // ---- keeping level items in step with the game's entities ------------------------

@@ -39,11 +39,11 @@ char *BotCmdGrappleOff(void) { return cmd_grappleoff ? cmd_grappleoff->string : 
 
 bot_movestate_s *BotMoveStateFromHandle(int handle) {
     if (handle <= 0 || handle > MAX_MOVESTATES) {
-        botimport.Print(BOTPRINT_FATAL, "move state handle %d out of range\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "move state handle %d out of range\n", handle);
         return nullptr;
     }
     if (!botmovestates[handle]) {
-        botimport.Print(BOTPRINT_FATAL, "invalid move state %d\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "invalid move state %d\n", handle);
         return nullptr;
     }
     return botmovestates[handle];
@@ -126,7 +126,7 @@ void BotSetBrushModelTypes(void) {
         if (!AAS_ValueForBSPEpairKey(ent, (char *)"model", model, sizeof(model))) continue;
         const int modelnum = model[0] ? atoi(model + 1) : 0;
         if (modelnum < 0 || modelnum >= MAX_MODELTYPES) {
-            botimport.Print(BOTPRINT_MESSAGE, "entity %s model number out of range\n", classname);
+            BotImport().Print(BOTPRINT_MESSAGE, "entity %s model number out of range\n", classname);
             continue;
         }
         if (!K_stricmp(classname, "func_bobbing")) modeltypes[modelnum] = MODELKIND_BOB;
@@ -238,7 +238,7 @@ int BotReachabilityTime(aas_reachability_s *reach) {
     case TRAVEL_FUNCBOB: return 10;
     case TRAVEL_GRAPPLEHOOK: return 8;
     default:
-        botimport.Print(BOTPRINT_ERROR, "travel type %d not implemented yet\n", reach->traveltype);
+        BotImport().Print(BOTPRINT_ERROR, "travel type %d not implemented yet\n", reach->traveltype);
         return 8;
     }
 }
@@ -472,7 +472,7 @@ bot_moveresult_s BotMoveInGoalArea(bot_movestate_s *ms, bot_goal_s *goal) {
 
 // The result of a travel type without a handler: only the type and flags.
 static void NoHandler(const char *fmt, const aas_reachability_s &reach) {
-    botimport.Print(BOTPRINT_FATAL, fmt, reach.traveltype & TRAVELTYPE_MASK);
+    BotImport().Print(BOTPRINT_FATAL, fmt, reach.traveltype & TRAVELTYPE_MASK);
 }
 
 // Standing on an entity (step 5 of the frame): 1 when the frame ends blocked.
@@ -494,11 +494,11 @@ static int BotOnEntity(bot_movestate_s *ms, int ent, bot_moveresult_s *result) {
                 AAS_ReachabilityFromNum(reachnum, &reach);
                 ms->reachexpiretime = AAS_Time() + BotReachabilityTime(&reach);
             } else {
-                if (botDeveloper) {
-                    botimport.Print(BOTPRINT_MESSAGE,
-                                    plat ? "client %d: on func_plat without reachability\n"
+                if (BotLibGlobals().developer) {
+                    BotImport().Print(BOTPRINT_MESSAGE,
+                                      plat ? "client %d: on func_plat without reachability\n"
                                          : "client %d: on func_bobbing without reachability\n",
-                                    ms->client);
+                                      ms->client);
                 }
                 blocked = true;
             }
@@ -620,8 +620,8 @@ static void BotMoveInAir(bot_movestate_s *ms, bot_goal_s *goal, bot_moveresult_s
             ms->prevarea = areas[i];
         }
     }
-    if (botDeveloper && foundjumppad && !ms->currentreach) {
-        botimport.Print(BOTPRINT_MESSAGE, "client %d didn't find jumppad reachability\n", ms->client);
+    if (BotLibGlobals().developer && foundjumppad && !ms->currentreach) {
+        BotImport().Print(BOTPRINT_MESSAGE, "client %d didn't find jumppad reachability\n", ms->client);
     }
     if (!ms->currentreach) return;
     aas_reachability_s reach;

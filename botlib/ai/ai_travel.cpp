@@ -312,7 +312,7 @@ static int MoverModel(const aas_reachability_s *reach) { return reach->facenum &
 static int MoverBounds(int modelnum, vec3_t origin, vec3_t mins, vec3_t maxs, const char *missing) {
     vec3_t angles = {0, 0, 0};
     if (!AAS_OriginOfMoverWithModelNum(modelnum, origin)) {
-        botimport.Print(BOTPRINT_MESSAGE, missing, modelnum);
+        BotImport().Print(BOTPRINT_MESSAGE, missing, modelnum);
         VectorClear(origin);
         VectorClear(mins);
         VectorClear(maxs);

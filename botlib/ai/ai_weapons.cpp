@@ -103,7 +103,7 @@ static weaponconfig_s *LoadWeaponConfig(const char *filename) {
                 return nullptr;
             }
             if (weapon.number < 0 || weapon.number >= max_weaponinfo) {
-                botimport.Print(BOTPRINT_ERROR, "weapon info number %d out of range in %s\n", weapon.number, path);
+                BotImport().Print(BOTPRINT_ERROR, "weapon info number %d out of range in %s\n", weapon.number, path);
                 FreeSource(source);
                 return nullptr;
             }
@@ -111,7 +111,7 @@ static weaponconfig_s *LoadWeaponConfig(const char *filename) {
             wc->weaponinfo[weapon.number].valid = 1;
         } else if (!strcmp(token.text, "projectileinfo")) {
             if (wc->numprojectiles >= max_projectileinfo) {
-                botimport.Print(BOTPRINT_ERROR, "more than %d projectiles defined in %s\n", max_projectileinfo, path);
+                BotImport().Print(BOTPRINT_ERROR, "more than %d projectiles defined in %s\n", max_projectileinfo, path);
                 FreeSource(source);
                 return nullptr;
             }
@@ -123,7 +123,7 @@ static weaponconfig_s *LoadWeaponConfig(const char *filename) {
             }
             wc->numprojectiles++;
         } else {
-            botimport.Print(BOTPRINT_ERROR, "unknown definition %s in %s\n", token.text, path);
+            BotImport().Print(BOTPRINT_ERROR, "unknown definition %s in %s\n", token.text, path);
             FreeSource(source);
             return nullptr;
         }
@@ -133,11 +133,11 @@ static weaponconfig_s *LoadWeaponConfig(const char *filename) {
         weaponinfo_s *w = &wc->weaponinfo[i];
         if (!w->valid) continue;
         if (!w->name[0]) {
-            botimport.Print(BOTPRINT_ERROR, "weapon %d has no name in %s\n", i, path);
+            BotImport().Print(BOTPRINT_ERROR, "weapon %d has no name in %s\n", i, path);
             return nullptr;
         }
         if (!w->projectile[0]) {
-            botimport.Print(BOTPRINT_ERROR, "weapon %s has no projectile in %s\n", w->name, path);
+            BotImport().Print(BOTPRINT_ERROR, "weapon %s has no projectile in %s\n", w->name, path);
             return nullptr;
         }
         int j = 0;
@@ -148,12 +148,12 @@ static weaponconfig_s *LoadWeaponConfig(const char *filename) {
             }
         }
         if (j == wc->numprojectiles) {
-            botimport.Print(BOTPRINT_ERROR, "weapon %s uses undefined projectile in %s\n", w->name, path);
+            BotImport().Print(BOTPRINT_ERROR, "weapon %s uses undefined projectile in %s\n", w->name, path);
             return nullptr;
         }
     }
-    if (!wc->weaponslots) botimport.Print(BOTPRINT_WARNING, "no weapon info loaded\n");
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", path);
+    if (!wc->weaponslots) BotImport().Print(BOTPRINT_WARNING, "no weapon info loaded\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s\n", path);
     return wc;
 }
 
@@ -173,11 +173,11 @@ static void BotFreeWeaponWeights(bot_weaponstate_s *ws) {
 
 static bot_weaponstate_s *BotWeaponStateFromHandle(int handle) {
     if (handle <= 0 || handle > MAX_WEAPONSTATES) {
-        botimport.Print(BOTPRINT_FATAL, "weapon state handle %d out of range\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "weapon state handle %d out of range\n", handle);
         return nullptr;
     }
     if (!botweaponstates[handle]) {
-        botimport.Print(BOTPRINT_FATAL, "invalid weapon state %d\n", handle);
+        BotImport().Print(BOTPRINT_FATAL, "invalid weapon state %d\n", handle);
         return nullptr;
     }
     return botweaponstates[handle];
@@ -189,7 +189,7 @@ int BotLoadWeaponWeights(int weaponstate, char *filename) {
     BotFreeWeaponWeights(ws);
     ws->weaponweights = ReadWeightConfig(filename);
     if (!ws->weaponweights) {
-        botimport.Print(BOTPRINT_FATAL, "couldn't load weapon config %s\n", filename);
+        BotImport().Print(BOTPRINT_FATAL, "couldn't load weapon config %s\n", filename);
         return BOTLIBERR_CANNOTLOADWEAPONWEIGHTS;
     }
     if (!weaponconfig) return BOTLIBERR_CANNOTLOADWEAPONCONFIG;
@@ -199,7 +199,7 @@ int BotLoadWeaponWeights(int weaponstate, char *filename) {
 
 static int BotValidWeaponNumber(int weaponnum) {
     if (weaponnum <= 0 || !weaponconfig || weaponnum >= weaponconfig->weaponslots) {
-        botimport.Print(BOTPRINT_ERROR, "weapon number out of range\n");
+        BotImport().Print(BOTPRINT_ERROR, "weapon number out of range\n");
         return 0;
     }
     return 1;
@@ -253,7 +253,7 @@ int BotSetupWeaponAI(void) {
     const char *file = LibVarString("weaponconfig", "weapons.c");
     weaponconfig = LoadWeaponConfig(file);
     if (!weaponconfig) {
-        botimport.Print(BOTPRINT_FATAL, "couldn't load the weapon config\n");
+        BotImport().Print(BOTPRINT_FATAL, "couldn't load the weapon config\n");
         return BOTLIBERR_CANNOTLOADWEAPONCONFIG;
     }
     return BOTLIBERR_NOERROR;

@@ -175,7 +175,7 @@ weightconfig_s *ReadWeightConfig(const char *filename) {
             if (!strcmp(wc->filename, filename)) return wc;
         }
         if (avail < 0) {
-            botimport.Print(BOTPRINT_ERROR, "weightFileList was full trying to load %s\n", filename);
+            BotImport().Print(BOTPRINT_ERROR, "weightFileList was full trying to load %s\n", filename);
             return nullptr;
         }
     }
@@ -229,7 +229,7 @@ weightconfig_s *ReadWeightConfig(const char *filename) {
         if (newindent && !PC_ExpectTokenString(source, "}")) return fail();
     }
     FreeSource(source);
-    botimport.Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
+    BotImport().Print(BOTPRINT_MESSAGE, "loaded %s\n", filename);
     if (cache) weightFileList[avail] = config;
     return config;
 }
@@ -324,13 +324,13 @@ static int InterbreedFuzzySeperator_r(fuzzyseperator_s *fs1, fuzzyseperator_s *f
     for (;;) {
         if (fs1->child) {
             if (!fs2->child || !fsout->child) {
-                botimport.Print(BOTPRINT_ERROR, "cannot interbreed weight configs, unequal child\n");
+                BotImport().Print(BOTPRINT_ERROR, "cannot interbreed weight configs, unequal child\n");
                 return 0;
             }
             if (!InterbreedFuzzySeperator_r(fs1->child, fs2->child, fsout->child)) return 0;
         } else if (fs1->type == WT_BALANCE) {
             if (fs2->type != WT_BALANCE || fsout->type != WT_BALANCE) {
-                botimport.Print(BOTPRINT_ERROR, "cannot interbreed weight configs, unequal balance\n");
+                BotImport().Print(BOTPRINT_ERROR, "cannot interbreed weight configs, unequal balance\n");
                 return 0;
             }
             fsout->weight = (fs1->weight + fs2->weight) / 2;
@@ -339,7 +339,7 @@ static int InterbreedFuzzySeperator_r(fuzzyseperator_s *fs1, fuzzyseperator_s *f
         }
         if (!fs1->next) return 1;
         if (!fs2->next || !fsout->next) {
-            botimport.Print(BOTPRINT_ERROR, "cannot interbreed weight configs, unequal next\n");
+            BotImport().Print(BOTPRINT_ERROR, "cannot interbreed weight configs, unequal next\n");
             return 0;
         }
         fs1 = fs1->next;
@@ -350,7 +350,7 @@ static int InterbreedFuzzySeperator_r(fuzzyseperator_s *fs1, fuzzyseperator_s *f
 
 void InterbreedWeightConfigs(weightconfig_s *config1, weightconfig_s *config2, weightconfig_s *configout) {
     if (config1->numweights != config2->numweights || config1->numweights != configout->numweights) {
-        botimport.Print(BOTPRINT_ERROR, "cannot interbreed weight configs, unequal numweights\n");
+        BotImport().Print(BOTPRINT_ERROR, "cannot interbreed weight configs, unequal numweights\n");
         return;
     }
     for (int i = 0; i < config1->numweights; i++) {
@@ -434,7 +434,7 @@ static int GeneticSelection(int numranks, const float *rankings) {
 int GeneticParentsAndChildSelection(int numranks, float *ranks, int *parent1, int *parent2, int *child) {
     float rankings[256];
     if (numranks > 256) {
-        botimport.Print(BOTPRINT_WARNING, "GeneticParentsAndChildSelection: too many bots\n");
+        BotImport().Print(BOTPRINT_WARNING, "GeneticParentsAndChildSelection: too many bots\n");
         *parent1 = *parent2 = *child = 0;
         return 0;
     }
@@ -443,7 +443,7 @@ int GeneticParentsAndChildSelection(int numranks, float *ranks, int *parent1, in
         if (ranks[i] >= 0) valid++;
     }
     if (numranks <= 0 || valid < 3) {
-        botimport.Print(BOTPRINT_WARNING, "GeneticParentsAndChildSelection: too few valid bots\n");
+        BotImport().Print(BOTPRINT_WARNING, "GeneticParentsAndChildSelection: too few valid bots\n");
         *parent1 = *parent2 = *child = 0;
         return 0;
     }

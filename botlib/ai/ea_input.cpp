@@ -17,7 +17,7 @@ static bot_input_s *Input(int client, const char *op) {
 
 static void TextAction(int client, const char *op, const char *text) {
     if (!ValidClientNumber(client, op)) return;
-    botimport.BotClientCommand(client, (char *)text);
+    BotImport().BotClientCommand(client, (char *)text);
 }
 
 static void OrFlags(int client, const char *op, int flags) {

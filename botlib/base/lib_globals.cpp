@@ -4,11 +4,10 @@
 
 #include <ctime>
 
-botlib_import_s botimport;
-int botDeveloper;
-
+static botlib_import_s botimport;
 static botlib_globals_s botlibglobals;
 
+botlib_import_s &BotImport(void) { return botimport; }
 botlib_globals_s &BotLibGlobals(void) { return botlibglobals; }
 
 // clock() counts microseconds of processor time on this platform.

@@ -20,7 +20,9 @@
 
 // ---- the import table and library state ---------------------------------
 
-extern botlib_import_s botimport;  // the library's copy of the server's table
+// The library's copy of the server's table: GetBotLibAPI fills it; tests stand
+// in single hooks.
+botlib_import_s &BotImport(void);
 
 // Codes returned by the library operations.
 enum {
@@ -44,10 +46,10 @@ struct botlib_globals_s {
     int maxentities;
     int maxclients;
     float time;  // cleared at set-up; read only by the time-stamped log line
+    int developer;  // "bot_developer" truncated to an integer at set-up
 };
 // The library's globals: the front door clears and fills them at set-up.
 botlib_globals_s &BotLibGlobals(void);
-extern int botDeveloper;  // "bot_developer" truncated to an integer at set-up
 
 // Processor time of the process in milliseconds (not wall time); bounds the
 // work of one frame's reachability slice.

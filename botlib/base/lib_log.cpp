@@ -15,20 +15,20 @@ static logfile_s logfile;
 void Log_Open(const char *filename) {
     if (!LibVarValue("log", "0")) return;
     if (!filename || !*filename) {
-        botimport.Print(BOTPRINT_MESSAGE, "openlog <filename>\n");
+        BotImport().Print(BOTPRINT_MESSAGE, "openlog <filename>\n");
         return;
     }
     if (logfile.fp) {
-        botimport.Print(BOTPRINT_ERROR, "log file %s is already opened\n", logfile.filename);
+        BotImport().Print(BOTPRINT_ERROR, "log file %s is already opened\n", logfile.filename);
         return;
     }
     logfile.fp = fopen(filename, "wb");
     if (!logfile.fp) {
-        botimport.Print(BOTPRINT_ERROR, "can't open the log file %s\n", filename);
+        BotImport().Print(BOTPRINT_ERROR, "can't open the log file %s\n", filename);
         return;
     }
     K_strncpyz(logfile.filename, filename, sizeof(logfile.filename));
-    botimport.Print(BOTPRINT_MESSAGE, "Opened log %s\n", logfile.filename);
+    BotImport().Print(BOTPRINT_MESSAGE, "Opened log %s\n", logfile.filename);
 }
 
 // fclose releases the stream even when it reports a failure, so the handle
@@ -39,10 +39,10 @@ void Log_Close(void) {
     const int failed = fclose(logfile.fp);
     logfile.fp = nullptr;
     if (failed) {
-        botimport.Print(BOTPRINT_ERROR, "can't close log file %s\n", logfile.filename);
+        BotImport().Print(BOTPRINT_ERROR, "can't close log file %s\n", logfile.filename);
         return;
     }
-    botimport.Print(BOTPRINT_MESSAGE, "Closed log %s\n", logfile.filename);
+    BotImport().Print(BOTPRINT_MESSAGE, "Closed log %s\n", logfile.filename);
 }
 
 void Log_Shutdown(void) { Log_Close(); }

@@ -20,7 +20,7 @@ static bool SizeFits(size_t size) { return size <= (size_t)INT_MAX - MEM_HEADER;
 
 void *GetMemory(size_t size) {
     if (!SizeFits(size)) return nullptr;
-    return Mark(botimport.GetMemory((int)(size + MEM_HEADER)), MEM_ID);
+    return Mark(BotImport().GetMemory((int)(size + MEM_HEADER)), MEM_ID);
 }
 
 void *GetClearedMemory(size_t size) {
@@ -31,7 +31,7 @@ void *GetClearedMemory(size_t size) {
 
 void *GetHunkMemory(size_t size) {
     if (!SizeFits(size)) return nullptr;
-    return Mark(botimport.HunkAlloc((int)(size + MEM_HEADER)), HUNK_ID);
+    return Mark(BotImport().HunkAlloc((int)(size + MEM_HEADER)), HUNK_ID);
 }
 
 void *GetClearedHunkMemory(size_t size) {
@@ -45,10 +45,10 @@ void FreeMemory(void *ptr) {
     char *block = (char *)ptr - MEM_HEADER;
     uint32_t id;
     memcpy(&id, block, sizeof(id));
-    if (id == MEM_ID) botimport.FreeMemory(block);
+    if (id == MEM_ID) BotImport().FreeMemory(block);
 }
 
-int AvailableMemory(void) { return botimport.AvailableMemory(); }
+int AvailableMemory(void) { return BotImport().AvailableMemory(); }
 
 void PrintUsedMemorySize(void) {}
 void PrintMemoryLabels(void) {}

@@ -123,7 +123,7 @@ void LibVarSetNotModified(const char *var_name) {
 int LibVarCapacity(const char *var_name, const char *value) {
     const int n = (int)LibVarValue(var_name, value);
     if (n >= 0) return n;
-    botimport.Print(BOTPRINT_ERROR, "%s = %d\n", var_name, n);
+    BotImport().Print(BOTPRINT_ERROR, "%s = %d\n", var_name, n);
     LibVarSet(var_name, value);
     return (int)LibVarStringValue(value);
 }

@@ -42,8 +42,8 @@ static int Export_BotLibSetup(void) {
     const float developer = LibVarGetValue("bot_developer");
     botlib_globals_s &globals = BotLibGlobals();
     globals = botlib_globals_s{};
-    botDeveloper = (int)developer;
-    if (botDeveloper) {
+    globals.developer = (int)developer;
+    if (globals.developer) {
         char logfilename[4096];
         BotLogPath(logfilename, sizeof(logfilename));
         Log_Open(logfilename);
@@ -96,12 +96,12 @@ static int Export_BotLibStartFrame(float time) {
 
 static int Export_BotLibLoadMap(const char *mapname) {
     if (!BotLibSetup("BotLoadMap")) return BOTLIBERR_LIBRARYNOTSETUP;
-    botimport.Print(BOTPRINT_MESSAGE, "------------ Map Loading ------------\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "------------ Map Loading ------------\n");
     const int errnum = AAS_LoadMap(mapname);
     if (errnum) return errnum;
     BotInitLevelItems();
     BotSetBrushModelTypes();
-    botimport.Print(BOTPRINT_MESSAGE, "-------------------------------------\n");
+    BotImport().Print(BOTPRINT_MESSAGE, "-------------------------------------\n");
     return BOTLIBERR_NOERROR;
 }
 
@@ -114,11 +114,11 @@ static int Export_BotLibUpdateEntity(int ent, bot_entitystate_s *state) {
 static int BotExportTest(int, char *, float *, float *) { return 0; }
 
 botlib_export_s *GetBotLibAPI(int apiVersion, botlib_import_s *import) {
-    botimport = *import;
+    BotImport() = *import;
     memset(&be_botlib_export, 0, sizeof(be_botlib_export));
     if (apiVersion != BOTLIB_API_VERSION) {
-        botimport.Print(BOTPRINT_ERROR, "Mismatched BOTLIB_API_VERSION: expected %i, got %i\n",
-                        BOTLIB_API_VERSION, apiVersion);
+        BotImport().Print(BOTPRINT_ERROR, "Mismatched BOTLIB_API_VERSION: expected %i, got %i\n",
+                          BOTLIB_API_VERSION, apiVersion);
         return nullptr;
     }
 #define BOTLIB_FILL(group, slot, ret, name, params, target) be_botlib_export.group name = target;

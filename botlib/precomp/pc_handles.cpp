@@ -86,7 +86,7 @@ void PC_CheckOpenSourceHandles(void) {
     for (int i = 1; i < MAX_SOURCEFILES; i++) {
         const source_s *source = sourceFiles[i];
         if (!source) continue;
-        botimport.Print(BOTPRINT_ERROR, "file %s still open in precompiler\n",
-                        source->scripts ? source->scripts->fileName : source->fileName);
+        BotImport().Print(BOTPRINT_ERROR, "file %s still open in precompiler\n",
+                          source->scripts ? source->scripts->fileName : source->fileName);
     }
 }

@@ -47,7 +47,7 @@ static char basefolder[MAX_SCRIPT_BASEFOLDER];
 static void ScriptPrint(script_s *script, int level, const char *fmt, va_list ap) {
     char text[1024];
     vsnprintf(text, sizeof(text), fmt, ap);
-    botimport.Print(level, "file %s, line %d: %s\n", script->fileName, script->line, text);
+    BotImport().Print(level, "file %s, line %d: %s\n", script->fileName, script->line, text);
 }
 
 void ScriptError(script_s *script, const char *fmt, ...) {
@@ -672,16 +672,16 @@ script_s *LoadScriptFile(const char *filename) {
     if (basefolder[0]) Com_sprintf(pathname, sizeof(pathname), "%s/%s", basefolder, filename);
     else Com_sprintf(pathname, sizeof(pathname), "%s", filename);
     fileHandle_t fp = 0;
-    int length = botimport.FS_FOpenFile(pathname, &fp, FS_READ);
+    int length = BotImport().FS_FOpenFile(pathname, &fp, FS_READ);
     if (!fp) return nullptr;
     if (length < 0) length = 0;
     script_s *script = AllocScript(filename, length);
     if (!script) {
-        botimport.FS_FCloseFile(fp);
+        BotImport().FS_FCloseFile(fp);
         return nullptr;
     }
-    const int got = length ? botimport.FS_Read(script->buffer, length, fp) : 0;
-    botimport.FS_FCloseFile(fp);
+    const int got = length ? BotImport().FS_Read(script->buffer, length, fp) : 0;
+    BotImport().FS_FCloseFile(fp);
     // A short read leaves the cleared rest: the text ends where the data did.
     if (got < length) memset(script->buffer + (got > 0 ? got : 0), 0, (size_t)(length - (got > 0 ? got : 0)));
     script->length = COM_Compress(script->buffer);

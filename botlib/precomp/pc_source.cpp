@@ -19,8 +19,8 @@ static void SourcePrint(source_s *source, int level, const char *fmt, va_list ap
     char text[1024];
     vsnprintf(text, sizeof(text), fmt, ap);
     const script_s *script = source->scripts;
-    botimport.Print(level, "file %s, line %d: %s\n", script ? script->fileName : source->fileName,
-                    script ? script->line : 0, text);
+    BotImport().Print(level, "file %s, line %d: %s\n", script ? script->fileName : source->fileName,
+                      script ? script->line : 0, text);
 }
 
 void SourceError(source_s *source, const char *fmt, ...) {
@@ -705,7 +705,7 @@ source_s *LoadSourceFile(const char *filename) {
 source_s *LoadSourceFileIn(const char *folder, const char *filename) {
     PC_SetBaseFolder(folder);
     source_s *source = LoadSourceFile(filename);
-    if (!source) botimport.Print(BOTPRINT_ERROR, "counldn't load %s\n", filename);
+    if (!source) BotImport().Print(BOTPRINT_ERROR, "counldn't load %s\n", filename);
     return source;
 }
 

@@ -285,9 +285,9 @@ TEST_F(AreaWorld, AShortWriteFailsTheWriter) {
     aasw::Desc desc = aasw::Corridor();
     ASSERT_EQ(loadLevel("shortwrite", desc), 0) << prints();
     written.push_back("maps/short.aas");
-    botimport.FS_Write = ShortWrite;
+    BotImport().FS_Write = ShortWrite;
     EXPECT_EQ(AAS_WriteAASFile("maps/short.aas"), 0);
-    botimport.FS_Write = FS_Write;
+    BotImport().FS_Write = FS_Write;
     EXPECT_NE(AAS_LoadAASFile("maps/short.aas"), 0);
     EXPECT_EQ(AAS_Loaded(), 0);
 }

@@ -286,9 +286,9 @@ TEST_F(RouteCache, CorruptRecordsRefuseTheFile) {
 // A short write is a failure, not a written report.
 TEST_F(RouteCache, ShortWriteIsReportedAsAFailure) {
     fillCaches();
-    botimport.FS_Write = [](const void *, int len, fileHandle_t) { return len > 32 ? len - 1 : len; };
+    BotImport().FS_Write = [](const void *, int len, fileHandle_t) { return len > 32 ? len - 1 : len; };
     EXPECT_EQ(AAS_WriteRouteCache(), 0);
-    botimport.FS_Write = FS_Write;
+    BotImport().FS_Write = FS_Write;
     EXPECT_NE(prints().find("3:couldn't write maps/t.rcd\n"), std::string::npos) << prints();
     EXPECT_EQ(prints().find("written"), std::string::npos) << prints();
 }

@@ -19,7 +19,7 @@ class AiTest : public PcTest {
 protected:
     void SetUp() override {
         PcTest::SetUp();
-        botimport.BotClientCommand = RecordCommand;
+        BotImport().BotClientCommand = RecordCommand;
         commands.clear();
         for (const auto &f : corvane_test::BotAiSamples()) pcfix::files["botfiles/" + f.name] = f.text;
         LibVarSet("bot_reloadcharacters", "0");

@@ -22,7 +22,7 @@ class ChatTest : public PcTest {
 protected:
     void SetUp() override {
         PcTest::SetUp();
-        botimport.BotClientCommand = RecordCommand;
+        BotImport().BotClientCommand = RecordCommand;
         commands.clear();
         for (const auto &f : corvane_test::ChatSamples()) pcfix::files["botfiles/" + f.name] = f.text;
         LibVarSet("bot_reloadcharacters", "0");
@@ -348,10 +348,10 @@ namespace {
 TEST_F(ChatTest, DeveloperCheckReportsInvalidEscapes) {
     pcfix::files["botfiles/chat.c"] = "chat \"c\" { type \"t\" { \"a\x01z\", missing; } }";
     LoadChat();
-    botDeveloper = 1;
+    BotLibGlobals().developer = 1;
     int cs = BotAllocChatState();
     EXPECT_EQ(BotLoadChatFile(cs, (char *)"chat.c", (char *)"c"), 0);
-    botDeveloper = 0;
+    BotLibGlobals().developer = 0;
     EXPECT_TRUE(pcfix::prints.contains("BotCheckChatMessageIntegrety: message \"a\x01z\x01rmissing\x01\" invalid escape char\n"));
 }
 
@@ -427,7 +427,7 @@ void *CountedHunkAlloc(int size) {
 // The synonym, random string and initial chat files are measured first and
 // then built in one block each; a file that fails takes no memory at all.
 TEST_F(ChatTest, TwoPassLoadersTakeOneBlockAndNothingOnFailure) {
-    botimport.HunkAlloc = CountedHunkAlloc;
+    BotImport().HunkAlloc = CountedHunkAlloc;
     LibVarSet("matchfile", "absent.c");
     LibVarSet("rchatfile", "absent.c");
     struct Case {
@@ -445,7 +445,7 @@ TEST_F(ChatTest, TwoPassLoadersTakeOneBlockAndNothingOnFailure) {
         EXPECT_STREQ(BotChatFiles().randomstrings->next->firstrandomstring->string, "x\x01rself\x01");
         BotShutdownChatAI();
     }
-    botimport.HunkAlloc = pcfix::HunkAlloc;
+    BotImport().HunkAlloc = pcfix::HunkAlloc;
     LibVarSet("bot_reloadcharacters", "1");
     BotSetupChatAI();
     const int cs = BotAllocChatState();

@@ -139,9 +139,9 @@ TEST_F(BotLib, DeveloperReportsRunOnlyForDevelopers) {
     setVar("showcacheupdates", "1");
     exports->BotLibStartFrame(0.1f);
     EXPECT_EQ(LibVarGetValue("showcacheupdates"), 1.0f);
-    botDeveloper = 1;
+    BotLibGlobals().developer = 1;
     exports->BotLibStartFrame(0.2f);
-    botDeveloper = 0;
+    BotLibGlobals().developer = 0;
     EXPECT_EQ(LibVarGetValue("showcacheupdates"), 0.0f);
 }
 

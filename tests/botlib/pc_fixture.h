@@ -94,14 +94,14 @@ inline int Close(fileHandle_t f) {
 using namespace detail;
 
 inline void Install() {
-    memset(&botimport, 0, sizeof(botimport));
-    botimport.Print = corvane_test::LevelPrints::Record;
-    botimport.GetMemory = Alloc;
-    botimport.FreeMemory = Free;
-    botimport.HunkAlloc = HunkAlloc;
-    botimport.FS_FOpenFile = Open;
-    botimport.FS_Read = Read;
-    botimport.FS_FCloseFile = Close;
+    BotImport() = botlib_import_s{};
+    BotImport().Print = corvane_test::LevelPrints::Record;
+    BotImport().GetMemory = Alloc;
+    BotImport().FreeMemory = Free;
+    BotImport().HunkAlloc = HunkAlloc;
+    BotImport().FS_FOpenFile = Open;
+    BotImport().FS_Read = Read;
+    BotImport().FS_FCloseFile = Close;
     prints.clear();
     files.clear();
 }

@@ -237,12 +237,12 @@ TEST(BotLibrary, OtherVersionsAreRefusedWithTheirMessage) {
 // models gets empty bounds and the server goes on.
 TEST_F(BotGlue, ModelBoundsOfAModelTheMapLacksAreEmpty) {
     vec3_t mins, maxs, origin;
-    botimport.BSPModelMinsMaxsOrigin(0, nullptr, mins, maxs, origin);
+    BotImport().BSPModelMinsMaxsOrigin(0, nullptr, mins, maxs, origin);
     EXPECT_LT(mins[0], maxs[0]);
     for (int modelnum : {-1, CM_NumInlineModels(), 600}) {
         VectorSet(mins, 1, 1, 1);
         VectorSet(maxs, 1, 1, 1);
-        botimport.BSPModelMinsMaxsOrigin(modelnum, nullptr, mins, maxs, origin);
+        BotImport().BSPModelMinsMaxsOrigin(modelnum, nullptr, mins, maxs, origin);
         for (int i = 0; i < 3; i++) {
             EXPECT_EQ(mins[i], 0) << modelnum;
             EXPECT_EQ(maxs[i], 0) << modelnum;
