@@ -8,8 +8,6 @@
 #include <cstring>
 #include <vector>
 
-int aas_clusteringpasses;
-
 static int AreaInRange(int areanum) { return areanum > 0 && areanum < aasworld.areas.count; }
 static int IsClusterPortal(int areanum) {
     return aasworld.areasettings[areanum].contents & AREACONTENTS_CLUSTERPORTAL;
@@ -427,7 +425,7 @@ static void PortalFlags(std::vector<char> &flags) {
 }
 
 void AAS_InitClustering(void) {
-    aas_clusteringpasses = 0;
+    aasworld.clusteringpasses = 0;
     if (!aasworld.loaded) return;
     if (aasworld.clusters.count > 1 && !(int)LibVarGetValue("forceclustering") &&
         !(int)LibVarGetValue("forcereachability")) {
@@ -449,12 +447,12 @@ void AAS_InitClustering(void) {
     BotImport().Print(BOTPRINT_MESSAGE, "\r%6d removed portal areas", 0);
     std::vector<char> before, after;
     for (;;) {
-        BotImport().Print(BOTPRINT_MESSAGE, "\r%6d", aas_clusteringpasses);
+        BotImport().Print(BOTPRINT_MESSAGE, "\r%6d", aasworld.clusteringpasses);
         aasworld.portals.count = 1;
         aasworld.portalindex.count = 0;
         aasworld.clusters.count = 1;
         AAS_CreatePortals();
-        aas_clusteringpasses++;
+        aasworld.clusteringpasses++;
         PortalFlags(before);
         if (AAS_FindClusters() && AAS_TestPortals()) break;
         PortalFlags(after);
@@ -463,8 +461,8 @@ void AAS_InitClustering(void) {
             AAS_Error("AAS_InitClustering: a clustering pass failed without removing a portal\n");
             break;
         }
-        if (aas_clusteringpasses > aasworld.areas.count) {
-            AAS_Error("AAS_InitClustering: no clustering after %d passes\n", aas_clusteringpasses);
+        if (aasworld.clusteringpasses > aasworld.areas.count) {
+            AAS_Error("AAS_InitClustering: no clustering after %d passes\n", aasworld.clusteringpasses);
             break;
         }
     }

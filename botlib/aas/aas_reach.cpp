@@ -151,9 +151,6 @@ float AAS_MaxJumpDistance(float phys_jumpvel) {
 
 // ---- the heap and the lists -------------------------------------------------------
 
-aas_lreachability_s **areareachability;
-int numlreachabilities;
-int calcgrapplereach;
 
 static aas_lreachability_s *reachabilityheap;
 static aas_lreachability_s *nextreachability;
@@ -162,7 +159,7 @@ void AAS_SetupReachabilityHeap(void) {
     reachabilityheap =
         (aas_lreachability_s *)GetClearedMemory(AAS_MAX_REACHABILITYSIZE * sizeof(aas_lreachability_s));
     nextreachability = reachabilityheap;
-    numlreachabilities = 0;
+    aasworld.numlreachabilities = 0;
     if (!reachabilityheap) return;  // no memory: every allocation yields null
     for (int i = 0; i < AAS_MAX_REACHABILITYSIZE - 1; i++) reachabilityheap[i].next = &reachabilityheap[i + 1];
     reachabilityheap[AAS_MAX_REACHABILITYSIZE - 1].next = nullptr;
@@ -172,7 +169,7 @@ void AAS_ShutDownReachabilityHeap(void) {
     if (reachabilityheap) FreeMemory(reachabilityheap);
     reachabilityheap = nullptr;
     nextreachability = nullptr;
-    numlreachabilities = 0;
+    aasworld.numlreachabilities = 0;
 }
 
 aas_lreachability_s *AAS_AllocReachability(void) {
@@ -180,7 +177,7 @@ aas_lreachability_s *AAS_AllocReachability(void) {
     if (!nextreachability->next) AAS_Error("AAS_MAX_REACHABILITYSIZE\n");
     aas_lreachability_s *r = nextreachability;
     nextreachability = nextreachability->next;
-    numlreachabilities++;
+    aasworld.numlreachabilities++;
     return r;
 }
 
@@ -188,11 +185,11 @@ void AAS_FreeReachability(aas_lreachability_s *lreach) {
     memset(lreach, 0, sizeof(*lreach));
     lreach->next = nextreachability;
     nextreachability = lreach;
-    numlreachabilities--;
+    aasworld.numlreachabilities--;
 }
 
 int AAS_ReachabilityExists(int area1num, int area2num) {
-    for (aas_lreachability_s *r = areareachability[area1num]; r; r = r->next) {
+    for (aas_lreachability_s *r = aasworld.areareachability[area1num]; r; r = r->next) {
         if (r->areanum == area2num) return 1;
     }
     return 0;
@@ -204,8 +201,8 @@ int AAS_AddReachability(int areanum, aas_lreachability_s *lreach) {
         AAS_FreeReachability(lreach);
         return 0;
     }
-    lreach->next = areareachability[areanum];
-    areareachability[areanum] = lreach;
+    lreach->next = aasworld.areareachability[areanum];
+    aasworld.areareachability[areanum] = lreach;
     return 1;
 }
 
@@ -226,7 +223,7 @@ aas_lreachability_s *AAS_NewReachability(int area1num, int area2num, int travelt
 }
 
 void AAS_StoreReachability(void) {
-    if (!aasworld.reachability.Allocate((size_t)numlreachabilities + 10, 0)) {  // every area has none
+    if (!aasworld.reachability.Allocate((size_t)aasworld.numlreachabilities + 10, 0)) {  // every area has none
         for (int i = 0; i < aasworld.areas.count; i++) {
             aasworld.areasettings[i].firstreachablearea = 0;
             aasworld.areasettings[i].numreachableareas = 0;
@@ -238,7 +235,7 @@ void AAS_StoreReachability(void) {
         aas_areasettings_s &settings = aasworld.areasettings[i];
         settings.firstreachablearea = aasworld.reachability.count;
         settings.numreachableareas = 0;
-        for (aas_lreachability_s *r = areareachability[i]; r; r = r->next) {
+        for (aas_lreachability_s *r = aasworld.areareachability[i]; r; r = r->next) {
             aas_reachability_s &out = aasworld.reachability[settings.firstreachablearea + settings.numreachableareas];
             out.areanum = r->areanum;
             out.facenum = r->facenum;
@@ -255,8 +252,8 @@ void AAS_StoreReachability(void) {
 
 void AAS_ShutdownReachability(void) {
     AAS_ShutDownReachabilityHeap();
-    if (areareachability) FreeMemory(areareachability);
-    areareachability = nullptr;
+    if (aasworld.areareachability) FreeMemory(aasworld.areareachability);
+    aasworld.areareachability = nullptr;
 }
 
 // ---- the calculation ---------------------------------------------------------------
@@ -276,11 +273,11 @@ void AAS_InitReachability(void) {
     if (aasworld.reachability.count == 0 || (int)LibVarGetValue("forcereachability")) {
         aasworld.savefile = ktrue;
         aasworld.reachabilityprogress = 1;
-        calcgrapplereach = (int)LibVarGetValue("grapplereach");
+        aasworld.calcgrapplereach = (int)LibVarGetValue("grapplereach");
         AAS_SetupReachabilityHeap();
-        areareachability =
+        aasworld.areareachability =
             (aas_lreachability_s **)GetClearedMemory((size_t)aasworld.areas.count * sizeof(aas_lreachability_s *));
-        if (!reachabilityheap || !areareachability) {  // no memory: the file's reachabilities stay
+        if (!reachabilityheap || !aasworld.areareachability) {  // no memory: the file's reachabilities stay
             AAS_Error("no memory for the reachability calculation\n");
             AAS_ShutdownReachability();
             aasworld.savefile = kfalse;
@@ -314,7 +311,7 @@ static void AAS_PairReachabilities(int i) {
 static void AAS_WeaponReachabilities(int i) {
     for (int j = 1; j < aasworld.areas.count; j++) {
         if (j == i || AAS_ReachabilityExists(i, j)) continue;
-        if (calcgrapplereach) AAS_Reachability_Grapple(i, j);
+        if (aasworld.calcgrapplereach) AAS_Reachability_Grapple(i, j);
         AAS_Reachability_WeaponJump(i, j);
     }
 }

@@ -35,10 +35,6 @@ struct aas_lreachability_s {
 
 #define AAS_MAX_REACHABILITYSIZE 65536
 
-extern aas_lreachability_s **areareachability;  // list head per area, newest first
-extern int numlreachabilities;                  // records handed out
-extern int calcgrapplereach;                    // "grapplereach" when the calculation was prepared
-
 // ---- the heap and the lists (aas_reach.cpp) -----------------------------------
 
 void AAS_SetupReachabilityHeap(void);

@@ -198,8 +198,6 @@ void AAS_ClearCluster(int clusternum);
 void AAS_RemovePortalsClusterReference(int clusternum);
 void AAS_NumberClusterPortals(int clusternum);
 int AAS_TestPortals(void);
-// How many passes the last clustering took.
-extern int aas_clusteringpasses;
 
 // ---- routing tables and caches (aas_routing.cpp) ----------------------------------
 

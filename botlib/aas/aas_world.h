@@ -201,6 +201,8 @@ struct aas_entity_s {
     void *leaves;       // BSP leaf links: always empty
 };
 
+struct aas_lreachability_s;  // aas_reach_local.h
+
 struct aas_world_s {
     int loaded;
     int initialized;
@@ -227,6 +229,11 @@ struct aas_world_s {
     LibArray<int32_t> portalindex;
     LibArray<aas_cluster_s> clusters;
     int reachabilityprogress;  // step counter of the reachability calculation
+    // the reachability calculation under way (aas_reach.cpp)
+    aas_lreachability_s **areareachability;  // list head per area, newest first
+    int numlreachabilities;                  // records handed out
+    int calcgrapplereach;                    // "grapplereach" when the calculation was prepared
+    int clusteringpasses;                    // passes of the last clustering (aas_clusters.cpp)
     // area links
     LibArray<aas_link_s> linkheap;
     aas_link_s *freelinks;

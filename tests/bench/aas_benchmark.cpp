@@ -199,7 +199,7 @@ void BM_ClusteringAndRoutingSetUp(benchmark::State &state) {
         state.SetIterationTime(CpuSeconds() - start);
         AAS_FreeRoutingCaches();
     }
-    state.counters["passes"] = aas_clusteringpasses;
+    state.counters["passes"] = aasworld.clusteringpasses;
     state.counters["clusters"] = aasworld.clusters.count;
     state.counters["portals"] = aasworld.portals.count;
 }
@@ -472,7 +472,7 @@ void BM_ReachabilityTest(benchmark::State &state) {
         }
         seconds = CpuSeconds() - start;
         state.SetIterationTime(seconds);
-        state.counters["records"] = numlreachabilities;
+        state.counters["records"] = aasworld.numlreachabilities;
     }
     state.counters["calls"] = pairs;
     state.counters["ns_per_call"] = pairs > 0 ? seconds * 1e9 / pairs : 0;
@@ -524,7 +524,7 @@ void BM_ReachLevelClusteringAndRoutingSetUp(benchmark::State &state) {
         state.SetIterationTime(CpuSeconds() - start);
     }
     WorldCounters(state);
-    state.counters["passes"] = aas_clusteringpasses;
+    state.counters["passes"] = aasworld.clusteringpasses;
     state.counters["clusters"] = aasworld.clusters.count - 1;
     state.counters["portals"] = aasworld.portals.count - 1;
     state.counters["reachability_areas"] = aasworld.clusters[1].numreachabilityareas;

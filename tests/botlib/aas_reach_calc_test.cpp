@@ -322,7 +322,7 @@ TEST_F(Reach, AnExhaustedHeapWarnsOnceAndStoresWhatItHas) {
     ASSERT_NE(p.find(message), std::string::npos) << p;
     EXPECT_EQ(p.find(message, p.find(message) + 1), std::string::npos) << p;
     EXPECT_EQ(aasworld.reachability.count, 5);
-    EXPECT_EQ(numlreachabilities, 0);
+    EXPECT_EQ(aasworld.numlreachabilities, 0);
 }
 
 TEST_F(Reach, AFileWithReachabilitiesIsNotRecalculated) {

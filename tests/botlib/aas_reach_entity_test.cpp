@@ -131,7 +131,7 @@ protected:
     void prepare(const aasw::Desc &desc) {
         setVar("forcereachability", "1");
         ASSERT_EQ(loadLevel("entreach" + std::to_string(levels++), desc), 0) << prints();
-        ASSERT_NE(areareachability, nullptr);
+        ASSERT_NE(aasworld.areareachability, nullptr);
         Fake().prints.clear();
     }
     static int area(float x, float y, float z) {
@@ -142,7 +142,7 @@ protected:
     static std::vector<std::pair<int, aas_lreachability_s>> records(int traveltype) {
         std::vector<std::pair<int, aas_lreachability_s>> out;
         for (int a = 0; a < AAS_NumAreas(); a++) {
-            for (aas_lreachability_s *r = areareachability[a]; r; r = r->next) {
+            for (aas_lreachability_s *r = aasworld.areareachability[a]; r; r = r->next) {
                 if ((r->traveltype & TRAVELTYPE_MASK) == traveltype) out.push_back({a, *r});
             }
         }
@@ -267,7 +267,7 @@ TEST_F(EntityReach, EachTeleporterFaultSkipsItsEntity) {
         AAS_Reachability_Teleport();
         EXPECT_EQ(prints(), c.prints) << c.entities;
         EXPECT_TRUE(records(TRAVEL_TELEPORT).empty()) << c.entities;
-        EXPECT_EQ(numlreachabilities, 0) << c.entities;
+        EXPECT_EQ(aasworld.numlreachabilities, 0) << c.entities;
         exports->BotLibShutdown();
     }
 }
@@ -321,7 +321,7 @@ TEST_F(EntityReach, APadWithoutTimeAddsNothing) {
     prepare(PadRoom("128 128 8"));
     AAS_Reachability_JumpPad();
     EXPECT_EQ(prints(), "1:trigger_push without time\n");
-    EXPECT_EQ(numlreachabilities, 0);
+    EXPECT_EQ(aasworld.numlreachabilities, 0);
 }
 
 namespace {
@@ -376,7 +376,7 @@ TEST_F(EntityReach, PlatformFaultsSkipTheirEntity) {
         AAS_Reachability_Elevator();
         AAS_Reachability_FuncBobbing();
         EXPECT_EQ(prints(), messages[i]);
-        EXPECT_EQ(numlreachabilities, 0);
+        EXPECT_EQ(aasworld.numlreachabilities, 0);
         exports->BotLibShutdown();
     }
 }
@@ -416,12 +416,12 @@ TEST_F(EntityReach, ABobbingPlatformPacksItsRide) {
     };
     for (const Case &c : cases) {
         prepare(BobLevel(Pair("spawnflags", c.spawnflags), c.flags == 0));
-        const int before = numlreachabilities;
+        const int before = aasworld.numlreachabilities;
         AAS_Reachability_FuncBobbing();
         const auto found = records(TRAVEL_FUNCBOB);
         ASSERT_FALSE(found.empty()) << c.spawnflags;
         // Only the records made stay handed out: the temporary ones went back.
-        EXPECT_EQ(numlreachabilities, before + (int)found.size()) << c.spawnflags;
+        EXPECT_EQ(aasworld.numlreachabilities, before + (int)found.size()) << c.spawnflags;
         std::map<int, int> edges;
         for (const auto &r : found) {
             EXPECT_EQ(r.second.facenum, (c.flags << 16) | 1) << c.spawnflags;

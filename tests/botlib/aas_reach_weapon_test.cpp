@@ -42,7 +42,7 @@ protected:
     void prepare(const aasw::Desc &desc) {
         setVar("forcereachability", "1");
         ASSERT_EQ(loadLevel("weapon" + std::to_string(levels++), desc), 0) << prints();
-        ASSERT_NE(areareachability, nullptr);
+        ASSERT_NE(aasworld.areareachability, nullptr);
     }
     static int area(float x, float y, float z) {
         vec3_t p = {x, y, z};
@@ -51,7 +51,7 @@ protected:
     static int flags(int areanum) { return aasworld.areasettings[areanum].areaflags; }
     static std::vector<aas_lreachability_s> from(int areanum, int traveltype) {
         std::vector<aas_lreachability_s> out;
-        for (aas_lreachability_s *r = areareachability[areanum]; r; r = r->next) {
+        for (aas_lreachability_s *r = aasworld.areareachability[areanum]; r; r = r->next) {
             if ((r->traveltype & TRAVELTYPE_MASK) == traveltype) out.push_back(*r);
         }
         return out;

@@ -202,7 +202,7 @@ TEST_F(Routing, PortalTouchingThreeClustersLosesItsFlag) {
     EXPECT_TRUE(aasworld.areasettings[joint(1)].contents & AREACONTENTS_CLUSTERPORTAL);
     EXPECT_EQ(AAS_AreaCluster(room(0)), AAS_AreaCluster(room(3)));
     EXPECT_NE(AAS_AreaCluster(room(0)), AAS_AreaCluster(room(1)));
-    EXPECT_EQ(aas_clusteringpasses, 2);
+    EXPECT_EQ(aasworld.clusteringpasses, 2);
 }
 
 TEST_F(Routing, PredictRouteStopsOnRequestedEvents) {
