@@ -11,15 +11,15 @@
 
 #define MAX_POLYGON_POINTS 128
 
-int debuglines[MAX_DEBUGLINES];
-int debuglinevisible[MAX_DEBUGLINES];
-int numdebuglines;
+static aas_debuglines_s debuglinepool;
 static int debugpolygons[MAX_DEBUGPOLYGONS];  // the polygon pool
 
 // AAS_ShowReachableAreas' state.
 static int lastareanum, lastreachnum;
 static float lasttime;
 static aas_reachability_s reach;
+
+aas_debuglines_s &AAS_DebugLinePool(void) { return debuglinepool; }
 
 void AAS_ClearShownPolygons(void) {
     for (int i = 0; i < MAX_DEBUGPOLYGONS; i++) {
@@ -39,9 +39,9 @@ void AAS_ShowPolygon(int color, int numpoints, vec3_t *points) {
 
 void AAS_ClearShownDebugLines(void) {
     for (int i = 0; i < MAX_DEBUGLINES; i++) {
-        if (debuglines[i]) BotImport().DebugLineDelete(debuglines[i]);
-        debuglines[i] = 0;
-        debuglinevisible[i] = 0;
+        if (debuglinepool.handles[i]) BotImport().DebugLineDelete(debuglinepool.handles[i]);
+        debuglinepool.handles[i] = 0;
+        debuglinepool.visible[i] = 0;
     }
 }
 
@@ -50,20 +50,20 @@ void AAS_ClearShownDebugLines(void) {
 // whose create returned 0 is not shown).
 static int AAS_FreeLineSlot(void) {
     for (int i = 0; i < MAX_DEBUGLINES; i++) {
-        if (!debuglines[i]) {
-            debuglines[i] = BotImport().DebugLineCreate();
-            if (!debuglines[i]) return -1;
-            numdebuglines++;
+        if (!debuglinepool.handles[i]) {
+            debuglinepool.handles[i] = BotImport().DebugLineCreate();
+            if (!debuglinepool.handles[i]) return -1;
+            debuglinepool.created++;
             return i;
         }
-        if (!debuglinevisible[i]) return i;
+        if (!debuglinepool.visible[i]) return i;
     }
     return -1;
 }
 
 static void AAS_ShowLineInSlot(int slot, vec3_t start, vec3_t end, int color) {
-    BotImport().DebugLineShow(debuglines[slot], start, end, color);
-    debuglinevisible[slot] = ktrue;
+    BotImport().DebugLineShow(debuglinepool.handles[slot], start, end, color);
+    debuglinepool.visible[slot] = ktrue;
 }
 
 void AAS_DebugLine(vec3_t start, vec3_t end, int color) {
@@ -110,7 +110,7 @@ void AAS_DrawPlaneCross(vec3_t point, vec3_t normal, float dist, int type, int c
         points[i][n0] = (dist - (points[i][n1] * normal[n1] + points[i][n2] * normal[n2])) / normal[n0];
     }
     const int line1 = AAS_FreeLineSlot();
-    if (line1 >= 0) debuglinevisible[line1] = ktrue;  // held while the second slot is found
+    if (line1 >= 0) debuglinepool.visible[line1] = ktrue;  // held while the second slot is found
     const int line2 = AAS_FreeLineSlot();
     if (line1 >= 0) AAS_ShowLineInSlot(line1, points[0], points[1], color);
     if (line2 >= 0) AAS_ShowLineInSlot(line2, points[2], points[3], color);

@@ -405,10 +405,15 @@ void AAS_ShowReachableAreas(int areanum);
 void AAS_FloodAreas(vec3_t origin);
 void AAS_ShowPolygon(int color, int numpoints, vec3_t *points);
 void AAS_ShowFacePolygon(int facenum, int color, int flip);
-// The pools' handles, for tests.
-extern int debuglines[MAX_DEBUGLINES];
-extern int debuglinevisible[MAX_DEBUGLINES];
-extern int numdebuglines;
+// The line pool: each slot's handle (0 before one is created) and whether
+// it shows a line, and the handles created so far.
+struct aas_debuglines_s {
+    int handles[MAX_DEBUGLINES];
+    int visible[MAX_DEBUGLINES];
+    int created;
+};
+// The library's line pool, for tests.
+aas_debuglines_s &AAS_DebugLinePool(void);
 
 // ---- movement physics and prediction (aas_predict.cpp) ----------------------------
 

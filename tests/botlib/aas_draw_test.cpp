@@ -57,7 +57,7 @@ protected:
     void TearDown() override {
         AAS_ClearShownDebugLines();
         AAS_ClearShownPolygons();
-        numdebuglines = 0;
+        AAS_DebugLinePool().created = 0;
         AreaWorld::TearDown();
     }
 };
@@ -67,7 +67,7 @@ protected:
 TEST_F(Drawing, TheLinePoolHoldsAThousandAndTwentyFourVisibleLines) {
     vec3_t a = {0, 0, 0}, b = {10, 0, 0};
     for (int i = 0; i < MAX_DEBUGLINES + 1; i++) AAS_DebugLine(a, b, 1);
-    EXPECT_EQ(numdebuglines, MAX_DEBUGLINES);
+    EXPECT_EQ(AAS_DebugLinePool().created, MAX_DEBUGLINES);
     EXPECT_EQ((int)Draw().shown.size(), MAX_DEBUGLINES);
     EXPECT_EQ(Draw().shown.count(MAX_DEBUGLINES + 1), 0u);
     AAS_ClearShownDebugLines();
@@ -79,10 +79,10 @@ TEST_F(Drawing, TheLinePoolHoldsAThousandAndTwentyFourVisibleLines) {
 TEST_F(Drawing, PermanentLinesStayOutOfThePool) {
     vec3_t a = {0, 0, 0}, b = {10, 0, 0};
     AAS_PermanentLine(a, b, 1);
-    EXPECT_EQ(numdebuglines, 0);
+    EXPECT_EQ(AAS_DebugLinePool().created, 0);
     EXPECT_EQ(Draw().shown[1], 1);
     AAS_DebugLine(a, b, 1);
-    EXPECT_EQ(debuglines[0], 2);
+    EXPECT_EQ(AAS_DebugLinePool().handles[0], 2);
 }
 
 // A slot whose create gave no handle is not shown (handle 0 is nobody's).
@@ -92,8 +92,8 @@ TEST_F(Drawing, ALineWithoutAHandleIsNotShown) {
     AAS_DebugLine(a, b, 1);
     AAS_PermanentLine(a, b, 1);
     EXPECT_TRUE(Draw().shown.empty());
-    EXPECT_EQ(numdebuglines, 0);
-    EXPECT_EQ(debuglines[0], 0);
+    EXPECT_EQ(AAS_DebugLinePool().created, 0);
+    EXPECT_EQ(AAS_DebugLinePool().handles[0], 0);
 }
 
 TEST_F(Drawing, AFlippedFaceListsItsPointsInReverseEdgeOrder) {
