@@ -9,7 +9,7 @@ set(CORVANE_FUZZ_LIBS_shader_fuzz corvane_server)
 # The harness's bot-library part (fuzz::StartBotLibrary) for the bot targets.
 if(NOT TARGET corvane_fuzz_botlib)
   add_library(corvane_fuzz_botlib STATIC ${CMAKE_CURRENT_LIST_DIR}/fuzz_botlib.cpp)
-  target_link_libraries(corvane_fuzz_botlib PUBLIC corvane_botlib corvane_filesystem)
+  target_link_libraries(corvane_fuzz_botlib PUBLIC corvane_botlib corvane_filesystem corvane_test_headers)
 endif()
 set(CORVANE_FUZZ_LIBS_precomp_fuzz corvane_fuzz_botlib)
 set(CORVANE_FUZZ_LIBS_nav_fuzz corvane_navigation)

@@ -13,3 +13,6 @@ set(GAMEMODULE_SOURCES_LEGACY ${GAMEMODULE_COMMON_SOURCES}
     ${GAMEMODULE_DIR}/engine_legacy.cpp ${GAMEMODULE_DIR}/bound_only.cpp)
 set(GAMEMODULE_SOURCES_NULLAPI ${GAMEMODULE_DIR}/stub_entries.cpp)
 set(GAMEMODULE_SOURCES_NOENTRY ${GAMEMODULE_DIR}/stub_entries.cpp)
+# The module links nothing of the engine; it compiles against the records
+# the server shares with it and its own headers.
+set(GAMEMODULE_HEADERS corvane_server corvane_test_headers)

@@ -2,7 +2,7 @@
 // module's, numbered like it.
 #pragma once
 
-#include "server/g_public.h"
+#include "records/game_records.h"
 
 namespace scripttest {
 
