@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <cstring>
 
-bsp_world_s bspworld;
+static bsp_world_s bspworld;
+
+const bsp_world_s &AAS_BSPWorld(void) { return bspworld; }
 
 // ---- the engine --------------------------------------------------------------
 

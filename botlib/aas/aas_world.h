@@ -300,7 +300,8 @@ struct bsp_world_s {
     int numentities;  // 1 plus the entities parsed; index 0 unused
     bsp_entity_s entities[MAX_BSPENTITIES];
 };
-extern bsp_world_s bspworld;
+// The entity store of the loaded map (aas_entities.cpp keeps it), for tests.
+const bsp_world_s &AAS_BSPWorld(void);
 
 struct bsp_entdata_s {
     vec3_t origin;

@@ -28,7 +28,7 @@ const char *kThreeBlocks =
 
 TEST_F(EntityText, ThreeBlocksCountFourAndTheLastOfARepeatedKeyWins) {
     ASSERT_EQ(load(kThreeBlocks), 0) << prints();
-    EXPECT_EQ(bspworld.numentities, 4);
+    EXPECT_EQ(AAS_BSPWorld().numentities, 4);
     int walk[4], n = 0;
     for (int ent = exports->aas.AAS_NextBSPEntity(0); ent; ent = exports->aas.AAS_NextBSPEntity(ent)) walk[n++] = ent;
     ASSERT_EQ(n, 3);
@@ -70,8 +70,8 @@ TEST_F(EntityText, BadIndexesAndSizesWriteNothingUseful) {
 
 TEST_F(EntityText, AMalformedTextEmptiesTheStoreAndTheLoadGoesOn) {
     ASSERT_EQ(load("{\n\"classname\" \"worldspawn\"\n}\n{\n\"origin\" \"1 2 3\"\n"), 0) << prints();
-    EXPECT_EQ(bspworld.loaded, 1);
-    EXPECT_EQ(bspworld.numentities, 0);
+    EXPECT_EQ(AAS_BSPWorld().loaded, 1);
+    EXPECT_EQ(AAS_BSPWorld().numentities, 0);
     EXPECT_EQ(exports->aas.AAS_NextBSPEntity(0), 0);
     EXPECT_NE(prints().find("missing }"), std::string::npos) << prints();
     EXPECT_EQ(AAS_Loaded(), 1);
