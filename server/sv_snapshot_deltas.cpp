@@ -181,6 +181,20 @@ inline void SV_WriteDelta(listWriter_s *w, unsigned generation, int base, const 
     SV_SetLimit(w);
 }
 
+// A list written whole as one run from the arena: the next list of the pass
+// can take its common end from it.
+void SV_RememberList(listMemo_s *walked, const listWriter_s &w, unsigned generation, const clientSnapshot_s *to,
+                     int oldFirst, int oldCount, int oldRead) {
+    walked->runBits[to->num_entities] = w.nbits;
+    walked->oldRead[to->num_entities] = oldRead;
+    walked->generation = generation;
+    walked->newFirst = to->first_entity;
+    walked->newCount = to->num_entities;
+    walked->oldFirst = oldFirst;
+    walked->oldCount = oldCount;
+    walked->first = w.first;
+}
+
 }  // namespace
 
 void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, const clientSnapshot_s *to,
@@ -271,14 +285,7 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
         }
     }
     if (recording && w.plain && !w.runs) {
-        walked.runBits[newCount] = w.nbits;
-        walked.oldRead[newCount] = oldIndex;
-        walked.generation = generation;
-        walked.newFirst = to->first_entity;
-        walked.newCount = newCount;
-        walked.oldFirst = oldFirst;
-        walked.oldCount = oldCount;
-        walked.first = w.first;
+        SV_RememberList(&walked, w, generation, to, oldFirst, oldCount, oldIndex);
         memoIndex ^= 1;
     }
     SV_FlushRun(&w);
