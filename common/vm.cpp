@@ -7,9 +7,6 @@
 vm_s *currentVM = nullptr;
 static vm_s *vmTable[MAX_VM];
 
-const char *vmNames[MAX_VM] = {"zumpgame", "cgame", "ui"};
-const char *vmStrs[MAX_VM] = {"GameVM", "CGameVM", "UIVM"};
-
 void VM_Init(void) { memset(vmTable, 0, sizeof(vmTable)); }
 
 static kboolean VM_LoadDll(vm_s *vm) {

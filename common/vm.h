@@ -33,8 +33,9 @@ struct vm_s {
 typedef vm_s vm_t;
 
 extern vm_s *currentVM;
-extern const char *vmNames[MAX_VM];
-extern const char *vmStrs[MAX_VM];
+// Module file stems ("<stem>i386.so") and the names messages give each slot.
+inline constexpr const char *vmNames[MAX_VM] = {"zumpgame", "cgame", "ui"};
+inline constexpr const char *vmStrs[MAX_VM] = {"GameVM", "CGameVM", "UIVM"};
 
 void VM_Init(void);
 vm_s *VM_Create(vmSlots_e vmSlot);
