@@ -14,7 +14,7 @@ int CM_PointLeafnum_r(const vec3_t p, int num, clipMap_s *local) {
         float d = plane->type < 3 ? p[plane->type] - plane->dist : DotProduct(plane->normal, p) - plane->dist;
         num = d < 0 ? node.children[1] : node.children[0];
     }
-    c_pointcontents++;
+    comState.pointContents++;
     return -1 - num;
 }
 

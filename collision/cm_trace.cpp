@@ -203,7 +203,7 @@ void CM_TraceThroughLeaf(traceWork_s *tw, trace_s &trace, clipMap_s *local, cons
         if (b->checkcount == local->checkcount) continue;
         b->checkcount = local->checkcount;
         if (!(b->contents & tw->contents)) continue;
-        c_brush_traces++;
+        comState.brushTraces++;
         CM_TraceThroughBrush(tw, trace, local, b, false);
         if (!trace.fraction) return;
     }
@@ -214,7 +214,7 @@ void CM_TraceThroughLeaf(traceWork_s *tw, trace_s &trace, clipMap_s *local, cons
         if (patch->checkcount == local->checkcount) continue;
         patch->checkcount = local->checkcount;
         if (!(patch->contents & tw->contents)) continue;
-        c_patch_traces++;
+        comState.patchTraces++;
         float oldFrac = trace.fraction;
         CM_TraceThroughPatchCollide(tw, trace, patch->pc);
         if (trace.fraction < oldFrac) {
@@ -499,7 +499,7 @@ void CM_TraceThroughTree(traceWork_s *tw, trace_s &trace, clipMap_s *local, int 
 void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3_t mins,
               const vec3_t maxs, clipHandle_t model, const vec3_t origin, int brushmask,
               int capsule, const sphere_s *sphere) {
-    c_traces++;
+    comState.traces++;
     trace_s trace{};
     trace.fraction = 1;
     if (!cmg.numNodes) {  // nothing loaded

@@ -379,7 +379,7 @@ void Cmd_ExecuteString(const char *text) {
     // While a server runs, the game module is offered the line (through the
     // fallback the server registers); otherwise (no client on this process)
     // it is silently ignored.
-    if (com_sv_running && com_sv_running->integer && cmd_fallback && cmd_fallback()) return;
+    if (comCvars.sv_running && comCvars.sv_running->integer && cmd_fallback && cmd_fallback()) return;
 }
 
 // ---- built-in commands ----

@@ -22,9 +22,6 @@
 // place of the payload pointer, written as zero (it means nothing on replay).
 #define JOURNAL_RECORD_SIZE 24
 
-cvar_s *com_journal;
-fileHandle_t com_journalFile;
-fileHandle_t com_journalDataFile;
 
 static sysEvent_s eventQue[MAX_QUED_EVENTS];
 static unsigned eventHead, eventTail;
@@ -118,7 +115,7 @@ template <typename Io, typename Event> static void Journal_RecordFields(Io &io, 
 
 static sysEvent_s Journal_ReadEvent(void) {
     byte rec[JOURNAL_RECORD_SIZE];
-    if (com_fileServices.Read(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
+    if (com_fileServices.Read(rec, JOURNAL_RECORD_SIZE, comState.journalFile) != JOURNAL_RECORD_SIZE)
         Com_Error(ERROR_FATAL, "Error reading from journal file");
     sysEvent_s ev;
     ByteReader r(rec, JOURNAL_RECORD_SIZE);
@@ -130,7 +127,7 @@ static sysEvent_s Journal_ReadEvent(void) {
         // One byte more than stored, zeroed: the text is terminated even when
         // the stored payload is not.
         ev.ptr = Z_Malloc(ev.ptrLength + 1, TAG_EVENT, ktrue);
-        if (com_fileServices.Read(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)
+        if (com_fileServices.Read(ev.ptr, ev.ptrLength, comState.journalFile) != ev.ptrLength)
             Com_Error(ERROR_FATAL, "Error reading from journal file");
     }
     return ev;
@@ -140,16 +137,16 @@ static void Journal_WriteEvent(const sysEvent_s &ev) {
     byte rec[JOURNAL_RECORD_SIZE];
     ByteWriter w(rec, JOURNAL_RECORD_SIZE);
     Journal_RecordFields(w, ev);
-    if (com_fileServices.Write(rec, JOURNAL_RECORD_SIZE, com_journalFile) != JOURNAL_RECORD_SIZE)
+    if (com_fileServices.Write(rec, JOURNAL_RECORD_SIZE, comState.journalFile) != JOURNAL_RECORD_SIZE)
         Com_Error(ERROR_FATAL, "Error writing to journal file");
-    if (ev.ptrLength && com_fileServices.Write(ev.ptr, ev.ptrLength, com_journalFile) != ev.ptrLength)
+    if (ev.ptrLength && com_fileServices.Write(ev.ptr, ev.ptrLength, comState.journalFile) != ev.ptrLength)
         Com_Error(ERROR_FATAL, "Error writing to journal file");
 }
 
 sysEvent_s Com_GetRealEvent(void) {
-    if (com_journal && com_journal->integer == 2) return Journal_ReadEvent();
+    if (comCvars.journal && comCvars.journal->integer == 2) return Journal_ReadEvent();
     sysEvent_s ev = Sys_GetEvent();
-    if (com_journal && com_journal->integer == 1) Journal_WriteEvent(ev);
+    if (comCvars.journal && comCvars.journal->integer == 1) Journal_WriteEvent(ev);
     return ev;
 }
 
@@ -161,30 +158,30 @@ sysEvent_s Com_GetEvent(void) {
 
 void Com_InitJournaling(void) {
     Com_StartupVariable("journal");
-    com_journal = Cvar_Get("journal", "0", CVAR_INIT);
-    if (!com_journal->integer) return;
+    comCvars.journal = Cvar_Get("journal", "0", CVAR_INIT);
+    if (!comCvars.journal->integer) return;
 
     const comFileServices_s &fs = com_fileServices;
-    if (com_journal->integer == 1) {
+    if (comCvars.journal->integer == 1) {
         Com_Printf("Journaling events\n");
         if (fs.FOpenFileWrite) {
-            com_journalFile = fs.FOpenFileWrite("journal.dat", ktrue);
-            com_journalDataFile = fs.FOpenFileWrite("journaldata.dat", ktrue);
+            comState.journalFile = fs.FOpenFileWrite("journal.dat", ktrue);
+            comState.journalDataFile = fs.FOpenFileWrite("journaldata.dat", ktrue);
         }
-    } else if (com_journal->integer == 2) {
+    } else if (comCvars.journal->integer == 2) {
         Com_Printf("Replaying journaled events\n");
         if (fs.FOpenFileRead) {
-            fs.FOpenFileRead("journal.dat", &com_journalFile, ktrue);
-            fs.FOpenFileRead("journaldata.dat", &com_journalDataFile, ktrue);
+            fs.FOpenFileRead("journal.dat", &comState.journalFile, ktrue);
+            fs.FOpenFileRead("journaldata.dat", &comState.journalDataFile, ktrue);
         }
     }
 
-    if (!com_journalFile || !com_journalDataFile) {
+    if (!comState.journalFile || !comState.journalDataFile) {
         Cvar_Set2("journal", "0", 0, ktrue);
-        if (com_journalFile) fs.FCloseFile(com_journalFile);
-        if (com_journalDataFile) fs.FCloseFile(com_journalDataFile);
-        com_journalFile = 0;
-        com_journalDataFile = 0;
+        if (comState.journalFile) fs.FCloseFile(comState.journalFile);
+        if (comState.journalDataFile) fs.FCloseFile(comState.journalDataFile);
+        comState.journalFile = 0;
+        comState.journalDataFile = 0;
         Com_Printf("Couldn't open journal files\n");
     }
 }

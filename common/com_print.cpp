@@ -12,8 +12,6 @@
 #include <cstring>
 #include <ctime>
 
-int com_errorEntered;
-char com_errorMessage[4096];
 
 fileHandle_t com_logfileHandle;  // the console log, 0 while closed
 comFileServices_s com_fileServices;
@@ -76,7 +74,7 @@ static void Com_LogPrint(const char *msg) {
     static bool opening_kconsole;  // an open attempt is under way; its own prints must not reopen
     // A "set logfile" on the command line creates the cvar long before
     // start-up takes its pointer; logging starts with the filesystem either way.
-    cvar_s *logfileVar = com_logfile ? com_logfile : Cvar_FindVar("logfile");
+    cvar_s *logfileVar = comCvars.logfile ? comCvars.logfile : Cvar_FindVar("logfile");
     if (!logfileVar || !logfileVar->integer) return;
     if (!com_logfileHandle && Com_FilesystemUp() && !opening_kconsole) {
         opening_kconsole = true;
@@ -199,7 +197,7 @@ void Com_PeerPrintf(const char *fmt, ...) {
 }
 
 void Com_DPrintf(const char *fmt, ...) {
-    cvar_s *developer = com_developer ? com_developer : Cvar_FindVar("developer");
+    cvar_s *developer = comCvars.developer ? comCvars.developer : Cvar_FindVar("developer");
     if (!developer || !developer->integer) return;
     char msg[4096];
     va_list ap;
@@ -244,8 +242,8 @@ kboolean Com_ErrorQuickRepeat(int now) {
 void Com_ResetErrorRepeats(void) { errorCount = 0; }
 
 void Com_Error(int code, const char *fmt, ...) {
-    if (com_errorEntered) Sys_Error("recursive error after: %s", com_errorMessage);
-    com_errorEntered = 1;
+    if (comState.errorEntered) Sys_Error("recursive error after: %s", comState.errorMessage);
+    comState.errorEntered = 1;
 
     cvar_s *buildScript = Cvar_FindVar("com_buildScript");
     if (buildScript && buildScript->integer) code = ERROR_FATAL;
@@ -257,40 +255,40 @@ void Com_Error(int code, const char *fmt, ...) {
 
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(com_errorMessage, sizeof(com_errorMessage), fmt, ap);
+    vsnprintf(comState.errorMessage, sizeof(comState.errorMessage), fmt, ap);
     va_end(ap);
 
     if (code != ERROR_DISCONNECT) {
         Cvar_Get("com_errorMessage", "", CVAR_ROM);
-        Cvar_Set("com_errorMessage", com_errorMessage);
+        Cvar_Set("com_errorMessage", comState.errorMessage);
     }
 
     if (code == ERROR_DROP || code == ERROR_SERVERDISCONNECT || code == ERROR_DISCONNECT) throw code;
 
     CL_Shutdown();
-    Com_ShutdownServer(va("Server fatal crashed: %s\n", com_errorMessage));
+    Com_ShutdownServer(va("Server fatal crashed: %s\n", comState.errorMessage));
     if (com_commonShutdown) com_commonShutdown();
-    Sys_Error("%s", com_errorMessage);
+    Sys_Error("%s", comState.errorMessage);
 }
 
 void Com_CatchError(int code) {
     if (code == ERROR_SERVERDISCONNECT || code == ERROR_DISCONNECT) {
         Com_ShutdownServer("Server disconnected");
     } else if (code == ERROR_DROP) {
-        Com_Printf("********************\nERROR: %s\n********************\n", com_errorMessage);
-        Com_ShutdownServer(va("Server crashed: %s\n", com_errorMessage));
+        Com_Printf("********************\nERROR: %s\n********************\n", comState.errorMessage);
+        Com_ShutdownServer(va("Server crashed: %s\n", comState.errorMessage));
     } else {
         return;  // the error state stays set, so the next error ends the process
     }
     CL_Disconnect(ktrue);
     CL_FlushMemory();
     if (com_fileServices.PureServerSetLoadedPaks) com_fileServices.PureServerSetLoadedPaks("", "");
-    com_errorEntered = 0;
+    comState.errorEntered = 0;
 }
 
 void Com_ShutdownLogFile(void) {
     if (!com_logfileHandle) return;
     com_fileServices.FCloseFile(com_logfileHandle);
     com_logfileHandle = 0;
-    if (com_logfile) com_logfile->integer = 0;
+    if (comCvars.logfile) comCvars.logfile->integer = 0;
 }

@@ -7,33 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 
-int com_frameTime;
-int com_frameNumber;
-int com_fullyInitialized;
-int time_game, time_frontend, time_backend;
-int c_traces, c_brush_traces, c_patch_traces, c_pointcontents;
-
-cvar_s *com_developer;
-cvar_s *com_dedicated;
-cvar_s *com_homepath;
-cvar_s *com_logfile;
-cvar_s *com_timescale;
-cvar_s *com_fixedtime;
-cvar_s *com_showtrace;
-cvar_s *com_speeds;
-cvar_s *com_timedemo;
-cvar_s *com_cameraMode;
-cvar_s *com_optvehtrace;
-cvar_s *cl_paused;
-cvar_s *sv_paused;
-cvar_s *com_sv_running;
-cvar_s *com_cl_running;
-cvar_s *com_buildScript;
-cvar_s *com_ansiColor;
-cvar_s *com_affinity;
-cvar_s *com_busyWait;
-cvar_s *com_bootlogo;
-cvar_s *com_version;
+comCvars_s comCvars;
+comState_s comState;
 
 int Com_RealTime(ktime_t *qtime) {
     time_t t = time(nullptr);

@@ -52,7 +52,7 @@ void Com_WriteConfigToFile(const char *filename) {
 // Nothing is written back before start-up has finished, so a failed start
 // never replaces the operator's configuration.
 void Com_WriteConfiguration(void) {
-    if (!com_fullyInitialized) return;
+    if (!comState.fullyInitialized) return;
     Com_WriteConfigToFile(CONFIG_NAME);
 }
 
@@ -75,23 +75,23 @@ static void Com_WriteConfig_f(void) {
 // ---- time and randomness ----
 
 int Com_ModifyMsec(int msec) {
-    if (com_fixedtime->integer) {
-        msec = com_fixedtime->integer;
-    } else if (com_timescale->value || com_cameraMode->integer) {
-        float scaled = (float)msec * com_timescale->value;
+    if (comCvars.fixedtime->integer) {
+        msec = comCvars.fixedtime->integer;
+    } else if (comCvars.timescale->value || comCvars.cameraMode->integer) {
+        float scaled = (float)msec * comCvars.timescale->value;
         msec = scaled > 1e9f ? 1000000000 : scaled < -1e9f ? -1000000000 : (int)scaled;
     }
-    if (msec <= 0 && com_timescale->value) msec = 1;
+    if (msec <= 0 && comCvars.timescale->value) msec = 1;
 
     // A dedicated process always takes the long limit.
     const int clampTime = 5000;
-    if (com_sv_running->integer && msec > 500) Com_Printf("Hitch warning: %i msec frame time\n", msec);
+    if (comCvars.sv_running->integer && msec > 500) Com_Printf("Hitch warning: %i msec frame time\n", msec);
     if (msec > clampTime) msec = clampTime;
     return msec;
 }
 
 int Com_TimeVal(int minMsec) {
-    int timeVal = Sys_Milliseconds(false) - com_frameTime;
+    int timeVal = Sys_Milliseconds(false) - comState.frameTime;
     return timeVal >= minMsec ? 0 : minMsec - timeVal;
 }
 
@@ -123,15 +123,15 @@ static void Com_Freeze_f(void) {
 void Com_Shutdown(void) {
     CM_ClearMap();
     Com_ShutdownLogFile();
-    if (com_journalFile) {
-        FS_FCloseFile(com_journalFile);
-        com_journalFile = 0;
+    if (comState.journalFile) {
+        FS_FCloseFile(comState.journalFile);
+        comState.journalFile = 0;
     }
 }
 
 void Com_Quit_f(void) {
     // While an error is being handled its own shutdown is under way.
-    if (!com_errorEntered) {
+    if (!comState.errorEntered) {
         SV_Shutdown("Server quit\n");
         CL_Shutdown();
         Com_Shutdown();
@@ -143,24 +143,24 @@ void Com_Quit_f(void) {
 // ---- start-up ----
 
 static void Com_InitCommonCvars(void) {
-    com_logfile = Cvar_Get("logfile", "0", CVAR_TEMP);
-    com_timescale = Cvar_Get("timescale", "1", CVAR_CHEAT | CVAR_SYSTEMINFO);
-    com_fixedtime = Cvar_Get("fixedtime", "0", CVAR_CHEAT);
-    com_showtrace = Cvar_Get("com_showtrace", "0", CVAR_CHEAT);
-    com_speeds = Cvar_Get("com_speeds", "0", 0);
-    com_timedemo = Cvar_Get("timedemo", "0", 0);
-    com_cameraMode = Cvar_Get("com_cameraMode", "0", CVAR_CHEAT);
-    com_optvehtrace = Cvar_Get("com_optvehtrace", "0", 0);
-    cl_paused = Cvar_Get("cl_paused", "0", CVAR_ROM);
-    sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
-    com_sv_running = Cvar_Get("sv_running", "0", CVAR_ROM, "Is a server running?");
-    com_cl_running = Cvar_Get("cl_running", "0", CVAR_ROM, "Is the client running?");
-    com_buildScript = Cvar_Get("com_buildScript", "0", 0);
-    com_ansiColor = Cvar_Get("com_ansiColor", "0", CVAR_ARCHIVE);
-    com_affinity = Cvar_Get("com_affinity", "0", CVAR_ARCHIVE);
-    com_busyWait = Cvar_Get("com_busyWait", "0", CVAR_ARCHIVE);
-    com_bootlogo = Cvar_Get("com_bootlogo", "1", CVAR_ARCHIVE, "Show intro movies");
-    com_version = Cvar_Get("version", va("%s %s %s", COM_VERSION_TEXT, COM_PLATFORM, __DATE__),
+    comCvars.logfile = Cvar_Get("logfile", "0", CVAR_TEMP);
+    comCvars.timescale = Cvar_Get("timescale", "1", CVAR_CHEAT | CVAR_SYSTEMINFO);
+    comCvars.fixedtime = Cvar_Get("fixedtime", "0", CVAR_CHEAT);
+    comCvars.showtrace = Cvar_Get("com_showtrace", "0", CVAR_CHEAT);
+    comCvars.speeds = Cvar_Get("com_speeds", "0", 0);
+    comCvars.timedemo = Cvar_Get("timedemo", "0", 0);
+    comCvars.cameraMode = Cvar_Get("com_cameraMode", "0", CVAR_CHEAT);
+    comCvars.optvehtrace = Cvar_Get("com_optvehtrace", "0", 0);
+    comCvars.cl_paused = Cvar_Get("cl_paused", "0", CVAR_ROM);
+    comCvars.sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
+    comCvars.sv_running = Cvar_Get("sv_running", "0", CVAR_ROM, "Is a server running?");
+    comCvars.cl_running = Cvar_Get("cl_running", "0", CVAR_ROM, "Is the client running?");
+    comCvars.buildScript = Cvar_Get("com_buildScript", "0", 0);
+    comCvars.ansiColor = Cvar_Get("com_ansiColor", "0", CVAR_ARCHIVE);
+    comCvars.affinity = Cvar_Get("com_affinity", "0", CVAR_ARCHIVE);
+    comCvars.busyWait = Cvar_Get("com_busyWait", "0", CVAR_ARCHIVE);
+    comCvars.bootlogo = Cvar_Get("com_bootlogo", "1", CVAR_ARCHIVE, "Show intro movies");
+    comCvars.version = Cvar_Get("version", va("%s %s %s", COM_VERSION_TEXT, COM_PLATFORM, __DATE__),
                            CVAR_ROM | CVAR_SERVERINFO);
 }
 
@@ -203,14 +203,14 @@ void Com_Init(char *commandLine) {
         Cmd_Init();
         Rand_Init(Sys_Milliseconds(true));
 
-        com_developer = Cvar_Get("developer", "0", CVAR_TEMP, "Developer mode");
+        comCvars.developer = Cvar_Get("developer", "0", CVAR_TEMP, "Developer mode");
         CL_InitKeyCommands();
-        com_homepath = Cvar_Get("com_homepath", "", CVAR_INIT);
+        comCvars.homepath = Cvar_Get("com_homepath", "", CVAR_INIT);
 
         FS_InitFilesystem();
         Com_InitJournaling();
 
-        if (com_developer->integer) {
+        if (comCvars.developer->integer) {
             Cmd_AddCommand("error", Com_Error_f);
             Cmd_AddCommand("crash", Com_Crash_f);
             Cmd_AddCommand("freeze", Com_Freeze_f);
@@ -224,8 +224,8 @@ void Com_Init(char *commandLine) {
         Com_StartupVariable(nullptr);
 
         // From here on every Com_Error is fatal.
-        com_dedicated = Cvar_Get("dedicated", "2", CVAR_INIT);
-        Cvar_CheckRange(com_dedicated, 1, 2, ktrue);
+        comCvars.dedicated = Cvar_Get("dedicated", "2", CVAR_INIT);
+        Cvar_CheckRange(comCvars.dedicated, 1, 2, ktrue);
 
         Com_InitHunkMemory();
         // What the configuration files set does not cause a rewrite in the first frame.
@@ -239,16 +239,16 @@ void Com_Init(char *commandLine) {
 
         VM_Init();
         SV_Init();
-        com_dedicated->modified = kfalse;
+        comCvars.dedicated->modified = kfalse;
 
-        com_frameTime = Com_Milliseconds();
+        comState.frameTime = Com_Milliseconds();
         Com_AddStartupCommands();
 
         Cvar_Set("r_uiFullScreen", "1");
         CL_StartHunkUsers();
         Cvar_Set("ui_singlePlayerActive", "0");
 
-        com_fullyInitialized = 1;
+        comState.fullyInitialized = 1;
         Com_Printf("--- Common Initialization Complete ---\n");
     } catch (int code) {
         Com_CatchError(code);
@@ -258,15 +258,15 @@ void Com_Init(char *commandLine) {
 
 // ---- the frame ----
 
-// Waits until the frame's minimum length has passed since com_frameTime,
+// Waits until the frame's minimum length has passed since comState.frameTime,
 // handling every datagram as it arrives. Each wait sleeps in select up to
 // the frame's start (a microsecond timeout from the same clock as the frame
 // times), so the last millisecond is slept rather than polled; com_busyWait
 // polls instead. NET_Sleep runs at least once per frame.
 static void Com_WaitForFrame(int minMsec) {
-    const int frameStart = com_frameTime + minMsec;
+    const int frameStart = comState.frameTime + minMsec;
     do {
-        if (com_busyWait->integer)
+        if (comCvars.busyWait->integer)
             NET_Sleep(0);
         else
             NET_SleepMicroseconds(Sys_MicrosecondsUntil(frameStart));
@@ -276,53 +276,53 @@ static void Com_WaitForFrame(int minMsec) {
 static void Com_PrintFrameSpeeds(int timeBeforeEvents, int timeBeforeServer) {
     int now = Sys_Milliseconds(false);
     int all = now - timeBeforeServer;
-    int sv = all - time_game;
+    int sv = all - comState.timeGame;
     int ev = timeBeforeServer - timeBeforeEvents;
-    int cl = -(time_frontend + time_backend);
-    Com_Printf("frame:%i all:%3i sv:%3i ev:%3i cl:%3i gm:%3i rf:%3i bk:%3i\n", com_frameNumber, all, sv, ev, cl,
-               time_game, time_frontend, time_backend);
+    int cl = -(comState.timeFrontend + comState.timeBackend);
+    Com_Printf("frame:%i all:%3i sv:%3i ev:%3i cl:%3i gm:%3i rf:%3i bk:%3i\n", comState.frameNumber, all, sv, ev, cl,
+               comState.timeGame, comState.timeFrontend, comState.timeBackend);
 }
 
 static void Com_PrintTraceCounts(void) {
-    Com_Printf("%4i traces  (%ib %ip) %4i points\n", c_traces, c_brush_traces, c_patch_traces, c_pointcontents);
-    c_traces = c_brush_traces = c_patch_traces = c_pointcontents = 0;
+    Com_Printf("%4i traces  (%ib %ip) %4i points\n", comState.traces, comState.brushTraces, comState.patchTraces, comState.pointContents);
+    comState.traces = comState.brushTraces = comState.patchTraces = comState.pointContents = 0;
 }
 
 void Com_Frame(void) {
     try {
-        if (com_fullyInitialized && (cvar_modifiedFlags & CVAR_ARCHIVE)) {
+        if (comState.fullyInitialized && (cvar_modifiedFlags & CVAR_ARCHIVE)) {
             // The bit stays cleared even when writing fails: retried after the next change.
             cvar_modifiedFlags &= ~CVAR_ARCHIVE;
             Com_WriteConfiguration();
         }
 
-        int timeBeforeEvents = com_speeds->integer ? Sys_Milliseconds(false) : 0;
-        Com_WaitForFrame(com_timedemo->integer ? 1 : SV_FrameMsec());
+        int timeBeforeEvents = comCvars.speeds->integer ? Sys_Milliseconds(false) : 0;
+        Com_WaitForFrame(comCvars.timedemo->integer ? 1 : SV_FrameMsec());
 
         IN_Frame();
-        int lastTime = com_frameTime;
-        com_frameTime = Com_EventLoop();
-        int msec = com_frameTime - lastTime;
+        int lastTime = comState.frameTime;
+        comState.frameTime = Com_EventLoop();
+        int msec = comState.frameTime - lastTime;
 
         Cbuf_Execute();
         msec = Com_ModifyMsec(msec);
 
-        int timeBeforeServer = com_speeds->integer ? Sys_Milliseconds(false) : 0;
+        int timeBeforeServer = comCvars.speeds->integer ? Sys_Milliseconds(false) : 0;
         SV_Frame(msec);
 
-        if (com_dedicated->modified) {
+        if (comCvars.dedicated->modified) {
             Cvar_Get("_dedicated", "0", 0);
-            com_dedicated->modified = kfalse;
-            if (com_dedicated->integer) CL_Shutdown();
+            comCvars.dedicated->modified = kfalse;
+            if (comCvars.dedicated->integer) CL_Shutdown();
         }
 
-        if (com_speeds->integer) Com_PrintFrameSpeeds(timeBeforeEvents, timeBeforeServer);
-        if (com_showtrace->integer) Com_PrintTraceCounts();
-        if (com_affinity->modified) {
-            com_affinity->modified = kfalse;
+        if (comCvars.speeds->integer) Com_PrintFrameSpeeds(timeBeforeEvents, timeBeforeServer);
+        if (comCvars.showtrace->integer) Com_PrintTraceCounts();
+        if (comCvars.affinity->modified) {
+            comCvars.affinity->modified = kfalse;
             Sys_SetProcessorAffinity();
         }
-        com_frameNumber++;
+        comState.frameNumber++;
     } catch (int code) {
         Com_CatchError(code);
         Com_Printf("%s\n", Com_ErrorCodeName(code));

@@ -72,7 +72,6 @@ void Com_EndRedirect(void);
 const char *Com_ErrorCodeName(int code);
 // Closes the console log "kconsole.log" and turns `logfile` off.
 void Com_ShutdownLogFile(void);
-extern char com_errorMessage[4096];
 
 // ---- start-up, frame and shutdown (the spine, above every library) ----
 void Com_Init(char *commandLine);
@@ -100,40 +99,61 @@ static_assert(sizeof(ktime_s) == 36 && offsetof(ktime_s, tm_isdst) == 32,
               "ktime_s is shared with game modules: nine int32 values");
 int Com_RealTime(ktime_t *qtime);
 
-// Console lines of the command line: each points into the joined buffer,
-// cut in place with NUL bytes (Com_ParseCommandLine).
 #define MAX_CONSOLE_LINES 32
-extern char *com_consoleLines[MAX_CONSOLE_LINES];
-extern int com_numConsoleLines;
 
-extern int com_frameTime;
-extern int com_frameNumber;
-extern int com_fullyInitialized;
-extern int com_errorEntered;
-extern int time_game, time_frontend, time_backend;
-extern int c_traces, c_brush_traces, c_patch_traces, c_pointcontents;
+// ---- the runtime's state (one instance of each, com_state.cpp) ----
+// The cvars of the common runtime that every layer reads; the spine's
+// start-up creates them (Com_Init), so each is null before that.
+struct comCvars_s {
+    cvar_s *developer;
+    cvar_s *dedicated;
+    cvar_s *homepath;
+    cvar_s *logfile;
+    cvar_s *timescale;
+    cvar_s *fixedtime;
+    cvar_s *speeds;
+    cvar_s *sv_running;
+    cvar_s *ansiColor;
+    cvar_s *busyWait;
+    cvar_s *affinity;
+    cvar_s *version;
+    cvar_s *sv_paused;
+    cvar_s *cl_paused;
+    cvar_s *showtrace;
+    cvar_s *timedemo;
+    cvar_s *cameraMode;
+    cvar_s *optvehtrace;
+    cvar_s *cl_running;
+    cvar_s *buildScript;
+    cvar_s *bootlogo;
+    cvar_s *journal;  // Com_InitJournaling
+};
+extern comCvars_s comCvars;
 
-extern cvar_s *com_developer;
-extern cvar_s *com_dedicated;
-extern cvar_s *com_homepath;
-extern cvar_s *com_logfile;
-extern cvar_s *com_timescale;
-extern cvar_s *com_fixedtime;
-extern cvar_s *com_speeds;
-extern cvar_s *com_sv_running;
-extern cvar_s *com_ansiColor;
-extern cvar_s *com_busyWait;
-extern cvar_s *com_affinity;
-extern cvar_s *com_version;
-extern cvar_s *sv_paused;
-extern cvar_s *cl_paused;
-extern cvar_s *com_showtrace;
-extern cvar_s *com_timedemo;
-extern cvar_s *com_cameraMode;
-extern cvar_s *com_optvehtrace;
-extern cvar_s *com_cl_running;
-extern cvar_s *com_buildScript;
-extern cvar_s *com_bootlogo;
+// The process-wide runtime state: the frame clock and counters, the error
+// state, the command line's console lines, the journal and the platform's
+// terminal flags.
+struct comState_s {
+    int frameTime;
+    int frameNumber;
+    int fullyInitialized;
+    int errorEntered;
+    char errorMessage[4096];
+    // Console lines of the command line: each points into the joined buffer,
+    // cut in place with NUL bytes (Com_ParseCommandLine).
+    char *consoleLines[MAX_CONSOLE_LINES];
+    int numConsoleLines;
+    int timeGame, timeFrontend, timeBackend;
+    int traces, brushTraces, patchTraces, pointContents;
+    fileHandle_t journalFile;
+    fileHandle_t journalDataFile;
+    // Standard input is a terminal and TERM is neither "raw" nor "dumb"; set
+    // by Sys_PlatformInit before CON_Init runs.
+    kboolean stdinIsATTY;
+    // Mirror of the read-only `com_minimized` cvar (always 0 on this server).
+    int minimized;
+};
+extern comState_s comState;
 
 // ---- zone memory ----
 typedef enum {
@@ -221,9 +241,6 @@ sysEvent_s Com_GetEvent(void);
 int Com_EventLoop(void);
 int Com_Milliseconds(void);
 void Com_InitJournaling(void);
-extern cvar_s *com_journal;
-extern fileHandle_t com_journalFile;
-extern fileHandle_t com_journalDataFile;
 
 // ---- checksums (MD4 block checksum) ----
 unsigned Com_BlockChecksum(const void *buffer, int length);

@@ -235,7 +235,7 @@ cvar_s *Cvar_Get(const char *var_name, const char *var_value, uint32_t flags,
     int index = 0;
     while (index < MAX_CVARS && cvar_indexes[index].name) index++;
     if (index >= MAX_CVARS) {
-        if (com_errorEntered) return nullptr;
+        if (comState.errorEntered) return nullptr;
         Com_Error(ERROR_FATAL, "Error: Too many cvars, cannot create a new one!");
     }
 

@@ -35,7 +35,7 @@ static vm_s *VM_CreateSlot(vmSlots_e vmSlot, kboolean legacy, vmSyscallHandler s
         Com_Printf("%s: %si386.so failed!\n", caller, vmNames[vmSlot]);
         return nullptr;
     }
-    if (com_developer && com_developer->integer) {
+    if (comCvars.developer && comCvars.developer->integer) {
         if (legacy)
             Com_Printf("%s: %si386.so succeeded [0x%x]\n", caller, vm->name,
                        (unsigned)(uintptr_t)vm->dllHandle);

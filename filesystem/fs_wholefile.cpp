@@ -7,7 +7,7 @@
 
 int fs_loadCount;
 
-static int FS_JournalMode(void) { return com_journal ? com_journal->integer : 0; }
+static int FS_JournalMode(void) { return comCvars.journal ? comCvars.journal->integer : 0; }
 
 // The data file holds each configuration read as a little-endian length
 // word, then that many bytes; a length of 0 is a recorded miss.
@@ -15,12 +15,12 @@ static void FS_JournalPutLength(int len) {
     byte word[4];
     ByteWriter w(word, sizeof(word));
     w.I32(len);
-    FS_Write(word, sizeof(word), com_journalDataFile);
+    FS_Write(word, sizeof(word), comState.journalDataFile);
 }
 
 static void FS_JournalWriteLength(int len) {
     FS_JournalPutLength(len);
-    FS_Flush(com_journalDataFile);
+    FS_Flush(comState.journalDataFile);
 }
 
 // Replays one configuration read from the journal data file; the search
@@ -28,7 +28,7 @@ static void FS_JournalWriteLength(int len) {
 static long FS_ReadFileFromJournal(const char *qpath, void **buffer) {
     Com_DPrintf("Loading %s from journal file.\n", qpath);
     byte word[4];
-    int r = FS_Read(word, sizeof(word), com_journalDataFile);
+    int r = FS_Read(word, sizeof(word), comState.journalDataFile);
     if (r != (int)sizeof(word)) {
         if (buffer) *buffer = nullptr;
         return -1;
@@ -45,7 +45,7 @@ static long FS_ReadFileFromJournal(const char *qpath, void **buffer) {
 
     byte *buf = (byte *)Hunk_AllocateTempMemory(len + 1);
     *buffer = buf;
-    r = FS_Read(buf, len, com_journalDataFile);
+    r = FS_Read(buf, len, comState.journalDataFile);
     if (r != len) Com_Error(ERROR_FATAL, "Read from journalDataFile failed");
     fs_loadCount++;
     buf[len] = 0;
@@ -103,8 +103,8 @@ long FS_ReadFile(const char *qpath, void **buffer) {
     if (recording) {
         Com_Printf("Writing %s to journal file.\n", qpath);
         FS_JournalPutLength(len);
-        FS_Write(buf, len, com_journalDataFile);
-        FS_Flush(com_journalDataFile);
+        FS_Write(buf, len, comState.journalDataFile);
+        FS_Flush(comState.journalDataFile);
     }
     return len;
 }

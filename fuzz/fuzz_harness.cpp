@@ -117,13 +117,13 @@ int StartMessages() {
 // refusing thousands of files a second would hit at once: each caught
 // refusal ends the burst.
 void ClearCaughtError() {
-    com_errorEntered = 0;
+    comState.errorEntered = 0;
     Com_ResetErrorRepeats();
 }
 
 void PeerError(int code) {
     fprintf(stderr, "==fuzz== Com_Error (code %d) reached from peer input: %s\n", code,
-            com_errorMessage);
+            comState.errorMessage);
     abort();
 }
 

@@ -246,7 +246,7 @@ void StartLevel() {
     corvane_test::StartServerCore();
     Cvar_Set("sv_reconnectlimit", "0");
     SV_SpawnServer(g_levelName, kfalse, eForceReload_NOTHING);
-    if (!com_sv_running->integer) Fail("the level did not start");
+    if (!comCvars.sv_running->integer) Fail("the level did not start");
 }
 
 }  // namespace

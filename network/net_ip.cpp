@@ -304,7 +304,7 @@ void NET_Event(fd_set *fdr) {
         // Counted from here: the very first MSG_Init builds the coding tables.
         if (!deadline) deadline = NET_MonotonicMicroseconds() + NET_EVENT_BUDGET_USEC;
         if (NET_ReadDatagram(&from, &netmsg, fdr) != READ_PACKET) return;
-        if (!NET_DropSimulated() && com_sv_running && com_sv_running->integer && net_packetHandler) {
+        if (!NET_DropSimulated() && comCvars.sv_running && comCvars.sv_running->integer && net_packetHandler) {
             // Without a running server the inert client would take it: dropped.
             net_packetHandler(&from, &netmsg);
         }

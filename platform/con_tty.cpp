@@ -123,7 +123,7 @@ void CON_Init(void) {
     }
     fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL, 0) | O_NONBLOCK);
 
-    if (!stdinIsATTY) {
+    if (!comState.stdinIsATTY) {
         Com_Printf("tty console mode disabled\n");
         ttycon_on = 0;
         return;

@@ -52,7 +52,7 @@ int main(int argc, char **argv) {
 
     for (;;) {
         Sys_HandlePendingSignal();
-        if (com_busyWait && com_busyWait->integer && (com_minimized || (com_dedicated && com_dedicated->integer)))
+        if (comCvars.busyWait && comCvars.busyWait->integer && (comState.minimized || (comCvars.dedicated && comCvars.dedicated->integer)))
             Sys_Sleep(5);
         Com_Frame();
     }

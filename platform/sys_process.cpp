@@ -91,7 +91,7 @@ void Sys_PlatformInit(void) {
     // A write past a file-size limit fails (and is reported) instead of
     // killing the process halfway through rewriting a file.
     signal(SIGXFSZ, SIG_IGN);
-    stdinIsATTY = (isatty(STDIN_FILENO) && !(term && (!strcmp(term, "raw") || !strcmp(term, "dumb"))))
+    comState.stdinIsATTY = (isatty(STDIN_FILENO) && !(term && (!strcmp(term, "raw") || !strcmp(term, "dumb"))))
                       ? ktrue
                       : kfalse;
 }

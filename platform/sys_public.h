@@ -67,11 +67,6 @@ void Sys_SetNetworkShutdown(void (*shutdown)(void));
 void Sys_SigHandler(int signal);
 void Sys_SnapVector(float *v);
 
-// Standard input is a terminal and TERM is neither "raw" nor "dumb"; set by
-// Sys_PlatformInit before CON_Init runs.
-extern kboolean stdinIsATTY;
-// Mirror of the read-only `com_minimized` cvar (always 0 on this server).
-extern int com_minimized;
 
 // ---- terminal console and console-output ring ----
 // On a terminal the cursor stays at the end of the line (left and right

@@ -21,8 +21,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-kboolean stdinIsATTY;
-int com_minimized;
 
 // ---------------------------------------------------------------- clock
 
@@ -225,8 +223,8 @@ const char *Sys_DefaultHomePath(void) {
     } else {
         return "";
     }
-    if (com_homepath && com_homepath->string && com_homepath->string[0])
-        K_strcat(homePath, sizeof(homePath), com_homepath->string);
+    if (comCvars.homepath && comCvars.homepath->string && comCvars.homepath->string[0])
+        K_strcat(homePath, sizeof(homePath), comCvars.homepath->string);
     else
         K_strcat(homePath, sizeof(homePath), "corvane");
     return homePath;
@@ -257,7 +255,7 @@ void Sys_Init(void) {
     Cvar_Get("arch", "linux i386", CVAR_ROM);
     Cvar_Get("username", Sys_GetCurrentUser(), CVAR_ROM);
     Cvar_Get("com_unfocused", "0", CVAR_ROM);
-    com_minimized = Cvar_Get("com_minimized", "0", CVAR_ROM)->integer;
+    comState.minimized = Cvar_Get("com_minimized", "0", CVAR_ROM)->integer;
     Cvar_Get("com_maxfps", "125", CVAR_ARCHIVE, "Maximum frames per second");
     Cvar_Get("com_maxfpsUnfocused", "0", CVAR_ARCHIVE);
     Cvar_Get("com_maxfpsMinimized", "50", CVAR_ARCHIVE);
@@ -286,7 +284,7 @@ void Sys_SetProcessorAffinity(void) {
 
 void Sys_Sleep(int msec) {
     if (msec == 0) return;
-    if (stdinIsATTY) {
+    if (comState.stdinIsATTY) {
         // Typed input ends the wait early.
         fd_set fdset;
         FD_ZERO(&fdset);

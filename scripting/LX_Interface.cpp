@@ -33,7 +33,7 @@ sharedEntity_s *SKARN_Entity(int number) {
 
 namespace {
 
-bool Developer() { return com_developer && com_developer->integer; }
+bool Developer() { return comCvars.developer && comCvars.developer->integer; }
 
 int LX_ReadScript(const char *name, void **image) {
     const byte *data = nullptr;
@@ -42,7 +42,7 @@ int LX_ReadScript(const char *name, void **image) {
     return length;
 }
 
-int LX_GetTimeScale(void) { return com_timescale ? (int)com_timescale->value : 1; }
+int LX_GetTimeScale(void) { return comCvars.timescale ? (int)comCvars.timescale->value : 1; }
 
 bool Scripted(const sharedEntity_s *ent) {
     return SKARN_IsInitialized(ent->s.number);

@@ -12,7 +12,7 @@ void *SKARN_Malloc(int size) { return Z_Malloc(size, TAG_SKARN5, kfalse, 4); }
 void SKARN_Free(void *ptr) { Z_Free(ptr); }
 
 void SKARN_DefaultDebugPrint(int, const char *fmt, ...) {
-    if (!com_developer || !com_developer->integer) return;
+    if (!comCvars.developer || !comCvars.developer->integer) return;
     char text[1024];
     va_list ap;
     va_start(ap, fmt);

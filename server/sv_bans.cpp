@@ -11,7 +11,7 @@
 svBanList_s svBanList;
 
 static kboolean SV_CheckRunning(void) {
-    if (com_sv_running->integer) return ktrue;
+    if (comCvars.sv_running->integer) return ktrue;
     Com_Printf("Server is not running.\n");
     return kfalse;
 }

@@ -15,7 +15,7 @@
 static int SV_SlotCount(void) { return svs.clients ? svCvars.maxclients->integer : 0; }
 
 static kboolean SV_Running(void) {
-    if (com_sv_running && com_sv_running->integer) return ktrue;
+    if (comCvars.sv_running && comCvars.sv_running->integer) return ktrue;
     Com_Printf("Server is not running.\n");
     return kfalse;
 }
@@ -29,7 +29,7 @@ static kboolean SV_AllDigits(const char *s) {
 // ---- finding players ----
 
 client_s *SV_GetPlayerByHandle(void) {
-    if (!com_sv_running->integer) return nullptr;
+    if (!comCvars.sv_running->integer) return nullptr;
     if (Cmd_Argc() < 2) {
         Com_Printf("No player specified.\n");
         return nullptr;
@@ -55,7 +55,7 @@ client_s *SV_GetPlayerByHandle(void) {
 }
 
 client_s *SV_GetPlayerByNum(void) {
-    if (!com_sv_running->integer) return nullptr;
+    if (!comCvars.sv_running->integer) return nullptr;
     if (Cmd_Argc() < 2) {
         Com_Printf("No player specified.\n");
         return nullptr;
@@ -172,7 +172,7 @@ static void SV_RestartFrame(void) {
 }
 
 static void SV_MapRestart_f(void) {
-    if (sv.serverId == com_frameTime || sv.restartTime) return;
+    if (sv.serverId == comState.frameTime || sv.restartTime) return;
     if (!SV_Running()) return;
 
     int delay = Cmd_Argc() > 1 ? atoi(Cmd_Argv(1)) * 1000 : 5000;
@@ -192,7 +192,7 @@ static void SV_MapRestart_f(void) {
 
     SV_StopAutoRecordDemos();
     svs.snapFlagServerBit ^= 4;
-    sv.serverId = com_frameTime;
+    sv.serverId = comState.frameTime;
     Cvar_Set("sv_serverid", va("%i", sv.serverId));
     sv.mapStartTime = time(nullptr);
     sv.autoDemoPruned = kfalse;
@@ -239,7 +239,7 @@ static void SV_Status_f(void) {
     Com_Printf("version : %s %i\n", COM_VERSION_NUMBER, PROTOCOL_VERSION);
     const char *game = Cvar_VariableString("fs_game");
     Com_Printf("game    : %s\n", game[0] ? game : "base");
-    int type = com_dedicated->integer;
+    int type = comCvars.dedicated->integer;
     Com_Printf("udp/ip  : %s:%i os(%s) type(%s)\n", Cvar_VariableString("net_ip"),
                Cvar_VariableIntegerValue("net_port"), "Linux",
                type >= 0 && type <= 2 ? serverTypes[type] : "");
@@ -314,7 +314,7 @@ static void SV_DumpUser_f(void) {
 #define SV_SAY_LENGTH 150
 
 static kboolean SV_CanTalk(void) {
-    if (!com_dedicated->integer) {
+    if (!comCvars.dedicated->integer) {
         Com_Printf("Server is not dedicated.\n");
         return kfalse;
     }

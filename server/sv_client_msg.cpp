@@ -42,7 +42,7 @@ void SV_SendServerCommand(client_s *cl, const char *fmt, ...) {
         SV_AddServerCommand(cl, message);
         return;
     }
-    if (com_dedicated && com_dedicated->integer && !strncmp(message, "print", 5)) {
+    if (comCvars.dedicated && comCvars.dedicated->integer && !strncmp(message, "print", 5)) {
         char echo[1024];
         int n = 0;
         for (const char *p = message; *p && n < 1021; p++) {
@@ -211,7 +211,7 @@ static kboolean SV_ClientCommand(client_s *cl, msg_s *msg) {
         return kfalse;
     }
     kboolean clientOK = ktrue;
-    if (!(com_cl_running && com_cl_running->integer) && cl->state == CS_ACTIVE && svCvars.floodProtect->integer)
+    if (!(comCvars.cl_running && comCvars.cl_running->integer) && cl->state == CS_ACTIVE && svCvars.floodProtect->integer)
         clientOK = svs.time >= cl->nextReliableTime;
     cl->nextReliableTime = svs.time + 1000;
 

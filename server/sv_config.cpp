@@ -110,7 +110,7 @@ void SV_ApplySnapshotRate(client_s *cl) {
 void SV_UserinfoChanged(client_s *cl) {
     K_strncpyz(cl->name, Info_ValueForKey(cl->userinfo, "name"), sizeof(cl->name));
 
-    if (Sys_IsLANAddress(cl->netchan.peer) && com_dedicated->integer != 2 &&
+    if (Sys_IsLANAddress(cl->netchan.peer) && comCvars.dedicated->integer != 2 &&
         svCvars.lanForceRate->integer == 1) {
         cl->rate = 99999;
     } else {

@@ -36,7 +36,7 @@ static int SV_SlotCount(void) { return svs.clients ? sv_allocatedSlots : 0; }
 
 static void SV_SetSnapshotRingSize(void) {
     svs.numSnapshotEntities = svCvars.maxclients->integer *
-        (com_dedicated->integer ? SNAPSHOT_ENTITIES_DEDICATED : SNAPSHOT_ENTITIES_LISTEN);
+        (comCvars.dedicated->integer ? SNAPSHOT_ENTITIES_DEDICATED : SNAPSHOT_ENTITIES_LISTEN);
 }
 
 int SV_AllocatedSlots(void) { return SV_SlotCount(); }
@@ -51,7 +51,7 @@ void SV_Startup(void) {
 
     svs.clients = (client_s *)Z_Malloc(sizeof(client_s) * count, TAG_CLIENTS, ktrue);
     sv_allocatedSlots = count;
-    if (com_dedicated->integer) {
+    if (comCvars.dedicated->integer) {
         Cvar_Set("r_morrow2animsmooth", "0");
         Cvar_Set("r_morrow2unsqashaftersmooth", "0");
     }
@@ -187,7 +187,7 @@ static void SV_SetPureConfiguration(void) {
         Cvar_Set("sv_paks", paks);
         if (!paks[0]) Com_Printf("WARNING: sv_pure set but no PK3 files loaded\n");
         Cvar_Set("sv_pakNames", FS_LoadedPakNames());
-        if (com_dedicated->integer) SV_TouchCGame();
+        if (comCvars.dedicated->integer) SV_TouchCGame();
     } else {
         Cvar_Set("sv_paks", "");
         Cvar_Set("sv_pakNames", "");
@@ -226,13 +226,13 @@ void SV_SpawnServer(char *mapname, kboolean killBots, ForceReload_e eForceReload
     re->InitSkins();
     re->InitShaders(ktrue);
 
-    if (!com_sv_running->integer)
+    if (!comCvars.sv_running->integer)
         SV_Startup();
     else if (svCvars.maxclients->modified)
         SV_ChangeMaxClients();
     SV_SendMapChange();
 
-    if (com_dedicated->integer) re->SVModelInit();
+    if (comCvars.dedicated->integer) re->SVModelInit();
     SV_SendMapChange();
 
     FS_ClearPakReferences(0);
@@ -258,7 +258,7 @@ void SV_SpawnServer(char *mapname, kboolean killBots, ForceReload_e eForceReload
 
     Cvar_Set("mapname", mapname);
     Cvar_Set("sv_mapChecksum", va("%i", checksum));
-    sv.serverId = com_frameTime;
+    sv.serverId = comState.frameTime;
     sv.restartedServerId = sv.serverId;
     Cvar_Set("sv_serverid", va("%i", sv.serverId));
     sv.mapStartTime = time(nullptr);
@@ -446,7 +446,7 @@ static void SV_CloseClientFiles(void) {
 }
 
 void SV_Shutdown(const char *finalmsg) {
-    if (!com_sv_running || !com_sv_running->integer) return;
+    if (!comCvars.sv_running || !comCvars.sv_running->integer) return;
 
     // Clients are told on a fatal error's shutdown too ("Server fatal
     // crashed: ..."): the server goes down either way, and untold clients

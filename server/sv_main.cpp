@@ -25,17 +25,17 @@ int SV_FrameMsec(void) {
 }
 
 kboolean SV_CheckPaused(void) {
-    if (!cl_paused || !cl_paused->integer) return kfalse;
+    if (!comCvars.cl_paused || !comCvars.cl_paused->integer) return kfalse;
     int humans = 0;
     for (int i = 0; i < svCvars.maxclients->integer; i++) {
         const client_s *cl = &svs.clients[i];
         if (cl->state >= CS_CONNECTED && cl->netchan.peer.type != ADDRTYPE_BOT) humans++;
     }
     if (humans > 1) {
-        if (sv_paused->integer) Cvar_Set("sv_paused", "0");
+        if (comCvars.sv_paused->integer) Cvar_Set("sv_paused", "0");
         return kfalse;
     }
-    if (!sv_paused->integer) Cvar_Set("sv_paused", "1");
+    if (!comCvars.sv_paused->integer) Cvar_Set("sv_paused", "1");
     return ktrue;
 }
 
@@ -145,7 +145,7 @@ static void SV_RestartForWrap(const char *reason) {
 // The game step length in ms from sv_fps and timescale.
 static int SV_GameFrameMsec(void) {
     if (svCvars.fps->integer < 1) Cvar_Set("sv_fps", "10");
-    int frameMsec = (int)((1000 / svCvars.fps->integer) * com_timescale->value);
+    int frameMsec = (int)((1000 / svCvars.fps->integer) * comCvars.timescale->value);
     if (frameMsec <= 0) {
         Cvar_Set("timescale", va("%f", svCvars.fps->integer / 1000.0f));
         frameMsec = 1;
@@ -179,13 +179,13 @@ void SV_Frame(int msec) {
         Cvar_Set("sv_killserver", "0");
         return;
     }
-    if (!com_sv_running->integer) return;
+    if (!comCvars.sv_running->integer) return;
     if (SV_CheckPaused()) return;
 
     int frameMsec = SV_GameFrameMsec();
 
     sv.timeResidual += msec;
-    if (!com_dedicated->integer) SV_BotFrame(sv.time + sv.timeResidual);
+    if (!comCvars.dedicated->integer) SV_BotFrame(sv.time + sv.timeResidual);
 
     if (svs.time > SV_TIME_WRAP_LIMIT) {
         SV_RestartForWrap("Restarting server due to time wrapping");
@@ -204,12 +204,12 @@ void SV_Frame(int msec) {
 
     SV_RefreshInfoConfigstrings();
 
-    int startTime = com_speeds->integer ? Sys_Milliseconds() : 0;
+    int startTime = comCvars.speeds->integer ? Sys_Milliseconds() : 0;
     SV_CalcPings();
-    if (com_dedicated->integer) SV_BotFrame(sv.time);
+    if (comCvars.dedicated->integer) SV_BotFrame(sv.time);
     SV_RunGameFrames(frameMsec);
     re->M2API_SetTime(sv.time, 0);
-    if (com_speeds->integer) time_game = Sys_Milliseconds() - startTime;
+    if (comCvars.speeds->integer) comState.timeGame = Sys_Milliseconds() - startTime;
 
     SV_CheckTimeouts();
     SV_SendClientMessages();

@@ -484,7 +484,7 @@ static kboolean SV_ResolveMaster(int i) {
 }
 
 void SV_MasterHeartbeat(void) {
-    if (!com_dedicated || com_dedicated->integer != 2) return;
+    if (!comCvars.dedicated || comCvars.dedicated->integer != 2) return;
     if (svs.time < svs.nextHeartbeatTime) return;
     svs.nextHeartbeatTime = svs.time + HEARTBEAT_MSEC;
 

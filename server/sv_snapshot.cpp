@@ -146,7 +146,7 @@ static int SV_ClientRate(client_s *client) {
 
 int SV_RateMsec(client_s *client, int msgLength) {
     if (msgLength > SV_RATE_MAX_LENGTH) msgLength = SV_RATE_MAX_LENGTH;
-    int divisor = (int)(SV_ClientRate(client) * com_timescale->value);
+    int divisor = (int)(SV_ClientRate(client) * comCvars.timescale->value);
     if (divisor <= 0) divisor = 1;
     return (msgLength + SV_RATE_PACKET_OVERHEAD) * 1000 / divisor;
 }
@@ -176,16 +176,16 @@ void SV_SendMessageToClient(msg_s *msg, client_s *client) {
 
     if (client->netchan.peer.type == ADDRTYPE_LOOPBACK ||
         (svCvars.lanForceRate->integer && Sys_IsLANAddress(client->netchan.peer))) {
-        client->nextSnapshotTime = svs.time + (int)(1000.0 / svCvars.fps->integer * com_timescale->value);
+        client->nextSnapshotTime = svs.time + (int)(1000.0 / svCvars.fps->integer * comCvars.timescale->value);
         return;
     }
     const int rateMsec = SV_RateMsec(client, msg->usedBytes);
     client->rateDelayed = rateMsec >= client->snapshotMsec;
     const int wait = rateMsec > client->snapshotMsec ? rateMsec : client->snapshotMsec;
-    client->nextSnapshotTime = svs.time + (int)(wait * com_timescale->value);
+    client->nextSnapshotTime = svs.time + (int)(wait * comCvars.timescale->value);
 
     if (client->state != CS_ACTIVE && !client->downloadName[0]) {
-        const int slow = svs.time + (int)(1000 * com_timescale->value);
+        const int slow = svs.time + (int)(1000 * comCvars.timescale->value);
         if (client->nextSnapshotTime < slow) client->nextSnapshotTime = slow;
     }
 }

@@ -350,7 +350,7 @@ static void SV_SkeletalRefine(moveclip_s *clip, int touchNum, const sharedEntity
     VectorCopy(clip->start, start);
     VectorCopy(clip->end, end);
     VectorCopy(touch->modelScale, scale);
-    bool cached = com_optvehtrace && com_optvehtrace->integer && touch->s.eType == ETYPE_NPC &&
+    bool cached = comCvars.optvehtrace && comCvars.optvehtrace->integer && touch->s.eType == ETYPE_NPC &&
                   touch->s.NPC_class == NPC_CLASS_VEHICLE && touch->m_pVehicle;
     auto detect = cached ? re->M2API_CollisionDetectCache : re->M2API_CollisionDetect;
     if (detect)

@@ -84,15 +84,15 @@ TEST_F(TraceTest, NullBoundsAreAPoint) {
 }
 
 TEST_F(TraceTest, TraceCountersCountTracesAndBrushes) {
-    c_traces = c_brush_traces = 0;
+    comState.traces = comState.brushTraces = 0;
     vec3_t start = {0, 150, 100}, end = {400, 150, 100};
     trace_s tr;
     CM_BoxTrace(&tr, start, end, nullptr, nullptr, 0, SOLID, 0);
     CM_BoxTrace(&tr, start, end, nullptr, nullptr, 0, SOLID, 0);
-    EXPECT_EQ(c_traces, 2);
-    EXPECT_GT(c_brush_traces, 0);
+    EXPECT_EQ(comState.traces, 2);
+    EXPECT_GT(comState.brushTraces, 0);
     // A brush that several leaves share is swept once per trace.
-    EXPECT_LE(c_brush_traces, 2 * 9);
+    EXPECT_LE(comState.brushTraces, 2 * 9);
 }
 
 struct ModelCase {

@@ -15,7 +15,7 @@ std::vector<std::string> Split(const std::string &text, std::string &storage) {
     storage = text;
     Com_ParseCommandLine(storage.data());
     std::vector<std::string> lines;
-    for (int i = 0; i < com_numConsoleLines; i++) lines.push_back(com_consoleLines[i]);
+    for (int i = 0; i < comState.numConsoleLines; i++) lines.push_back(comState.consoleLines[i]);
     return lines;
 }
 
@@ -76,7 +76,7 @@ TEST_F(StartupLines, StartupVariableWithMatch) {
 TEST_F(StartupLines, SafeModeEmptiesItsLine) {
     Split("+set a 1 +SAFE +quit ", storage);
     EXPECT_TRUE(Com_SafeMode());
-    EXPECT_STREQ(com_consoleLines[2], "");
+    EXPECT_STREQ(comState.consoleLines[2], "");
     Split("+set a 1 +cvar_restart ", storage);
     EXPECT_TRUE(Com_SafeMode());
     Split("+set a 1 +safely ", storage);

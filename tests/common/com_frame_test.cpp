@@ -27,10 +27,10 @@ TEST(ComModifyMsec, Table) {
     };
     Com_InitZoneMemory();
     Cvar_Init();
-    com_timescale = Cvar_Get("timescale", "1", 0);
-    com_fixedtime = Cvar_Get("fixedtime", "0", 0);
-    com_cameraMode = Cvar_Get("com_cameraMode", "0", 0);
-    com_sv_running = Cvar_Get("sv_running", "0", 0);
+    comCvars.timescale = Cvar_Get("timescale", "1", 0);
+    comCvars.fixedtime = Cvar_Get("fixedtime", "0", 0);
+    comCvars.cameraMode = Cvar_Get("com_cameraMode", "0", 0);
+    comCvars.sv_running = Cvar_Get("sv_running", "0", 0);
     for (const Case &c : cases) {
         Cvar_Set("timescale", c.timescale);
         Cvar_Set("fixedtime", c.fixedtime);

@@ -67,9 +67,9 @@ TEST(ComPrintf, CutsAt4095Characters) {
 
 TEST(ComDPrintf, OnlyWithDeveloper) {
     PrintCapture capture;
-    com_developer = nullptr;
+    comCvars.developer = nullptr;
     Com_DPrintf("hidden\n");
-    com_developer = Cvar_Get("developer", "0", CVAR_TEMP);
+    comCvars.developer = Cvar_Get("developer", "0", CVAR_TEMP);
     Com_DPrintf("hidden\n");
     Cvar_Set("developer", "1");
     Com_DPrintf("shown %d\n", 1);
@@ -83,10 +83,10 @@ TEST(ComError, DropBeforeDedicatedIsThrownAndCaught) {
         FAIL();
     } catch (int code) {
         EXPECT_EQ(code, ERROR_DROP);
-        EXPECT_EQ(com_errorEntered, 1);
+        EXPECT_EQ(comState.errorEntered, 1);
         Com_CatchError(code);
     }
-    EXPECT_EQ(com_errorEntered, 0);
+    EXPECT_EQ(comState.errorEntered, 0);
     EXPECT_STREQ(Cvar_VariableString("com_errorMessage"), "bad thing");
     EXPECT_EQ(capture.text(), "********************\nERROR: bad thing\n********************\n");
 }

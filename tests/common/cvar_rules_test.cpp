@@ -120,7 +120,7 @@ TEST(CvarGet, KeepsFirstDefaultAndTakesDescription) {
     std::string name = Fresh("dflt");
     cvar_s *cv = Cvar_Get(name.c_str(), "a", 0);
     EXPECT_EQ(cv->description, nullptr);
-    com_developer = Cvar_Get("developer", "0", 0);
+    comCvars.developer = Cvar_Get("developer", "0", 0);
     Cvar_Set("developer", "1");
     std::string out = Capture([&] { Cvar_Get(name.c_str(), "b", 0, "Described"); });
     Cvar_Set("developer", "0");

@@ -105,7 +105,7 @@ TEST(InfoOversize, IsADropError) {
         FAIL() << "no error";
     } catch (int code) {
         EXPECT_EQ(code, ERROR_DROP);
-        EXPECT_STREQ(com_errorMessage, "Info_SetValueForKey: oversize infostring");
+        EXPECT_STREQ(comState.errorMessage, "Info_SetValueForKey: oversize infostring");
         Com_CatchError(code);
     }
 }

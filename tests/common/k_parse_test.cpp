@@ -131,7 +131,7 @@ TEST(ParseMatrix, MissingParenthesisIsAnError) {
         FAIL() << "no error raised";
     } catch (int code) {
         EXPECT_EQ(code, ERROR_DROP);
-        EXPECT_STREQ(com_errorMessage, "MatchToken: 1 != (");
+        EXPECT_STREQ(comState.errorMessage, "MatchToken: 1 != (");
         Com_CatchError(code);
     }
 }

@@ -11,11 +11,11 @@ class JournalReadTest : public FsTest {
 protected:
     void SetUp() override {
         FsTest::SetUp();
-        com_journal = Cvar_Get("journal", "0", CVAR_INIT);
+        comCvars.journal = Cvar_Get("journal", "0", CVAR_INIT);
     }
     void TearDown() override {
-        if (com_journalDataFile) FS_FCloseFile(com_journalDataFile);
-        com_journalDataFile = 0;
+        if (comState.journalDataFile) FS_FCloseFile(comState.journalDataFile);
+        comState.journalDataFile = 0;
         Cvar_Set("journal", "0");
         FsTest::TearDown();
     }
@@ -27,20 +27,20 @@ TEST_F(JournalReadTest, ConfigReadsAreRecordedAndReplayedWithoutTheTree) {
     Start();
 
     Cvar_Set("journal", "1");
-    com_journalDataFile = FS_FOpenFileWrite("journaldata.dat");
-    ASSERT_NE(com_journalDataFile, 0);
+    comState.journalDataFile = FS_FOpenFileWrite("journaldata.dat");
+    ASSERT_NE(comState.journalDataFile, 0);
     EXPECT_EQ(ReadWhole("a.cfg"), "bind x\n");
     EXPECT_EQ(ReadWhole("missing.cfg"), "<missing>");
     EXPECT_EQ(FS_ReadFile("a.cfg", nullptr), 7);
     EXPECT_EQ(ReadWhole("plain.txt"), "not journalled");
-    FS_FCloseFile(com_journalDataFile);
-    com_journalDataFile = 0;
+    FS_FCloseFile(comState.journalDataFile);
+    comState.journalDataFile = 0;
     EXPECT_EQ(tree.Read("home/base/journaldata.dat"), Le32(7) + "bind x\n" + Le32(0) + Le32(7));
 
     // Replay: the same answers with the file gone from the tree.
     std::remove(tree.Path("install/base/a.cfg").c_str());
     Cvar_Set("journal", "2");
-    ASSERT_GT(FS_FOpenFileRead("journaldata.dat", &com_journalDataFile, kfalse), 0);
+    ASSERT_GT(FS_FOpenFileRead("journaldata.dat", &comState.journalDataFile, kfalse), 0);
     EXPECT_EQ(ReadWhole("a.cfg"), "bind x\n");
     void *buf = (void *)1;
     EXPECT_EQ(FS_ReadFile("missing.cfg", &buf), -1);
@@ -53,11 +53,11 @@ TEST_F(JournalReadTest, ConfigReadsAreRecordedAndReplayedWithoutTheTree) {
 TEST_F(JournalReadTest, RecordedMissReportsPresentToALengthQuery) {
     Start();
     Cvar_Set("journal", "1");
-    com_journalDataFile = FS_FOpenFileWrite("journaldata.dat");
+    comState.journalDataFile = FS_FOpenFileWrite("journaldata.dat");
     EXPECT_EQ(FS_ReadFile("gone.cfg", nullptr), -1);
-    FS_FCloseFile(com_journalDataFile);
+    FS_FCloseFile(comState.journalDataFile);
     Cvar_Set("journal", "2");
-    FS_FOpenFileRead("journaldata.dat", &com_journalDataFile, kfalse);
+    FS_FOpenFileRead("journaldata.dat", &comState.journalDataFile, kfalse);
     EXPECT_EQ(FS_ReadFile("gone.cfg", nullptr), 1);
 }
 

@@ -264,8 +264,8 @@ std::string DropError(F f) {
         f();
     } catch (int code) {
         EXPECT_EQ(code, ERROR_DROP);
-        com_errorEntered = 0;
-        return com_errorMessage;
+        comState.errorEntered = 0;
+        return comState.errorMessage;
     }
     ADD_FAILURE() << "no error";
     return "";

@@ -216,7 +216,7 @@ protected:
         NetSocket::SetUp();
         NET_SetPacketHandler(Com_RunAndTimeServerPacket);
         Cvar_Set("com_speeds", "3");
-        com_sv_running = Cvar_Get("sv_running", "1", CVAR_ROM);
+        comCvars.sv_running = Cvar_Get("sv_running", "1", CVAR_ROM);
         Cvar_Set("sv_running", "1");
         NET_Init();
     }

@@ -20,7 +20,7 @@ std::string PipeLines(const std::vector<std::string> &pieces, int pollsPerPiece 
         if (pipe(fds) != 0) return std::string("pipe");
         dup2(fds[0], STDIN_FILENO);
         close(fds[0]);
-        stdinIsATTY = kfalse;
+        comState.stdinIsATTY = kfalse;
         CON_Init();
         std::string got;
         auto poll = [&] {
@@ -61,7 +61,7 @@ TEST(PipedInput, EndOfInputStopsReading) {
         int fds[2];
         if (pipe(fds) != 0) return std::string("pipe");
         dup2(fds[0], STDIN_FILENO);
-        stdinIsATTY = kfalse;
+        comState.stdinIsATTY = kfalse;
         CON_Init();
         close(fds[1]);
         char *s = CON_Input();  // end of input

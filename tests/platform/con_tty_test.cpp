@@ -22,7 +22,7 @@ protected:
     // The child echoes every finished line as "GOT[line]" and stops at "quit";
     // "partial" prints one line in two pieces.
     static void RunChild() {
-        stdinIsATTY = ktrue;
+        comState.stdinIsATTY = ktrue;
         Cmd_AddCommand("status", [] {});
         CON_Init();
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -57,7 +57,7 @@ TEST(HomePath, FromEnvironmentAndHomepathCvar) {
         std::string got = RunInChild([&] {
             if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1); else unsetenv("XDG_DATA_HOME");
             if (c.home) setenv("HOME", c.home, 1); else unsetenv("HOME");
-            if (c.homepath) com_homepath = Cvar_Get("com_homepath", c.homepath, 0);
+            if (c.homepath) comCvars.homepath = Cvar_Get("com_homepath", c.homepath, 0);
             return std::string(Sys_DefaultHomePath());
         });
         EXPECT_EQ(got, c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
@@ -224,7 +224,7 @@ TEST(Sleep, TypedInputEndsTheWaitEarly) {
         int fds[2];
         if (pipe(fds) != 0) return std::string("pipe");
         dup2(fds[0], STDIN_FILENO);
-        stdinIsATTY = ktrue;
+        comState.stdinIsATTY = ktrue;
         struct timeval a, b;
         gettimeofday(&a, nullptr);
         Sys_Sleep(60);  // nothing typed: the whole wait

@@ -83,7 +83,7 @@ protected:
         fakeserver::S() = fakeserver::State();
         scripttest::ResetEntities();
         fakeserver::Install();
-        com_developer = Cvar_Get("developer", "1", 0);
+        comCvars.developer = Cvar_Get("developer", "1", 0);
         Cvar_Set("developer", "1");
     }
     void TearDown() override {

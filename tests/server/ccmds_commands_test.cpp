@@ -114,7 +114,7 @@ TEST_F(Commands, ForceToggleFlipsOneBit) {
 }
 
 TEST_F(Commands, MapRestartDelayedOnceThenImmediate) {
-    com_frameTime = sv.serverId + 1;
+    comState.frameTime = sv.serverId + 1;
     int now = sv.time;
     Console("map_restart");
     EXPECT_EQ(sv.restartTime, now + 5000);
@@ -127,7 +127,7 @@ TEST_F(Commands, MapRestartDelayedOnceThenImmediate) {
     int before = sv.time;
     Console("map_restart 0");
     EXPECT_EQ(sv.time, before + 400);  // three settling frames and one more
-    EXPECT_EQ(sv.serverId, com_frameTime);
+    EXPECT_EQ(sv.serverId, comState.frameTime);
     EXPECT_EQ(svs.clients[0].state, CS_ACTIVE);  // a connected client enters the world
     Console("map_restart 0");  // once per frame
     EXPECT_EQ(sv.time, before + 400);
@@ -135,7 +135,7 @@ TEST_F(Commands, MapRestartDelayedOnceThenImmediate) {
 
 TEST(CommandsWithoutLevel, SayTheServerIsNotRunning) {
     svtest::StartServerRuntime();
-    ASSERT_EQ(com_sv_running->integer, 0);
+    ASSERT_EQ(comCvars.sv_running->integer, 0);
     for (const char *line : {"kick x", "kickbots", "kickall", "kicknum 1", "status", "serverinfo",
                              "systeminfo", "dumpuser 1", "svsay hi", "weapontoggle", "forcetoggle"})
         EXPECT_EQ(Console(line), "Server is not running.\n") << line;

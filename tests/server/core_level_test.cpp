@@ -23,7 +23,7 @@ protected:
 
 TEST_F(Level, SpawnLeavesARunningLevel) {
     EXPECT_EQ(sv.state, SERVERSTATE_GAME);
-    EXPECT_EQ(com_sv_running->integer, 1);
+    EXPECT_EQ(comCvars.sv_running->integer, 1);
     EXPECT_STREQ(svCvars.mapname->string, "room");
     EXPECT_EQ(sv.time, 400);  // three settling frames and one more
     EXPECT_EQ(svs.time, 400);
@@ -84,7 +84,7 @@ TEST_F(Level, NonPositiveFpsIsCorrected) {
 TEST_F(Level, KillRequestEndsTheLevel) {
     Cvar_Set("sv_killserver", "1");
     SV_Frame(10);
-    EXPECT_EQ(com_sv_running->integer, 0);
+    EXPECT_EQ(comCvars.sv_running->integer, 0);
     EXPECT_EQ(svCvars.killserver->integer, 0);
     EXPECT_EQ(SV_AllocatedSlots(), 0);
 }
@@ -94,9 +94,9 @@ TEST_F(Level, KillRequestEndsTheLevel) {
 TEST_F(Level, ClockNearWrapRestartsTheMap) {
     svs.time = SV_TIME_WRAP_LIMIT + 1;
     SV_Frame(1);
-    EXPECT_EQ(com_sv_running->integer, 0);
+    EXPECT_EQ(comCvars.sv_running->integer, 0);
     Cbuf_Execute();
-    EXPECT_EQ(com_sv_running->integer, 1);
+    EXPECT_EQ(comCvars.sv_running->integer, 1);
     EXPECT_EQ(svs.time, 400);
 }
 

@@ -11,13 +11,13 @@
 namespace corvane_test {
 
 inline void StartServerCore() {
-    com_dedicated = Cvar_Get("dedicated", "2", CVAR_INIT);
-    com_sv_running = Cvar_Get("sv_running", "0", CVAR_ROM);
-    com_timescale = Cvar_Get("timescale", "1", CVAR_CHEAT);
-    com_speeds = Cvar_Get("com_speeds", "0", 0);
-    com_optvehtrace = Cvar_Get("com_optvehtrace", "0", 0);
-    cl_paused = Cvar_Get("cl_paused", "0", CVAR_ROM);
-    sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
+    comCvars.dedicated = Cvar_Get("dedicated", "2", CVAR_INIT);
+    comCvars.sv_running = Cvar_Get("sv_running", "0", CVAR_ROM);
+    comCvars.timescale = Cvar_Get("timescale", "1", CVAR_CHEAT);
+    comCvars.speeds = Cvar_Get("com_speeds", "0", 0);
+    comCvars.optvehtrace = Cvar_Get("com_optvehtrace", "0", 0);
+    comCvars.cl_paused = Cvar_Get("cl_paused", "0", CVAR_ROM);
+    comCvars.sv_paused = Cvar_Get("sv_paused", "0", CVAR_ROM);
     Com_InitHunkMemory();
     SV_Init();
     Cvar_Set("sv_master1", "");
