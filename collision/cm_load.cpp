@@ -11,22 +11,10 @@
 
 #include <cstring>
 
-clipMap_s cmg;
-clipMap_s SubBSP[MAX_SUB_BSP];
-int NumSubBSP;
-int TotalSubModels;
-cInlineModel_s box_model;
-cplane_s *box_planes;
-cbrush_s *box_brush;
-int cm_lastChecksum;
+cmWorld_s cmWorld;
 
 void *cm_cachedMapImage;
 kboolean cm_usingCachedMapImage;
-
-cvar_s *cm_noAreas;
-cvar_s *cm_noCurves;
-cvar_s *cm_playerCurveClip;
-cvar_s *cm_extraVerbose;
 
 namespace {
 
@@ -478,9 +466,9 @@ void CheckLeafReferences(const clipMap_s &cm) {
 }
 
 void ClearSubBSPs(void) {
-    for (int i = 0; i < NumSubBSP; i++) SubBSP[i] = clipMap_s{};
-    NumSubBSP = 0;
-    TotalSubModels = 0;
+    for (int i = 0; i < cmWorld.numSubBSP; i++) cmWorld.subBSP[i] = clipMap_s{};
+    cmWorld.numSubBSP = 0;
+    cmWorld.totalSubModels = 0;
 }
 
 void FreeCachedImage(void) {
@@ -493,20 +481,20 @@ void FreeCachedImage(void) {
 void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *checksum) {
     if (!name || !name[0]) Com_Error(ERROR_DROP, "CM_LoadMap: NULL name");
 
-    cm_noAreas = Cvar_Get("cm_noAreas", "0", CVAR_CHEAT);
-    cm_noCurves = Cvar_Get("cm_noCurves", "0", CVAR_CHEAT);
-    cm_playerCurveClip = Cvar_Get("cm_playerCurveClip", "1", CVAR_ARCHIVE | CVAR_CHEAT);
-    cm_extraVerbose = Cvar_Get("cm_extraVerbose", "0", CVAR_TEMP);
+    cmWorld.noAreas = Cvar_Get("cm_noAreas", "0", CVAR_CHEAT);
+    cmWorld.noCurves = Cvar_Get("cm_noCurves", "0", CVAR_CHEAT);
+    cmWorld.playerCurveClip = Cvar_Get("cm_playerCurveClip", "1", CVAR_ARCHIVE | CVAR_CHEAT);
+    cmWorld.extraVerbose = Cvar_Get("cm_extraVerbose", "0", CVAR_TEMP);
     Com_DPrintf("CM_LoadMap( %s, %i )\n", name, clientload);
 
     if (!strcmp(target.name, name) && clientload) {
-        if (checksum) *checksum = cm_lastChecksum;
+        if (checksum) *checksum = cmWorld.lastChecksum;
         return;
     }
 
-    const bool isMain = &target == &cmg;
+    const bool isMain = &target == &cmWorld.main;
     if (isMain) {
-        cmg = clipMap_s{};
+        cmWorld.main = clipMap_s{};
         CM_ClearLevelPatches();
         ClearSubBSPs();
     }
@@ -525,8 +513,8 @@ void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *
     }
     if (isMain) cm_cachedMapImage = image;
 
-    cm_lastChecksum = (int)Com_BlockChecksum(image, length);
-    if (checksum) *checksum = cm_lastChecksum;
+    cmWorld.lastChecksum = (int)Com_BlockChecksum(image, length);
+    if (checksum) *checksum = cmWorld.lastChecksum;
 
     // A file of the wrong version is released before its error is raised.
     if (length >= 8 && ImageVersion(image, length) != BSP_VERSION) {
@@ -549,7 +537,7 @@ void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *
 }  // namespace
 
 void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char *name) {
-    const bool isMain = &cm == &cmg;
+    const bool isMain = &cm == &cmWorld.main;
     ByteReader L[HEADER_LUMPS];
     if (length < 8) Com_Error(ERROR_DROP, "CM_LoadMap: %s is truncated", name);
     int version = ImageVersion(data, length);
@@ -588,37 +576,37 @@ void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char 
     CheckLeafReferences(cm);
 
     // Real inline models must never reach the temporary model's handles.
-    if (TotalSubModels + cm.numSubModels > CLIPHANDLE_TEMPCAPSULE)
+    if (cmWorld.totalSubModels + cm.numSubModels > CLIPHANDLE_TEMPCAPSULE)
         Com_Error(ERROR_DROP, "CM_LoadMap: more than %i inline models", CLIPHANDLE_TEMPCAPSULE);
-    TotalSubModels += cm.numSubModels;
+    cmWorld.totalSubModels += cm.numSubModels;
     if (isMain) CM_InitBoxHull();
     CM_FloodAreaConnections(cm);
 }
 
 void CM_LoadMap(const char *name, kboolean clientload, int *checksum) {
     cm_usingCachedMapImage = ktrue;
-    LoadMapInto(cmg, name, clientload, checksum);
+    LoadMapInto(cmWorld.main, name, clientload, checksum);
     cm_usingCachedMapImage = kfalse;
 }
 
 int CM_LoadSubBSP(const char *name, kboolean clientload) {
-    int base = cmg.numSubModels;
-    for (int i = 0; i < NumSubBSP; i++) {
-        if (!K_stricmp(name, SubBSP[i].name)) return base;
-        base += SubBSP[i].numSubModels;
+    int base = cmWorld.main.numSubModels;
+    for (int i = 0; i < cmWorld.numSubBSP; i++) {
+        if (!K_stricmp(name, cmWorld.subBSP[i].name)) return base;
+        base += cmWorld.subBSP[i].numSubModels;
     }
-    if (NumSubBSP == MAX_SUB_BSP) Com_Error(ERROR_DROP, "CM_LoadSubBSP: too many unique sub BSPs");
-    int slot = NumSubBSP;
-    LoadMapInto(SubBSP[slot], name, clientload, nullptr);
-    NumSubBSP++;
+    if (cmWorld.numSubBSP == MAX_SUB_BSP) Com_Error(ERROR_DROP, "CM_LoadSubBSP: too many unique sub BSPs");
+    int slot = cmWorld.numSubBSP;
+    LoadMapInto(cmWorld.subBSP[slot], name, clientload, nullptr);
+    cmWorld.numSubBSP++;
     return base;
 }
 
 void CM_ClearMap(void) {
-    cmg = clipMap_s{};
+    cmWorld.main = clipMap_s{};
     // The temporary model's planes and brush lived in the cleared map.
-    box_planes = nullptr;
-    box_brush = nullptr;
+    cmWorld.boxPlanes = nullptr;
+    cmWorld.boxBrush = nullptr;
     CM_ClearLevelPatches();
     ClearSubBSPs();
 }
@@ -627,35 +615,35 @@ kboolean CM_DeleteCachedMap(kboolean force) {
     if (!force && cm_usingCachedMapImage) return kfalse;
     kboolean freed = cm_cachedMapImage ? ktrue : kfalse;
     FreeCachedImage();
-    cmg.name[0] = 0;
+    cmWorld.main.name[0] = 0;
     return freed;
 }
 
 void CM_InitBoxHull(void) {
-    box_planes = &cmg.planes[cmg.numPlanes];
-    box_brush = &cmg.brushes[cmg.numBrushes];
-    box_brush->numsides = 6;
-    box_brush->sides = cmg.brushsides + cmg.numBrushSides;
-    box_brush->contents = CONTENTFLAG_BODY;
+    cmWorld.boxPlanes = &cmWorld.main.planes[cmWorld.main.numPlanes];
+    cmWorld.boxBrush = &cmWorld.main.brushes[cmWorld.main.numBrushes];
+    cmWorld.boxBrush->numsides = 6;
+    cmWorld.boxBrush->sides = cmWorld.main.brushsides + cmWorld.main.numBrushSides;
+    cmWorld.boxBrush->contents = CONTENTFLAG_BODY;
 
-    box_model = cInlineModel_s{};
-    box_model.firstNode = -1;
-    box_model.leaf.numLeafBrushes = 1;
-    box_model.leaf.firstLeafBrush = cmg.numLeafBrushes;
-    cmg.leafbrushes[cmg.numLeafBrushes] = cmg.numBrushes;
+    cmWorld.boxModel = cInlineModel_s{};
+    cmWorld.boxModel.firstNode = -1;
+    cmWorld.boxModel.leaf.numLeafBrushes = 1;
+    cmWorld.boxModel.leaf.firstLeafBrush = cmWorld.main.numLeafBrushes;
+    cmWorld.main.leafbrushes[cmWorld.main.numLeafBrushes] = cmWorld.main.numBrushes;
 
     for (int i = 0; i < 6; i++) {
         int side = i & 1;
-        cbrushside_s &s = cmg.brushsides[cmg.numBrushSides + i];
-        s.plane = box_planes + (i * 2 + side);
-        s.shaderNum = cmg.numShaders;  // the zeroed spare shader
+        cbrushside_s &s = cmWorld.main.brushsides[cmWorld.main.numBrushSides + i];
+        s.plane = cmWorld.boxPlanes + (i * 2 + side);
+        s.shaderNum = cmWorld.main.numShaders;  // the zeroed spare shader
 
-        cplane_s &p = box_planes[i * 2];
+        cplane_s &p = cmWorld.boxPlanes[i * 2];
         p = cplane_s{};
         p.type = (byte)(i >> 1);
         p.normal[i >> 1] = 1;
 
-        cplane_s &n = box_planes[i * 2 + 1];
+        cplane_s &n = cmWorld.boxPlanes[i * 2 + 1];
         n = cplane_s{};
         n.type = (byte)(3 + (i >> 1));
         n.normal[i >> 1] = -1;
@@ -664,79 +652,79 @@ void CM_InitBoxHull(void) {
 }
 
 clipHandle_t CM_TempBoxModel(const vec3_t mins, const vec3_t maxs, int capsule) {
-    VectorCopy(mins, box_model.mins);
-    VectorCopy(maxs, box_model.maxs);
+    VectorCopy(mins, cmWorld.boxModel.mins);
+    VectorCopy(maxs, cmWorld.boxModel.maxs);
     if (capsule) return CLIPHANDLE_TEMPCAPSULE;
-    if (!box_planes) return CLIPHANDLE_TEMPBOX;  // no map: only the bounds are kept
-    box_planes[0].dist = maxs[0];
-    box_planes[1].dist = -maxs[0];
-    box_planes[2].dist = mins[0];
-    box_planes[3].dist = -mins[0];
-    box_planes[4].dist = maxs[1];
-    box_planes[5].dist = -maxs[1];
-    box_planes[6].dist = mins[1];
-    box_planes[7].dist = -mins[1];
-    box_planes[8].dist = maxs[2];
-    box_planes[9].dist = -maxs[2];
-    box_planes[10].dist = mins[2];
-    box_planes[11].dist = -mins[2];
-    VectorCopy(mins, box_brush->bounds[0]);
-    VectorCopy(maxs, box_brush->bounds[1]);
+    if (!cmWorld.boxPlanes) return CLIPHANDLE_TEMPBOX;  // no map: only the bounds are kept
+    cmWorld.boxPlanes[0].dist = maxs[0];
+    cmWorld.boxPlanes[1].dist = -maxs[0];
+    cmWorld.boxPlanes[2].dist = mins[0];
+    cmWorld.boxPlanes[3].dist = -mins[0];
+    cmWorld.boxPlanes[4].dist = maxs[1];
+    cmWorld.boxPlanes[5].dist = -maxs[1];
+    cmWorld.boxPlanes[6].dist = mins[1];
+    cmWorld.boxPlanes[7].dist = -mins[1];
+    cmWorld.boxPlanes[8].dist = maxs[2];
+    cmWorld.boxPlanes[9].dist = -maxs[2];
+    cmWorld.boxPlanes[10].dist = mins[2];
+    cmWorld.boxPlanes[11].dist = -mins[2];
+    VectorCopy(mins, cmWorld.boxBrush->bounds[0]);
+    VectorCopy(maxs, cmWorld.boxBrush->bounds[1]);
     return CLIPHANDLE_TEMPBOX;
 }
 
 cInlineModel_s *CM_ClipHandleToModel(clipHandle_t handle, clipMap_s **clipMap) {
     if (handle < 0) Com_Error(ERROR_DROP, "CM_ClipHandleToModel: bad handle %i", handle);
-    if (handle < cmg.numSubModels) {
-        if (clipMap) *clipMap = &cmg;
-        return &cmg.cmodels[handle];
+    if (handle < cmWorld.main.numSubModels) {
+        if (clipMap) *clipMap = &cmWorld.main;
+        return &cmWorld.main.cmodels[handle];
     }
     if (handle == CLIPHANDLE_TEMPCAPSULE || handle == CLIPHANDLE_TEMPBOX) {
-        if (clipMap) *clipMap = &cmg;
-        return &box_model;
+        if (clipMap) *clipMap = &cmWorld.main;
+        return &cmWorld.boxModel;
     }
-    int base = cmg.numSubModels;
-    for (int i = 0; i < NumSubBSP; i++) {
-        if (handle < base + SubBSP[i].numSubModels) {
-            if (clipMap) *clipMap = &SubBSP[i];
-            return &SubBSP[i].cmodels[handle - base];
+    int base = cmWorld.main.numSubModels;
+    for (int i = 0; i < cmWorld.numSubBSP; i++) {
+        if (handle < base + cmWorld.subBSP[i].numSubModels) {
+            if (clipMap) *clipMap = &cmWorld.subBSP[i];
+            return &cmWorld.subBSP[i].cmodels[handle - base];
         }
-        base += SubBSP[i].numSubModels;
+        base += cmWorld.subBSP[i].numSubModels;
     }
     if (handle < MAX_SUBMODELS)
         Com_Error(ERROR_DROP, "CM_ClipHandleToModel: bad handle (count: %i) < (handle: %i) < (max: %i)",
-                  cmg.numSubModels, handle, MAX_SUBMODELS);
+                  cmWorld.main.numSubModels, handle, MAX_SUBMODELS);
     Com_Error(ERROR_DROP, "CM_ClipHandleToModel: bad handle %i", handle);
 }
 
 clipHandle_t CM_InlineModel(int index) {
-    if (index < 0 || index >= TotalSubModels)
+    if (index < 0 || index >= cmWorld.totalSubModels)
         Com_Error(ERROR_DROP, "CM_InlineModel: bad number: %d >= %d (may need to re-BSP map?)",
-                  index, TotalSubModels);
+                  index, cmWorld.totalSubModels);
     return index;
 }
 
-int CM_NumInlineModels(void) { return cmg.numSubModels; }
+int CM_NumInlineModels(void) { return cmWorld.main.numSubModels; }
 
 char *CM_EntityString(void) {
     static char empty[1];
-    return cmg.entityString ? cmg.entityString : empty;
+    return cmWorld.main.entityString ? cmWorld.main.entityString : empty;
 }
 
 char *CM_SubBSPEntityString(int index) {
     static char empty[1];
-    if (index < 0 || index >= NumSubBSP || !SubBSP[index].entityString) return empty;
-    return SubBSP[index].entityString;
+    if (index < 0 || index >= cmWorld.numSubBSP || !cmWorld.subBSP[index].entityString) return empty;
+    return cmWorld.subBSP[index].entityString;
 }
 
 int CM_LeafCluster(int leafnum) {
-    if (leafnum < 0 || leafnum >= cmg.numLeafs) Com_Error(ERROR_DROP, "CM_LeafCluster: bad number");
-    return cmg.leafs[leafnum].cluster;
+    if (leafnum < 0 || leafnum >= cmWorld.main.numLeafs) Com_Error(ERROR_DROP, "CM_LeafCluster: bad number");
+    return cmWorld.main.leafs[leafnum].cluster;
 }
 
 int CM_LeafArea(int leafnum) {
-    if (leafnum < 0 || leafnum >= cmg.numLeafs) Com_Error(ERROR_DROP, "CM_LeafArea: bad number");
-    return cmg.leafs[leafnum].area;
+    if (leafnum < 0 || leafnum >= cmWorld.main.numLeafs) Com_Error(ERROR_DROP, "CM_LeafArea: bad number");
+    return cmWorld.main.leafs[leafnum].area;
 }
 
 void CM_ModelBounds(clipHandle_t model, vec3_t mins, vec3_t maxs) {
@@ -746,18 +734,18 @@ void CM_ModelBounds(clipHandle_t model, vec3_t mins, vec3_t maxs) {
 }
 
 int CM_FindSubBSP(int modelIndex) {
-    if (modelIndex < cmg.numSubModels || !NumSubBSP) return -1;
-    int base = cmg.numSubModels;
-    for (int i = 0; i < NumSubBSP; i++) {
-        if (modelIndex < base + SubBSP[i].numSubModels) return i;
-        base += SubBSP[i].numSubModels;
+    if (modelIndex < cmWorld.main.numSubModels || !cmWorld.numSubBSP) return -1;
+    int base = cmWorld.main.numSubModels;
+    for (int i = 0; i < cmWorld.numSubBSP; i++) {
+        if (modelIndex < base + cmWorld.subBSP[i].numSubModels) return i;
+        base += cmWorld.subBSP[i].numSubModels;
     }
     return -1;
 }
 
 void CM_GetWorldBounds(vec3_t mins, vec3_t maxs) {
-    VectorCopy(cmg.cmodels[0].mins, mins);
-    VectorCopy(cmg.cmodels[0].maxs, maxs);
+    VectorCopy(cmWorld.main.cmodels[0].mins, mins);
+    VectorCopy(cmWorld.main.cmodels[0].maxs, maxs);
 }
 
 int CM_ModelContents_Actual(clipHandle_t model, clipMap_s *cm) {
@@ -778,6 +766,6 @@ int CM_ModelContents_Actual(clipHandle_t model, clipMap_s *cm) {
 }
 
 int CM_ModelContents(clipHandle_t model, int subBSPIndex) {
-    clipMap_s *cm = (subBSPIndex >= 0 && subBSPIndex < NumSubBSP) ? &SubBSP[subBSPIndex] : &cmg;
+    clipMap_s *cm = (subBSPIndex >= 0 && subBSPIndex < cmWorld.numSubBSP) ? &cmWorld.subBSP[subBSPIndex] : &cmWorld.main;
     return CM_ModelContents_Actual(model, cm);
 }

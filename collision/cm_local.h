@@ -109,23 +109,26 @@ struct clipMap_s {
     int checkcount;
 };
 
-// ---- global state ----
-extern clipMap_s cmg;                   // the main map
-extern clipMap_s SubBSP[MAX_SUB_BSP];  // extra maps, in load order
-extern int NumSubBSP;
-extern int TotalSubModels;  // inline models over the main map and every sub-BSP
-extern cInlineModel_s box_model;
-extern cplane_s *box_planes;
-extern cbrush_s *box_brush;
-extern int cm_lastChecksum;
+// ---- the collision world (one instance, cm_load.cpp) ----
+struct cmWorld_s {
+    clipMap_s main;                 // the main map
+    clipMap_s subBSP[MAX_SUB_BSP];  // extra maps, in load order
+    int numSubBSP;
+    int totalSubModels;  // inline models over the main map and every sub-BSP
+    cInlineModel_s boxModel;
+    cplane_s *boxPlanes;
+    cbrush_s *boxBrush;
+    int lastChecksum;
 
-extern cvar_s *cm_noAreas;
-extern cvar_s *cm_noCurves;
-extern cvar_s *cm_playerCurveClip;
-extern cvar_s *cm_extraVerbose;
+    cvar_s *noAreas;
+    cvar_s *noCurves;
+    cvar_s *playerCurveClip;
+    cvar_s *extraVerbose;
+};
+extern cmWorld_s cmWorld;
 
 // ---- loading (cm_load.cpp) ----
-// Parses a map file image into target (the main map when target is &cmg).
+// Parses a map file image into target (the main map when target is &cmWorld.main).
 // The caller owns the image; it is read only during the call.
 void CMod_LoadFromImage(clipMap_s &target, const byte *image, int length, const char *name);
 void CM_InitBoxHull(void);

@@ -226,7 +226,7 @@ int CM_GridPlane(int i, int j, int tri) {
     if (p != -1) return p;
     p = gridPlanes[i][j][!tri];
     if (p != -1) return p;
-    if (cm_extraVerbose && cm_extraVerbose->integer) Com_Printf("WARNING: CM_GridPlane unresolvable\n");
+    if (cmWorld.extraVerbose && cmWorld.extraVerbose->integer) Com_Printf("WARNING: CM_GridPlane unresolvable\n");
     return -1;
 }
 
@@ -607,7 +607,7 @@ void ShapedFacetPlane(const traceWork_s *tw, const patchCollide_s *pc, const fac
 }
 
 void CM_TracePointThroughPatchCollide(traceWork_s *tw, trace_s &trace, const patchCollide_s *pc) {
-    if (!cm_playerCurveClip || !cm_playerCurveClip->integer || !tw->isPoint) return;
+    if (!cmWorld.playerCurveClip || !cmWorld.playerCurveClip->integer || !tw->isPoint) return;
     static bool frontFacing[MAX_PATCH_PLANES];
     static float intersection[MAX_PATCH_PLANES];
     for (int i = 0; i < pc->numPlanes; i++) {

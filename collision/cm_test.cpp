@@ -19,14 +19,14 @@ int CM_PointLeafnum_r(const vec3_t p, int num, clipMap_s *local) {
 }
 
 int CM_PointLeafnum(const vec3_t p) {
-    if (!cmg.numNodes) return 0;
-    return CM_PointLeafnum_r(p, 0, &cmg);
+    if (!cmWorld.main.numNodes) return 0;
+    return CM_PointLeafnum_r(p, 0, &cmWorld.main);
 }
 
 void CM_StoreLeafs(leafList_s *ll, int nodenum) {
     int leafNum = -1 - nodenum;
     // The last leaf with a cluster is kept even when the list is full.
-    if (cmg.leafs[leafNum].cluster != -1) ll->lastLeaf = leafNum;
+    if (cmWorld.main.leafs[leafNum].cluster != -1) ll->lastLeaf = leafNum;
     if (ll->count >= ll->maxcount) {
         ll->overflowed = ktrue;
         return;
@@ -35,11 +35,11 @@ void CM_StoreLeafs(leafList_s *ll, int nodenum) {
 }
 
 void CM_StoreBrushes(leafList_s *ll, int nodenum) {
-    const cLeaf_s &leaf = cmg.leafs[-1 - nodenum];
+    const cLeaf_s &leaf = cmWorld.main.leafs[-1 - nodenum];
     for (int k = 0; k < leaf.numLeafBrushes; k++) {
-        cbrush_s *b = &cmg.brushes[cmg.leafbrushes[leaf.firstLeafBrush + k]];
-        if (b->checkcount == cmg.checkcount) continue;
-        b->checkcount = cmg.checkcount;
+        cbrush_s *b = &cmWorld.main.brushes[cmWorld.main.leafbrushes[leaf.firstLeafBrush + k]];
+        if (b->checkcount == cmWorld.main.checkcount) continue;
+        b->checkcount = cmWorld.main.checkcount;
         bool overlaps = true;
         for (int i = 0; i < 3; i++)
             if (b->bounds[0][i] >= ll->bounds[1][i] || b->bounds[1][i] <= ll->bounds[0][i])
@@ -59,7 +59,7 @@ void CM_BoxLeafnums_r(leafList_s *ll, int nodenum) {
             ll->storeLeafs(ll, nodenum);
             return;
         }
-        const cTreeNode_s &node = cmg.nodes[nodenum];
+        const cTreeNode_s &node = cmWorld.main.nodes[nodenum];
         int s = BoxOnPlaneSide(ll->bounds[0], ll->bounds[1], node.plane);
         if (s == 1) {
             nodenum = node.children[0];
@@ -73,14 +73,14 @@ void CM_BoxLeafnums_r(leafList_s *ll, int nodenum) {
 }
 
 int CM_BoxLeafnums(const vec3_t mins, const vec3_t maxs, int *list, int listsize, int *lastLeaf) {
-    cmg.checkcount++;
+    cmWorld.main.checkcount++;
     leafList_s ll{};
     VectorCopy(mins, ll.bounds[0]);
     VectorCopy(maxs, ll.bounds[1]);
     ll.maxcount = listsize;
     ll.list = list;
     ll.storeLeafs = CM_StoreLeafs;
-    if (cmg.numNodes) CM_BoxLeafnums_r(&ll, 0);
+    if (cmWorld.main.numNodes) CM_BoxLeafnums_r(&ll, 0);
     if (lastLeaf) *lastLeaf = ll.lastLeaf;
     return ll.count;
 }
@@ -91,9 +91,9 @@ int CM_BoxLeafnums(const vec3_t mins, const vec3_t maxs, int *list, int listsize
 // itself (the temporary brush's planes are set only by box requests).
 static int CM_PointInCapsule(const vec3_t p) {
     vec3_t c, top, bottom;
-    for (int i = 0; i < 3; i++) c[i] = (box_model.mins[i] + box_model.maxs[i]) * 0.5f;
-    float halfwidth = box_model.maxs[0] - c[0];
-    float halfheight = box_model.maxs[2] - c[2];
+    for (int i = 0; i < 3; i++) c[i] = (cmWorld.boxModel.mins[i] + cmWorld.boxModel.maxs[i]) * 0.5f;
+    float halfwidth = cmWorld.boxModel.maxs[0] - c[0];
+    float halfheight = cmWorld.boxModel.maxs[2] - c[2];
     float radius = halfwidth < halfheight ? halfwidth : halfheight;
     VectorCopy(c, top);
     VectorCopy(c, bottom);
@@ -109,15 +109,15 @@ static int CM_PointInCapsule(const vec3_t p) {
 }
 
 int CM_PointContents(const vec3_t p, clipHandle_t model) {
-    if (!cmg.numNodes) return 0;
-    clipMap_s *cm = &cmg;
+    if (!cmWorld.main.numNodes) return 0;
+    clipMap_s *cm = &cmWorld.main;
     const cLeaf_s *leaf;
     if (model) {
         if (model == CLIPHANDLE_TEMPCAPSULE) return CM_PointInCapsule(p);
         cInlineModel_s *cmod = CM_ClipHandleToModel(model, &cm);
         leaf = cmod->firstNode == -1 ? &cmod->leaf : &cm->leafs[CM_PointLeafnum_r(p, 0, cm)];
     } else {
-        leaf = &cmg.leafs[CM_PointLeafnum_r(p, 0, &cmg)];
+        leaf = &cmWorld.main.leafs[CM_PointLeafnum_r(p, 0, &cmWorld.main)];
     }
     int contents = 0;
     for (int k = 0; k < leaf->numLeafBrushes; k++) {
@@ -150,9 +150,9 @@ int CM_TransformedPointContents(const vec3_t p, clipHandle_t model, const vec3_t
 // ---- visibility ----
 
 byte *CM_ClusterPVS(int cluster) {
-    if (cmg.vised && cluster >= 0 && cluster < cmg.numClusters)
-        return cmg.visibility + cluster * cmg.clusterBytes;
-    return cmg.visibility;
+    if (cmWorld.main.vised && cluster >= 0 && cluster < cmWorld.main.numClusters)
+        return cmWorld.main.visibility + cluster * cmWorld.main.clusterBytes;
+    return cmWorld.main.visibility;
 }
 
 // ---- areas ----
@@ -182,10 +182,10 @@ void CM_FloodAreaConnections(clipMap_s &cm) {
 
 void CM_AdjustAreaPortalState(int area1, int area2, kboolean open) {
     if (area1 < 0 || area2 < 0) return;
-    if (area1 >= cmg.numAreas || area2 >= cmg.numAreas)
+    if (area1 >= cmWorld.main.numAreas || area2 >= cmWorld.main.numAreas)
         Com_Error(ERROR_DROP, "CM_ChangeAreaPortalState: bad area number");
-    int &ab = cmg.areaPortals[area1 * cmg.numAreas + area2];
-    int &ba = cmg.areaPortals[area2 * cmg.numAreas + area1];
+    int &ab = cmWorld.main.areaPortals[area1 * cmWorld.main.numAreas + area2];
+    int &ba = cmWorld.main.areaPortals[area2 * cmWorld.main.numAreas + area1];
     if (open) {
         ab++;
         ba++;
@@ -194,27 +194,27 @@ void CM_AdjustAreaPortalState(int area1, int area2, kboolean open) {
         ba--;
         if (ba < 0) Com_Error(ERROR_DROP, "CM_AdjustAreaPortalState: negative reference count");
     }
-    CM_FloodAreaConnections(cmg);
+    CM_FloodAreaConnections(cmWorld.main);
 }
 
 kboolean CM_AreasConnected(int area1, int area2) {
-    if (cm_noAreas && cm_noAreas->integer) return ktrue;
+    if (cmWorld.noAreas && cmWorld.noAreas->integer) return ktrue;
     if (area1 < 0 || area2 < 0) return kfalse;
-    if (area1 >= cmg.numAreas || area2 >= cmg.numAreas)
+    if (area1 >= cmWorld.main.numAreas || area2 >= cmWorld.main.numAreas)
         Com_Error(ERROR_DROP, "area >= cmg.numAreas");
-    return cmg.areas[area1].floodnum == cmg.areas[area2].floodnum ? ktrue : kfalse;
+    return cmWorld.main.areas[area1].floodnum == cmWorld.main.areas[area2].floodnum ? ktrue : kfalse;
 }
 
 int CM_WriteAreaBits(byte *buffer, int area) {
-    int bytes = (cmg.numAreas + 7) >> 3;
-    if ((cm_noAreas && cm_noAreas->integer) || area == -1) {
+    int bytes = (cmWorld.main.numAreas + 7) >> 3;
+    if ((cmWorld.noAreas && cmWorld.noAreas->integer) || area == -1) {
         memset(buffer, 255, bytes);
         return bytes;
     }
     // Leaf areas are checked at load; any other number names no area.
-    if (area < 0 || area >= cmg.numAreas) return bytes;
-    int floodnum = cmg.areas[area].floodnum;
-    for (int i = 0; i < cmg.numAreas; i++)
-        if (cmg.areas[i].floodnum == floodnum) buffer[i >> 3] |= 1 << (i & 7);
+    if (area < 0 || area >= cmWorld.main.numAreas) return bytes;
+    int floodnum = cmWorld.main.areas[area].floodnum;
+    for (int i = 0; i < cmWorld.main.numAreas; i++)
+        if (cmWorld.main.areas[i].floodnum == floodnum) buffer[i >> 3] |= 1 << (i & 7);
     return bytes;
 }

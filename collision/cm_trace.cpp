@@ -170,7 +170,7 @@ void CM_TestBoxInBrush(traceWork_s *tw, trace_s &trace, const cbrush_s *brush) {
     trace.contents = brush->contents;
 }
 
-bool CurvesEnabled(void) { return !(cm_noCurves && cm_noCurves->integer); }
+bool CurvesEnabled(void) { return !(cmWorld.noCurves && cmWorld.noCurves->integer); }
 
 void CM_TestInLeaf(traceWork_s *tw, trace_s &trace, const cLeaf_s *leaf, clipMap_s *local) {
     for (int k = 0; k < leaf->numLeafBrushes; k++) {
@@ -235,11 +235,11 @@ void CM_PositionTest(traceWork_s *tw, trace_s &trace) {
     ll.maxcount = 1024;
     ll.list = leafs;
     ll.storeLeafs = CM_StoreLeafs;
-    cmg.checkcount++;
+    cmWorld.main.checkcount++;
     CM_BoxLeafnums_r(&ll, 0);
-    cmg.checkcount++;
+    cmWorld.main.checkcount++;
     for (int i = 0; i < ll.count; i++) {
-        CM_TestInLeaf(tw, trace, &cmg.leafs[leafs[i]], &cmg);
+        CM_TestInLeaf(tw, trace, &cmWorld.main.leafs[leafs[i]], &cmWorld.main);
         if (trace.allsolid) break;
     }
 }
@@ -397,7 +397,7 @@ cInlineModel_s *SwapBoxAndCapsule(traceWork_s *tw, clipHandle_t model) {
 
 void CM_TraceBoundingBoxThroughCapsule(traceWork_s *tw, trace_s &trace, clipHandle_t model) {
     cInlineModel_s *cmod = SwapBoxAndCapsule(tw, model);
-    CM_TraceThroughLeaf(tw, trace, &cmg, &cmod->leaf);
+    CM_TraceThroughLeaf(tw, trace, &cmWorld.main, &cmod->leaf);
 }
 
 void CM_TestCapsuleInCapsule(traceWork_s *tw, trace_s &trace, clipHandle_t model) {
@@ -431,7 +431,7 @@ void CM_TestCapsuleInCapsule(traceWork_s *tw, trace_s &trace, clipHandle_t model
 
 void CM_TestBoundingBoxInCapsule(traceWork_s *tw, trace_s &trace, clipHandle_t model) {
     cInlineModel_s *cmod = SwapBoxAndCapsule(tw, model);
-    CM_TestInLeaf(tw, trace, &cmod->leaf, &cmg);
+    CM_TestInLeaf(tw, trace, &cmod->leaf, &cmWorld.main);
 }
 
 // ---- the tree ----
@@ -502,7 +502,7 @@ void CM_Trace(trace_s *results, const vec3_t start, const vec3_t end, const vec3
     comState.traces++;
     trace_s trace{};
     trace.fraction = 1;
-    if (!cmg.numNodes) {  // nothing loaded
+    if (!cmWorld.main.numNodes) {  // nothing loaded
         *results = trace;
         return;
     }

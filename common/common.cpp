@@ -229,7 +229,7 @@ void Com_Init(char *commandLine) {
 
         Com_InitHunkMemory();
         // What the configuration files set does not cause a rewrite in the first frame.
-        cvar_modifiedFlags &= ~CVAR_ARCHIVE;
+        cvarState.modifiedFlags &= ~CVAR_ARCHIVE;
         Com_InitCommonCvars();
 
         TX_Init();
@@ -290,9 +290,9 @@ static void Com_PrintTraceCounts(void) {
 
 void Com_Frame(void) {
     try {
-        if (comState.fullyInitialized && (cvar_modifiedFlags & CVAR_ARCHIVE)) {
+        if (comState.fullyInitialized && (cvarState.modifiedFlags & CVAR_ARCHIVE)) {
             // The bit stays cleared even when writing fails: retried after the next change.
-            cvar_modifiedFlags &= ~CVAR_ARCHIVE;
+            cvarState.modifiedFlags &= ~CVAR_ARCHIVE;
             Com_WriteConfiguration();
         }
 

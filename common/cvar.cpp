@@ -9,9 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
-cvar_s *cvar_vars;
-cvar_s *sv_cheats;
-uint32_t cvar_modifiedFlags;
+cvarState_s cvarState;
 
 static cvar_s cvar_indexes[MAX_CVARS];
 static int cvar_numIndexes;  // one more than the highest slot ever used; never shrinks
@@ -99,7 +97,7 @@ uint32_t Cvar_Flags(const char *var_name) {
 }
 
 void Cvar_CommandCompletion(void (*callback)(const char *s)) {
-    for (cvar_s *var = cvar_vars; var; var = var->next)
+    for (cvar_s *var = cvarState.vars; var; var = var->next)
         if (var->name && !(var->flags & CVAR_HIDDEN)) callback(var->name);
 }
 
@@ -228,7 +226,7 @@ cvar_s *Cvar_Get(const char *var_name, const char *var_value, uint32_t flags,
 
         if (var_desc && var_desc[0]) Cvar_ReplaceString(&var->description, var_desc);
 
-        cvar_modifiedFlags |= flags;
+        cvarState.modifiedFlags |= flags;
         return var;
     }
 
@@ -253,16 +251,16 @@ cvar_s *Cvar_Get(const char *var_name, const char *var_value, uint32_t flags,
     var->validate = kfalse;
     var->flags = flags;
 
-    var->next = cvar_vars;
-    if (cvar_vars) cvar_vars->prev = var;
-    cvar_vars = var;
+    var->next = cvarState.vars;
+    if (cvarState.vars) cvarState.vars->prev = var;
+    cvarState.vars = var;
 
     var->hashIndex = Cvar_HashValue(var_name);
     var->hashNext = hashTable[var->hashIndex];
     if (var->hashNext) var->hashNext->hashPrev = var;
     hashTable[var->hashIndex] = var;
 
-    cvar_modifiedFlags |= flags;
+    cvarState.modifiedFlags |= flags;
     return var;
 }
 
@@ -293,7 +291,7 @@ cvar_s *Cvar_Set2(const char *var_name, const char *value, uint32_t defaultFlags
 
     // Before the protection checks: even a refused change of an archived cvar
     // marks the configuration for rewriting.
-    cvar_modifiedFlags |= var->flags;
+    cvarState.modifiedFlags |= var->flags;
 
     char *oldLatched = nullptr;
     if (force) {
@@ -322,7 +320,7 @@ cvar_s *Cvar_Set2(const char *var_name, const char *value, uint32_t defaultFlags
             var->modificationCount++;
             return var;
         }
-        if ((var->flags & CVAR_CHEAT) && !(sv_cheats && sv_cheats->integer)) {
+        if ((var->flags & CVAR_CHEAT) && !(cvarState.sv_cheats && cvarState.sv_cheats->integer)) {
             Com_Printf("%s is cheat protected.\n", var_name);
             return var;
         }
@@ -462,7 +460,7 @@ void Cvar_Update(vmCvar_s *vmCvar) {
 char *Cvar_InfoString(int bit) {
     static char info[MAX_INFO_STRING];
     info[0] = 0;
-    for (const cvar_s *var = cvar_vars; var; var = var->next)
+    for (const cvar_s *var = cvarState.vars; var; var = var->next)
         if (var->name && (var->flags & bit) && !(var->flags & CVAR_HIDDEN))
             Info_SetValueForKey(info, var->name, var->string);
     return info;
@@ -472,7 +470,7 @@ char *Cvar_InfoString(int bit) {
 char *Cvar_InfoString_Big(int bit) {
     static char info[BIG_INFO_STRING];
     info[0] = 0;
-    for (const cvar_s *var = cvar_vars; var; var = var->next)
+    for (const cvar_s *var = cvarState.vars; var; var = var->next)
         if (var->name && (var->flags & bit) && !(var->flags & CVAR_HIDDEN))
             Info_SetValueForKey_Big(info, var->name, var->string);
     return info;
@@ -489,7 +487,7 @@ static int Cvar_SortByName(const void *a, const void *b) {
 static int Cvar_SortedList(cvar_s **list, bool (*want)(const cvar_s *var, const void *ctx),
                     const void *ctx) {
     int count = 0;
-    for (cvar_s *var = cvar_vars; var; var = var->next)
+    for (cvar_s *var = cvarState.vars; var; var = var->next)
         if (var->name && (!want || want(var, ctx))) list[count++] = var;
     qsort(list, count, sizeof(*list), Cvar_SortByName);
     return count;
@@ -523,7 +521,7 @@ void Cvar_WriteVariables(fileHandle_t f) {
 cvar_s *Cvar_Unset(cvar_s *cv) {
     cvar_s *next = cv->next;
 
-    cvar_modifiedFlags |= cv->flags;
+    cvarState.modifiedFlags |= cv->flags;
     Cvar_FreeString(cv->name);
     Cvar_FreeString(cv->string);
     Cvar_FreeString(cv->latchedString);
@@ -533,7 +531,7 @@ cvar_s *Cvar_Unset(cvar_s *cv) {
     if (cv->prev)
         cv->prev->next = cv->next;
     else
-        cvar_vars = cv->next;
+        cvarState.vars = cv->next;
     if (cv->next) cv->next->prev = cv->prev;
 
     if (cv->hashPrev)
@@ -547,7 +545,7 @@ cvar_s *Cvar_Unset(cvar_s *cv) {
 }
 
 void Cvar_Restart(kboolean unsetVM) {
-    cvar_s *var = cvar_vars;
+    cvar_s *var = cvarState.vars;
     while (var) {
         if ((var->flags & CVAR_USER_CREATED) || (unsetVM && (var->flags & CVAR_VM_CREATED))) {
             var = Cvar_Unset(var);
@@ -562,7 +560,7 @@ void Cvar_Restart(kboolean unsetVM) {
 }
 
 void Cvar_SetCheatState(void) {
-    for (cvar_s *var = cvar_vars; var; var = var->next) {
+    for (cvar_s *var = cvarState.vars; var; var = var->next) {
         if (!(var->flags & CVAR_CHEAT)) continue;
         if (var->latchedString) {
             Cvar_FreeString(var->latchedString);
@@ -574,7 +572,7 @@ void Cvar_SetCheatState(void) {
 
 void Cvar_Defrag(void) {
     int total = 0;
-    for (const cvar_s *var = cvar_vars; var; var = var->next) {
+    for (const cvar_s *var = cvarState.vars; var; var = var->next) {
         for (const char *s : {var->name, var->description, var->string, var->resetString,
                               var->latchedString})
             if (s) total += (int)strlen(s) + 1;
@@ -582,7 +580,7 @@ void Cvar_Defrag(void) {
 
     char *pool = (char *)Z_Malloc(total > 0 ? total : 1, TAG_SMALL, kfalse);
     char *out = pool;
-    for (cvar_s *var = cvar_vars; var; var = var->next) {
+    for (cvar_s *var = cvarState.vars; var; var = var->next) {
         for (char **field : {&var->name, &var->description, &var->string, &var->resetString,
                              &var->latchedString}) {
             if (!*field) continue;
@@ -699,7 +697,7 @@ static void Cvar_Set_f(void) {
     // now on.
     if (!(v->flags & flag)) {
         v->flags |= flag;
-        cvar_modifiedFlags |= flag;
+        cvarState.modifiedFlags |= flag;
     }
 }
 
@@ -802,7 +800,7 @@ static void Cvar_List_f(void) {
     }
 
     int total = 0;
-    for (const cvar_s *var = cvar_vars; var; var = var->next)
+    for (const cvar_s *var = cvarState.vars; var; var = var->next)
         if (var->name) total++;
     Com_Printf("\n%i total cvars\n", total);
     if (total != cvar_numIndexes) Com_Printf("%i cvar indexes\n", cvar_numIndexes);
@@ -852,13 +850,13 @@ static void Cvar_AddCommands(void) {
 void Cvar_Init(void) {
     memset(cvar_indexes, 0, sizeof(cvar_indexes));
     memset(hashTable, 0, sizeof(hashTable));
-    cvar_vars = nullptr;
+    cvarState.vars = nullptr;
     cvar_numIndexes = 0;
-    cvar_modifiedFlags = 0;
+    cvarState.modifiedFlags = 0;
     cvar_pool = nullptr;
     cvar_poolSize = 0;
 
-    sv_cheats = Cvar_Get("sv_cheats", "1", CVAR_ROM | CVAR_SYSTEMINFO,
+    cvarState.sv_cheats = Cvar_Get("sv_cheats", "1", CVAR_ROM | CVAR_SYSTEMINFO,
                          "Allow cheats on server if set to 1");
     Cvar_AddCommands();
 }

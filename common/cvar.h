@@ -75,9 +75,13 @@ static_assert(sizeof(vmCvar_s) == 272, "vmCvar_s layout is shared with game modu
 
 enum vmSlots_e { VM_GAME = 0, VM_CGAME, VM_UI, MAX_VM };
 
-extern uint32_t cvar_modifiedFlags;  // CVAR_* bits of cvars changed since last cleared
-extern cvar_s *cvar_vars;            // creation list, newest first
-extern cvar_s *sv_cheats;            // "sv_cheats", created by Cvar_Init
+// The cvar system's state (one instance, cvar.cpp).
+struct cvarState_s {
+    uint32_t modifiedFlags;  // CVAR_* bits of cvars changed since last cleared
+    cvar_s *vars;            // creation list, newest first
+    cvar_s *sv_cheats;       // "sv_cheats", created by Cvar_Init
+};
+extern cvarState_s cvarState;
 
 cvar_s *Cvar_Get(const char *var_name, const char *value, uint32_t flags,
                  const char *var_desc = nullptr);

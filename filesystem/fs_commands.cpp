@@ -7,10 +7,10 @@
 
 void FS_Path_f(void) {
     Com_Printf("Current search path:\n");
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next) {
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next) {
         if (s->pak) {
             Com_Printf("%s (%i files)\n", s->pak->archivePath, s->pak->memberCount);
-            if (fs_numServerPaks)
+            if (fsState.numServerPaks)
                 Com_Printf(FS_PakIsPure(s->pak) ? "    on the pure list\n" : "    not on the pure list\n");
         } else {
             Com_Printf("%s%c%s\n", s->directory->path, '/', s->directory->gameDir);
@@ -18,7 +18,7 @@ void FS_Path_f(void) {
     }
     Com_Printf("\n");
     for (int i = 1; i < MAX_FILE_HANDLES; i++)
-        if (fsh[i].plain || fsh[i].zip) Com_Printf("handle %i: %s\n", i, fsh[i].name);
+        if (fsState.handles[i].plain || fsState.handles[i].zip) Com_Printf("handle %i: %s\n", i, fsState.handles[i].name);
 }
 
 static void FS_Dir_f(void) {
@@ -80,7 +80,7 @@ static void FS_Which_f(void) {
     if (*filename == '/' || *filename == '\\') filename++;
     if (FS_IsRelativePath(filename)) return;
 
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next) {
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next) {
         if (s->pak) {
             if (FS_FindInPak(s->pak, filename)) {
                 Com_Printf("File \"%s\" found in \"%s\"\n", filename, s->pak->archivePath);

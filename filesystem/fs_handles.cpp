@@ -12,7 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-fileSlot_s fsh[MAX_FILE_HANDLES];
 
 static bool FS_SlotInUse(const fileSlot_s &s) { return s.plain || s.zip; }
 
@@ -22,15 +21,15 @@ void FS_CheckHandleRange(fileHandle_t f) {
 
 fileHandle_t FS_HandleForFile(void) {
     for (int i = 1; i < MAX_FILE_HANDLES; i++)
-        if (!FS_SlotInUse(fsh[i])) return i;
+        if (!FS_SlotInUse(fsState.handles[i])) return i;
     Com_Error(ERROR_DROP, "FS_HandleForFile: none free");
 }
 
 FILE *FS_FileForHandle(fileHandle_t f) {
     if (f < 1 || f >= MAX_FILE_HANDLES) Com_Error(ERROR_DROP, "FS_FileForHandle: out of range");
-    if (fsh[f].zipFile) Com_Error(ERROR_DROP, "FS_FileForHandle: can't get FILE on zip file");
-    if (!fsh[f].plain) Com_Error(ERROR_DROP, "FS_FileForHandle: NULL");
-    return fsh[f].plain;
+    if (fsState.handles[f].zipFile) Com_Error(ERROR_DROP, "FS_FileForHandle: can't get FILE on zip file");
+    if (!fsState.handles[f].plain) Com_Error(ERROR_DROP, "FS_FileForHandle: NULL");
+    return fsState.handles[f].plain;
 }
 
 kboolean FS_IsRegularFile(FILE *fp) {
@@ -62,7 +61,7 @@ static const char *FS_PrepareWrite(const char *ospath, const char *guardName) {
 
 static fileHandle_t FS_OpenUnderHome(const char *ospath, const char *mode, const char *name) {
     fileHandle_t f = FS_HandleForFile();
-    fileSlot_s &slot = fsh[f];
+    fileSlot_s &slot = fsState.handles[f];
     slot.zipFile = kfalse;
     K_strncpyz(slot.name, name, sizeof(slot.name));
     slot.plain = fopen(ospath, mode);
@@ -76,8 +75,8 @@ static fileHandle_t FS_OpenUnderHome(const char *ospath, const char *mode, const
 
 fileHandle_t FS_FOpenFileWrite(const char *qpath, kboolean safe) {
     FS_CheckInit();
-    const char *ospath = FS_BuildOSPath(fs_homepath->string, fs_gamedir, qpath);
-    if (fs_debug->integer) Com_Printf("FS_FOpenFileWrite: %s\n", ospath);
+    const char *ospath = FS_BuildOSPath(fsState.homepath->string, fsState.gamedir, qpath);
+    if (fsState.debug->integer) Com_Printf("FS_FOpenFileWrite: %s\n", ospath);
     if (!FS_PrepareWrite(ospath, safe ? "FS_FOpenFileWrite" : nullptr)) return 0;
     return FS_OpenUnderHome(ospath, "wb", qpath);
 }
@@ -138,7 +137,7 @@ static fileHandle_t FS_OpenWhole(const char *ospath, const char *guardName, cons
     char temp[MAX_OSPATH];
     K_strncpyz(temp, FS_WholeTempPath(target), sizeof(temp));
     fileHandle_t f = FS_HandleForFile();
-    fileSlot_s &slot = fsh[f];
+    fileSlot_s &slot = fsState.handles[f];
     slot.zipFile = kfalse;
     K_strncpyz(slot.name, name, sizeof(slot.name));
     slot.plain = FS_OpenWholeTemp(temp, target, ownerOnly);
@@ -153,22 +152,22 @@ static fileHandle_t FS_OpenWhole(const char *ospath, const char *guardName, cons
 
 fileHandle_t FS_FOpenFileWriteWhole(const char *qpath, kboolean ownerOnly) {
     FS_CheckInit();
-    const char *ospath = FS_BuildOSPath(fs_homepath->string, fs_gamedir, qpath);
-    if (fs_debug->integer) Com_Printf("FS_FOpenFileWriteWhole: %s\n", ospath);
+    const char *ospath = FS_BuildOSPath(fsState.homepath->string, fsState.gamedir, qpath);
+    if (fsState.debug->integer) Com_Printf("FS_FOpenFileWriteWhole: %s\n", ospath);
     return FS_OpenWhole(ospath, "FS_FOpenFileWriteWhole", qpath, ownerOnly);
 }
 
 fileHandle_t FS_SV_FOpenFileWriteWhole(const char *filename, kboolean ownerOnly) {
     FS_CheckInit();
-    const char *ospath = FS_ServerPath(fs_homepath->string, filename);
-    if (fs_debug->integer) Com_Printf("FS_SV_FOpenFileWriteWhole: %s\n", ospath);
+    const char *ospath = FS_ServerPath(fsState.homepath->string, filename);
+    if (fsState.debug->integer) Com_Printf("FS_SV_FOpenFileWriteWhole: %s\n", ospath);
     return FS_OpenWhole(ospath, "FS_SV_FOpenFileWriteWhole", filename, ownerOnly);
 }
 
 fileHandle_t FS_FOpenFileAppend(const char *filename) {
     FS_CheckInit();
-    const char *ospath = FS_BuildOSPath(fs_homepath->string, fs_gamedir, filename);
-    if (fs_debug->integer) Com_Printf("FS_FOpenFileAppend: %s\n", ospath);
+    const char *ospath = FS_BuildOSPath(fsState.homepath->string, fsState.gamedir, filename);
+    if (fsState.debug->integer) Com_Printf("FS_FOpenFileAppend: %s\n", ospath);
     if (!FS_PrepareWrite(ospath, "FS_FOpenFileAppend")) return 0;
     return FS_OpenUnderHome(ospath, "ab", filename);
 }
@@ -192,8 +191,8 @@ int FS_FOpenFileByMode(const char *qpath, fileHandle_t *f, fsMode_t mode) {
         Com_Error(ERROR_FATAL, "FSH_FOpenFile: bad mode");
     }
     if (*f) {
-        fsh[*f].fileSize = r;
-        fsh[*f].synchronous = mode == FS_APPEND_SYNC;
+        fsState.handles[*f].fileSize = r;
+        fsState.handles[*f].synchronous = mode == FS_APPEND_SYNC;
     }
     return r;
 }
@@ -207,8 +206,8 @@ const char *FS_ServerPath(const char *base, const char *filename) {
 
 fileHandle_t FS_SV_FOpenFileWrite(const char *filename) {
     FS_CheckInit();
-    const char *ospath = FS_ServerPath(fs_homepath->string, filename);
-    if (fs_debug->integer) Com_Printf("FS_SV_FOpenFileWrite: %s\n", ospath);
+    const char *ospath = FS_ServerPath(fsState.homepath->string, filename);
+    if (fsState.debug->integer) Com_Printf("FS_SV_FOpenFileWrite: %s\n", ospath);
     if (!FS_PrepareWrite(ospath, "FS_SV_FOpenFileWrite")) return 0;
     Com_DPrintf("writing to: %s\n", ospath);
     return FS_OpenUnderHome(ospath, "wb", filename);
@@ -217,7 +216,7 @@ fileHandle_t FS_SV_FOpenFileWrite(const char *filename) {
 int FS_SV_FOpenFileRead(const char *filename, fileHandle_t *fp) {
     FS_CheckInit();
     fileHandle_t f = FS_HandleForFile();
-    fileSlot_s &slot = fsh[f];
+    fileSlot_s &slot = fsState.handles[f];
     slot.zipFile = kfalse;
     K_strncpyz(slot.name, filename, sizeof(slot.name));
 
@@ -226,15 +225,15 @@ int FS_SV_FOpenFileRead(const char *filename, fileHandle_t *fp) {
         const char *debugText;
         bool tried;
     } attempts[] = {
-        {fs_homepath->string, "FS_SV_FOpenFileRead (fs_homepath): %s\n", true},
-        {fs_basepath->string, "FS_SV_FOpenFileRead (fs_basepath): %s\n",
-         K_stricmp(fs_homepath->string, fs_basepath->string) != 0},
-        {fs_cdpath->string, "FS_SV_FOpenFileRead (fs_cdpath) : %s\n", fs_cdpath->string[0] != 0},
+        {fsState.homepath->string, "FS_SV_FOpenFileRead (fs_homepath): %s\n", true},
+        {fsState.basepath->string, "FS_SV_FOpenFileRead (fs_basepath): %s\n",
+         K_stricmp(fsState.homepath->string, fsState.basepath->string) != 0},
+        {fsState.cdpath->string, "FS_SV_FOpenFileRead (fs_cdpath) : %s\n", fsState.cdpath->string[0] != 0},
     };
     for (const Attempt &a : attempts) {
         if (!a.tried) continue;
         const char *ospath = FS_ServerPath(a.base, filename);
-        if (fs_debug->integer) Com_Printf(a.debugText, ospath);
+        if (fsState.debug->integer) Com_Printf(a.debugText, ospath);
         slot.plain = fopen(ospath, "rb");
         if (slot.plain && !FS_IsRegularFile(slot.plain)) {
             fclose(slot.plain);
@@ -258,7 +257,7 @@ int FS_Read(void *buffer, int len, fileHandle_t f) {
     FS_CheckHandleRange(f);
     if (len <= 0) return 0;
 
-    fileSlot_s &slot = fsh[f];
+    fileSlot_s &slot = fsState.handles[f];
     if (slot.zipFile) {
         if (!slot.zip) Com_Error(ERROR_DROP, "FS_FileForHandle: NULL");
         return unzReadCurrentFile(slot.zip, buffer, (unsigned)len);
@@ -292,14 +291,14 @@ int FS_Write(const void *buffer, int len, fileHandle_t f) {
         // A stream in error has lost bytes (these or buffered earlier ones):
         // that is a failed write, however much this call took.
         if (ferror(fp)) {
-            if (!fsh[f].writeFailed) Com_Printf("FS_Write: write error\n");
-            fsh[f].writeFailed = ktrue;
+            if (!fsState.handles[f].writeFailed) Com_Printf("FS_Write: write error\n");
+            fsState.handles[f].writeFailed = ktrue;
             return 0;
         }
         if (written == 0) {
             if (retried) {
-                if (!fsh[f].writeFailed) Com_Printf("FS_Write: 0 bytes written\n");
-                fsh[f].writeFailed = ktrue;
+                if (!fsState.handles[f].writeFailed) Com_Printf("FS_Write: 0 bytes written\n");
+                fsState.handles[f].writeFailed = ktrue;
                 return 0;
             }
             retried = true;
@@ -307,7 +306,7 @@ int FS_Write(const void *buffer, int len, fileHandle_t f) {
         remaining -= written;
         buf += written;
     }
-    if (fsh[f].synchronous && fflush(fp) != 0) {
+    if (fsState.handles[f].synchronous && fflush(fp) != 0) {
         Com_Printf("FS_Write: write error\n");
         return 0;
     }
@@ -377,7 +376,7 @@ static int FS_ZipSeek(fileSlot_s &slot, long offset, int origin) {
 int FS_Seek(fileHandle_t f, long offset, int origin) {
     FS_CheckInit();
     FS_CheckHandleRange(f);
-    if (fsh[f].zipFile && fsh[f].zip) return FS_ZipSeek(fsh[f], offset, origin);
+    if (fsState.handles[f].zipFile && fsState.handles[f].zip) return FS_ZipSeek(fsState.handles[f], offset, origin);
 
     FILE *fp = FS_FileForHandle(f);
     int whence;
@@ -393,7 +392,7 @@ int FS_Seek(fileHandle_t f, long offset, int origin) {
 // Handle 0 and free slots have no position: -1.
 int FS_FTell(fileHandle_t f) {
     FS_CheckHandleRange(f);
-    const fileSlot_s &slot = fsh[f];
+    const fileSlot_s &slot = fsState.handles[f];
     if (slot.zipFile && slot.zip) return (int)unztell(slot.zip);
     if (!slot.plain) return -1;
     return (int)ftell(slot.plain);
@@ -402,21 +401,21 @@ int FS_FTell(fileHandle_t f) {
 // Handle 0 and free slots have nothing to flush.
 void FS_Flush(fileHandle_t f) {
     FS_CheckHandleRange(f);
-    if (fsh[f].plain) fflush(fsh[f].plain);
+    if (fsState.handles[f].plain) fflush(fsState.handles[f].plain);
 }
 
 // Unbuffered from now on: stdio allows setvbuf only before the first I/O, so
 // what is buffered goes out now and every later write is flushed.
 void FS_ForceFlush(fileHandle_t f) {
     fflush(FS_FileForHandle(f));
-    fsh[f].synchronous = ktrue;
+    fsState.handles[f].synchronous = ktrue;
 }
 
 int FS_FCloseFile(fileHandle_t f) {
     FS_CheckInit();
     FS_CheckHandleRange(f);
     if (!f) return 0;
-    fileSlot_s &slot = fsh[f];
+    fileSlot_s &slot = fsState.handles[f];
     if (slot.zipFile && slot.zip) {
         unzCloseCurrentFile(slot.zip);
         if (slot.zipPrivate) unzClose(slot.zip);
@@ -434,8 +433,8 @@ int FS_FCloseFile(fileHandle_t f) {
 kboolean FS_FCloseFileWhole(fileHandle_t f) {
     FS_CheckInit();
     FS_CheckHandleRange(f);
-    if (!f || !fsh[f].plain || !fsh[f].wholeTarget) return kfalse;
-    fileSlot_s &slot = fsh[f];
+    if (!f || !fsState.handles[f].plain || !fsState.handles[f].wholeTarget) return kfalse;
+    fileSlot_s &slot = fsState.handles[f];
     char target[MAX_OSPATH], temp[MAX_OSPATH];
     K_strncpyz(target, slot.wholeTarget, sizeof(target));
     K_strncpyz(temp, FS_WholeTempPath(target), sizeof(temp));

@@ -65,13 +65,13 @@ char **FS_ListFilteredFiles(const char *path, const char *extension, const char 
 
     static char *list[MAX_FOUND_FILES];
     int nfiles = 0;
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next) {
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next) {
         if (s->pak) {
             if (!FS_PakIsPure(s->pak)) continue;
             nfiles = FS_ListPakMembers(s->pak, path, pathLength, pathDepth, extension, filter, list, nfiles);
             continue;
         }
-        if (fs_numServerPaks && K_stricmp(extension, "fcf")) continue;
+        if (fsState.numServerPaks && K_stricmp(extension, "fcf")) continue;
         const dirEntry_s *dir = s->directory;
         int numSys = 0;
         char **sysFiles = Sys_ListFiles(FS_BuildOSPath(dir->path, dir->gameDir, path), extension, filter, &numSys, kfalse);
@@ -153,7 +153,7 @@ static kboolean FS_DirectoryHasPaks(const char *base, const char *dir) {
 
 int FS_GetModList(char *listbuf, int bufsize) {
     *listbuf = 0;
-    const char *roots[] = {fs_homepath->string, fs_basepath->string, fs_cdpath->string};
+    const char *roots[] = {fsState.homepath->string, fsState.basepath->string, fsState.cdpath->string};
     static char *dirs[3 * MAX_FOUND_FILES];
     char **lists[3] = {};
     int numDirs = 0;
@@ -169,8 +169,8 @@ int FS_GetModList(char *listbuf, int bufsize) {
         bool seen = false;
         for (int j = 0; j < i && !seen; j++) seen = !K_stricmp(dirs[j], name);
         if (seen || name[0] == '.') continue;
-        if (!FS_DirectoryHasPaks(fs_basepath->string, name) && !FS_DirectoryHasPaks(fs_cdpath->string, name) &&
-            !FS_DirectoryHasPaks(fs_homepath->string, name))
+        if (!FS_DirectoryHasPaks(fsState.basepath->string, name) && !FS_DirectoryHasPaks(fsState.cdpath->string, name) &&
+            !FS_DirectoryHasPaks(fsState.homepath->string, name))
             continue;
 
         char description[MAX_OSPATH] = "";

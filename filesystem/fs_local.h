@@ -79,31 +79,35 @@ struct fileSlot_s {
     char name[MAX_ZPATH];
 };
 
-// ---- globals (fs_search.cpp, fs_handles.cpp, fs_pure.cpp) ----
-extern searchEntry_s *fs_searchpaths;
-extern char fs_gamedir[MAX_OSPATH];
-extern int fs_packFiles;
-extern int fs_checksumFeed;
-extern int fs_loadCount;
-extern fileSlot_s fsh[MAX_FILE_HANDLES];
+// ---- the filesystem's state (one instance, fs_search.cpp) ----
+struct fsState_s {
+    searchEntry_s *searchpaths;  // the search list, first searched first
+    char gamedir[MAX_OSPATH];    // the game directory files are written to
+    int packFiles;
+    int checksumFeed;
+    int loadCount;
+    fileSlot_s handles[MAX_FILE_HANDLES];
 
-extern cvar_s *fs_debug;
-extern cvar_s *fs_homepath;
-extern cvar_s *fs_basepath;
-extern cvar_s *fs_basegame;
-extern cvar_s *fs_cdpath;
-extern cvar_s *fs_copyfiles;
-extern cvar_s *fs_gamedirvar;
-extern cvar_s *fs_dirbeforepak;
+    cvar_s *debug;
+    cvar_s *homepath;
+    cvar_s *basepath;
+    cvar_s *basegame;
+    cvar_s *cdpath;
+    cvar_s *copyfiles;
+    cvar_s *gamedirvar;
+    cvar_s *dirbeforepak;
 
-extern int fs_numServerPaks;
-extern int fs_serverPaks[MAX_SEARCH_PATHS];
-extern char *fs_serverPakNames[MAX_SEARCH_PATHS];
-extern int fs_numServerReferencedPaks;
-extern int fs_serverReferencedPaks[MAX_SEARCH_PATHS];
-extern char *fs_serverReferencedPakNames[MAX_SEARCH_PATHS];
-extern int fs_fakeChkSum;
-extern int fs_reordered;
+    // pure-server pak lists (fs_pure.cpp)
+    int numServerPaks;
+    int serverPaks[MAX_SEARCH_PATHS];
+    char *serverPakNames[MAX_SEARCH_PATHS];
+    int numServerReferencedPaks;
+    int serverReferencedPaks[MAX_SEARCH_PATHS];
+    char *serverReferencedPakNames[MAX_SEARCH_PATHS];
+    int fakeChkSum;
+    int reordered;
+};
+extern fsState_s fsState;
 
 // ---- names and OS paths (fs_paths.cpp) ----
 // -1, 0 or 1 at the first difference; a-z fold to A-Z, ':' and '\' to '/'.

@@ -55,10 +55,10 @@ int FS_FOpenFileRead(const char *qpath, fileHandle_t *file, kboolean uniqueFILE)
     }
 
     fileHandle_t f = FS_HandleForFile();
-    fileSlot_s &slot = fsh[f];
+    fileSlot_s &slot = fsState.handles[f];
     slot.zipPrivate = uniqueFILE;
 
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next) {
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next) {
         if (s->pak) {
             pack_s *pak = s->pak;
             pakFile_s *member = FS_AllowedMember(pak, qpath);
@@ -77,14 +77,14 @@ int FS_FOpenFileRead(const char *qpath, fileHandle_t *file, kboolean uniqueFILE)
             slot.zipFileLen = member->len;
             unzSetOffset(slot.zip, member->pos);
             unzOpenCurrentFile(slot.zip);
-            if (fs_debug->integer)
+            if (fsState.debug->integer)
                 Com_Printf("FS_FOpenFileRead: %s (found in '%s')\n", qpath, pak->archivePath);
             *file = f;
             return member->len;
         }
 
         dirEntry_s *dir = s->directory;
-        if (fs_numServerPaks && !FS_AllowedLooseFile(qpath)) continue;
+        if (fsState.numServerPaks && !FS_AllowedLooseFile(qpath)) continue;
         FILE *fp = fopen(FS_BuildOSPath(dir->path, dir->gameDir, qpath), "rb");
         if (!fp) continue;
         // A directory opens as a stream on this system but has no length
@@ -93,11 +93,11 @@ int FS_FOpenFileRead(const char *qpath, fileHandle_t *file, kboolean uniqueFILE)
             fclose(fp);
             continue;
         }
-        if (!FS_AllowedLooseFile(qpath)) fs_fakeChkSum = (int)(rand() / (float)RAND_MAX);
+        if (!FS_AllowedLooseFile(qpath)) fsState.fakeChkSum = (int)(rand() / (float)RAND_MAX);
         slot.plain = fp;
         K_strncpyz(slot.name, qpath, sizeof(slot.name));
         slot.zipFile = kfalse;
-        if (fs_debug->integer)
+        if (fsState.debug->integer)
             Com_Printf("FS_FOpenFileRead: %s (found in '%s%c%s')\n", qpath, dir->path, '/', dir->gameDir);
         *file = f;
         return (int)FS_fplength(fp);
@@ -115,7 +115,7 @@ int FS_FileIsInPAK(const char *filename, int *pChecksum) {
     if (*filename == '/' || *filename == '\\') filename++;
     if (FS_IsRelativePath(filename)) return -1;
 
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next) {
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next) {
         if (!s->pak || !FS_AllowedMember(s->pak, filename)) continue;
         if (pChecksum) *pChecksum = s->pak->pureChecksum;
         return 1;
@@ -125,7 +125,7 @@ int FS_FileIsInPAK(const char *filename, int *pChecksum) {
 
 int FS_FindPureDLL(const char *name) {
     if (!Cvar_VariableIntegerValue("sv_pure")) return 1;
-    if (!fs_searchpaths) Com_Error(ERROR_FATAL, "Filesystem call made without initialization");
+    if (!fsState.searchpaths) Com_Error(ERROR_FATAL, "Filesystem call made without initialization");
 
     fileHandle_t h;
     int len = FS_FOpenFileRead(va("%sx86.dll", name), &h, ktrue);

@@ -16,7 +16,7 @@ void FS_Remove(const char *osPath) {
 
 void FS_HomeRemove(const char *homePath) {
     FS_CheckFilenameIsMutable(homePath, "FS_HomeRemove");
-    remove(FS_BuildOSPath(fs_homepath->string, fs_gamedir, homePath));
+    remove(FS_BuildOSPath(fsState.homepath->string, fsState.gamedir, homePath));
 }
 
 void FS_Rmdir(const char *osPath, kboolean recursive) {
@@ -46,7 +46,7 @@ void FS_Rmdir(const char *osPath, kboolean recursive) {
 
 void FS_HomeRmdir(const char *homePath, kboolean recursive) {
     FS_CheckFilenameIsMutable(homePath, "FS_HomeRmdir");
-    FS_Rmdir(FS_BuildOSPath(fs_homepath->string, fs_gamedir, homePath), recursive);
+    FS_Rmdir(FS_BuildOSPath(fsState.homepath->string, fsState.gamedir, homePath), recursive);
 }
 
 void FS_CopyFile(const char *fromOSPath, const char *toOSPath) {
@@ -92,9 +92,9 @@ static int FS_MoveFile(const char *from, const char *to) {
 int FS_Rename(const char *from, const char *to) {
     FS_CheckInit();
     char fromOSPath[MAX_OSPATH], toOSPath[MAX_OSPATH];
-    K_strncpyz(fromOSPath, FS_BuildOSPath(fs_homepath->string, fs_gamedir, from), sizeof(fromOSPath));
-    K_strncpyz(toOSPath, FS_BuildOSPath(fs_homepath->string, fs_gamedir, to), sizeof(toOSPath));
-    if (fs_debug->integer) Com_Printf("FS_Rename: %s --> %s\n", fromOSPath, toOSPath);
+    K_strncpyz(fromOSPath, FS_BuildOSPath(fsState.homepath->string, fsState.gamedir, from), sizeof(fromOSPath));
+    K_strncpyz(toOSPath, FS_BuildOSPath(fsState.homepath->string, fsState.gamedir, to), sizeof(toOSPath));
+    if (fsState.debug->integer) Com_Printf("FS_Rename: %s --> %s\n", fromOSPath, toOSPath);
     FS_CheckFilenameIsMutable(toOSPath, "FS_Rename");
     return FS_MoveFile(fromOSPath, toOSPath);
 }
@@ -102,9 +102,9 @@ int FS_Rename(const char *from, const char *to) {
 int FS_SV_Rename(const char *from, const char *to, kboolean safe) {
     FS_CheckInit();
     char fromOSPath[MAX_OSPATH], toOSPath[MAX_OSPATH];
-    K_strncpyz(fromOSPath, FS_ServerPath(fs_homepath->string, from), sizeof(fromOSPath));
-    K_strncpyz(toOSPath, FS_ServerPath(fs_homepath->string, to), sizeof(toOSPath));
-    if (fs_debug->integer) Com_Printf("FS_SV_Rename: %s --> %s\n", fromOSPath, toOSPath);
+    K_strncpyz(fromOSPath, FS_ServerPath(fsState.homepath->string, from), sizeof(fromOSPath));
+    K_strncpyz(toOSPath, FS_ServerPath(fsState.homepath->string, to), sizeof(toOSPath));
+    if (fsState.debug->integer) Com_Printf("FS_SV_Rename: %s --> %s\n", fromOSPath, toOSPath);
     if (safe) FS_CheckFilenameIsMutable(toOSPath, "FS_SV_Rename");
     return FS_MoveFile(fromOSPath, toOSPath);
 }

@@ -87,7 +87,7 @@ pack_s *FS_LoadZipFile(const char *zipfile, const char *basename) {
     char *namePtr = (char *)(entries + readable);
     // Feed, then one little-endian CRC per non-empty member.
     byte *crcs = (byte *)Z_Malloc((readable + 1) * 4, TAG_FILESYS, kfalse);
-    FS_PutLittleLong(crcs, (uint32_t)fs_checksumFeed);
+    FS_PutLittleLong(crcs, (uint32_t)fsState.checksumFeed);
     int numCrcs = 0;
 
     int bucketCount = 1;

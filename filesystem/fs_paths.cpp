@@ -79,7 +79,7 @@ char *FS_BuildOSPath(const char *base, const char *game, const char *qpath) {
     static int toggle;
     char temp[MAX_OSPATH];
 
-    if (!game || !game[0]) game = fs_gamedir;
+    if (!game || !game[0]) game = fsState.gamedir;
     Com_sprintf(temp, sizeof(temp), "/%s/%s", game, qpath);
     FS_ReplaceSeparators(temp);
     char *out = ospath[toggle++ & 3];
@@ -97,7 +97,7 @@ char *FS_BuildOSPath(const char *qpath) {
     Com_sprintf(temp, sizeof(temp), "/" BASEGAME "/%s", qpath);
     FS_ReplaceSeparators(temp);
     char *out = ospath[toggle++ & 3];
-    Com_sprintf(out, MAX_OSPATH, "%s%s", fs_basepath ? fs_basepath->string : "", temp);
+    Com_sprintf(out, MAX_OSPATH, "%s%s", fsState.basepath ? fsState.basepath->string : "", temp);
     return out;
 }
 

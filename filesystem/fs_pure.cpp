@@ -6,13 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int fs_numServerPaks;
-int fs_serverPaks[MAX_SEARCH_PATHS];
-char *fs_serverPakNames[MAX_SEARCH_PATHS];
-int fs_numServerReferencedPaks;
-int fs_serverReferencedPaks[MAX_SEARCH_PATHS];
-char *fs_serverReferencedPakNames[MAX_SEARCH_PATHS];
-int fs_fakeChkSum;
 
 #define PAK_LIST_SIZE 8192
 
@@ -24,9 +17,9 @@ static void FS_AppendWord(char *info, const char *word) {
 }
 
 kboolean FS_PakIsPure(const pack_s *pack) {
-    if (!fs_numServerPaks) return ktrue;
-    for (int i = 0; i < fs_numServerPaks; i++)
-        if (pack->checksum == fs_serverPaks[i]) return ktrue;
+    if (!fsState.numServerPaks) return ktrue;
+    for (int i = 0; i < fsState.numServerPaks; i++)
+        if (pack->checksum == fsState.serverPaks[i]) return ktrue;
     return kfalse;
 }
 
@@ -40,7 +33,7 @@ static kboolean FS_PakIsReferenced(const pack_s *pak) {
 template <typename Use, typename Emit>
 static const char *FS_PakList(char *info, Use use, Emit emit) {
     info[0] = 0;
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next)
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next)
         if (s->pak && use(s->pak)) emit(info, s->pak);
     return info;
 }
@@ -83,24 +76,24 @@ const char *FS_ReferencedPakPureChecksums(void) {
     // The cgame pak, then the ui pak, each the first in search order.
     static const int firstFlags[] = {PAKREF_CGAME, PAKREF_UI};
     for (int flag : firstFlags) {
-        for (searchEntry_s *s = fs_searchpaths; s; s = s->next)
+        for (searchEntry_s *s = fsState.searchpaths; s; s = s->next)
             if (s->pak && (s->pak->refFlags & flag)) {
                 FS_AppendNumber(info, s->pak->pureChecksum);
                 break;
             }
-        if (fs_fakeChkSum) FS_AppendNumber(info, fs_fakeChkSum);
+        if (fsState.fakeChkSum) FS_AppendNumber(info, fsState.fakeChkSum);
     }
     K_strcat(info, sizeof(info), "@ ");
 
-    int checksum = fs_checksumFeed;
+    int checksum = fsState.checksumFeed;
     int numPaks = 0;
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next)
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next)
         if (s->pak && (s->pak->refFlags & PAKREF_GENERAL)) {
             FS_AppendNumber(info, s->pak->pureChecksum);
             checksum ^= s->pak->pureChecksum;
             numPaks++;
         }
-    if (fs_fakeChkSum) FS_AppendNumber(info, fs_fakeChkSum);
+    if (fsState.fakeChkSum) FS_AppendNumber(info, fsState.fakeChkSum);
 
     // Last, the feed folded with every general pak and their count.
     FS_AppendNumber(info, checksum ^ numPaks);
@@ -109,7 +102,7 @@ const char *FS_ReferencedPakPureChecksums(void) {
 
 void FS_ClearPakReferences(int flags) {
     if (!flags) flags = -1;
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next)
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next)
         if (s->pak) s->pak->refFlags &= ~flags;
 }
 
@@ -139,34 +132,34 @@ static int FS_SetChecksumList(int *sums, const char *pakSums) {
 // Every name slot is freed when a new list is set, also those beyond a
 // shorter new list.
 void FS_PureServerSetLoadedPaks(const char *pakSums, const char *pakNames) {
-    int n = FS_SetChecksumList(fs_serverPaks, pakSums);
-    fs_numServerPaks = n;
+    int n = FS_SetChecksumList(fsState.serverPaks, pakSums);
+    fsState.numServerPaks = n;
 
     if (n) {
         Com_DPrintf("Connected to a pure server.\n");
-    } else if (fs_reordered) {
+    } else if (fsState.reordered) {
         // The restart rebuilds the normal order, so the reorder is undone
         // before it: a restart that itself clears the list must not recurse.
         Com_Printf("FS search reorder is required\n");
-        fs_reordered = 0;
-        FS_Restart(fs_checksumFeed);
+        fsState.reordered = 0;
+        FS_Restart(fsState.checksumFeed);
         return;
     }
 
-    FS_SetNameList(fs_serverPakNames, MAX_SEARCH_PATHS, pakNames, MAX_SEARCH_PATHS);
+    FS_SetNameList(fsState.serverPakNames, MAX_SEARCH_PATHS, pakNames, MAX_SEARCH_PATHS);
 }
 
 void FS_PureServerSetReferencedPaks(const char *pakSums, const char *pakNames) {
-    int n = FS_SetChecksumList(fs_serverReferencedPaks, pakSums);
-    fs_numServerReferencedPaks = FS_SetNameList(fs_serverReferencedPakNames, MAX_SEARCH_PATHS, pakNames, n);
+    int n = FS_SetChecksumList(fsState.serverReferencedPaks, pakSums);
+    fsState.numServerReferencedPaks = FS_SetNameList(fsState.serverReferencedPakNames, MAX_SEARCH_PATHS, pakNames, n);
 }
 
 kboolean FS_ComparePaks(char *neededpaks, int len, kboolean dlstring) {
-    if (!fs_numServerReferencedPaks) return kfalse;
+    if (!fsState.numServerReferencedPaks) return kfalse;
     *neededpaks = 0;
 
-    for (int i = 0; i < fs_numServerReferencedPaks; i++) {
-        const char *name = fs_serverReferencedPakNames[i];
+    for (int i = 0; i < fsState.numServerReferencedPaks; i++) {
+        const char *name = fsState.serverReferencedPakNames[i];
         if (!name || !name[0]) continue;
         if (FS_ZellPak(name, BASEGAME) || FS_ZellPak(name, "missionpack")) continue;
         if (FS_CheckDirTraversal(name)) {
@@ -174,14 +167,14 @@ kboolean FS_ComparePaks(char *neededpaks, int len, kboolean dlstring) {
             continue;
         }
         bool havepak = false;
-        for (searchEntry_s *s = fs_searchpaths; s; s = s->next)
-            if (s->pak && s->pak->checksum == fs_serverReferencedPaks[i]) {
+        for (searchEntry_s *s = fsState.searchpaths; s; s = s->next)
+            if (s->pak && s->pak->checksum == fsState.serverReferencedPaks[i]) {
                 havepak = true;
                 break;
             }
         if (havepak) continue;
 
-        bool exists = FS_FileInPathExists(FS_ServerPath(fs_homepath->string, va("%s.pk3", name)));
+        bool exists = FS_FileInPathExists(FS_ServerPath(fsState.homepath->string, va("%s.pk3", name)));
 
         if (dlstring) {
             int before = (int)strlen(neededpaks);
@@ -190,7 +183,7 @@ kboolean FS_ComparePaks(char *neededpaks, int len, kboolean dlstring) {
             K_strcat(neededpaks, len, ".pk3");
             K_strcat(neededpaks, len, "@");
             if (exists)
-                K_strcat(neededpaks, len, va("%s.%08x.pk3", name, (unsigned)fs_serverReferencedPaks[i]));
+                K_strcat(neededpaks, len, va("%s.%08x.pk3", name, (unsigned)fsState.serverReferencedPaks[i]));
             else
                 K_strcat(neededpaks, len, va("%s.pk3", name));
             if ((int)strlen(neededpaks) >= len - 1) {
@@ -212,7 +205,7 @@ kboolean FS_CompareZipChecksum(const char *zipfile) {
     if (!pak) return kfalse;
     int checksum = pak->checksum;
     FS_FreePak(pak);
-    for (int i = 0; i < fs_numServerReferencedPaks; i++)
-        if (checksum == fs_serverReferencedPaks[i]) return ktrue;
+    for (int i = 0; i < fsState.numServerReferencedPaks; i++)
+        if (checksum == fsState.serverReferencedPaks[i]) return ktrue;
     return kfalse;
 }

@@ -7,33 +7,21 @@
 #include <cstdlib>
 #include <cstring>
 
-searchEntry_s *fs_searchpaths;
-char fs_gamedir[MAX_OSPATH];
-int fs_packFiles;
-int fs_checksumFeed;
-int fs_reordered;
 
-cvar_s *fs_debug;
-cvar_s *fs_homepath;
-cvar_s *fs_basepath;
-cvar_s *fs_basegame;
-cvar_s *fs_cdpath;
-cvar_s *fs_copyfiles;
-cvar_s *fs_gamedirvar;
-cvar_s *fs_dirbeforepak;
+fsState_s fsState;
 
 // Base path and fs_game of the last start-up that found "mpdefault.cfg".
 static char lastValidBase[MAX_OSPATH];
 static char lastValidGame[MAX_OSPATH];
 
 void FS_CheckInit(void) {
-    if (!fs_searchpaths) Com_Error(ERROR_FATAL, "Filesystem call made without initialization\n");
+    if (!fsState.searchpaths) Com_Error(ERROR_FATAL, "Filesystem call made without initialization\n");
 }
 
-kboolean FS_Initialized(void) { return fs_searchpaths != nullptr; }
+kboolean FS_Initialized(void) { return fsState.searchpaths != nullptr; }
 
 const char *FS_GetCurrentGameDir(bool emptybase) {
-    if (fs_gamedirvar && fs_gamedirvar->string[0]) return fs_gamedirvar->string;
+    if (fsState.gamedirvar && fsState.gamedirvar->string[0]) return fsState.gamedirvar->string;
     return emptybase ? "" : BASEGAME;
 }
 
@@ -42,7 +30,7 @@ static int FS_PakNameCompare(const void *a, const void *b) {
 }
 
 static kboolean FS_GameDirectoryPresent(const char *path, const char *dir) {
-    for (searchEntry_s *s = fs_searchpaths; s; s = s->next)
+    for (searchEntry_s *s = fsState.searchpaths; s; s = s->next)
         if (s->directory && Sys_PathCmp(s->directory->path, path) && !K_stricmp(s->directory->gameDir, dir))
             return ktrue;
     return kfalse;
@@ -53,7 +41,7 @@ static kboolean FS_GameDirectoryPresent(const char *path, const char *dir) {
 static void FS_AddGameDirectory(const char *path, const char *dir) {
     if (FS_GameDirectoryPresent(path, dir)) return;
 
-    K_strncpyz(fs_gamedir, dir, sizeof(fs_gamedir));
+    K_strncpyz(fsState.gamedir, dir, sizeof(fsState.gamedir));
 
     searchEntry_s *search = (searchEntry_s *)Z_Malloc(sizeof(searchEntry_s), TAG_FILESYS, ktrue);
     search->directory = (dirEntry_s *)Z_Malloc(sizeof(dirEntry_s), TAG_FILESYS, ktrue);
@@ -62,8 +50,8 @@ static void FS_AddGameDirectory(const char *path, const char *dir) {
     int fullLen = (int)strlen(search->directory->fullPath);
     if (fullLen > 0 && search->directory->fullPath[fullLen - 1] == '/') search->directory->fullPath[fullLen - 1] = 0;
     K_strncpyz(search->directory->gameDir, dir, sizeof(search->directory->gameDir));
-    search->next = fs_searchpaths;
-    fs_searchpaths = search;
+    search->next = fsState.searchpaths;
+    fsState.searchpaths = search;
     searchEntry_s *dirSearch = search;
 
     int numfiles = 0;
@@ -76,16 +64,16 @@ static void FS_AddGameDirectory(const char *path, const char *dir) {
         if (!pak) continue;
         K_strncpyz(pak->dirPath, dirSearch->directory->fullPath, sizeof(pak->dirPath));
         K_strncpyz(pak->gameDirName, dir, sizeof(pak->gameDirName));
-        fs_packFiles += pak->memberCount;
+        fsState.packFiles += pak->memberCount;
 
         searchEntry_s *entry = (searchEntry_s *)Z_Malloc(sizeof(searchEntry_s), TAG_FILESYS, ktrue);
         entry->pak = pak;
-        if (fs_dirbeforepak && fs_dirbeforepak->integer) {
+        if (fsState.dirbeforepak && fsState.dirbeforepak->integer) {
             entry->next = dirSearch->next;
             dirSearch->next = entry;
         } else {
-            entry->next = fs_searchpaths;
-            fs_searchpaths = entry;
+            entry->next = fsState.searchpaths;
+            fsState.searchpaths = entry;
         }
     }
     Sys_FreeFileList(pakfiles);
@@ -94,27 +82,27 @@ static void FS_AddGameDirectory(const char *path, const char *dir) {
 // Adds dir for the cd, base and home paths (home only when it is not the
 // base directory).
 static void FS_AddGameDirectoryEverywhere(const char *dir) {
-    if (fs_cdpath->string[0]) FS_AddGameDirectory(fs_cdpath->string, dir);
-    if (fs_basepath->string[0]) FS_AddGameDirectory(fs_basepath->string, dir);
-    if (fs_homepath->string[0] && !Sys_PathCmp(fs_homepath->string, fs_basepath->string))
-        FS_AddGameDirectory(fs_homepath->string, dir);
+    if (fsState.cdpath->string[0]) FS_AddGameDirectory(fsState.cdpath->string, dir);
+    if (fsState.basepath->string[0]) FS_AddGameDirectory(fsState.basepath->string, dir);
+    if (fsState.homepath->string[0] && !Sys_PathCmp(fsState.homepath->string, fsState.basepath->string))
+        FS_AddGameDirectory(fsState.homepath->string, dir);
 }
 
 void FS_UpdateGamedir(void) {
-    if (fs_gamedirvar->string[0] && K_stricmp(fs_gamedirvar->string, BASEGAME))
-        FS_AddGameDirectoryEverywhere(fs_gamedirvar->string);
+    if (fsState.gamedirvar->string[0] && K_stricmp(fsState.gamedirvar->string, BASEGAME))
+        FS_AddGameDirectoryEverywhere(fsState.gamedirvar->string);
 }
 
 // Moves the paks of the pure list to the front, in the list's order.
 static void FS_ReorderPurePaks(void) {
-    searchEntry_s **insertPoint = &fs_searchpaths;
-    fs_reordered = 0;
-    for (int i = 0; i < fs_numServerPaks; i++) {
+    searchEntry_s **insertPoint = &fsState.searchpaths;
+    fsState.reordered = 0;
+    for (int i = 0; i < fsState.numServerPaks; i++) {
         for (searchEntry_s **p = insertPoint; *p; p = &(*p)->next) {
             searchEntry_s *s = *p;
-            if (!s->pak || s->pak->checksum != fs_serverPaks[i]) continue;
+            if (!s->pak || s->pak->checksum != fsState.serverPaks[i]) continue;
             if (p != insertPoint) {
-                fs_reordered = 1;
+                fsState.reordered = 1;
                 *p = s->next;
                 s->next = *insertPoint;
                 *insertPoint = s;
@@ -146,49 +134,49 @@ static void FS_RegisterServices(void) {
 void FS_Startup(const char *gameName) {
     FS_RegisterServices();
     Com_Printf("----- FS_Startup -----\n");
-    fs_packFiles = 0;
+    fsState.packFiles = 0;
 
-    fs_debug = Cvar_Get("fs_debug", "0", 0);
-    fs_copyfiles = Cvar_Get("fs_copyfiles", "0", CVAR_INIT);
-    fs_cdpath = Cvar_Get("fs_cdpath", "", CVAR_INIT | CVAR_PROTECTED, "(Read Only) Location for development files");
-    fs_basepath = Cvar_Get("fs_basepath", Sys_DefaultInstallPath(), CVAR_INIT | CVAR_PROTECTED,
+    fsState.debug = Cvar_Get("fs_debug", "0", 0);
+    fsState.copyfiles = Cvar_Get("fs_copyfiles", "0", CVAR_INIT);
+    fsState.cdpath = Cvar_Get("fs_cdpath", "", CVAR_INIT | CVAR_PROTECTED, "(Read Only) Location for development files");
+    fsState.basepath = Cvar_Get("fs_basepath", Sys_DefaultInstallPath(), CVAR_INIT | CVAR_PROTECTED,
                            "(Read Only) Location for game files");
-    fs_basegame = Cvar_Get("fs_basegame", "", CVAR_INIT);
+    fsState.basegame = Cvar_Get("fs_basegame", "", CVAR_INIT);
     const char *homePath = Sys_DefaultHomePath();
-    if (!homePath || !homePath[0]) homePath = fs_basepath->string;
-    fs_homepath = Cvar_Get("fs_homepath", homePath, CVAR_INIT | CVAR_PROTECTED,
+    if (!homePath || !homePath[0]) homePath = fsState.basepath->string;
+    fsState.homepath = Cvar_Get("fs_homepath", homePath, CVAR_INIT | CVAR_PROTECTED,
                            "(Read/Write) Location for user generated files");
-    fs_gamedirvar = Cvar_Get("fs_game", "", CVAR_INIT | CVAR_SYSTEMINFO, "Mod directory");
-    fs_dirbeforepak = Cvar_Get("fs_dirbeforepak", "0", CVAR_INIT | CVAR_PROTECTED,
+    fsState.gamedirvar = Cvar_Get("fs_game", "", CVAR_INIT | CVAR_SYSTEMINFO, "Mod directory");
+    fsState.dirbeforepak = Cvar_Get("fs_dirbeforepak", "0", CVAR_INIT | CVAR_PROTECTED,
                                "Prioritize directories before paks if not pure");
 
-    if (fs_cdpath->string[0]) FS_AddGameDirectory(fs_cdpath->string, gameName);
-    if (fs_basepath->string[0]) FS_AddGameDirectory(fs_basepath->string, gameName);
-    if (fs_homepath->string[0] && !Sys_PathCmp(fs_homepath->string, fs_basepath->string)) {
-        FS_CreatePath(fs_homepath->string);
-        FS_AddGameDirectory(fs_homepath->string, gameName);
+    if (fsState.cdpath->string[0]) FS_AddGameDirectory(fsState.cdpath->string, gameName);
+    if (fsState.basepath->string[0]) FS_AddGameDirectory(fsState.basepath->string, gameName);
+    if (fsState.homepath->string[0] && !Sys_PathCmp(fsState.homepath->string, fsState.basepath->string)) {
+        FS_CreatePath(fsState.homepath->string);
+        FS_AddGameDirectory(fsState.homepath->string, gameName);
     }
-    if (fs_basegame->string[0] && K_stricmp(fs_basegame->string, gameName))
-        FS_AddGameDirectoryEverywhere(fs_basegame->string);
-    if (fs_gamedirvar->string[0] && K_stricmp(fs_gamedirvar->string, gameName))
-        FS_AddGameDirectoryEverywhere(fs_gamedirvar->string);
+    if (fsState.basegame->string[0] && K_stricmp(fsState.basegame->string, gameName))
+        FS_AddGameDirectoryEverywhere(fsState.basegame->string);
+    if (fsState.gamedirvar->string[0] && K_stricmp(fsState.gamedirvar->string, gameName))
+        FS_AddGameDirectoryEverywhere(fsState.gamedirvar->string);
 
     FS_AddCommands();
 
-    if (fs_numServerPaks) FS_ReorderPurePaks();
+    if (fsState.numServerPaks) FS_ReorderPurePaks();
 
     FS_Path_f();
-    fs_gamedirvar->modified = kfalse;
+    fsState.gamedirvar->modified = kfalse;
     Com_Printf("----------------------\n");
-    Com_Printf("%d files in pk3 files\n", fs_packFiles);
+    Com_Printf("%d files in pk3 files\n", fsState.packFiles);
 }
 
 // The length of "mpdefault.cfg" as a length-only FS_ReadFile gives it.
 static kboolean FS_DefaultConfigPresent(void) { return FS_ReadFile("mpdefault.cfg", nullptr) > 0; }
 
 static void FS_RememberValidTree(void) {
-    K_strncpyz(lastValidBase, fs_basepath->string, sizeof(lastValidBase));
-    K_strncpyz(lastValidGame, fs_gamedirvar->string, sizeof(lastValidGame));
+    K_strncpyz(lastValidBase, fsState.basepath->string, sizeof(lastValidBase));
+    K_strncpyz(lastValidGame, fsState.gamedirvar->string, sizeof(lastValidGame));
 }
 
 void FS_InitFilesystem(void) {
@@ -209,7 +197,7 @@ void FS_InitFilesystem(void) {
 
 void FS_Restart(int checksumFeed) {
     FS_Shutdown(kfalse);
-    fs_checksumFeed = checksumFeed;
+    fsState.checksumFeed = checksumFeed;
     FS_Startup(BASEGAME);
 
     if (!FS_DefaultConfigPresent()) {
@@ -223,13 +211,13 @@ void FS_Restart(int checksumFeed) {
         Com_Error(ERROR_DROP, "Invalid game folder\n");
     }
 
-    if (K_stricmp(fs_gamedirvar->string, lastValidGame) && !Com_SafeMode())
+    if (K_stricmp(fsState.gamedirvar->string, lastValidGame) && !Com_SafeMode())
         Cbuf_AddText("exec corvane_server.cfg\n");
     FS_RememberValidTree();
 }
 
 int FS_ConditionalRestart(int checksumFeed) {
-    if (fs_gamedirvar->modified || checksumFeed != fs_checksumFeed) {
+    if (fsState.gamedirvar->modified || checksumFeed != fsState.checksumFeed) {
         FS_Restart(checksumFeed);
         return 1;
     }
@@ -240,15 +228,15 @@ void FS_Shutdown(kboolean) {
     // Handles opened directly (the console log, the journal) stay open
     // across a restart; only those opened by mode record a size.
     for (int i = 1; i < MAX_FILE_HANDLES; i++)
-        if (fsh[i].fileSize) FS_FCloseFile(i);
+        if (fsState.handles[i].fileSize) FS_FCloseFile(i);
 
     searchEntry_s *next;
-    for (searchEntry_s *p = fs_searchpaths; p; p = next) {
+    for (searchEntry_s *p = fsState.searchpaths; p; p = next) {
         next = p->next;
         if (p->pak) FS_FreePak(p->pak);
         if (p->directory) Z_Free(p->directory);
         Z_Free(p);
     }
-    fs_searchpaths = nullptr;
+    fsState.searchpaths = nullptr;
     FS_RemoveCommands();
 }

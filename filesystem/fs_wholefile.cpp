@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-int fs_loadCount;
 
 static int FS_JournalMode(void) { return comCvars.journal ? comCvars.journal->integer : 0; }
 
@@ -47,7 +46,7 @@ static long FS_ReadFileFromJournal(const char *qpath, void **buffer) {
     *buffer = buf;
     r = FS_Read(buf, len, comState.journalDataFile);
     if (r != len) Com_Error(ERROR_FATAL, "Read from journalDataFile failed");
-    fs_loadCount++;
+    fsState.loadCount++;
     buf[len] = 0;
     return len;
 }
@@ -81,7 +80,7 @@ long FS_ReadFile(const char *qpath, void **buffer) {
         return len;
     }
 
-    fs_loadCount++;
+    fsState.loadCount++;
     byte *buf = (byte *)Z_Malloc(len + 1, TAG_FILESYS, kfalse);
     // A damaged pk3 member (or a file cut short meanwhile) gives fewer bytes
     // than its length: it is refused rather than handed out part unread.
@@ -136,10 +135,10 @@ static kboolean FS_CanOpen(const char *ospath) {
 }
 
 kboolean FS_FileExists(const char *file) {
-    return FS_CanOpen(FS_BuildOSPath(fs_homepath->string, fs_gamedir, file));
+    return FS_CanOpen(FS_BuildOSPath(fsState.homepath->string, fsState.gamedir, file));
 }
 
-kboolean FS_SV_FileExists(const char *file) { return FS_CanOpen(FS_ServerPath(fs_homepath->string, file)); }
+kboolean FS_SV_FileExists(const char *file) { return FS_CanOpen(FS_ServerPath(fsState.homepath->string, file)); }
 
 kboolean FS_FileInPathExists(const char *testpath) { return FS_CanOpen(testpath); }
 

@@ -9,8 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-CTextorPackage TheStringPackage;
-std::vector<std::string> gvLanguagesAvailable;
+txState_s txState;
 
 namespace {
 
@@ -150,11 +149,11 @@ const char *TX_Load_Actual(const char *path, bool decorate, bool speculative) {
         TX_FreeFileDataAfterLoad(data);
         return speculative ? nullptr : Error(Format("Unable to load \"%s\"!", path));
     }
-    TheStringPackage.SetupNewFileParse(path, decorate);
-    const char *error = TheStringPackage.ParseLines((const char *)data, length);
+    txState.package.SetupNewFileParse(path, decorate);
+    const char *error = txState.package.ParseLines((const char *)data, length);
     TX_FreeFileDataAfterLoad(data);
     if (error) return error;
-    if (!TheStringPackage.EndMarkerSeen())
+    if (!txState.package.EndMarkerSeen())
         return Error(Format("Truncated file, failed to find \"%s\" at file end!", "ENDMARKER"));
     return nullptr;
 }
@@ -388,14 +387,14 @@ const char *CTextorPackage::ExtractLanguageFromPath(const char *path) {
 // ------------------------------------------------------------ entry points
 
 void TX_Init(void) {
-    TheStringPackage.Clear(false);
+    txState.package.Clear(false);
     tx_language = Cvar_Get("tx_language", "english", CVAR_ARCHIVE | CVAR_NORESTART);
     tx_debug = Cvar_Get("tx_debug", "0", 0);
     sp_leet = Cvar_Get("sp_leet", "0", CVAR_ROM);
 
     if (Cvar_VariableIntegerValue("com_buildScript") == 2) {
         for (int i = 0; i < TX_GetNumLanguages(); i++) {
-            std::string language = gvLanguagesAvailable[(size_t)i];
+            std::string language = txState.languagesAvailable[(size_t)i];
             Com_Printf("com_buildScript(2): Loading language \"%s\"...\n", language.c_str());
             TX_LoadLanguage(language.c_str(), ktrue);
         }
@@ -411,9 +410,9 @@ const char *TX_GetString(const char *key) {
     char upper[256];
     K_strncpyz(upper, key ? key : "", sizeof(upper));
     K_strupr(upper);
-    const TX_Entry_s *entry = TheStringPackage.FindEntry(upper);
+    const TX_Entry_s *entry = txState.package.FindEntry(upper);
     if (!entry) return "";
-    if (CvarInteger(tx_debug, "tx_debug") && TheStringPackage.Decorating()) return entry->decoratedText.c_str();
+    if (CvarInteger(tx_debug, "tx_debug") && txState.package.Decorating()) return entry->decoratedText.c_str();
     return entry->text.c_str();
 }
 
@@ -430,7 +429,7 @@ const char *TX_GetString(const char *package, const char *reference) {
 }
 
 int TX_GetFlags(const char *key) {
-    const TX_Entry_s *entry = TheStringPackage.FindEntry(key ? key : "");
+    const TX_Entry_s *entry = txState.package.FindEntry(key ? key : "");
     return entry ? entry->flags : 0;
 }
 
@@ -440,40 +439,40 @@ int TX_GetFlags(const char *package, const char *reference) {
     return TX_GetFlags(key);
 }
 
-int TX_GetNumFlags(void) { return (int)TheStringPackage.FlagNames().size(); }
+int TX_GetNumFlags(void) { return (int)txState.package.FlagNames().size(); }
 
 const char *TX_GetFlagName(int index) {
-    const std::vector<std::string> &names = TheStringPackage.FlagNames();
+    const std::vector<std::string> &names = txState.package.FlagNames();
     return index >= 0 && (size_t)index < names.size() ? names[(size_t)index].c_str() : "";
 }
 
-int TX_GetFlagMask(const char *flagName) { return TheStringPackage.GetFlagMask(flagName ? flagName : ""); }
+int TX_GetFlagMask(const char *flagName) { return txState.package.GetFlagMask(flagName ? flagName : ""); }
 
 int TX_GetNumLanguages(void) {
-    if (!gvLanguagesAvailable.empty()) return (int)gvLanguagesAvailable.size();
+    if (!txState.languagesAvailable.empty()) return (int)txState.languagesAvailable.size();
     std::string list;
     TX_BuildFileList("strings", list);
     while (const char *path = TX_GetFoundFile(list)) {
         std::string language = CTextorPackage::ExtractLanguageFromPath(path);
         bool seen = false;
-        for (const std::string &known : gvLanguagesAvailable) seen = seen || known == language;
+        for (const std::string &known : txState.languagesAvailable) seen = seen || known == language;
         if (seen) continue;
         if (!K_stricmp(language.c_str(), "english"))
-            gvLanguagesAvailable.insert(gvLanguagesAvailable.begin(), language);
+            txState.languagesAvailable.insert(txState.languagesAvailable.begin(), language);
         else
-            gvLanguagesAvailable.push_back(language);
+            txState.languagesAvailable.push_back(language);
     }
-    return (int)gvLanguagesAvailable.size();
+    return (int)txState.languagesAvailable.size();
 }
 
 const char *TX_GetLanguageName(int index) {
     int count = TX_GetNumLanguages();
-    return index >= 0 && index < count ? gvLanguagesAvailable[(size_t)index].c_str() : "";
+    return index >= 0 && index < count ? txState.languagesAvailable[(size_t)index].c_str() : "";
 }
 
 const char *TX_GetLanguageDir(int index) {
     int count = TX_GetNumLanguages();
-    return index >= 0 && index < count ? va("%s/%s", "strings", gvLanguagesAvailable[(size_t)index].c_str())
+    return index >= 0 && index < count ? va("%s/%s", "strings", txState.languagesAvailable[(size_t)index].c_str())
                                        : "";
 }
 
@@ -481,7 +480,7 @@ const char *TX_GetLanguageDir(int index) {
 const char *TX_LoadLanguage(const char *language, kboolean decorate) {
     if (!language || !*language) return nullptr;
     std::string wanted = language;
-    TheStringPackage.Clear(true);
+    txState.package.Clear(true);
 
     std::string list;
     TX_BuildFileList("strings", list);
@@ -532,9 +531,9 @@ const char *TX_Load(const char *name, kboolean decorate, kboolean fatal) {
     return nullptr;
 }
 
-void TX_NewLanguage(void) { TheStringPackage.Clear(true); }
+void TX_NewLanguage(void) { txState.package.Clear(true); }
 
-void TX_ShutDown(void) { TheStringPackage.Clear(false); }
+void TX_ShutDown(void) { txState.package.Clear(false); }
 
 void TX_CheckForLanguageUpdates(void) {
     cvar_s *language = Cvar_FindVar("tx_language");

@@ -89,8 +89,13 @@ private:
     std::map<std::string, int32_t> m_FlagMasks;
 };
 
-extern CTextorPackage TheStringPackage;
-extern std::vector<std::string> gvLanguagesAvailable;  // built once, never cleared
+// The string-package state (one instance, textor_ingame.cpp).
+struct txState_s {
+    CTextorPackage package;
+    std::vector<std::string> languagesAvailable;  // built once, never cleared
+    int filesFound;                               // TX_BuildFileList's last count
+};
+extern txState_s txState;
 
 // The leet transform stored English texts get while sp_leet is 42; returns a
 // static copy.

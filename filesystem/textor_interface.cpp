@@ -1,12 +1,12 @@
 // File listing and file reading for the string packages.
 #include "filesystem/textor_interface.h"
+#include "filesystem/textor_ingame.h"
 
 #include "common/common.h"
 #include "filesystem/files.h"
 
 #include <cstring>
 
-int giFilesFound;
 
 namespace {
 
@@ -37,7 +37,7 @@ void TX_R_ListFiles(const char *directory, std::string &list) {
         if (!JoinPackagePath(directory, files[i], false, path)) continue;
         list += path;
         list += ';';
-        giFilesFound++;
+        txState.filesFound++;
     }
 
     if (dirs) FS_FreeFileList(dirs);
@@ -48,9 +48,9 @@ void TX_R_ListFiles(const char *directory, std::string &list) {
 
 int TX_BuildFileList(const char *directory, std::string &list) {
     list.clear();
-    giFilesFound = 0;
+    txState.filesFound = 0;
     TX_R_ListFiles(directory, list);
-    return giFilesFound;
+    return txState.filesFound;
 }
 
 const char *TX_GetFoundFile(std::string &list) {

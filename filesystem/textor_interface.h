@@ -1,6 +1,6 @@
 // Localised string packages: ".str" files (with optional ".ste" companions)
 // under "strings/<language>", looked up by key. One process-wide package
-// (TheStringPackage, textor_ingame.h) holds the entries of one language.
+// (txState.package, textor_ingame.h) holds the entries of one language.
 //
 // Threading: one thread. Texts returned by look-ups are owned by the package
 // and stay valid until its entries are cleared or the language is reloaded.
@@ -48,7 +48,7 @@ void TX_CheckForLanguageUpdates(void);
 // ---- file routines ----
 // Fills list with every ".str" file under directory as "path;" items, the
 // files of each sub-directory tree before the directory's own; returns their
-// number (also kept in giFilesFound).
+// number (also kept in txState.filesFound).
 int TX_BuildFileList(const char *directory, std::string &list);
 // Takes the first path off list; null when list is empty. Static buffer.
 const char *TX_GetFoundFile(std::string &list);
@@ -56,5 +56,3 @@ const char *TX_GetFoundFile(std::string &list);
 // cannot be read; length receives the file length when given.
 void *TX_LoadFileData(const char *path, int *length = nullptr);
 void TX_FreeFileDataAfterLoad(void *data);
-
-extern int giFilesFound;

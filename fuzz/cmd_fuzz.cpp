@@ -23,14 +23,14 @@ std::vector<SavedCvar> savedCvars;
 std::set<std::string> savedNames;
 
 void SaveCvars() {
-    for (const cvar_s *v = cvar_vars; v; v = v->next) {
+    for (const cvar_s *v = cvarState.vars; v; v = v->next) {
         savedCvars.push_back({v->name, v->string, v->flags});
         savedNames.insert(v->name);
     }
 }
 
 void RestoreCvars() {
-    for (cvar_s *v = cvar_vars; v;) v = savedNames.count(v->name) ? v->next : Cvar_Unset(v);
+    for (cvar_s *v = cvarState.vars; v;) v = savedNames.count(v->name) ? v->next : Cvar_Unset(v);
     for (const SavedCvar &c : savedCvars) {
         cvar_s *v = Cvar_FindVar(c.name.c_str());
         if (!v) continue;

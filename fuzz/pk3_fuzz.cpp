@@ -19,11 +19,11 @@ namespace {
 void ReadMembers(pack_s *pak, size_t archiveSize) {
     searchEntry_s entry{};
     entry.pak = pak;
-    entry.next = fs_searchpaths;
-    fs_searchpaths = &entry;
+    entry.next = fsState.searchpaths;
+    fsState.searchpaths = &entry;
     struct Unlink {
         searchEntry_s *next;
-        ~Unlink() { fs_searchpaths = next; }
+        ~Unlink() { fsState.searchpaths = next; }
     } unlink{entry.next};
 
     for (int i = 0; i < pak->entryCount && i < 64; i++) {
@@ -51,7 +51,7 @@ void ReadMembers(pack_s *pak, size_t archiveSize) {
 
 void CloseLeftHandles() {
     for (int i = 1; i < MAX_FILE_HANDLES; i++)
-        if (fsh[i].plain || fsh[i].zip) FS_FCloseFile(i);
+        if (fsState.handles[i].plain || fsState.handles[i].zip) FS_FCloseFile(i);
 }
 
 }  // namespace

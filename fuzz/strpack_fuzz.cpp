@@ -22,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const char *path = (data[0] & 2) ? "strings/german/fuzz.str" : "strings/english/fuzz.str";
     std::string text((const char *)data + 1, size - 1);
     fuzz::DataFile([&] {
-        TheStringPackage.Clear(false);
-        TheStringPackage.SetupNewFileParse(path, decorate);
-        TheStringPackage.ParseLines(text.data(), (int)text.size());
+        txState.package.Clear(false);
+        txState.package.SetupNewFileParse(path, decorate);
+        txState.package.ParseLines(text.data(), (int)text.size());
         TX_GetString("FUZZ_A");
         TX_GetString("FUZZ", "a");
         TX_GetFlags("FUZZ_A");
         for (int i = 0; i < TX_GetNumFlags() && i < 40; i++) TX_GetFlagMask(TX_GetFlagName(i));
     });
-    TheStringPackage.Clear(false);
+    txState.package.Clear(false);
     return 0;
 }

@@ -95,6 +95,6 @@ struct svCvars_s {
     cvar_s *master[MAX_MASTER_SERVERS];
 };
 extern svCvars_s svCvars;
-// sv_cheats is the common runtime's (common/cvar.h); sv_running is com_sv_running.
+// sv_cheats is the common runtime's (common/cvar.h); sv_running is comCvars.sv_running.
 
 #endif

@@ -199,11 +199,11 @@ static void SV_SetPureConfiguration(void) {
 static void SV_SetInfoConfigstrings(void) {
     static char systemInfo[16384];
     K_strncpyz(systemInfo, Cvar_InfoString_Big(CVAR_SYSTEMINFO), sizeof(systemInfo));
-    cvar_modifiedFlags &= ~CVAR_SYSTEMINFO;
+    cvarState.modifiedFlags &= ~CVAR_SYSTEMINFO;
     SV_SetConfigstring(CS_SYSTEMINFO, systemInfo);
 
     SV_SetConfigstring(CS_SERVERINFO, Cvar_InfoString(CVAR_SERVERINFO));
-    cvar_modifiedFlags &= ~CVAR_SERVERINFO;
+    cvarState.modifiedFlags &= ~CVAR_SERVERINFO;
 }
 
 void SV_SpawnServer(char *mapname, kboolean killBots, ForceReload_e eForceReload) {

@@ -154,13 +154,13 @@ static int SV_GameFrameMsec(void) {
 }
 
 static void SV_RefreshInfoConfigstrings(void) {
-    if (cvar_modifiedFlags & CVAR_SERVERINFO) {
+    if (cvarState.modifiedFlags & CVAR_SERVERINFO) {
         SV_SetConfigstring(CS_SERVERINFO, Cvar_InfoString(CVAR_SERVERINFO));
-        cvar_modifiedFlags &= ~CVAR_SERVERINFO;
+        cvarState.modifiedFlags &= ~CVAR_SERVERINFO;
     }
-    if (cvar_modifiedFlags & CVAR_SYSTEMINFO) {
+    if (cvarState.modifiedFlags & CVAR_SYSTEMINFO) {
         SV_SetConfigstring(CS_SYSTEMINFO, Cvar_InfoString_Big(CVAR_SYSTEMINFO));
-        cvar_modifiedFlags &= ~CVAR_SYSTEMINFO;
+        cvarState.modifiedFlags &= ~CVAR_SYSTEMINFO;
     }
 }
 

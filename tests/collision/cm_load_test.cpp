@@ -28,9 +28,9 @@ TEST(MapLoad, RoomLoadsWithChecksumModelsAndEntityText) {
     LoadMap("room", file, &checksum);
     EXPECT_EQ((unsigned)checksum, Com_BlockChecksum(file.data(), (int)file.size()));
     EXPECT_EQ(CM_NumInlineModels(), 2);
-    EXPECT_STREQ(cmg.name, "maps/room.bsp");
+    EXPECT_STREQ(cmWorld.main.name, "maps/room.bsp");
     EXPECT_STREQ(CM_EntityString(), "{ \"classname\" \"worldspawn\" }\n");
-    EXPECT_EQ(cmg.numShaders, 3);
+    EXPECT_EQ(cmWorld.main.numShaders, 3);
     vec3_t mins, maxs;
     CM_ModelBounds(1, mins, maxs);  // the file's bounds grown by 1
     EXPECT_EQ(mins[0], -65.0f);
@@ -48,7 +48,7 @@ TEST(MapLoad, EntityFileBesideTheMapReplacesTheLump) {
     std::string out = testing::internal::GetCapturedStderr();
     EXPECT_THAT(out, HasSubstr("Loaded entities from maps/withent.ent\n"));
     EXPECT_STREQ(CM_EntityString(), text.c_str());
-    EXPECT_EQ(cmg.numEntityChars, (int)text.size() + 1);
+    EXPECT_EQ(cmWorld.main.numEntityChars, (int)text.size() + 1);
 }
 
 // An entity lump without a terminating NUL still gives a terminated text.
@@ -57,7 +57,7 @@ TEST(MapLoad, EntityLumpWithoutTerminatorIsTerminated) {
     bspw::LumpRef ents = bspw::GetLump(file, bspw::LUMP_ENTITIES);
     bspw::SetLump(file, bspw::LUMP_ENTITIES, ents.offset, ents.length - 1);
     LoadMap("noterm", file);
-    EXPECT_EQ(cmg.numEntityChars, ents.length - 1);
+    EXPECT_EQ(cmWorld.main.numEntityChars, ents.length - 1);
     EXPECT_EQ(strlen(CM_EntityString()), (size_t)ents.length - 1);
 }
 
@@ -70,11 +70,11 @@ TEST(MapLoad, UnvisedMapHasOneAllVisibleRowRoundedTo32Bytes) {
         for (int i = 0; i < c.clusters; i++)
             d.regions.push_back({0, i, {-64.0f + i, -64, 0}, {-63.0f + i, 64, 64}});
         LoadMap("unvised", bspw::WriteBsp(d));
-        EXPECT_FALSE(cmg.vised);
-        EXPECT_EQ(cmg.numClusters, c.clusters);
-        ASSERT_EQ(cmg.clusterBytes, c.bytes);
+        EXPECT_FALSE(cmWorld.main.vised);
+        EXPECT_EQ(cmWorld.main.numClusters, c.clusters);
+        ASSERT_EQ(cmWorld.main.clusterBytes, c.bytes);
         byte *row = CM_ClusterPVS(3);
-        EXPECT_EQ(row, cmg.visibility);
+        EXPECT_EQ(row, cmWorld.main.visibility);
         for (int i = 0; i < c.bytes; i++) EXPECT_EQ(row[i], 0xFF);
     }
 }
@@ -112,7 +112,7 @@ TEST(MapLoad, SubBSPHandlesFollowTheMainMap) {
     EXPECT_EQ(CM_LoadSubBSP("maps/sub3.bsp", kfalse), 10);
     EXPECT_EQ(CM_LoadSubBSP("maps/sub4.bsp", kfalse), 13);
     EXPECT_EQ(CM_LoadSubBSP("MAPS/Sub3.BSP", kfalse), 10);  // already loaded
-    EXPECT_EQ(NumSubBSP, 2);
+    EXPECT_EQ(cmWorld.numSubBSP, 2);
     EXPECT_EQ(CM_InlineModel(16), 16);
     struct {
         int handle, sub;
@@ -120,8 +120,8 @@ TEST(MapLoad, SubBSPHandlesFollowTheMainMap) {
     for (auto o : owners) EXPECT_EQ(CM_FindSubBSP(o.handle), o.sub) << o.handle;
     clipMap_s *owner = nullptr;
     cInlineModel_s *m = CM_ClipHandleToModel(12, &owner);
-    EXPECT_EQ(owner, &SubBSP[0]);
-    EXPECT_EQ(m, &SubBSP[0].cmodels[2]);
+    EXPECT_EQ(owner, &cmWorld.subBSP[0]);
+    EXPECT_EQ(m, &cmWorld.subBSP[0].cmodels[2]);
     EXPECT_EQ(CM_ModelContents(12, 0), SOLID);
     EXPECT_EQ(CM_ModelContents(12, -1), SOLID);  // the handle decides, not the index
     EXPECT_STREQ(CM_SubBSPEntityString(0), "{ \"sub\" \"three\" }");
@@ -130,7 +130,7 @@ TEST(MapLoad, SubBSPHandlesFollowTheMainMap) {
 
     // Loading the main map again forgets the sub-BSPs.
     LoadMap("main10", bspw::WriteBsp(ModelsOnly(10)));
-    EXPECT_EQ(NumSubBSP, 0);
+    EXPECT_EQ(cmWorld.numSubBSP, 0);
     EXPECT_EQ(CM_FindSubBSP(10), -1);
 }
 
@@ -144,21 +144,21 @@ TEST(MapLoad, DeleteCachedMapRespectsALoadInProgress) {
     EXPECT_EQ(cm_cachedMapImage, nullptr);
     cm_usingCachedMapImage = kfalse;
     EXPECT_FALSE(CM_DeleteCachedMap(kfalse));
-    EXPECT_STREQ(cmg.name, "");
+    EXPECT_STREQ(cmWorld.main.name, "");
 }
 
 TEST(MapLoad, ClearMapEmptiesEverything) {
     LoadMap("room", RoomFile());
     CM_ClearMap();
     EXPECT_EQ(CM_NumInlineModels(), 0);
-    EXPECT_EQ(TotalSubModels, 0);
+    EXPECT_EQ(cmWorld.totalSubModels, 0);
     vec3_t p = {0, 0, 32};
     EXPECT_EQ(CM_PointLeafnum(p), 0);
     EXPECT_EQ(CM_PointContents(p, 0), 0);
     // The temporary box keeps no pointer into the cleared map.
     vec3_t mins = {-8, -8, -8}, maxs = {8, 8, 8};
     EXPECT_EQ(CM_TempBoxModel(mins, maxs, kfalse), CLIPHANDLE_TEMPBOX);
-    EXPECT_EQ(box_planes, nullptr);
+    EXPECT_EQ(cmWorld.boxPlanes, nullptr);
 }
 
 // ---- refusals ----
@@ -293,7 +293,7 @@ TEST(MapLoadDeath, NamesAndHandles) {
     EXPECT_DEATH(CM_ClipHandleToModel(600), HasSubstr("CM_ClipHandleToModel: bad handle 600"));
     EXPECT_DEATH(CM_InlineModel(2),
                  HasSubstr("CM_InlineModel: bad number: 2 >= 2 (may need to re-BSP map?)"));
-    EXPECT_DEATH(CM_LeafCluster(cmg.numLeafs), HasSubstr("CM_LeafCluster: bad number"));
+    EXPECT_DEATH(CM_LeafCluster(cmWorld.main.numLeafs), HasSubstr("CM_LeafCluster: bad number"));
     EXPECT_DEATH(CM_LeafArea(-1), HasSubstr("CM_LeafArea: bad number"));
 }
 

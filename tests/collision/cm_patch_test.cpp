@@ -56,8 +56,8 @@ MapDesc PatchMap(const Patch &p) {
 }
 
 const patchCollide_s *LoadedPatch() {
-    for (int i = 0; i < cmg.numSurfaces; i++)
-        if (cmg.surfaces[i]) return cmg.surfaces[i]->pc;
+    for (int i = 0; i < cmWorld.main.numSurfaces; i++)
+        if (cmWorld.main.surfaces[i]) return cmWorld.main.surfaces[i]->pc;
     return nullptr;
 }
 

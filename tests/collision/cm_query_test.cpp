@@ -44,13 +44,13 @@ TEST_F(TwoRooms, PointsFindTheirClusterAndArea) {
         EXPECT_EQ(ClusterAt(c.p[0], c.p[1], c.p[2]), c.cluster) << c.p[0];
         EXPECT_EQ(AreaAt(c.p[0], c.p[1], c.p[2]), c.area) << c.p[0];
     }
-    EXPECT_EQ(cmg.numAreas, 2);
-    EXPECT_EQ(cmg.numClusters, 3);
+    EXPECT_EQ(cmWorld.main.numAreas, 2);
+    EXPECT_EQ(cmWorld.main.numClusters, 3);
 }
 
 TEST_F(TwoRooms, ClusterPVSRows) {
     auto sees = [](int from, int to) { return (CM_ClusterPVS(from)[to >> 3] >> (to & 7)) & 1; };
-    ASSERT_TRUE(cmg.vised);
+    ASSERT_TRUE(cmWorld.main.vised);
     int expect[3][3] = {{1, 1, 0}, {1, 1, 1}, {0, 1, 1}};
     for (int a = 0; a < 3; a++)
         for (int b = 0; b < 3; b++) EXPECT_EQ(sees(a, b), expect[a][b]) << a << " " << b;
@@ -128,7 +128,7 @@ TEST(AreaBits, NineAreasTakeTwoBytes) {
         d.regions.push_back({a, a, {a * 64.0f, -64, 0}, {a * 64.0f + 64, 64, 64}});
     LoadMap("nine", bspw::WriteBsp(d));
     Cvar_Set("cm_noAreas", "0");
-    ASSERT_EQ(cmg.numAreas, 9);
+    ASSERT_EQ(cmWorld.main.numAreas, 9);
     byte bits[32] = {};
     EXPECT_EQ(CM_WriteAreaBits(bits, 8), 2);
     EXPECT_EQ(bits[0], 0);

@@ -221,8 +221,8 @@ TEST_F(TraceTest, CapsuleFlagChangesBoundsButNotTheBoxPlanes) {
     EXPECT_EQ(mins[0], -30.0f);
     CM_ModelBounds(CLIPHANDLE_TEMPCAPSULE, mins, maxs);
     EXPECT_EQ(maxs[2], 30.0f);
-    EXPECT_EQ(box_planes[0].dist, 8.0f);
-    EXPECT_EQ(box_brush->bounds[1][0], 8.0f);
+    EXPECT_EQ(cmWorld.boxPlanes[0].dist, 8.0f);
+    EXPECT_EQ(cmWorld.boxBrush->bounds[1][0], 8.0f);
 }
 
 TEST(TraceNoMap, EmptyResult) {

@@ -54,12 +54,12 @@ TEST(CvarCommands, SetFamilyFlags) {
     for (const Case &c : cases) {
         std::string name = "setFamily" + std::to_string(n++);
         Cvar_Get(name.c_str(), "same", 0);
-        cvar_modifiedFlags = 0;
+        cvarState.modifiedFlags = 0;
         RunLine(std::string(c.cmd) + " " + name + " same");
         if (c.flag) {
             EXPECT_EQ((Cvar_Flags(name.c_str()) & c.flag) != 0, c.added) << c.cmd;
             // Marked even though the value did not change.
-            EXPECT_EQ((cvar_modifiedFlags & c.flag) != 0, c.added) << c.cmd;
+            EXPECT_EQ((cvarState.modifiedFlags & c.flag) != 0, c.added) << c.cmd;
         }
     }
 }

@@ -167,9 +167,9 @@ TEST(CvarGet, LongNameHashDoesNotOverflow) {
 TEST(CvarSet2, RefusedSetStillMarksTheArchive) {
     std::string name = Fresh("romArchive");
     Cvar_Get(name.c_str(), "1", CVAR_ROM | CVAR_ARCHIVE);
-    cvar_modifiedFlags = 0;
+    cvarState.modifiedFlags = 0;
     Capture([&] { Cvar_User_Set(name.c_str(), "2"); });
-    EXPECT_TRUE(cvar_modifiedFlags & CVAR_ARCHIVE);
+    EXPECT_TRUE(cvarState.modifiedFlags & CVAR_ARCHIVE);
     EXPECT_STREQ(Cvar_VariableString(name.c_str()), "1");
 }
 

@@ -61,15 +61,15 @@ protected:
 
     void TearDown() override {
         for (int i = 1; i < MAX_FILE_HANDLES && FS_Initialized(); i++)
-            if (fsh[i].plain || fsh[i].zip) {
-                ADD_FAILURE() << "handle " << i << " left open: " << fsh[i].name;
+            if (fsState.handles[i].plain || fsState.handles[i].zip) {
+                ADD_FAILURE() << "handle " << i << " left open: " << fsState.handles[i].name;
                 FS_FCloseFile(i);
             }
         if (FS_Initialized()) FS_Shutdown(ktrue);
-        fs_numServerPaks = 0;
-        fs_numServerReferencedPaks = 0;
-        fs_reordered = 0;
-        fs_checksumFeed = 0;
+        fsState.numServerPaks = 0;
+        fsState.numServerReferencedPaks = 0;
+        fsState.reordered = 0;
+        fsState.checksumFeed = 0;
     }
 
     void SetCvars(const Options &o) {

@@ -332,8 +332,8 @@ TEST_F(FsTest, ShutdownClosesHandlesOpenedByModeOnly) {
     FS_FOpenFileByMode("f.txt", &byMode, FS_READ);
     direct = FS_FOpenFileWrite("log.txt");
     Restart();
-    EXPECT_EQ(fsh[byMode].plain, nullptr);
-    EXPECT_NE(fsh[direct].plain, nullptr);  // the console log survives a restart
+    EXPECT_EQ(fsState.handles[byMode].plain, nullptr);
+    EXPECT_NE(fsState.handles[direct].plain, nullptr);  // the console log survives a restart
     FS_FCloseFile(direct);
 }
 

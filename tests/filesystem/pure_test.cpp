@@ -139,7 +139,7 @@ TEST_F(PureListsTest, PureListHidesOtherPaksAndLooseFilesButConfigs) {
     EXPECT_EQ(FS_FileIsInPAK("maps/b.bsp", nullptr), -1);
     // The listed paks lead the search list in the list's order.
     EXPECT_STREQ(FS_LoadedPakNames(), "a m x b");
-    EXPECT_EQ(fs_reordered, 1);
+    EXPECT_EQ(fsState.reordered, 1);
 
     // Clearing the list after a reorder restarts into the normal order.
     FS_PureServerSetLoadedPaks("", "");
@@ -163,7 +163,7 @@ TEST_F(PureListsTest, UnknownChecksumsArePassedOver) {
 TEST_F(PureListsTest, MissingDefaultConfigAfterReorderEndsWithAnErrorNotARecursion) {
     FS_PureServerSetLoadedPaks((Num(sumA) + Num(sumM)).c_str(), "a m");
     FS_Restart(feed);
-    ASSERT_EQ(fs_reordered, 1);
+    ASSERT_EQ(fsState.reordered, 1);
     std::remove(tree.Path("install/base/mpdefault.cfg").c_str());
     // The child dies with the archives open (see leak_check.h).
     EXPECT_EXIT(

@@ -21,10 +21,10 @@ protected:
         tree.Write("install/base/mpdefault.cfg", "// defaults\n");
         Cvar_Get("tx_language", "english", CVAR_ARCHIVE | CVAR_NORESTART);
         Cvar_Set("tx_language", "english");
-        TheStringPackage.Clear(false);
+        txState.package.Clear(false);
     }
     void TearDown() override {
-        TheStringPackage.Clear(false);
+        txState.package.Clear(false);
         FsTest::TearDown();
     }
     // A package file in the base game directory.
@@ -36,7 +36,7 @@ protected:
         std::vector<std::string> paths;
         while (const char *path = TX_GetFoundFile(list)) paths.push_back(path);
         EXPECT_EQ(count, (int)paths.size());
-        EXPECT_EQ(giFilesFound, count);
+        EXPECT_EQ(txState.filesFound, count);
         return paths;
     }
 };
@@ -96,7 +96,7 @@ TEST_F(StringFiles, LoadErrorsComeBackAsTexts) {
         {"strings/english/bad.str", "Unknown keyword at linestart: \"OOPS\"\n"},
     };
     for (const Case &c : cases) {
-        TheStringPackage.Clear(false);
+        txState.package.Clear(false);
         const char *error = TX_Load(c.name, ktrue, kfalse);
         EXPECT_STREQ(error ? error : "(null)", c.error) << c.name;
     }

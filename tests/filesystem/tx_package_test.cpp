@@ -28,9 +28,9 @@ protected:
         Cvar_Get("tx_debug", "0", 0);
         Cvar_Set("sp_leet", "0");
         Cvar_Set("tx_debug", "0");
-        TheStringPackage.Clear(false);
+        txState.package.Clear(false);
     }
-    void TearDown() override { TheStringPackage.Clear(false); }
+    void TearDown() override { txState.package.Clear(false); }
 };
 
 TEST_F(StringPackage, LinesLoseTrailingSpaceCommentsAndBlankLines) {
@@ -52,7 +52,7 @@ TEST_F(StringPackage, LinesLoseTrailingSpaceCommentsAndBlankLines) {
         std::string line;
         size_t raw = 0;
         std::vector<std::string> got;
-        while (TheStringPackage.ReadLine(cursor, data.data() + data.size(), line, raw)) got.push_back(line);
+        while (txState.package.ReadLine(cursor, data.data() + data.size(), line, raw)) got.push_back(line);
         EXPECT_EQ(got, c.lines) << c.data;
     }
 }
@@ -74,8 +74,8 @@ TEST_F(StringPackage, KeywordLinesAndTheirErrors) {
         {"BOGUS line", "Unknown keyword at linestart: \"BOGUS line\"\n"},
     };
     for (const Case &c : cases) {
-        TheStringPackage.Clear(false);
-        EXPECT_EQ(ParseAs(TheStringPackage, "strings/english/menus.str", c.line), c.error) << c.line;
+        txState.package.Clear(false);
+        EXPECT_EQ(ParseAs(txState.package, "strings/english/menus.str", c.line), c.error) << c.line;
     }
 }
 
@@ -84,10 +84,10 @@ TEST_F(StringPackage, KeywordLinesAndTheirErrors) {
 TEST_F(StringPackage, LineOverTheLimitIsRefused) {
     const std::string prefix = "REFERENCE A\nLANG_ENGLISH \"";
     for (size_t length : {(size_t)TX_MAX_LINE_CHARS, (size_t)TX_MAX_LINE_CHARS + 1}) {
-        TheStringPackage.Clear(false);
+        txState.package.Clear(false);
         std::string text(length - 15, 'x');  // "LANG_ENGLISH \"" and the closing quote
         std::string file = prefix + text + "\"\n";
-        std::string error = ParseAs(TheStringPackage, "strings/english/long.str", file);
+        std::string error = ParseAs(txState.package, "strings/english/long.str", file);
         if (length <= TX_MAX_LINE_CHARS) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(TX_GetString("LONG_A"), text);
@@ -102,12 +102,12 @@ TEST_F(StringPackage, LookUpUpperCasesTheKey) {
                            .Reference("VESSI_LYCEON").Text("ENGLISH", "Vessi Lyceon")
                            .Reference("lower_case").Text("ENGLISH", "never found")
                            .EndMarker().Str();
-    ASSERT_EQ(ParseAs(TheStringPackage, "strings/english/menus.str", file), "");
-    EXPECT_TRUE(TheStringPackage.EndMarkerSeen());
+    ASSERT_EQ(ParseAs(txState.package, "strings/english/menus.str", file), "");
+    EXPECT_TRUE(txState.package.EndMarkerSeen());
     EXPECT_STREQ(TX_GetString("menus_vessi_lyceon"), "Vessi Lyceon");
     EXPECT_STREQ(TX_GetString("MENUS", "vessi_lyceon"), "Vessi Lyceon");
     EXPECT_STREQ(TX_GetString("MENUS_lower_case"), "");
-    EXPECT_NE(TheStringPackage.FindEntry("MENUS_lower_case"), nullptr) << "stored, never found";
+    EXPECT_NE(txState.package.FindEntry("MENUS_lower_case"), nullptr) << "stored, never found";
     EXPECT_STREQ(TX_GetString("absent"), "");
     EXPECT_STREQ(TX_GetString(std::string(300, 'k').c_str()), "");
 }
@@ -127,9 +127,9 @@ TEST_F(StringPackage, TextsAreConvertedAsTheyAreStored) {
         {"JAPANESE", "\x85\x93", "\x85\x93"},     // other languages keep their bytes
     };
     for (const Case &c : cases) {
-        TheStringPackage.Clear(false);
+        txState.package.Clear(false);
         std::string file = StrPackageWriter().Reference("T").Text(c.language, c.written).Str();
-        ASSERT_EQ(ParseAs(TheStringPackage, "strings/english/x.str", file), "") << c.written;
+        ASSERT_EQ(ParseAs(txState.package, "strings/english/x.str", file), "") << c.written;
         EXPECT_STREQ(TX_GetString("X_T"), c.stored) << c.written;
     }
 }
@@ -140,7 +140,7 @@ TEST_F(StringPackage, NativeLoadStoresEnglishAndNativeLinesAndRefusesOthers) {
                            .Reference("SAME").Text("ENGLISH", "Same").Text("GERMAN", "#SAME")
                            .Reference("ONLY").Text("GERMAN", "Nur")
                            .Str();
-    ASSERT_EQ(ParseAs(TheStringPackage, "strings/german/menus.str", file), "");
+    ASSERT_EQ(ParseAs(txState.package, "strings/german/menus.str", file), "");
     EXPECT_STREQ(TX_GetString("MENUS_ONE"), "Eins");
     EXPECT_STREQ(TX_GetString("MENUS_SAME"), "Same");
 
@@ -150,14 +150,14 @@ TEST_F(StringPackage, NativeLoadStoresEnglishAndNativeLinesAndRefusesOthers) {
     EXPECT_STREQ(TX_GetString("MENUS_ONLY"), "") << "a native text alone has no decoration";
 
     std::string french = StrPackageWriter().Reference("ONE").Text("FRENCH", "Un").Str();
-    EXPECT_EQ(ParseAs(TheStringPackage, "strings/german/menus.str", french),
+    EXPECT_EQ(ParseAs(txState.package, "strings/german/menus.str", french),
               "Language \"FRENCH\" found when expecting \"german\"!\n");
 }
 
 TEST_F(StringPackage, EnglishLoadStoresEveryLanguageAndTheLastLineWins) {
     std::string file =
         StrPackageWriter().Reference("ONE").Text("GERMAN", "Eins").Text("FRENCH", "Un").Str();
-    ASSERT_EQ(ParseAs(TheStringPackage, "strings/english/menus.str", file, false), "");
+    ASSERT_EQ(ParseAs(txState.package, "strings/english/menus.str", file, false), "");
     EXPECT_STREQ(TX_GetString("MENUS_ONE"), "Un");
     Cvar_Set("tx_debug", "1");
     EXPECT_STREQ(TX_GetString("MENUS_ONE"), "Un") << "an undecorated load shows the plain text";
@@ -168,13 +168,13 @@ TEST_F(StringPackage, LeetTransformAppliesOnlyAtFortyTwoAndOnlyToEnglish) {
         const char *leet, *english, *native;
     } cases[] = {{"42", "#3110", "Hallo"}, {"41", "Hello", "Hallo"}};
     for (const Case &c : cases) {
-        TheStringPackage.Clear(false);
+        txState.package.Clear(false);
         Cvar_Set("sp_leet", c.leet);
         std::string file = StrPackageWriter()
                                .Reference("E").Text("ENGLISH", "Hello")
                                .Reference("N").Text("GERMAN", "Hallo")
                                .Str();
-        ASSERT_EQ(ParseAs(TheStringPackage, "strings/german/w.str", file), "");
+        ASSERT_EQ(ParseAs(txState.package, "strings/german/w.str", file), "");
         EXPECT_STREQ(TX_GetString("W_E"), c.english) << c.leet;
         EXPECT_STREQ(TX_GetString("W_N"), c.native) << c.leet;
         Cvar_Set("tx_debug", "1");
@@ -189,7 +189,7 @@ TEST_F(StringPackage, FlagNamesGetBitsInOrderOfFirstAppearance) {
     writer.Reference("A").Flags("a b");
     writer.Reference("B").Flags("\tb\t a ");
     for (int i = 3; i <= 33; i++) writer.Flags("F" + std::to_string(i));
-    ASSERT_EQ(ParseAs(TheStringPackage, "strings/english/f.str", writer.Str()), "");
+    ASSERT_EQ(ParseAs(txState.package, "strings/english/f.str", writer.Str()), "");
 
     EXPECT_EQ(TX_GetNumFlags(), 33);
     EXPECT_STREQ(TX_GetFlagName(0), "A");
@@ -205,19 +205,19 @@ TEST_F(StringPackage, FlagNamesGetBitsInOrderOfFirstAppearance) {
     EXPECT_EQ(TX_GetFlags("F", "A"), 3);
     EXPECT_EQ(TX_GetFlags("f_a"), 0) << "flags look up the exact key";
 
-    TheStringPackage.Clear(true);
+    txState.package.Clear(true);
     EXPECT_EQ(TX_GetNumFlags(), 33) << "changing languages keeps the flag names";
-    TheStringPackage.Clear(false);
+    txState.package.Clear(false);
     EXPECT_EQ(TX_GetNumFlags(), 0);
 }
 
 TEST_F(StringPackage, ReferenceCarriesOverIntoTheCompanionFile) {
     std::string str = StrPackageWriter().Reference("LAST").Text("ENGLISH", "main").EndMarker().Str();
     std::string ste = StrPackageWriter(false).Text("ENGLISH", "companion").Str();
-    ASSERT_EQ(ParseAs(TheStringPackage, "strings/english/menus.str", str), "");
-    ASSERT_EQ(ParseAs(TheStringPackage, "strings/english/menus.ste", ste), "");
+    ASSERT_EQ(ParseAs(txState.package, "strings/english/menus.str", str), "");
+    ASSERT_EQ(ParseAs(txState.package, "strings/english/menus.ste", ste), "");
     EXPECT_STREQ(TX_GetString("MENUS_LAST"), "companion");
-    EXPECT_TRUE(TheStringPackage.EndMarkerSeen()) << "the end marker is kept across files";
+    EXPECT_TRUE(txState.package.EndMarkerSeen()) << "the end marker is kept across files";
 }
 
 TEST_F(StringPackage, FileNamesGiveReferenceAndLanguage) {
