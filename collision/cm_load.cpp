@@ -13,8 +13,9 @@
 
 cmWorld_s cmWorld;
 
-void *cm_cachedMapImage;
-kboolean cm_usingCachedMapImage;
+void *CM_CachedMapImage(void) { return cmWorld.cachedMapImage; }
+void CM_SetCachedMapImage(void *image) { cmWorld.cachedMapImage = image; }
+void CM_SetUsingCachedMapImage(kboolean usingCache) { cmWorld.usingCachedMapImage = usingCache; }
 
 namespace {
 
@@ -472,9 +473,9 @@ void ClearSubBSPs(void) {
 }
 
 void FreeCachedImage(void) {
-    if (cm_cachedMapImage) {
-        Z_Free(cm_cachedMapImage);
-        cm_cachedMapImage = nullptr;
+    if (cmWorld.cachedMapImage) {
+        Z_Free(cmWorld.cachedMapImage);
+        cmWorld.cachedMapImage = nullptr;
     }
 }
 
@@ -511,14 +512,14 @@ void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *
         Z_Free(image);
         Com_Error(ERROR_DROP, "Couldn't load %s", name);
     }
-    if (isMain) cm_cachedMapImage = image;
+    if (isMain) cmWorld.cachedMapImage = image;
 
     cmWorld.lastChecksum = (int)Com_BlockChecksum(image, length);
     if (checksum) *checksum = cmWorld.lastChecksum;
 
     // A file of the wrong version is released before its error is raised.
     if (length >= 8 && ImageVersion(image, length) != BSP_VERSION) {
-        if (isMain) cm_cachedMapImage = nullptr;
+        if (isMain) cmWorld.cachedMapImage = nullptr;
         byte header[8];
         memcpy(header, image, 8);
         Z_Free(image);
@@ -528,7 +529,7 @@ void LoadMapInto(clipMap_s &target, const char *name, kboolean clientload, int *
 
     // Released after the load: this server keeps no image, and a sub-BSP's
     // image is never kept.
-    if (isMain) cm_cachedMapImage = nullptr;
+    if (isMain) cmWorld.cachedMapImage = nullptr;
     Z_Free(image);
 
     if (!clientload) K_strncpyz(target.name, name, sizeof(target.name));
@@ -584,9 +585,9 @@ void CMod_LoadFromImage(clipMap_s &cm, const byte *data, int length, const char 
 }
 
 void CM_LoadMap(const char *name, kboolean clientload, int *checksum) {
-    cm_usingCachedMapImage = ktrue;
+    cmWorld.usingCachedMapImage = ktrue;
     LoadMapInto(cmWorld.main, name, clientload, checksum);
-    cm_usingCachedMapImage = kfalse;
+    cmWorld.usingCachedMapImage = kfalse;
 }
 
 int CM_LoadSubBSP(const char *name, kboolean clientload) {
@@ -612,8 +613,8 @@ void CM_ClearMap(void) {
 }
 
 kboolean CM_DeleteCachedMap(kboolean force) {
-    if (!force && cm_usingCachedMapImage) return kfalse;
-    kboolean freed = cm_cachedMapImage ? ktrue : kfalse;
+    if (!force && cmWorld.usingCachedMapImage) return kfalse;
+    kboolean freed = cmWorld.cachedMapImage ? ktrue : kfalse;
     FreeCachedImage();
     cmWorld.main.name[0] = 0;
     return freed;

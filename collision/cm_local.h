@@ -119,6 +119,8 @@ struct cmWorld_s {
     cplane_s *boxPlanes;
     cbrush_s *boxBrush;
     int lastChecksum;
+    void *cachedMapImage;          // see CM_CachedMapImage (cm_public.h)
+    kboolean usingCachedMapImage;  // a main-map load is in progress
 
     cvar_s *noAreas;
     cvar_s *noCurves;

@@ -93,10 +93,11 @@ int CM_ModelContents(clipHandle_t model, int subBSPIndex);
 
 // The cached file image of the main map (a TAG_BSP_DISKIMAGE zone block, or
 // null) and the load-in-progress flag; the model system's import table reads
-// and sets them. On this server the image is released at the end of every
-// load.
-extern void *cm_cachedMapImage;
-extern kboolean cm_usingCachedMapImage;
+// and sets them through these. On this server the image is released at the
+// end of every load.
+void *CM_CachedMapImage(void);
+void CM_SetCachedMapImage(void *image);
+void CM_SetUsingCachedMapImage(kboolean usingCache);
 
 // ---- traces ----
 // mins and maxs may be null (a point). capsule: sweep the box as an upright

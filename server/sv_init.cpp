@@ -320,9 +320,9 @@ struct svRefImports_s {
     static constexpr auto Printf = SV_RefPrintf;
     static char *GetSharedMemory(void) { return sv.gameSharedMemory; }
     static vm_s *GetCurrentVM(void) { return currentVM; }
-    static void *CM_GetCachedMapDiskImage(void) { return cm_cachedMapImage; }
-    static void CM_SetCachedMapDiskImage(void *ptr) { cm_cachedMapImage = ptr; }
-    static void CM_SetUsingCache(kboolean usingCache) { cm_usingCachedMapImage = usingCache; }
+    static constexpr auto CM_GetCachedMapDiskImage = CM_CachedMapImage;
+    static constexpr auto CM_SetCachedMapDiskImage = CM_SetCachedMapImage;
+    static constexpr auto CM_SetUsingCache = CM_SetUsingCachedMapImage;
     static IHeapAllocator *GetM2VertSpaceServer(void) { return M2VertSpaceServer; }
 };
 

@@ -36,8 +36,8 @@ TEST(MapLoad, RoomLoadsWithChecksumModelsAndEntityText) {
     EXPECT_EQ(mins[0], -65.0f);
     EXPECT_EQ(maxs[2], 129.0f);
     EXPECT_EQ(CM_ModelContents(1, -1), SOLID);
-    EXPECT_FALSE(cm_usingCachedMapImage);
-    EXPECT_EQ(cm_cachedMapImage, nullptr);  // this server keeps no image
+    EXPECT_FALSE(cmWorld.usingCachedMapImage);
+    EXPECT_EQ(cmWorld.cachedMapImage, nullptr);  // this server keeps no image
 }
 
 TEST(MapLoad, EntityFileBesideTheMapReplacesTheLump) {
@@ -136,13 +136,13 @@ TEST(MapLoad, SubBSPHandlesFollowTheMainMap) {
 
 TEST(MapLoad, DeleteCachedMapRespectsALoadInProgress) {
     LoadMap("room", RoomFile());
-    cm_cachedMapImage = Z_Malloc(16, TAG_BSP_DISKIMAGE, ktrue);
-    cm_usingCachedMapImage = ktrue;
+    cmWorld.cachedMapImage = Z_Malloc(16, TAG_BSP_DISKIMAGE, ktrue);
+    cmWorld.usingCachedMapImage = ktrue;
     EXPECT_FALSE(CM_DeleteCachedMap(kfalse));
-    EXPECT_NE(cm_cachedMapImage, nullptr);
+    EXPECT_NE(cmWorld.cachedMapImage, nullptr);
     EXPECT_TRUE(CM_DeleteCachedMap(ktrue));
-    EXPECT_EQ(cm_cachedMapImage, nullptr);
-    cm_usingCachedMapImage = kfalse;
+    EXPECT_EQ(cmWorld.cachedMapImage, nullptr);
+    cmWorld.usingCachedMapImage = kfalse;
     EXPECT_FALSE(CM_DeleteCachedMap(kfalse));
     EXPECT_STREQ(cmWorld.main.name, "");
 }

@@ -43,9 +43,9 @@ struct FakeRefServer {
     static constexpr auto Printf = FakeRefPrintf;
     static char *GetSharedMemory(void) { return nullptr; }
     static vm_s *GetCurrentVM(void) { return nullptr; }
-    static void *CM_GetCachedMapDiskImage(void) { return cm_cachedMapImage; }
-    static void CM_SetCachedMapDiskImage(void *ptr) { cm_cachedMapImage = ptr; }
-    static void CM_SetUsingCache(kboolean usingCache) { cm_usingCachedMapImage = usingCache; }
+    static constexpr auto CM_GetCachedMapDiskImage = CM_CachedMapImage;
+    static constexpr auto CM_SetCachedMapDiskImage = CM_SetCachedMapImage;
+    static constexpr auto CM_SetUsingCache = CM_SetUsingCachedMapImage;
     static constexpr auto GetM2VertSpaceServer = M2_VertSpaceSingleton;
 };
 
