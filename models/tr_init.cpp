@@ -1,6 +1,8 @@
 // The model system's tables: GetRefAPI with its version handshake, the
-// shutdown entry, the two bolt-matrix switches and the display-mode table.
+// shutdown entry, the two bolt-matrix switches, the display-mode table and
+// the console print an embedding may fill its Printf slot with.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "models/m2_api.h"
@@ -14,6 +16,20 @@ trGlobals_s tr;
 modelSettings_s &R_Settings(void) {
     static modelSettings_s settings;
     return settings;
+}
+
+void R_ConsolePrintf(int printLevel, const char *fmt, ...) {
+    char msg[4096];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(msg, sizeof(msg), fmt, ap);
+    va_end(ap);
+    switch (printLevel) {
+    case PRINT_ALL: Com_Printf("%s", msg); break;
+    case PRINT_DEVELOPER: Com_DPrintf("^1%s", msg); break;
+    case PRINT_WARNING: Com_Printf("^3%s", msg); break;
+    default: break;
+    }
 }
 
 namespace {

@@ -21,6 +21,10 @@
 
 // Levels of the import table's Printf.
 enum { PRINT_ALL = 0, PRINT_DEVELOPER = 1, PRINT_WARNING = 2 };
+// The Printf of an embedding that prints on the common console: PRINT_ALL as
+// it is, PRINT_DEVELOPER marked "^1" and only with "developer" on,
+// PRINT_WARNING marked "^3"; other levels print nothing.
+void R_ConsolePrintf(int printLevel, const char *fmt, ...) K_PRINTF(2, 3);
 
 typedef enum {
     eForceReload_NOTHING = 0,  // map, devmap

@@ -287,8 +287,6 @@ void SV_SendMapChange(void);
 void SV_FinalMessage(char *message);
 void SV_TouchCGame(void);
 int SV_AllocatedSlots(void);  // slots in svs.clients (0 when none)
-// Model-system import entries defined by the server.
-void SV_RefPrintf(int printLevel, const char *fmt, ...) K_PRINTF(2, 3);
 extern refapi_s *re;                       // the model system's exports, set by SV_Init
 extern IHeapAllocator *M2VertSpaceServer;  // the skeletal vertex scratch heap
 

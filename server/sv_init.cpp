@@ -301,23 +301,9 @@ void SV_SpawnServer(char *mapname, kboolean killBots, ForceReload_e eForceReload
 
 // ---- model-system imports defined by the server ----
 
-void SV_RefPrintf(int printLevel, const char *fmt, ...) {
-    char msg[4096];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, ap);
-    va_end(ap);
-    switch (printLevel) {
-    case 0: Com_Printf("%s", msg); break;
-    case 1: Com_DPrintf("^1%s", msg); break;
-    case 2: Com_Printf("^3%s", msg); break;
-    default: break;
-    }
-}
-
 // The import slots that are the server's own (SERVER in the import list).
 struct svRefImports_s {
-    static constexpr auto Printf = SV_RefPrintf;
+    static constexpr auto Printf = R_ConsolePrintf;
     static char *GetSharedMemory(void) { return sv.gameSharedMemory; }
     static vm_s *GetCurrentVM(void) { return currentVM; }
     static constexpr auto CM_GetCachedMapDiskImage = CM_CachedMapImage;

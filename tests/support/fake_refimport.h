@@ -17,30 +17,13 @@
 #include "models/tr_public.h"
 #include "platform/sys_public.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 namespace corvane_test {
 
-inline void FakeRefPrintf(int printLevel, const char *fmt, ...) {
-    char msg[4096];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(msg, sizeof(msg), fmt, ap);
-    va_end(ap);
-    switch (printLevel) {
-    case 0: Com_Printf("%s", msg); break;
-    case 1: Com_DPrintf("^1%s", msg); break;
-    case 2: Com_Printf("^3%s", msg); break;
-    default: break;
-    }
-}
-
-// The server's own import slots, as a test without the server has them: its
-// print marks, no shared block and no current module, the cached map image of
+// The server's own import slots, as a test without the server has them: the
+// console print, no shared block and no current module, the cached map image of
 // the collision model, and the process's vertex scratch heap.
 struct FakeRefServer {
-    static constexpr auto Printf = FakeRefPrintf;
+    static constexpr auto Printf = R_ConsolePrintf;
     static char *GetSharedMemory(void) { return nullptr; }
     static vm_s *GetCurrentVM(void) { return nullptr; }
     static constexpr auto CM_GetCachedMapDiskImage = CM_CachedMapImage;
