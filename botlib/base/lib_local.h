@@ -123,19 +123,6 @@ unsigned short CRC_Value(unsigned short crcvalue);
 unsigned short CRC_ProcessString(const unsigned char *data, int length);
 void CRC_ContinueProcessString(unsigned short *crc, const char *data, int length);
 
-// ---- precompiler entries the export table hands out ----------------------
-// (the precompiler's own header declares the rest; these signatures are the
-// export slots' and must stay identical)
-
-int PC_AddGlobalDefine(char *string);
-int PC_LoadSourceHandle(const char *filename);
-int PC_FreeSourceHandle(int handle);
-int PC_ReadTokenHandle(int handle, pc_token_s *pc_token);
-int PC_SourceFileAndLine(int handle, char *filename, int *line);
-int PC_LoadGlobalDefines(const char *filename);
-void PC_RemoveAllGlobalDefines(void);
-void PC_CheckOpenSourceHandles(void);  // warns about every handle still open
-
 // ---- set-up ---------------------------------------------------------------
 
 // The library's set-up steps in the order Export_BotLibSetup runs them (the

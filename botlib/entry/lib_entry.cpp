@@ -11,6 +11,7 @@
 #include "botlib/ai/ai_weights.h"
 #include "botlib/ai/ea_input.h"
 #include "botlib/base/lib_local.h"
+#include "botlib/precomp/pc_local.h"
 
 #include <cstring>
 
