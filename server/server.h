@@ -159,7 +159,29 @@ struct clientDemo_s {
 };
 
 struct client_s {
+    // The fields the frame's walks over the slots read (pings, time-outs,
+    // who is due a snapshot, whose address a packet is from) come first, so
+    // a walk touches a line or two of each slot rather than one per field.
     int state;  // clientState_t
+    sharedEntity_s *gentity;  // null until bound
+    int deltaMessage;       // message the client's last move acknowledged; -1 = uncompressed
+    int nextReliableTime;   // client-command flood protection (svs.time)
+    int lastPacketTime;     // svs.time of the last packet received
+    int lastPortTime;       // svs.time of the last message accepted from netchan.peer's own port
+    int lastConnectTime;    // svs.time of the last accepted "connect"
+    int nextSnapshotTime;   // send when svs.time reaches it; -1 = at once
+    kboolean rateDelayed;   // the last nextSnapshotTime came from the rate
+    int timeoutCount;       // frames in a row past sv_timeout
+    int ping;               // ms; 999 unknown
+    // over the frames with messageAcked > 0: the sum of messageAcked -
+    // messageSent and their count (kept by SV_SetFrameTimes)
+    int64_t pingTotal;
+    int pingFrames;
+    int rate;               // bytes per second
+    int snapshotMsec;       // 1000 / snapshots per second
+    int wishSnaps;          // snapshots per second asked for
+    netchan_s netchan;
+
     char userinfo[MAX_INFO_STRING];
     int gamedirSent;  // the game directory was sent on this connection
 
@@ -175,7 +197,6 @@ struct client_s {
     usercmd_s lastUsercmd;
     int lastClientCommand;    // sequence of the last reliable client command executed
     char lastClientCommandString[MAX_STRING_CHARS];
-    sharedEntity_s *gentity;  // null until bound
     char name[MAX_NAME_LENGTH];  // "name" from the user info
 
     // downloads; downloadName non-empty = requested or running
@@ -191,26 +212,9 @@ struct client_s {
     kboolean downloadEOF;      // the end block was queued
     int downloadSendTime;      // svs.time of the last block sent or acknowledged
 
-    int deltaMessage;       // message the client's last move acknowledged; -1 = uncompressed
-    int nextReliableTime;   // client-command flood protection (svs.time)
-    int lastPacketTime;     // svs.time of the last packet received
-    int lastPortTime;       // svs.time of the last message accepted from netchan.peer's own port
-    int lastConnectTime;    // svs.time of the last accepted "connect"
-    int nextSnapshotTime;   // send when svs.time reaches it; -1 = at once
-    kboolean rateDelayed;   // the last nextSnapshotTime came from the rate
-    int timeoutCount;       // frames in a row past sv_timeout
     clientSnapshot_s frames[PACKET_BACKUP];
-    int ping;               // ms; 999 unknown
-    // over the frames with messageAcked > 0: the sum of messageAcked -
-    // messageSent and their count (kept by SV_SetFrameTimes)
-    int64_t pingTotal;
-    int pingFrames;
-    int rate;               // bytes per second
-    int snapshotMsec;       // 1000 / snapshots per second
-    int wishSnaps;          // snapshots per second asked for
     kboolean pureAuthentic;
     kboolean gotCP;         // "cp" arrived
-    netchan_s netchan;
     int userinfoWindowEnd;  // user-info flood window
     int userinfoChanges;
     int oldServerTime;      // svs.time at the last level start; 0 once the new gamestate is acknowledged
