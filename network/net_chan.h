@@ -33,13 +33,14 @@ struct netchan_s {
     int inSequence;              // highest accepted unfragmented sequence
     int outSequence;             // sequence of the next message to send, starts at 1
 
-    int reassemblySequence;      // sequence of the message being reassembled
-    int fragmentLength;          // bytes reassembled so far
-    byte reassemblyBuffer[MAX_MSGLEN];
-
+    // the words of both buffers ahead of the buffers, on the channel's first lines
     kboolean sendingFragments;   // a fragmented message is still being sent
     int nextFragmentStart;       // offset of the next fragment to send
     int pendingLength;           // length of the message being sent
+    int reassemblySequence;      // sequence of the message being reassembled
+    int fragmentLength;          // bytes reassembled so far
+
+    byte reassemblyBuffer[MAX_MSGLEN];
     byte pendingBuffer[MAX_MSGLEN];
 };
 typedef netchan_s netchan_t;
