@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "common/common.h"
 #include "network/huffman.h"
 #include "network/msg_coded.h"
@@ -185,6 +187,27 @@ static inline uint32_t MSG_Load32(const byte *p) {
 
 static inline void MSG_Store32(byte *p, uint32_t w) { memcpy(p, &w, sizeof(w)); }
 
+// The bits of a string, read from its source: source bits first .. end - 1,
+// in the 32-bit words wordLo .. wordHi - 1 of data (the only ones read).
+struct msgCodedSource_s {
+    const byte *data;
+    int first, end;
+    int wordLo, wordHi;
+};
+
+// 32 string bits from source bit x on (x may lie before the string or run
+// past its end: bits outside it are 0).
+static inline uint32_t MSG_SourceWord(const msgCodedSource_s &s, int x) {
+    const auto word = [&s](int i) { return i >= s.wordLo && i < s.wordHi ? MSG_Load32(s.data + 4 * i) : 0u; };
+    const int k = x >> 5, r = x & 31;  // floor for negative x
+    uint32_t w = word(k) >> r;
+    if (r) w |= word(k + 1) << (32 - r);
+    const int lo = s.first - x, hi = s.end - x;  // the string's bits of w: lo .. hi - 1
+    uint32_t mask = hi >= 32 ? ~0u : hi <= 0 ? 0u : (1u << hi) - 1;
+    if (lo > 0) mask &= lo >= 32 ? 0u : ~((1u << lo) - 1);
+    return w & mask;
+}
+
 bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
     if (msg->rawMode) return false;
     if (nbits <= 0) return true;
@@ -194,55 +217,48 @@ bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
     const int used = msg->usedBytes > (end >> 3) + 1 ? msg->usedBytes : (end >> 3) + 1;
     if (used > msg->maxsize - 4) return false;
 
-    // Word j of the string: its bits 32j .. 32j + 31, zero past its end.
-    const byte *src = data + 4 * (firstBit >> 5);
-    const int r = firstBit & 31;
-    const int srcWords = (r + nbits + 31) >> 5;  // words of data holding bits of the string
-    const auto stringWord = [src, r, srcWords, nbits](int j) {
-        if (32 * j >= nbits) return 0u;
-        uint32_t w = MSG_Load32(src + 4 * j) >> r;
-        if (r && j + 1 < srcWords) w |= MSG_Load32(src + 4 * j + 4) << (32 - r);
-        const int left = nbits - 32 * j;
-        return left < 32 ? w & ((1u << left) - 1) : w;
-    };
-
-    // Output word k holds string bits 32k - shift .. 32k + 31 - shift. A write
-    // that starts inside a byte ORs into it; one that starts a byte sets it.
-    // Only the bytes holding bits of the string change: the last word keeps
-    // the bytes after the last bit as they were (the reserve above makes the
-    // whole word part of the buffer), as the writes leave them.
+    // Byte o of the message from p on holds the string's bits from source
+    // bit x0 + 8o on. A write that starts inside a byte ORs into it; one that
+    // starts a byte sets it. Only the bytes holding bits of the string change:
+    // the last word keeps the bytes after the last bit as they were (the
+    // reserve above makes the whole word part of the buffer), as the writes
+    // leave them.
     byte *p = msg->data + (pos >> 3);
     const int shift = pos & 7;
     const int touched = ((end - 1) >> 3) - (pos >> 3) + 1;
-    const int lastWord = (touched - 1) >> 2;
-    uint32_t carry = shift ? p[0] : 0u;
-    // string words 0 .. nbits / 32 - 1 are whole words of data (and with r
-    // the next word of data holds bits of the string too): no end tests
-    const int whole = lastWord < (nbits >> 5) ? lastWord : (nbits >> 5);
-    int k = 0;
-    if (r) {
-        for (; k < whole; k++) {
-            const uint32_t w = (MSG_Load32(src + 4 * k) >> r) | (MSG_Load32(src + 4 * k + 4) << (32 - r));
-            MSG_Store32(p + 4 * k, (w << shift) | carry);
-            carry = (w >> 1) >> (31 - shift);  // w >> (32 - shift), 0 for shift 0
-        }
-    } else {
-        for (; k < whole; k++) {
-            const uint32_t w = MSG_Load32(src + 4 * k);
-            MSG_Store32(p + 4 * k, (w << shift) | carry);
-            carry = (w >> 1) >> (31 - shift);
-        }
+    const msgCodedSource_s src{data, firstBit, firstBit + nbits, firstBit >> 5, ((firstBit + nbits - 1) >> 5) + 1};
+    const int x0 = firstBit - shift;
+    const uint32_t byte0 = shift ? p[0] : 0u;
+    const auto storeEdgeWord = [&](int o) {
+        uint32_t w = MSG_SourceWord(src, x0 + 8 * o);
+        if (o == 0) w |= byte0;
+        const int keep = touched - o;
+        const uint32_t mask = keep >= 4 ? 0xFFFFFFFFu : (1u << (8 * keep)) - 1;
+        MSG_Store32(p + o, (w & mask) | (MSG_Load32(p + o) & ~mask));
+    };
+    storeEdgeWord(0);
+
+    // From byte 4 on every byte's bits lie at or after the string's first
+    // bit: whole blocks of string bits are a shifted copy of the source bytes,
+    // 16 bytes at a time while their loads stay in the source's words, then
+    // a word at a time.
+    const int t = x0 & 7;
+    const int sb0 = x0 >> 3;  // source byte under message byte 0 (-1 when x0 < 0)
+    const int readable = 4 * src.wordHi;
+    int o = 4;
+    const __m128i right = _mm_cvtsi32_si128(t), left = _mm_cvtsi32_si128(64 - t);
+    for (; x0 + 8 * o + 128 <= src.end && sb0 + o + 24 <= readable; o += 16) {
+        const byte *s = data + sb0 + o;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + o),
+                         _mm_or_si128(_mm_srl_epi64(a, right), _mm_sll_epi64(b, left)));
     }
-    for (; k < lastWord; k++) {
-        const uint32_t w = stringWord(k);
-        MSG_Store32(p + 4 * k, (w << shift) | carry);
-        carry = (w >> 1) >> (31 - shift);
+    for (; x0 + 8 * o + 32 <= src.end && sb0 + o + 8 <= readable; o += 4) {
+        const byte *s = data + sb0 + o;
+        MSG_Store32(p + o, (MSG_Load32(s) >> t) | ((MSG_Load32(s + 4) << 1) << (31 - t)));
     }
-    const int last = 4 * lastWord;
-    const uint32_t w = stringWord(lastWord);
-    const int keep = touched - last;  // 1..4 bytes of the last word hold string bits
-    const uint32_t mask = keep == 4 ? 0xFFFFFFFFu : (1u << (8 * keep)) - 1;
-    MSG_Store32(p + last, (((w << shift) | carry) & mask) | (MSG_Load32(p + last) & ~mask));
+    for (; o < touched; o += 4) storeEdgeWord(o);
     msg->bitPos = end;
     msg->usedBytes = (end >> 3) + 1;
     return true;
