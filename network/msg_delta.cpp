@@ -651,35 +651,54 @@ struct changedRows_s {
     uint32_t bits[(sizeof(pilotPlayerStateFields) / sizeof(pilotPlayerStateFields[0]) + 31) / 32];
 };
 
-static inline void MSG_MarkChangedWord(const rowMap_s &map, int w, changedRows_s *changed, int *lc) {
-    const int row = map.rowOfWord[w];
-    if (!row) return;
-    changed->bits[(row - 1) >> 5] |= 1u << ((row - 1) & 31);
-    if (row > *lc) *lc = row;
-}
+// Bit w set: word w of two records differs.
+struct changedWords_s {
+    uint32_t bits[(sizeof(playerState_s) / 4 + 31) / 32];
+};
 
-// The rows whose words differ, and the 1-based index of the last of them (0
-// when none): the words are compared four at a time, and only a differing
-// word looks up its row.
-static int MSG_ChangedRows(const rowMap_s &map, const void *from, const void *to, changedRows_s *changed) {
+// Words 0 .. numWords - 1 of two records compared sixteen at a time: the
+// masks of four compares are packed to one byte per word and read as one.
+static void MSG_ChangedWords(const void *from, const void *to, int numWords, changedWords_s *changed) {
     const byte *a = static_cast<const byte *>(from);
     const byte *b = static_cast<const byte *>(to);
+    for (int k = 0; k < (numWords + 31) >> 5; k++) changed->bits[k] = 0;
+    const auto same4 = [a, b](int w) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 4 * w)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 4 * w)));
+    };
+    int w = 0;
+    for (; w + 16 <= numWords; w += 16) {
+        const __m128i lo = _mm_packs_epi32(same4(w), same4(w + 4));
+        const __m128i hi = _mm_packs_epi32(same4(w + 8), same4(w + 12));
+        const uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0xFFFFu;
+        changed->bits[w >> 5] |= differ << (w & 31);
+    }
+    for (; w < numWords; w++) {
+        if (MSG_WordAt(from, 4 * w) != MSG_WordAt(to, 4 * w)) changed->bits[w >> 5] |= 1u << (w & 31);
+    }
+}
+
+// The rows of a table whose words are among the changed ones, and the
+// 1-based index of the last of them (0 when none).
+static int MSG_ChangedRowsOf(const rowMap_s &map, const changedWords_s &words, changedRows_s *changed) {
     *changed = changedRows_s{};
     int lc = 0;
-    int w = 0;
-    for (; w + 4 <= map.numWords; w += 4) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 4 * w));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 4 * w));
-        const int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(x, y)));
-        if (same == 0xF) continue;
-        for (int k = 0; k < 4; k++) {
-            if (!(same & (1 << k))) MSG_MarkChangedWord(map, w + k, changed, &lc);
+    for (int k = 0; k < (map.numWords + 31) >> 5; k++) {
+        for (uint32_t m = words.bits[k]; m; m &= m - 1) {
+            const int row = map.rowOfWord[32 * k + __builtin_ctz(m)];
+            if (!row) continue;
+            changed->bits[(row - 1) >> 5] |= 1u << ((row - 1) & 31);
+            if (row > lc) lc = row;
         }
     }
-    for (; w < map.numWords; w++) {
-        if (MSG_WordAt(from, 4 * w) != MSG_WordAt(to, 4 * w)) MSG_MarkChangedWord(map, w, changed, &lc);
-    }
     return lc;
+}
+
+// The rows whose words differ, and the 1-based index of the last of them.
+static int MSG_ChangedRows(const rowMap_s &map, const void *from, const void *to, changedRows_s *changed) {
+    changedWords_s words;
+    MSG_ChangedWords(from, to, map.numWords, &words);
+    return MSG_ChangedRowsOf(map, words, changed);
 }
 
 // The readers trace what they read while the client's cl_shownet asks for it
@@ -891,50 +910,72 @@ static void MSG_ChooseTable(bool isVehicle, bool pilot, const deltaField_s **tab
     }
 }
 
+// What a player-state delta sends: the table and its changed rows, and for
+// each array the mask of its changed elements.
+struct playerDelta_s {
+    bool sendPilot;  // the pilot flag goes first (not for a vehicle's own state)
+    bool pilot;
+    const deltaField_s *table;
+    int lc;
+    changedRows_s changed;
+    int masks[4];  // of psArrays
+};
+
+// Bits w .. w + 15 of a changed-word set.
+static inline int MSG_Changed16(const changedWords_s &words, int w) {
+    const int k = w >> 5, r = w & 31;
+    uint32_t v = words.bits[k] >> r;
+    if (r > 16) v |= words.bits[k + 1] << (32 - r);
+    return static_cast<int>(v & 0xFFFFu);
+}
+
+template <class Sink>
+static void MSG_WritePlayerBits(Sink *out, const playerDelta_s &d, const playerState_s *to) {
+    if (d.sendPilot) MSG_Put(out, d.pilot ? 1 : 0, 1);
+    MSG_Put(out, d.lc, 8);
+    MSG_WriteRows<false>(out, d.table, d.lc, d.changed, to);
+    if (!(d.masks[0] | d.masks[1] | d.masks[2] | d.masks[3])) {
+        MSG_Put(out, 0, 1);
+        return;
+    }
+    MSG_Put(out, 1, 1);
+    for (int a = 0; a < 4; a++) {
+        if (!d.masks[a]) {
+            MSG_Put(out, 0, 1);
+            continue;
+        }
+        MSG_Put(out, 1, 1);
+        MSG_Put(out, d.masks[a], 16);
+        for (uint32_t m = static_cast<uint32_t>(d.masks[a]); m; m &= m - 1) {
+            const int i = __builtin_ctz(m);
+            MSG_Put(out, MSG_WordAt(to, psArrays[a].offset + 4 * i), MSG_ArrayElementBits(psArrays[a], i));
+        }
+    }
+}
+
 void MSG_WriteDeltaPlayerstate(msg_s *msg, const playerState_s *from, const playerState_s *to,
                                kboolean isVehicle) {
     static const playerState_s zero{};
     if (!from) from = &zero;
 
-    const deltaField_s *table;
+    playerDelta_s d;
     int numFields;
-    const bool pilot = to->m_iVehicleNum && (to->eFlags & EF_PILOTING);
-    MSG_ChooseTable(isVehicle, pilot, &table, &numFields);
-    if (!isVehicle) MSG_WriteBits(msg, pilot ? 1 : 0, 1);
+    d.sendPilot = !isVehicle;
+    d.pilot = to->m_iVehicleNum && (to->eFlags & EF_PILOTING);
+    MSG_ChooseTable(isVehicle, d.pilot, &d.table, &numFields);
+    changedWords_s words;
+    MSG_ChangedWords(from, to, sizeof(playerState_s) / 4, &words);
+    d.lc = MSG_ChangedRowsOf(MSG_RowMapOf(d.table), words, &d.changed);
+    for (int a = 0; a < 4; a++) d.masks[a] = MSG_Changed16(words, psArrays[a].offset / 4);
 
-    changedRows_s changed;
-    const int lc = MSG_ChangedRows(MSG_RowMapOf(table), from, to, &changed);
-    MSG_WriteBits(msg, lc, 8);
-    MSG_WriteRows<false>(msg, table, lc, changed, to);
-
-    int masks[4];
-    int any = 0;
-    for (int a = 0; a < 4; a++) {
-        masks[a] = 0;
-        for (int i = 0; i < 16; i++) {
-            const int off = psArrays[a].offset + 4 * i;
-            if (MSG_WordAt(from, off) != MSG_WordAt(to, off)) masks[a] |= 1 << i;
-        }
-        any |= masks[a];
-    }
-    if (!any) {
-        MSG_WriteBits(msg, 0, 1);
-        return;
-    }
-    MSG_WriteBits(msg, 1, 1);
-    for (int a = 0; a < 4; a++) {
-        if (!masks[a]) {
-            MSG_WriteBits(msg, 0, 1);
-            continue;
-        }
-        MSG_WriteBits(msg, 1, 1);
-        MSG_WriteBits(msg, masks[a], 16);
-        for (int i = 0; i < 16; i++) {
-            if (masks[a] & (1 << i)) {
-                MSG_WriteBits(msg, MSG_WordAt(to, psArrays[a].offset + 4 * i), MSG_ArrayElementBits(psArrays[a], i));
-            }
-        }
-    }
+    // coded apart and appended in one piece; near the end of the message the
+    // writes themselves, so it overflows exactly where it would
+    msgCoded_s coded;
+    MSG_CodedReset(&coded);
+    MSG_WritePlayerBits(&coded, d, to);
+    const int nbits = MSG_CodedFinish(&coded);
+    if (!coded.full && MSG_WriteCoded(msg, coded.data, nbits)) return;
+    MSG_WritePlayerBits(msg, d, to);
 }
 
 void MSG_ReadDeltaPlayerstate(msg_s *msg, const playerState_s *from, playerState_s *to, kboolean isVehicle) {

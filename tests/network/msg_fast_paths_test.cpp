@@ -1,14 +1,17 @@
-// The writers' fast paths give the bytes of the plain writes: entity deltas
-// coded apart from the message and appended (at every starting bit and near
-// the end of a message), and raw-mode data written in one piece.
+// The writers' fast paths give the bytes of the plain writes: entity and
+// player-state deltas coded apart from the message and appended (at every
+// starting bit and near the end of a message), and raw-mode data written in
+// one piece.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
 #include "delta_fixture.h"
 #include "network/msg.h"
 #include "network/msg_coded.h"
+#include "tests/support/delta_reference.h"
 
 namespace {
 
@@ -145,19 +148,23 @@ TEST(MsgFastPaths, CodedStringsAppendAsTheirBitWrites) {
 }
 
 // Bits taken from inside a longer stream (any bits around them) append as
-// their bit writes, at every source offset and start bit; strings that lie
-// end to end append as one.
+// their bit writes, at every source offset and start bit, short strings and
+// ones of a datagram's length; strings that lie end to end append as one.
+// The source holds just the 32-bit words with bits of the string, so a read
+// past them is caught.
 TEST(MsgFastPaths, CodedBitsFromInsideAStreamAppendAsTheirBitWrites) {
     std::mt19937 rng(11);
     for (int round = 0; round < 3000; round++) {
-        const int firstBit = static_cast<int>(rng() % 200), nbits = 1 + static_cast<int>(rng() % 160);
+        const int firstBit = static_cast<int>(rng() % 200);
+        const int nbits = 1 + static_cast<int>(rng() % (round % 3 ? 160 : 8000));
         const int lead = static_cast<int>(rng() % 8);
-        std::vector<byte> source(48);
+        std::vector<byte> source(4 * ((firstBit + nbits + 31) / 32));
         for (auto &x : source) x = static_cast<byte>(rng());
-        std::vector<byte> ba(64, 0x5A), bb(64, 0x5A);
+        const int size = nbits / 8 + 16;
+        std::vector<byte> ba(size, 0x5A), bb(size, 0x5A);
         msg_s a, b;
-        MSG_Init(&a, ba.data(), 64);
-        MSG_Init(&b, bb.data(), 64);
+        MSG_Init(&a, ba.data(), size);
+        MSG_Init(&b, bb.data(), size);
         for (int i = 0; i < lead; i++) {
             MSG_WriteBits(&a, (i + 1) & 1, 1);
             MSG_WriteBits(&b, (i + 1) & 1, 1);
@@ -175,6 +182,133 @@ TEST(MsgFastPaths, CodedBitsFromInsideAStreamAppendAsTheirBitWrites) {
         ASSERT_EQ(ba, bb) << round;
         ASSERT_EQ(a.bitPos, b.bitPos);
         ASSERT_EQ(a.usedBytes, b.usedBytes);
+    }
+}
+
+// A few prefix bits, then what `write` writes, in a message of maxsize bytes.
+Written WriteWith(const std::function<void(msg_s *)> &write, int lead, int maxsize) {
+    std::vector<byte> data(maxsize, 0xA5);
+    msg_s m;
+    MSG_Init(&m, data.data(), maxsize);
+    for (int i = 0; i < lead; i++) MSG_WriteBits(&m, (i + 1) & 1, 1);
+    write(&m);
+    Written w;
+    w.bytes.assign(data.begin(), data.begin() + m.usedBytes);
+    w.bitPos = m.bitPos;
+    w.overflowed = m.overflowed != 0;
+    return w;
+}
+
+// The writer against its plain reference: roomy at one start bit, and, when
+// `tight`, at every start bit and every message size down to where both
+// overflow.
+void ExpectSameAsPlain(const std::function<void(msg_s *)> &fast, const std::function<void(msg_s *)> &plain,
+                       int lead, bool tight, const char *what, int c) {
+    const Written roomy = WriteWith(plain, lead, 16384);
+    ASSERT_EQ(WriteWith(fast, lead, 16384), roomy) << what << " case " << c;
+    if (!tight) return;
+    for (int l = 0; l < 8; l++) {
+        const int top = static_cast<int>(WriteWith(plain, l, 16384).bytes.size()) + 6;
+        for (int size = top; size > 4; size--) {
+            const Written want = WriteWith(plain, l, size);
+            ASSERT_EQ(WriteWith(fast, l, size), want) << what << " case " << c << " lead " << l << " size " << size;
+            if (want.overflowed) break;
+        }
+    }
+}
+
+// Entity deltas equal the row-by-row writes for every row changed alone
+// (to a value and to zero, so every word of every compared block is met),
+// the entity number alone, every row at once, and random changes; coded
+// apart they append the same bits.
+TEST(MsgFastPaths, EntityDeltasMatchThePlainRowByRowWrites) {
+    std::mt19937 rng(97);
+    struct Case {
+        entityState_s from, to;
+        bool force, tight;
+    };
+    std::vector<Case> cases;
+    const entityState_s base = RandomEntity(rng, 77);
+    cases.push_back({base, base, false, false});
+    cases.push_back({base, base, true, true});
+    Case number{base, base, true, false};
+    number.to.number = 78;  // not a row: no change to send
+    cases.push_back(number);
+    for (int i = 0; i < numEntityStateFields; i++) {
+        for (int zero = 0; zero < 2; zero++) {
+            Case c{base, base, false, false};
+            const int off = entityStateFields[i].offset;
+            SetWord(&c.from, off, zero ? 1 : 0);
+            SetWord(&c.to, off, zero ? 0 : RandomValue(rng, entityStateFields[i].bits) | 1);
+            cases.push_back(c);
+        }
+    }
+    Case all{base, base, false, true};
+    for (int i = 0; i < numEntityStateFields; i++)
+        SetWord(&all.to, entityStateFields[i].offset, ~Word(&all.from, entityStateFields[i].offset));
+    cases.push_back(all);
+    for (int r = 0; r < 30; r++) {
+        Case c{RandomEntity(rng, r), {}, r % 4 == 0, r % 3 == 0};
+        c.to = c.from;
+        Scramble(rng, &c.to, entityStateFields, numEntityStateFields);
+        cases.push_back(c);
+    }
+    for (size_t k = 0; k < cases.size(); k++) {
+        const Case &c = cases[k];
+        const int lead = static_cast<int>(k % 8);
+        const kboolean force = c.force ? ktrue : kfalse;
+        const auto plain = [&c](msg_s *m) { delta_reference::EntityDelta(m, &c.from, &c.to, c.force); };
+        ExpectSameAsPlain([&c, force](msg_s *m) { MSG_WriteDeltaEntity(m, &c.from, &c.to, force); }, plain, lead,
+                          c.tight, "entity", static_cast<int>(k));
+        msgCoded_s coded;
+        const int nbits = MSG_CodeDeltaEntity(&coded, &c.from, &c.to, force);
+        ASSERT_GE(nbits, 0);
+        ASSERT_EQ(WriteWith([&](msg_s *m) { ASSERT_TRUE(MSG_WriteCoded(m, coded.data, nbits)); }, lead, 16384),
+                  WriteWith(plain, lead, 16384))
+            << "coded entity case " << k;
+    }
+}
+
+// Player-state deltas of each table (normal, pilot, vehicle) equal the
+// row-by-row writes for every word of the record changed alone (rows, array
+// elements, the wide stat and words no row sends) and for random changes,
+// at every size near the end of the message.
+TEST(MsgFastPaths, PlayerDeltasMatchThePlainRowByRowWrites) {
+    std::mt19937 rng(101);
+    for (int kind = 0; kind < 3; kind++) {
+        const bool vehicle = kind == 2;
+        playerState_s base{};
+        Scramble(rng, &base, playerStateFields, numPlayerStateFields);
+        for (int w = 0; w < static_cast<int>(sizeof(playerState_s)) / 4; w++) SetWord(&base, 4 * w, Word(&base, 4 * w) ^ static_cast<int32_t>(rng() & 0xFF));
+        base.m_iVehicleNum = kind == 1 ? 3 : 0;
+        base.eFlags = kind == 1 ? EF_PILOTING : 0;
+        const deltaField_s *table = vehicle ? vehPlayerStateFields : kind == 1 ? pilotPlayerStateFields : playerStateFields;
+        const int num = vehicle ? numVehPlayerStateFields : kind == 1 ? numPilotPlayerStateFields : numPlayerStateFields;
+        std::vector<std::pair<playerState_s, bool>> tos;  // the new state, and whether to try every size
+        tos.push_back({base, true});
+        for (int w = 0; w < static_cast<int>(sizeof(playerState_s)) / 4; w++) {
+            playerState_s to = base;
+            SetWord(&to, 4 * w, Word(&base, 4 * w) ^ 0x15);
+            to.m_iVehicleNum = base.m_iVehicleNum;
+            to.eFlags = base.eFlags;
+            tos.push_back({to, false});
+        }
+        for (int r = 0; r < 12; r++) {
+            playerState_s to = base;
+            Scramble(rng, &to, table, num);
+            for (int a = 0; a < 64; a++)
+                if (rng() % 5 == 0) SetWord(&to, offsetof(playerState_s, stats) + 4 * a, static_cast<int32_t>(rng()));
+            to.m_iVehicleNum = base.m_iVehicleNum;
+            to.eFlags = base.eFlags;
+            tos.push_back({to, r % 4 == 0});
+        }
+        for (size_t k = 0; k < tos.size(); k++) {
+            const playerState_s &to = tos[k].first;
+            const kboolean isVehicle = vehicle ? ktrue : kfalse;
+            ExpectSameAsPlain([&](msg_s *m) { MSG_WriteDeltaPlayerstate(m, &base, &to, isVehicle); },
+                              [&](msg_s *m) { delta_reference::PlayerDelta(m, &base, &to, vehicle); },
+                              static_cast<int>(k % 8), tos[k].second, "player", static_cast<int>(100000 * kind + k));
+        }
     }
 }
 
