@@ -187,27 +187,6 @@ static inline uint32_t MSG_Load32(const byte *p) {
 
 static inline void MSG_Store32(byte *p, uint32_t w) { memcpy(p, &w, sizeof(w)); }
 
-// The bits of a string, read from its source: source bits first .. end - 1,
-// in the 32-bit words wordLo .. wordHi - 1 of data (the only ones read).
-struct msgCodedSource_s {
-    const byte *data;
-    int first, end;
-    int wordLo, wordHi;
-};
-
-// 32 string bits from source bit x on (x may lie before the string or run
-// past its end: bits outside it are 0).
-static inline uint32_t MSG_SourceWord(const msgCodedSource_s &s, int x) {
-    const auto word = [&s](int i) { return i >= s.wordLo && i < s.wordHi ? MSG_Load32(s.data + 4 * i) : 0u; };
-    const int k = x >> 5, r = x & 31;  // floor for negative x
-    uint32_t w = word(k) >> r;
-    if (r) w |= word(k + 1) << (32 - r);
-    const int lo = s.first - x, hi = s.end - x;  // the string's bits of w: lo .. hi - 1
-    uint32_t mask = hi >= 32 ? ~0u : hi <= 0 ? 0u : (1u << hi) - 1;
-    if (lo > 0) mask &= lo >= 32 ? 0u : ~((1u << lo) - 1);
-    return w & mask;
-}
-
 bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
     if (msg->rawMode) return false;
     if (nbits <= 0) return true;
@@ -217,48 +196,57 @@ bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
     const int used = msg->usedBytes > (end >> 3) + 1 ? msg->usedBytes : (end >> 3) + 1;
     if (used > msg->maxsize - 4) return false;
 
-    // Byte o of the message from p on holds the string's bits from source
-    // bit x0 + 8o on. A write that starts inside a byte ORs into it; one that
-    // starts a byte sets it. Only the bytes holding bits of the string change:
-    // the last word keeps the bytes after the last bit as they were (the
-    // reserve above makes the whole word part of the buffer), as the writes
-    // leave them.
+    // 32 bits of the string from source bit x on (firstBit <= x < its end),
+    // 0 past its end; only the 32-bit words of data holding its bits are read.
+    const int srcEnd = firstBit + nbits;
+    const int lastWord = (srcEnd - 1) >> 5;
+    const auto window = [data, srcEnd, lastWord](int x) {
+        const int k = x >> 5, r = x & 31;
+        uint32_t w = MSG_Load32(data + 4 * k) >> r;
+        if (r && k < lastWord) w |= MSG_Load32(data + 4 * k + 4) << (32 - r);
+        const int left = srcEnd - x;
+        return left < 32 ? w & ((1u << left) - 1) : w;
+    };
+
+    // Byte o of the message from p on (o >= 4) holds the string's bits from
+    // source bit x0 + 8o on; the first word holds its first 32 - shift bits.
+    // A write that starts inside a byte ORs into it; one that starts a byte
+    // sets it. Only the bytes holding bits of the string change: the last
+    // word keeps the bytes after the last bit as they were (the reserve above
+    // makes the whole word part of the buffer), as the writes leave them.
     byte *p = msg->data + (pos >> 3);
     const int shift = pos & 7;
     const int touched = ((end - 1) >> 3) - (pos >> 3) + 1;
-    const msgCodedSource_s src{data, firstBit, firstBit + nbits, firstBit >> 5, ((firstBit + nbits - 1) >> 5) + 1};
     const int x0 = firstBit - shift;
-    const uint32_t byte0 = shift ? p[0] : 0u;
-    const auto storeEdgeWord = [&](int o) {
-        uint32_t w = MSG_SourceWord(src, x0 + 8 * o);
-        if (o == 0) w |= byte0;
+    const auto storeEdge = [p, touched](int o, uint32_t w) {
         const int keep = touched - o;
         const uint32_t mask = keep >= 4 ? 0xFFFFFFFFu : (1u << (8 * keep)) - 1;
         MSG_Store32(p + o, (w & mask) | (MSG_Load32(p + o) & ~mask));
     };
-    storeEdgeWord(0);
+    storeEdge(0, (window(firstBit) << shift) | (shift ? p[0] : 0u));
 
-    // From byte 4 on every byte's bits lie at or after the string's first
-    // bit: whole blocks of string bits are a shifted copy of the source bytes,
-    // 16 bytes at a time while their loads stay in the source's words, then
-    // a word at a time.
+    // Whole blocks of string bits are a shifted copy of the source bytes: 16
+    // bytes at a time while their loads stay in the source's words, then a
+    // word at a time, then the last words as the first.
     const int t = x0 & 7;
     const int sb0 = x0 >> 3;  // source byte under message byte 0 (-1 when x0 < 0)
-    const int readable = 4 * src.wordHi;
+    const int readable = 4 * (lastWord + 1);
     int o = 4;
-    const __m128i right = _mm_cvtsi32_si128(t), left = _mm_cvtsi32_si128(64 - t);
-    for (; x0 + 8 * o + 128 <= src.end && sb0 + o + 24 <= readable; o += 16) {
-        const byte *s = data + sb0 + o;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p + o),
-                         _mm_or_si128(_mm_srl_epi64(a, right), _mm_sll_epi64(b, left)));
+    if (x0 + 8 * o + 128 <= srcEnd) {
+        const __m128i right = _mm_cvtsi32_si128(t), left = _mm_cvtsi32_si128(64 - t);
+        for (; x0 + 8 * o + 128 <= srcEnd && sb0 + o + 24 <= readable; o += 16) {
+            const byte *s = data + sb0 + o;
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p + o),
+                             _mm_or_si128(_mm_srl_epi64(a, right), _mm_sll_epi64(b, left)));
+        }
     }
-    for (; x0 + 8 * o + 32 <= src.end && sb0 + o + 8 <= readable; o += 4) {
+    for (; x0 + 8 * o + 32 <= srcEnd && sb0 + o + 8 <= readable; o += 4) {
         const byte *s = data + sb0 + o;
         MSG_Store32(p + o, (MSG_Load32(s) >> t) | ((MSG_Load32(s + 4) << 1) << (31 - t)));
     }
-    for (; o < touched; o += 4) storeEdgeWord(o);
+    for (; o < touched; o += 4) storeEdge(o, window(x0 + 8 * o));
     msg->bitPos = end;
     msg->usedBytes = (end >> 3) + 1;
     return true;
