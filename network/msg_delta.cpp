@@ -526,6 +526,17 @@ static_assert(MSG_OffsetsUnique(kPlayerOffsets, sizeof(kPlayerOffsets) / sizeof(
 static_assert(MSG_OffsetsUnique(kPilotOffsets, sizeof(kPilotOffsets) / sizeof(int)), "pilot rows share a word");
 static_assert(MSG_OffsetsUnique(kVehicleOffsets, sizeof(kVehicleOffsets) / sizeof(int)),
               "vehicle rows share a word");
+// The changed-word compare takes 16 words at a time.
+constexpr bool MSG_ReachesWord15(const int *offsets, int n) {
+    for (int i = 0; i < n; i++)
+        if (offsets[i] >= 60) return true;
+    return false;
+}
+static_assert(MSG_ReachesWord15(kEntityOffsets, sizeof(kEntityOffsets) / sizeof(int)) &&
+                  MSG_ReachesWord15(kPlayerOffsets, sizeof(kPlayerOffsets) / sizeof(int)) &&
+                  MSG_ReachesWord15(kPilotOffsets, sizeof(kPilotOffsets) / sizeof(int)) &&
+                  MSG_ReachesWord15(kVehicleOffsets, sizeof(kVehicleOffsets) / sizeof(int)),
+              "every table's rows reach word 15");
 
 deltaField_s entityStateFields[] = {ENTITY_STATE_FIELDS(FIELD_ROW)};
 deltaField_s playerStateFields[] = {PLAYER_STATE_FIELDS(FIELD_ROW)};
@@ -620,7 +631,7 @@ static int32_t MSG_ReadFloatForm(msg_s *msg) {
 // no row sends). The override files set widths only, never offsets, so each
 // map is built once.
 struct rowMap_s {
-    int numWords;  // words up to the last one a row sends
+    int numWords;  // words up to the last one a row sends (16 or more: see MSG_ChangedWords)
     int16_t rowOfWord[sizeof(playerState_s) / 4];
 };
 static_assert(sizeof(entityState_s) <= sizeof(playerState_s), "row maps cover the larger record");
@@ -656,26 +667,33 @@ struct changedWords_s {
     uint32_t bits[(sizeof(playerState_s) / 4 + 31) / 32];
 };
 
-// Words 0 .. numWords - 1 of two records compared sixteen at a time: the
-// masks of four compares are packed to one byte per word and read as one.
+// Words 0 .. numWords - 1 (at least 16) of two records compared sixteen at
+// a time: the masks of four compares are packed to one byte per word and
+// read as one. Words past the last whole 16 are taken from the last 16.
 static void MSG_ChangedWords(const void *from, const void *to, int numWords, changedWords_s *changed) {
     const byte *a = static_cast<const byte *>(from);
     const byte *b = static_cast<const byte *>(to);
-    for (int k = 0; k < (numWords + 31) >> 5; k++) changed->bits[k] = 0;
-    const auto same4 = [a, b](int w) {
-        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 4 * w)),
-                               _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 4 * w)));
-    };
-    int w = 0;
-    for (; w + 16 <= numWords; w += 16) {
+    // bit j: word w + j differs
+    const auto differ16 = [a, b](int w) {
+        const auto same4 = [a, b](int v) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(a + 4 * v)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + 4 * v)));
+        };
         const __m128i lo = _mm_packs_epi32(same4(w), same4(w + 4));
         const __m128i hi = _mm_packs_epi32(same4(w + 8), same4(w + 12));
-        const uint32_t differ = ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0xFFFFu;
-        changed->bits[w >> 5] |= differ << (w & 31);
+        return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(lo, hi))) & 0xFFFFu;
+    };
+    int w = 0;
+    for (; w + 32 <= numWords; w += 32) changed->bits[w >> 5] = differ16(w) | differ16(w + 16) << 16;
+    if (w == numWords) return;
+    uint32_t m = 0;
+    int v = w;
+    if (v + 16 <= numWords) {
+        m = differ16(v);
+        v += 16;
     }
-    for (; w < numWords; w++) {
-        if (MSG_WordAt(from, 4 * w) != MSG_WordAt(to, 4 * w)) changed->bits[w >> 5] |= 1u << (w & 31);
-    }
+    if (v < numWords) m |= (differ16(numWords - 16) >> (16 - (numWords - v))) << (v - w);
+    changed->bits[w >> 5] = m;
 }
 
 // The rows of a table whose words are among the changed ones, and the
