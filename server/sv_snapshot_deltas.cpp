@@ -84,7 +84,8 @@ namespace {
 static_assert(sizeof(snapshotEntity_s) == 4, "four ring entries are compared as 16 bytes");
 
 // Trailing entries alike in two ring ranges (entity numbers and states).
-// Runs that do not cross the ring's end are compared four entries at a time.
+// Runs that do not cross the ring's end are compared sixteen entries at a
+// time, then four, then one.
 int SV_CommonTail(int a, int aCount, int b, int bCount) {
     const snapshotEntity_s *ring = svs.snapshotEntities;
     const int size = svs.numSnapshotEntities;
@@ -96,11 +97,19 @@ int SV_CommonTail(int a, int aCount, int b, int bCount) {
         if (k > x + 1) k = x + 1;
         if (k > y + 1) k = y + 1;
         const snapshotEntity_s *p = ring + x, *q = ring + y;
+        // entries i .. i + 3 back from x and y alike: all ones
+        const auto same4 = [p, q](int i) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p - i - 3)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i *>(q - i - 3)));
+        };
         int i = 0;
+        for (; i + 16 <= k; i += 16) {
+            const __m128i all = _mm_and_si128(_mm_and_si128(same4(i), same4(i + 4)),
+                                              _mm_and_si128(same4(i + 8), same4(i + 12)));
+            if (_mm_movemask_epi8(all) != 0xFFFF) break;
+        }
         for (; i + 4 <= k; i += 4) {
-            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p - i - 3));
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(q - i - 3));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(u, v)) != 0xFFFF) break;
+            if (_mm_movemask_epi8(same4(i)) != 0xFFFF) break;
         }
         for (; i < k; i++) {
             if (p[-i].number != q[-i].number || p[-i].state != q[-i].state) return n + i;
