@@ -212,6 +212,34 @@ void NetworkSeeds() {
         MSG_WriteDeltaPlayerstate(&msg, &pTo, &pFrom, kfalse);
         Seed("delta_fuzz", std::string(1, '\2') + Bytes(buf, msg.usedBytes));
     }
+    // The delta writers' differential: mode and start-bit bytes, an old
+    // record, then changes of (word index, value); appended bits take a
+    // first bit, a length and source bytes.
+    {
+        const auto change = [](int word, uint32_t value) {
+            std::string c(6, '\0');
+            c[0] = static_cast<char>(word & 0xFF);
+            c[1] = static_cast<char>(word >> 8);
+            memcpy(&c[2], &value, 4);
+            return c;
+        };
+        entityState_s e{};
+        e.number = 9;
+        e.pos.trBase[0] = 100.5f;
+        e.modelindex = 3;
+        std::string entity = std::string("\x00\x03", 2) + Bytes(reinterpret_cast<const byte *>(&e), sizeof(e));
+        entity += change(8, 0x42C80000u) + change(5, 77) + change(132, 1);
+        Seed("deltawrite_fuzz", entity);
+        playerState_s p{};
+        p.commandTime = 5000;
+        p.stats[4] = 100;
+        std::string player = std::string("\x01\x05", 2) + Bytes(reinterpret_cast<const byte *>(&p), sizeof(p));
+        player += change(0, 5050) + change(65, 0x7FFFF) + change(110, 1) + change(387, 2);
+        Seed("deltawrite_fuzz", player);
+        std::string bits = std::string("\x02\x06\x05\x00\x00\x04", 6);
+        for (int i = 0; i < 1100; i++) bits += static_cast<char>(i * 37);
+        Seed("deltawrite_fuzz", bits);
+    }
     // Client packets through a client channel: one short message, then one
     // long enough to travel as fragments.
     {
