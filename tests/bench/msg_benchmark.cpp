@@ -1,4 +1,5 @@
-// Fixed-tree coding of a snapshot-sized message and entity-delta encoding.
+// Fixed-tree coding of a snapshot-sized message, entity- and player-state
+// delta encoding and the append of a coded run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "network/huffman.h"
 #include "network/msg.h"
+#include "network/msg_coded.h"
 
 namespace {
 
@@ -145,6 +147,52 @@ void BM_EntityDelta256(benchmark::State &state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_EntityDelta256);
+
+// A snapshot's run of coded entity deltas, about a datagram long, appended
+// to a message at a start bit other than the run's own.
+void BM_AppendCodedRun(benchmark::State &state) {
+    constexpr int kRunBits = 7000, kFirstBit = 5;
+    std::mt19937 rng(13);
+    std::vector<byte> arena((kFirstBit + kRunBits + 31) / 32 * 4);
+    for (auto &b : arena) b = static_cast<byte>(rng());
+    std::vector<byte> buf(1400);
+    msg_s m;
+    MSG_Init(&m, buf.data(), static_cast<int>(buf.size()));
+    for (auto _ : state) {
+        MSG_Clear(&m);
+        MSG_WriteBits(&m, 5, 3);
+        MSG_WriteCodedBits(&m, arena.data(), kFirstBit, kRunBits);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.SetBytesProcessed(state.iterations() * kRunBits / 8);
+}
+BENCHMARK(BM_AppendCodedRun);
+
+// A moving player's delta: time, position, view, velocity and one stat.
+void BM_PlayerDelta(benchmark::State &state) {
+    playerState_s from{}, to{};
+    from.commandTime = 100000;
+    from.origin[0] = 512.0f;
+    from.origin[1] = -96.0f;
+    from.stats[0] = 100;
+    to = from;
+    to.commandTime += 25;
+    to.origin[0] += 7.25f;
+    to.origin[1] -= 1.5f;
+    to.viewangles[1] = 33.75f;
+    to.velocity[0] = 290.0f;
+    to.stats[0] = 95;
+    std::vector<byte> buf(1400);
+    msg_s m;
+    MSG_Init(&m, buf.data(), static_cast<int>(buf.size()));
+    for (auto _ : state) {
+        MSG_Clear(&m);
+        MSG_WriteDeltaPlayerstate(&m, &from, &to, kfalse);
+        benchmark::DoNotOptimize(buf.data());
+    }
+    state.counters["bits"] = m.bitPos;
+}
+BENCHMARK(BM_PlayerDelta);
 
 }  // namespace
 
