@@ -231,10 +231,16 @@ bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
     const int t = x0 & 7;
     const int sb0 = x0 >> 3;  // source byte under message byte 0 (-1 when x0 < 0)
     const int readable = 4 * (lastWord + 1);
+    // the last o of a block / a word whose bits are all string bits and whose
+    // loads stay in the source's words (o <= 0: none)
+    const auto lastStart = [=](int bytes, int loaded) {
+        const int bySource = (srcEnd - x0 - 8 * bytes) >> 3, byLoads = readable - loaded - sb0;
+        return bySource < byLoads ? bySource : byLoads;
+    };
     int o = 4;
-    if (x0 + 8 * o + 128 <= srcEnd) {
+    if (const int last = lastStart(16, 24); o <= last) {
         const __m128i right = _mm_cvtsi32_si128(t), left = _mm_cvtsi32_si128(64 - t);
-        for (; x0 + 8 * o + 128 <= srcEnd && sb0 + o + 24 <= readable; o += 16) {
+        for (; o <= last; o += 16) {
             const byte *s = data + sb0 + o;
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 8));
@@ -242,9 +248,14 @@ bool MSG_WriteCodedBits(msg_s *msg, const byte *data, int firstBit, int nbits) {
                              _mm_or_si128(_mm_srl_epi64(a, right), _mm_sll_epi64(b, left)));
         }
     }
-    for (; x0 + 8 * o + 32 <= srcEnd && sb0 + o + 8 <= readable; o += 4) {
+    if (const int last = lastStart(4, 8); o <= last) {
         const byte *s = data + sb0 + o;
-        MSG_Store32(p + o, (MSG_Load32(s) >> t) | ((MSG_Load32(s + 4) << 1) << (31 - t)));
+        uint32_t cur = MSG_Load32(s);
+        for (; o <= last; o += 4, s += 4) {
+            const uint32_t next = MSG_Load32(s + 4);
+            MSG_Store32(p + o, (cur >> t) | ((next << 1) << (31 - t)));
+            cur = next;
+        }
     }
     for (; o < touched; o += 4) storeEdge(o, window(x0 + 8 * o));
     msg->bitPos = end;
