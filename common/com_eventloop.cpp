@@ -8,8 +8,12 @@
 #include "platform/sys_public.h"
 #include "server/server.h"
 
+// The runtime's cvar records (null before Com_Init creates them, read as 0):
+// a packet reads them without a look-up by name.
+static int Com_CvarInteger(const cvar_s *cvar) { return cvar ? cvar->integer : 0; }
+
 static void Com_TimedServerPacket(netadr_s *from, msg_s *buf) {
-    int speeds = Cvar_VariableIntegerValue("com_speeds");
+    int speeds = Com_CvarInteger(comCvars.speeds);
     int t1 = speeds ? Sys_Milliseconds() : 0;
     SV_PacketEvent(*from, buf);
     if (speeds) {
@@ -26,7 +30,7 @@ static void Com_DrainLoopback(msg_s *buf) {
     netadr_s from;
     while (NET_GetLoopPacket(NS_CLIENT, &from, buf)) CL_PacketEvent(&from, buf);
     while (NET_GetLoopPacket(NS_SERVER, &from, buf)) {
-        if (Cvar_VariableIntegerValue("sv_running")) Com_RunAndTimeServerPacket(&from, buf);
+        if (Com_CvarInteger(comCvars.sv_running)) Com_RunAndTimeServerPacket(&from, buf);
     }
 }
 

@@ -215,6 +215,7 @@ protected:
     void SetUp() override {
         NetSocket::SetUp();
         NET_SetPacketHandler(Com_RunAndTimeServerPacket);
+        comCvars.speeds = Cvar_Get("com_speeds", "0", 0);
         Cvar_Set("com_speeds", "3");
         comCvars.sv_running = Cvar_Get("sv_running", "1", CVAR_ROM);
         Cvar_Set("sv_running", "1");
