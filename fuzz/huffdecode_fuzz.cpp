@@ -1,14 +1,16 @@
 // Differential: the table decoder of the bit-packed readers (MSG_ReadBits,
-// MSG_ReadByte, MSG_ReadData, MSG_ReadDeltaUsercmdKey) against the fixed tree
-// walked bit by bit, over
-// any bytes, with the message cut short of its buffer (usedBytes below
-// maxsize) and reads that run past both ends. Every value, bit position and
-// read position must agree; bits at or past maxsize read as 0.
+// MSG_ReadByte, MSG_ReadChar, MSG_ReadShort, MSG_ReadLong, MSG_ReadData,
+// MSG_ReadDeltaUsercmdKey) against the fixed tree walked bit by bit, and the
+// raw-mode readers against plain little-endian bytes, over any bytes, with
+// the message cut short of its buffer (usedBytes below maxsize) and reads
+// that run past both ends. Every value, bit position and read position must
+// agree; bits and bytes at or past maxsize read as 0.
 //
-// Input: byte 0 seeds the sequence of reads, byte 1 cuts usedBytes, byte 2
-// the bit the reads start at (near the start, or near or past the end of the
-// buffer); the rest is the message buffer. Reads of whole bytes come often, so
-// look-ups that decode two codes at once meet every way a field can end.
+// Input: byte 0 seeds the sequence of reads, byte 1 cuts usedBytes (and with
+// its top bit reads the message in raw mode), byte 2 the bit the reads start
+// at (near the start, or near or past the end of the buffer); the rest is the
+// message buffer. Reads of whole bytes come often, so look-ups that decode
+// two codes at once meet every way a field can end.
 #include "fuzz/fuzz_harness.h"
 #include "network/huffman.h"
 #include "network/msg.h"
@@ -69,6 +71,21 @@ usercmd_s TreeUsercmd(TreeReader &tree, int key, const usercmd_s &from) {
     return to;
 }
 
+// What a typed reader returns for the value read: its narrowing, or -1 once
+// the read position has passed usedBytes.
+int Typed(int width, uint32_t value, bool pastEnd) {
+    if (pastEnd) return -1;
+    if (width == 8) return static_cast<int8_t>(value);
+    if (width == 16) return static_cast<int16_t>(value);
+    return static_cast<int>(value);
+}
+
+int ReadTyped(msg_s *msg, int width) {
+    if (width == 8) return MSG_ReadChar(msg);
+    if (width == 16) return MSG_ReadShort(msg);
+    return MSG_ReadLong(msg);
+}
+
 [[noreturn]] void Mismatch(const char *what, int step, long long got, long long want) {
     fprintf(stderr, "huffdecode: %s differs at read %d: %lld, tree %lld\n", what, step, got, want);
     abort();
@@ -99,9 +116,52 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         msg.bitPos = tree.bitPos = start < 0 ? 0 : start > 8 * maxsize + 63 ? 8 * maxsize : start;
 
         uint32_t lcg = data[0] * 2654435761u + 1;
+        if (data[1] & 0x80) {
+            // raw mode: little-endian bytes from readPos, 0 at or past maxsize
+            const int startBit = msg.bitPos;
+            MSG_BeginReadingOOB(&msg);
+            msg.bitPos = startBit;
+            msg.readPos = startBit / 8;
+            int readPos = msg.readPos, bitPos = msg.bitPos;
+            const auto rawBytes = [&](int n) {
+                uint32_t v = 0;
+                for (int i = 0; i < n; i++) {
+                    const int at = readPos + i;
+                    v |= static_cast<uint32_t>(at < maxsize ? buf[at] : 0) << (8 * i);
+                }
+                readPos += n;
+                bitPos += 8 * n;
+                return v;
+            };
+            for (int step = 0; step < 256 && readPos < maxsize + 8; step++) {
+                lcg = lcg * 1664525u + 1013904223u;
+                const int width = 8 << ((lcg >> 8) % 3);
+                const int kind = (lcg >> 24) % 4;
+                int got;
+                int want;
+                if (kind == 0) {  // a byte
+                    got = MSG_ReadByte(&msg);
+                    const uint32_t v = rawBytes(1);
+                    want = readPos > msg.usedBytes ? -1 : static_cast<int>(v);
+                } else if (kind == 1) {  // a typed reader
+                    got = ReadTyped(&msg, width);
+                    const uint32_t v = rawBytes(width / 8);
+                    want = Typed(width, v, readPos > msg.usedBytes);
+                } else {  // bits, signed in half of them; 16 bits come sign-extended either way
+                    const bool sign = kind == 3;
+                    got = MSG_ReadBits(&msg, sign ? -width : width);
+                    const uint32_t v = rawBytes(width / 8);
+                    want = width == 16 || (sign && width == 8) ? Typed(width, v, false) : static_cast<int>(v);
+                }
+                if (got != want) Mismatch("raw value", step, got, want);
+                if (msg.readPos != readPos) Mismatch("raw read position", step, msg.readPos, readPos);
+                if (msg.bitPos != bitPos) Mismatch("raw bit position", step, msg.bitPos, bitPos);
+            }
+            return;
+        }
         for (int step = 0; step < 256 && tree.bitPos < 8 * maxsize + 64; step++) {
             lcg = lcg * 1664525u + 1013904223u;
-            const int kind = (lcg >> 24) % 5;
+            const int kind = (lcg >> 24) % 6;
             // half the bit reads are whole bytes: 8, 16, 24 or 32 bits
             const int width = (lcg & 0x10000) ? 8 * (1 + (lcg >> 8) % 4) : 1 + (lcg >> 8) % 32;
             if (kind == 0) {  // a byte read: -1 once past usedBytes
@@ -127,6 +187,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 MSG_ReadDeltaUsercmdKey(&msg, key, &from, &got);
                 const usercmd_s want = TreeUsercmd(tree, key, from);
                 if (memcmp(&got, &want, sizeof(got)) != 0) Mismatch("user command", step, got.cmdTime, want.cmdTime);
+            } else if (kind == 5) {  // a typed reader of 8, 16 or 32 bits
+                const int typedWidth = 8 << ((lcg >> 8) % 3);
+                const int got = ReadTyped(&msg, typedWidth);
+                const uint32_t value = tree.Bits(typedWidth);
+                const int want = Typed(typedWidth, value, (tree.bitPos >> 3) + 1 > msg.usedBytes);
+                if (got != want) Mismatch("typed", step, got, want);
             } else {  // bits, signed in half of them
                 const bool sign = kind == 3 && width < 32;
                 const uint32_t got = static_cast<uint32_t>(MSG_ReadBits(&msg, sign ? -width : width));

@@ -269,16 +269,39 @@ bool MSG_WriteCoded(msg_s *msg, const byte *data, int nbits) { return MSG_WriteC
 // buffer with its windows.
 enum { MSG_FAST_READ_BYTES = MSG_CursorSpanBytes(7 + 4 * HUFF_FIXED_MAX_BITS) };
 
-// The reads in raw mode, of no bits or a bad count, and those near either
-// end of the buffer: every code is decoded on its own, bits at or past
-// maxsize read as 0. Kept out of line so the fast path stays small.
+// The raw-mode reads near the buffer's end or of a bad width, the reads of
+// no bits or a bad count, and those near either end of the buffer: every
+// code is decoded on its own, bits at or past maxsize read as 0. Kept out of
+// line so the fast path stays small.
 __attribute__((noinline)) static int MSG_ReadBitsCareful(msg_s *msg, int bits);
+
+// A raw-mode read of 8, 16 or 32 bits at readPos, when the 4 bytes from
+// there lie inside the buffer: one load, the values MSG_ReadBitsCareful
+// gives (16 bits sign-extended whatever the sign asked, 8 bits when asked).
+static inline bool MSG_ReadRawInside(msg_s *msg, int bits, int *out) {
+    const int n = bits < 0 ? -bits : bits;
+    const int p = msg->readPos;
+    if ((n != 8 && n != 16 && n != 32) || p < 0 || p > msg->maxsize - 4) return false;
+    const uint32_t w = MSG_Load32(msg->data + p);
+    if (n == 32)
+        *out = static_cast<int>(w);
+    else if (n == 16)
+        *out = static_cast<int16_t>(w);
+    else
+        *out = bits < 0 ? static_cast<int8_t>(w) : static_cast<int>(w & 0xFF);
+    msg->readPos = p + (n >> 3);
+    msg->bitPos += n;
+    return true;
+}
 
 int MSG_ReadBits(msg_s *msg, int bits) {
     const int n = bits < 0 ? -bits : bits;
     const int pos = msg->bitPos;
-    if (msg->rawMode || static_cast<unsigned>(n - 1) >= 32u || pos < 0 ||
-        (pos >> 3) + MSG_FAST_READ_BYTES > msg->maxsize)
+    if (msg->rawMode) {
+        int value;
+        return MSG_ReadRawInside(msg, bits, &value) ? value : MSG_ReadBitsCareful(msg, bits);
+    }
+    if (static_cast<unsigned>(n - 1) >= 32u || pos < 0 || (pos >> 3) + MSG_FAST_READ_BYTES > msg->maxsize)
         return MSG_ReadBitsCareful(msg, bits);
     msgCursor_s c{msg->data, pos};
     uint32_t value = MSG_CursorRead(&c, n);
