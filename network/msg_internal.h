@@ -54,28 +54,36 @@ inline uint32_t MSG_CursorWindow(const byte *data, int pos) {
     return w >> (pos & 7);
 }
 
-// A bit-packed read of n (1..32) bits, unsigned: the raw low bits, then one
-// look-up per code, or per two codes when both end inside the table's window
-// and the field has two bytes left. At most 7 + 4 x HUFF_FIXED_MAX_BITS bits.
+// A bit-packed read of n (1..32) bits, unsigned: the raw low bits, then the
+// codes two at a time from one window (25 bits or more hold two codes of at
+// most HUFF_FIXED_MAX_BITS): one look-up when the table's entry holds both,
+// else a second one further along the window. At most 7 + 4 x
+// HUFF_FIXED_MAX_BITS bits.
 inline uint32_t MSG_CursorRead(msgCursor_s *c, int n) {
+    constexpr uint32_t kIndexMask = (1u << HUFF_FIXED_MAX_BITS) - 1;
     const int raw = n & 7;
     uint32_t value = MSG_CursorWindow(c->data, c->pos) & ((1u << raw) - 1);
     int at = c->pos + raw;
     int shift = raw;  // where the next decoded byte goes in value
-    for (int left = n >> 3; left > 0;) {
-        const uint32_t e = huffFixed.decode[MSG_CursorWindow(c->data, at) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+    for (int left = n >> 3; left > 0; left -= 2, shift += 16) {
+        const uint32_t window = MSG_CursorWindow(c->data, at);
+        const uint32_t e = huffFixed.decode[window & kIndexMask];
+        // a NYT symbol (256) spills into the next byte's lowest bit
+        const uint32_t first = static_cast<uint32_t>(Huff_DecodeSymbol(e));
+        const int length = Huff_DecodeLength(e);
+        if (left == 1) {
+            value |= first << shift;
+            at += length;
+            break;
+        }
         const int both = Huff_DecodePairLength(e);
-        if (both && left >= 2) {
+        if (both) {
             value |= Huff_DecodePair(e) << shift;
             at += both;
-            shift += 16;
-            left -= 2;
         } else {
-            // a NYT symbol (256) spills into the next byte's lowest bit
-            value |= static_cast<uint32_t>(Huff_DecodeSymbol(e)) << shift;
-            at += Huff_DecodeLength(e);
-            shift += 8;
-            left--;
+            const uint32_t next = huffFixed.decode[(window >> length) & kIndexMask];
+            value |= (first | static_cast<uint32_t>(Huff_DecodeSymbol(next)) << 8) << shift;
+            at += length + Huff_DecodeLength(next);
         }
     }
     c->pos = at;
