@@ -154,6 +154,7 @@ void SV_DirectConnect(netadr_s from) {
     newcl->gentity = SV_GentityNum(clientNum);
     newcl->challenge = challenge;
     Netchan_Setup(NS_SERVER, &newcl->netchan, from, kport);
+    SV_IndexChannel(clientNum);
     K_strncpyz(newcl->userinfo, userinfo, sizeof(newcl->userinfo));
 
     const char *denied = GVM_ClientConnect(clientNum, ktrue, kfalse);

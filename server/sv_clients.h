@@ -84,6 +84,15 @@ kboolean SVC_RateLimitAddress(netadr_s from, int burst, int period, int now);
 
 // ---- connectionless packets, remote console, heartbeats (sv_oob.cpp) ----
 void SV_ConnectionlessPacket(netadr_s from, msg_s *msg);
+// The slot a sequenced packet from `from` with this kport belongs to, or
+// null: of the slots in use with the same base address and kport, the first
+// on the packet's port, else the first. SV_ClientForPacket looks the slot up
+// by an index of the channels; SV_ClientForPacketWalk walks every slot and
+// gives the same answer. The index holds a slot once SV_IndexChannel has
+// been called for it, after its channel is set up (SV_DirectConnect).
+client_s *SV_ClientForPacket(netadr_s from, int kport);
+client_s *SV_ClientForPacketWalk(netadr_s from, int kport);
+void SV_IndexChannel(int slot);
 void SVC_Status(netadr_s from);
 void SVC_Info(netadr_s from);
 void SVC_RemoteCommand(netadr_s from, msg_s *msg);

@@ -379,6 +379,99 @@ void SV_ConnectionlessPacket(netadr_s from, msg_s *msg) {
 
 static kboolean SV_IsConnectionless(const msg_s *msg) { return NET_IsOutOfBand(msg->data, msg->usedBytes); }
 
+// ---- the slot of a sequenced packet ----
+
+// A slot the packet may belong to: in use, same base address, same kport.
+static kboolean SV_SlotMatches(const client_s *c, netadr_s from, int kport) {
+    return c->state != CS_FREE && NET_CompareBaseAdr(from, c->netchan.peer) && c->netchan.kport == kport;
+}
+
+// Of the matching slots offered in slot order, the first on this very port,
+// else the first.
+struct svSlotChoice_s {
+    netadr_s from;
+    int kport;
+    client_s *chosen;
+};
+
+// ktrue once the choice is final.
+static inline kboolean SV_OfferSlot(svSlotChoice_s *choice, client_s *c,
+                                    kboolean (*matches)(const client_s *, netadr_s, int)) {
+    if (!matches(c, choice->from, choice->kport)) return kfalse;
+    if (c->netchan.peer.port == choice->from.port) {
+        choice->chosen = c;
+        return ktrue;
+    }
+    if (!choice->chosen) choice->chosen = c;
+    return kfalse;
+}
+
+client_s *SV_ClientForPacketWalk(netadr_s from, int kport) {
+    svSlotChoice_s choice{from, kport, nullptr};
+    for (int i = 0; i < SV_SlotCount(); i++)
+        if (SV_OfferSlot(&choice, &svs.clients[i], SV_SlotMatches)) break;
+    return choice.chosen;
+}
+
+// Slots by the hash of their channel's base address and kport, as the
+// channel was last set up: bucket b holds bit i for slot i. A slot's channel
+// changes its base address and kport only where it is set up, so every
+// slot that can match a packet is in the packet's bucket; the bucket may
+// also name slots freed, taken by bots or cut by a resize since, which fail
+// the match as they fail it in the walk.
+#define SV_CHANNEL_BUCKETS 64
+static_assert(MAX_CLIENTS <= 32, "a bucket is a 32-bit mask of slots");
+static struct {
+    uint32_t slots[SV_CHANNEL_BUCKETS];
+    byte bucketOf[MAX_CLIENTS];  // the bucket holding the slot's bit, if any
+} svChannelIndex;
+
+// Only IP and loopback peers are indexed (a loopback's address bytes do not
+// count in the comparison); -1 for any other type.
+static int SV_ChannelBucket(netadr_s adr, int kport) {
+    uint32_t h = (uint32_t)kport * 0x9E3779B1u;
+    if (adr.type == ADDRTYPE_IP) {
+        uint32_t ip;
+        memcpy(&ip, adr.ip, sizeof(ip));
+        h ^= ip * 0x85EBCA6Bu;
+    } else if (adr.type != ADDRTYPE_LOOPBACK) {
+        return -1;
+    }
+    h ^= h >> 16;
+    return (int)(h % SV_CHANNEL_BUCKETS);
+}
+
+void SV_IndexChannel(int slot) {
+    const netchan_s &chan = svs.clients[slot].netchan;
+    const uint32_t bit = 1u << slot;
+    svChannelIndex.slots[svChannelIndex.bucketOf[slot]] &= ~bit;
+    const int bucket = SV_ChannelBucket(chan.peer, chan.kport);
+    if (bucket < 0) return;
+    svChannelIndex.slots[bucket] |= bit;
+    svChannelIndex.bucketOf[slot] = (byte)bucket;
+}
+
+// SV_SlotMatches for a packet from an IP or loopback address, whose
+// comparison of base addresses is the types and, for IP, the 4 bytes.
+static kboolean SV_IndexedSlotMatches(const client_s *c, netadr_s from, int kport) {
+    const netadr_s &peer = c->netchan.peer;
+    return c->netchan.kport == kport && c->state != CS_FREE && peer.type == from.type &&
+           (from.type == ADDRTYPE_LOOPBACK || !memcmp(peer.ip, from.ip, sizeof(from.ip)));
+}
+
+client_s *SV_ClientForPacket(netadr_s from, int kport) {
+    const int bucket = SV_ChannelBucket(from, kport);
+    const int count = SV_SlotCount();
+    // other address types keep the walk, with its comparisons' messages
+    if (bucket < 0 || count > 32) return SV_ClientForPacketWalk(from, kport);
+    uint32_t slots = svChannelIndex.slots[bucket];
+    if (count < 32) slots &= (1u << count) - 1;
+    svSlotChoice_s choice{from, kport, nullptr};
+    for (; slots; slots &= slots - 1)
+        if (SV_OfferSlot(&choice, &svs.clients[__builtin_ctz(slots)], SV_IndexedSlotMatches)) break;
+    return choice.chosen;
+}
+
 void SV_PacketEvent(netadr_s from, msg_s *msg) {
     if (SV_IsConnectionless(msg)) {
         SV_ConnectionlessPacket(from, msg);
@@ -389,19 +482,7 @@ void SV_PacketEvent(netadr_s from, msg_s *msg) {
     int sequence = MSG_ReadLong(msg) & ~FRAGMENT_BIT;
     int kport = MSG_ReadShort(msg) & 0xFFFF;
 
-    // The slot of this address and kport, on this very port when one is.
-    client_s *cl = nullptr;
-    for (int i = 0; i < SV_SlotCount(); i++) {
-        client_s *c = &svs.clients[i];
-        if (c->state == CS_FREE) continue;
-        if (!NET_CompareBaseAdr(from, c->netchan.peer)) continue;
-        if (c->netchan.kport != kport) continue;
-        if (c->netchan.peer.port == from.port) {
-            cl = c;
-            break;
-        }
-        if (!cl) cl = c;
-    }
+    client_s *cl = SV_ClientForPacket(from, kport);
     if (!cl) {
         NET_OutOfBandPrint(NS_SERVER, from, "disconnect");
         return;

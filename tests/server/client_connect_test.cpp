@@ -138,6 +138,54 @@ void Deliver(netadr_s from, const std::string &bytes) {
     SV_PacketEvent(from, &msg);
 }
 
+// The slot of a sequenced packet found by the channel index is the slot the
+// walk over every slot finds: of the slots in use with the packet's base
+// address and kport the first on its port, else the first; a slot freed,
+// taken by a bot or set up again for another address is no longer found by
+// its old channel.
+TEST_F(Clients, PacketSlotIndexFindsTheWalksSlot) {
+    struct Slot {
+        const char *address;  // null: loopback
+        int kport;
+        clientState_t state;
+    };
+    const Slot slots[] = {
+        {"10.0.0.1:1000", 5, CS_CONNECTED}, {"10.0.0.1:1001", 5, CS_ACTIVE}, {"10.0.0.1:1002", 6, CS_ZOMBIE},
+        {"10.0.0.2:1000", 5, CS_FREE},      {nullptr, 7, CS_CONNECTED},      {"10.0.0.3:1000", 9, CS_ACTIVE},
+        {"10.0.0.3:1000", 11, CS_ACTIVE},
+    };
+    netadr_s loop{};
+    loop.type = ADDRTYPE_LOOPBACK;
+    for (int i = 0; i < (int)(sizeof(slots) / sizeof(slots[0])); i++) {
+        client_s *cl = &svs.clients[i];
+        Netchan_Setup(NS_SERVER, &cl->netchan, slots[i].address ? Address(slots[i].address) : loop, slots[i].kport);
+        SV_IndexChannel(i);
+        cl->state = slots[i].state;
+    }
+    svs.clients[5].netchan.peer.type = ADDRTYPE_BOT;  // as a bot takes a slot
+    Netchan_Setup(NS_SERVER, &svs.clients[6].netchan, Address("10.0.0.4:2000"), 12);
+    SV_IndexChannel(6);
+
+    struct Probe {
+        const char *address;
+        int kport;
+        int slot;  // -1: none
+    };
+    const Probe probes[] = {
+        {"10.0.0.1:1001", 5, 1}, {"10.0.0.1:1000", 5, 0},  {"10.0.0.1:3000", 5, 0}, {"10.0.0.1:1002", 6, 2},
+        {"10.0.0.1:1002", 7, -1}, {"10.0.0.2:1000", 5, -1}, {nullptr, 7, 4},         {nullptr, 5, -1},
+        {"10.0.0.3:1000", 9, -1}, {"10.0.0.3:1000", 11, -1}, {"10.0.0.4:2000", 12, 6}, {"10.0.0.4:9", 12, 6},
+    };
+    for (const Probe &p : probes) {
+        SCOPED_TRACE(std::string(p.address ? p.address : "loopback") + " kport " + std::to_string(p.kport));
+        const netadr_s from = p.address ? Address(p.address) : loop;
+        client_s *want = p.slot < 0 ? nullptr : &svs.clients[p.slot];
+        EXPECT_EQ(SV_ClientForPacketWalk(from, p.kport), want);
+        EXPECT_EQ(SV_ClientForPacket(from, p.kport), want);
+    }
+    for (int i = 0; i < (int)(sizeof(slots) / sizeof(slots[0])); i++) svs.clients[i].state = CS_FREE;
+}
+
 // The new port behind a NAT is taken only from a packet the netchan accepts,
 // so a forged packet with the client's address and kport cannot move its
 // stream.
