@@ -295,12 +295,27 @@ void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta) {
 // ---- the message ----
 
 void SV_ExecuteClientMessage(client_s *cl, msg_s *msg) {
-    MSG_Bitstream(msg);
-    const int serverId = MSG_ReadLong(msg);
-    cl->messageAcknowledge = MSG_ReadLong(msg);
+    svClientHeader_s header;
+    SV_ReadClientHeader(msg, &header);
+    SV_ExecuteClientMessageWithHeader(cl, msg, &header);
+}
+
+void SV_ExecuteClientMessageWithHeader(client_s *cl, msg_s *msg, const svClientHeader_s *given) {
+    svClientHeader_s reread;
+    const svClientHeader_s *header = given;
+    if (given->current) {
+        MSG_Bitstream(msg);
+        msg->bitPos = given->bitPos;
+        msg->readPos = given->readPos;
+    } else {
+        SV_ReadClientHeader(msg, &reread);
+        header = &reread;
+    }
+    const int serverId = header->serverId;
+    cl->messageAcknowledge = header->messageAcknowledge;
     if (cl->messageAcknowledge < 0) return;  // usually an ill-formed message
 
-    const int reliableAcknowledge = MSG_ReadLong(msg);
+    const int reliableAcknowledge = header->reliableAcknowledge;
     // An acknowledgement outside the window of commands really sent is illegible.
     if (reliableAcknowledge > cl->reliableSequence ||
         (long long)cl->reliableSequence - reliableAcknowledge > MAX_RELIABLE_COMMANDS) {

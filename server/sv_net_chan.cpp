@@ -69,20 +69,31 @@ void SV_Netchan_Transmit(client_s *client, msg_s *msg) {
 
 void SV_Netchan_TransmitNextFragment(netchan_s *chan) { Netchan_TransmitNextFragment(chan); }
 
-kboolean SV_Netchan_Process(client_s *client, msg_s *msg) {
+void SV_ReadClientHeader(msg_s *msg, svClientHeader_s *header) {
+    MSG_Bitstream(msg);
+    header->serverId = MSG_ReadLong(msg);
+    header->messageAcknowledge = MSG_ReadLong(msg);
+    header->reliableAcknowledge = MSG_ReadLong(msg);
+    header->bitPos = msg->bitPos;
+    header->readPos = msg->readPos;
+    header->current = ktrue;
+}
+
+kboolean SV_Netchan_Process(client_s *client, msg_s *msg, svClientHeader_s *header) {
     if (!Netchan_Process(&client->netchan, msg)) return kfalse;
 
     const int readPos = msg->readPos, bitPos = msg->bitPos, rawMode = msg->rawMode;
-    MSG_Bitstream(msg);
-    const int serverId = MSG_ReadLong(msg);
-    const int messageAcknowledge = MSG_ReadLong(msg);
-    const int reliableAcknowledge = MSG_ReadLong(msg);
+    SV_ReadClientHeader(msg, header);
     msg->readPos = readPos;
     msg->bitPos = bitPos;
     msg->rawMode = rawMode;
 
-    SV_ScrambleBytes(msg->data, readPos + SV_SCRAMBLE_CLIENT_HEADER, msg->usedBytes,
-                     client->challenge ^ serverId ^ messageAcknowledge,
-                     SV_AcknowledgedCommand(client, reliableAcknowledge));
+    const int scrambleStart = readPos + SV_SCRAMBLE_CLIENT_HEADER;
+    // the words decode the same after the unscrambling when none of their
+    // bits lies in a byte it changes
+    header->current = header->bitPos <= 8 * scrambleStart || msg->usedBytes <= scrambleStart;
+    SV_ScrambleBytes(msg->data, scrambleStart, msg->usedBytes,
+                     client->challenge ^ header->serverId ^ header->messageAcknowledge,
+                     SV_AcknowledgedCommand(client, header->reliableAcknowledge));
     return ktrue;
 }

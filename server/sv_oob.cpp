@@ -501,7 +501,8 @@ void SV_PacketEvent(netadr_s from, msg_s *msg) {
         if (ahead <= 0 || ahead > SV_PORT_FIXUP_WINDOW) return;
         if (silent >= 0 && silent < SV_PORT_SILENCE_MS) return;
     }
-    if (!SV_Netchan_Process(cl, msg)) return;
+    svClientHeader_s header;
+    if (!SV_Netchan_Process(cl, msg, &header)) return;
     if (translated) {
         Com_PeerPrintf("SV_ReadPackets: fixing up a translated port\n");
         cl->netchan.peer.port = from.port;
@@ -510,7 +511,7 @@ void SV_PacketEvent(netadr_s from, msg_s *msg) {
     // A zombie's packets only keep its netchan in step.
     if (cl->state != CS_ZOMBIE) {
         cl->lastPacketTime = svs.time;
-        SV_ExecuteClientMessage(cl, msg);
+        SV_ExecuteClientMessageWithHeader(cl, msg, &header);
     }
 }
 

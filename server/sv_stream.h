@@ -33,13 +33,31 @@ struct snapshotEntityNumbers_s {
 // ---- server netchan (sv_net_chan.cpp) ----
 void SV_Netchan_Transmit(client_s *client, msg_s *msg);
 void SV_Netchan_TransmitNextFragment(netchan_s *chan);
-// ktrue when a whole message is ready (unscrambled) in msg.
-kboolean SV_Netchan_Process(client_s *client, msg_s *msg);
+// The three words that open a client message (bit-packed): the server id it
+// was made for, the last server message and the last reliable server command
+// it acknowledges; and the read position behind them.
+struct svClientHeader_s {
+    int serverId;
+    int messageAcknowledge;
+    int reliableAcknowledge;
+    int bitPos, readPos;
+    // kfalse when the words reach into bytes unscrambled since they were
+    // read: they are to be read again
+    kboolean current;
+};
+// Reads the words at the message's bit position, in bit-packed mode.
+void SV_ReadClientHeader(msg_s *msg, svClientHeader_s *header);
+// ktrue when a whole message is ready (unscrambled) in msg; header holds its
+// opening words, read before the unscrambling (the key is made of them).
+kboolean SV_Netchan_Process(client_s *client, msg_s *msg, svClientHeader_s *header);
 // The reliable server command that an acknowledgement names (ring index by low bits).
 const char *SV_AcknowledgedCommand(const client_s *client, int reliableAcknowledge);
 
 // ---- client messages and reliable commands (sv_client_msg.cpp) ----
 void SV_ExecuteClientMessage(client_s *cl, msg_s *msg);
+// The same for a message whose opening words SV_Netchan_Process has read:
+// they are not read twice while still current.
+void SV_ExecuteClientMessageWithHeader(client_s *cl, msg_s *msg, const svClientHeader_s *header);
 void SV_ExecuteClientCommand(client_s *cl, const char *s, kboolean clientOK);
 void SV_UserMove(client_s *cl, msg_s *msg, kboolean delta);
 void SV_ClientThink(client_s *cl, usercmd_s *cmd);

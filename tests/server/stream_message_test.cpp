@@ -1,6 +1,7 @@
 // The client stream on a spawned level: scrambling, the bounds on what a
 // client's message names (acknowledgements, counts), message pacing, and
 // server-side demos (their end, bots, overflow, level folder order).
+#include "network/huffman.h"
 #include "network/msg.h"
 #include "server/sv_protocol.h"
 #include "server/sv_stream.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,99 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReliableAck,
                          ::testing::Values(AckCase{195, 195}, AckCase{200, 200}, AckCase{72, 72},
                                            AckCase{201, 200}, AckCase{71, 200}, AckCase{-5, 200},
                                            AckCase{INT_MIN, 200}, AckCase{INT_MAX, 200}));
+
+// The opening words that the netchan reads for the unscrambling key serve the
+// message too while none of their bits lies in a byte the unscrambling
+// changes; words that reach into those bytes are read again from the
+// unscrambled message. Either way the message runs as it runs when its words
+// are read after the unscrambling.
+TEST_F(Stream, ClientHeaderReadOnceRunsAsReadAfterTheUnscrambling) {
+    // words of the bytes of the two longest codes: long enough for the third
+    // word to reach into the scrambled bytes, and keys that change them
+    const huffFixedCode_s *code = Huff_FixedCode();
+    int longest = 0, next = 1;
+    for (int b = 0; b < 256; b++) {
+        if (code->encodeLen[b] > code->encodeLen[longest]) {
+            next = longest;
+            longest = b;
+        } else if (b != longest && code->encodeLen[b] > code->encodeLen[next]) {
+            next = b;
+        }
+    }
+    const int wordA = (int)((uint32_t)longest * 0x01010101u), wordB = (int)((uint32_t)next * 0x01010101u);
+    struct Case {
+        int serverId, ack, relAck;
+    };
+    const Case cases[] = {{sv.serverId, 39, 195}, {wordA, wordB, wordA}, {wordB, wordA, 195},
+                          {sv.serverId, wordB, wordA}};
+    cl->netchan.side = NETSRC_SERVER;
+    const auto saved = std::make_unique<client_s>(*cl);  // large for the stack
+    bool sawCurrent = false, sawStale = false;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ack);
+        // the packet as the client sends it
+        byte packet[256];
+        msg_s out;
+        MSG_InitOOB(&out, packet, sizeof(packet));
+        MSG_WriteLong(&out, saved->netchan.inSequence + 1);
+        MSG_WriteShort(&out, saved->netchan.kport);
+        MSG_Bitstream(&out);
+        MSG_WriteLong(&out, c.serverId);
+        MSG_WriteLong(&out, c.ack);
+        MSG_WriteLong(&out, c.relAck);
+        MSG_WriteByte(&out, CLIENTOP_MOVENODELTA);
+        MSG_WriteByte(&out, 1);
+        const usercmd_s from{};
+        usercmd_s move{};
+        move.cmdTime = 777;
+        MSG_WriteDeltaUsercmdKey(&out, SV_UsercmdKey(sv.checksumFeed, c.ack, SV_AcknowledgedCommand(cl, c.relAck)),
+                                 &from, &move);
+        MSG_WriteByte(&out, CLIENTOP_EOF);
+        SV_ScrambleBytes(packet, 6 + SV_SCRAMBLE_CLIENT_HEADER, out.usedBytes,
+                         saved->challenge ^ c.serverId ^ c.ack, SV_AcknowledgedCommand(cl, c.relAck));
+
+        struct Outcome {
+            int messageAcknowledge, reliableAcknowledge, cmdTime, bitPos;
+        };
+        const auto run = [&](bool readOnce) {
+            *cl = *saved;
+            byte copy[sizeof(packet)];
+            memcpy(copy, packet, sizeof(copy));
+            msg_s in;
+            MSG_InitOOB(&in, copy, sizeof(copy));
+            in.usedBytes = out.usedBytes;
+            svClientHeader_s header;
+            EXPECT_TRUE(SV_Netchan_Process(cl, &in, &header));
+            (header.current ? sawCurrent : sawStale) = true;
+            if (header.current) {  // the words as the unscrambled message has them
+                msg_s again = in;
+                svClientHeader_s fresh;
+                SV_ReadClientHeader(&again, &fresh);
+                EXPECT_EQ(header.serverId, fresh.serverId);
+                EXPECT_EQ(header.messageAcknowledge, fresh.messageAcknowledge);
+                EXPECT_EQ(header.reliableAcknowledge, fresh.reliableAcknowledge);
+                EXPECT_EQ(header.bitPos, fresh.bitPos);
+                EXPECT_EQ(header.readPos, fresh.readPos);
+            }
+            if (readOnce)
+                SV_ExecuteClientMessageWithHeader(cl, &in, &header);
+            else
+                SV_ExecuteClientMessage(cl, &in);
+            return Outcome{cl->messageAcknowledge, cl->reliableAcknowledge, cl->lastUsercmd.cmdTime, in.bitPos};
+        };
+        const Outcome once = run(true), twice = run(false);
+        EXPECT_EQ(once.messageAcknowledge, twice.messageAcknowledge);
+        EXPECT_EQ(once.reliableAcknowledge, twice.reliableAcknowledge);
+        EXPECT_EQ(once.cmdTime, twice.cmdTime);
+        EXPECT_EQ(once.bitPos, twice.bitPos);
+        if (c.serverId == sv.serverId && c.relAck == 195) {
+            EXPECT_EQ(once.cmdTime, 777);  // the message ran
+        }
+    }
+    *cl = *saved;
+    EXPECT_TRUE(sawCurrent);
+    EXPECT_TRUE(sawStale);
+}
 
 TEST_F(Stream, AcknowledgedCommandOfANegativeNumberStaysInTheRing) {
     for (int v : {-1, -128, -129, INT_MIN, INT_MAX}) {
