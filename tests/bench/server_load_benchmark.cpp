@@ -182,7 +182,9 @@ struct LoadServer {
         server = std::make_unique<ServerProcess>(
             dirs, stream_env::Args({"+set", "sv_maxclients", "32", "+set", "sv_fps", std::to_string(kServerFps),
                                     "+map", "room"}));
-        if (!server->waitForErr("Server: room\n")) error = "the server did not start the level";
+        // a server under callgrind (with its cache simulation) takes minutes to load
+        const int startMs = getenv("CORVANE_BENCH_CALLGRIND") ? 600000 : 20000;
+        if (!server->waitForErr("Server: room\n", startMs)) error = "the server did not start the level";
     }
     bool SpawnMovers(benchmark::State &state) {
         server->writeStdin("gtest movers " + std::to_string(kMovers) + "\n");
