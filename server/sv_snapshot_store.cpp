@@ -49,9 +49,12 @@ struct svSnapshotStore_s {
     int maxPasses, numPasses;
     int current;  // record of the pass being built, kNoPass before the first
     int passesSinceMark;
-    // the state stored for an entity number in the pass being built
-    unsigned storedGeneration[MAX_GENTITIES];
-    int storedState[MAX_GENTITIES];
+    // the ring slot of an entity number in the pass being built: valid while
+    // generation is the pass's (one line holds both)
+    struct stored_s {
+        unsigned generation;
+        snapshotEntity_s slot;
+    } stored[MAX_GENTITIES];
 };
 
 namespace {
@@ -173,7 +176,7 @@ svSendPass_s *SV_BeginSendPass(void) {
     }
     if (++pass->generation == 0) {
         // after 2^32 passes: keep 0 meaning "none"
-        memset(store.storedGeneration, 0, sizeof(store.storedGeneration));
+        memset(store.stored, 0, sizeof(store.stored));
         pass->generation = 1;
     }
     snapshotPass_s &record = store.passes[store.numPasses];
@@ -186,8 +189,10 @@ svSendPass_s *SV_BeginSendPass(void) {
 }
 
 
-// Stores an entity's state in the pass being built (not stored yet).
-static int SV_StoreState(svSnapshotStore_s &store, unsigned generation, int number, const entityState_s *s) {
+// Stores an entity's state in the pass being built (not stored yet) and
+// returns the ring slot that names it.
+static snapshotEntity_s SV_StoreState(svSnapshotStore_s &store, unsigned generation, int number,
+                                      const entityState_s *s) {
     snapshotPass_s &pass = store.passes[store.current];
     if (pass.lastFill == kChunkStates) {
         const int c = SV_TakeChunk(store);
@@ -202,42 +207,56 @@ static int SV_StoreState(svSnapshotStore_s &store, unsigned generation, int numb
     // the next slot of the chunk is asked for while this one is copied
     if (pass.lastFill < kChunkStates) SV_PrefetchState<true>(&svs.snapshotStates[state + 1]);
     svs.snapshotStates[state] = *s;
-    store.storedGeneration[number] = generation;
-    store.storedState[number] = state;
-    return state;
+    svSnapshotStore_s::stored_s &stored = store.stored[number];
+    stored.generation = generation;
+    stored.slot.number = (uint32_t)number;
+    stored.slot.state = (uint32_t)state;
+    return stored.slot;
 }
 
-void SV_AppendSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *frame, const int *numbers, int count) {
-    svSnapshotStore_s &store = *pass->store;
-    snapshotEntity_s *ring = svs.snapshotEntities;
-    const int ringSize = svs.numSnapshotEntities;
+// Writes the slots of count entities to the ring from ring slot `slot` on,
+// each state stored at its first use in the pass; after the first snapshot
+// of a pass most slots are a copy of the word the store keeps.
+static void SV_WriteRingSlots(svSnapshotStore_s &store, unsigned gen, int slot, const int *numbers, int count) {
     const byte *records = (const byte *)sv.gentities;
     const int recordSize = sv.gentitySize;
     auto recordState = [&](int number) { return &((const sharedEntity_s *)(records + recordSize * number))->s; };
-    const unsigned gen = pass->generation;
-    int next = svs.nextSnapshotEntities;
-    int slot = next % ringSize;
-    // entries that keep the ring index below the wrap limit; the one that
-    // reaches it ends the process
-    const int belowLimit = SV_SNAPSHOT_WRAP_LIMIT - 1 - next;
-    const int n = count < belowLimit ? count : belowLimit;
-    for (int i = 0; i <= n && i < count; i++) {
-        // the record is read only when the pass has not stored its state yet
-        const int number = numbers[i];
-        // the record two entries on, if the pass has yet to store it, is
-        // asked for while this one is copied
-        if (i + 2 < count && store.storedGeneration[numbers[i + 2]] != gen)
-            SV_PrefetchState<false>(recordState(numbers[i + 2]));
-        const int state = store.storedGeneration[number] == gen ? store.storedState[number]
-                                                                : SV_StoreState(store, gen, number, recordState(number));
-        ring[slot].number = (uint32_t)number;
-        ring[slot].state = (uint32_t)state;
-        slot = slot + 1 == ringSize ? 0 : slot + 1;
-        if (i == n) {
-            svs.nextSnapshotEntities = next + n + 1;
-            frame->num_entities += n;
-            Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
+    const svSnapshotStore_s::stored_s *stored = store.stored;
+    for (int done = 0; done < count; slot = 0) {
+        // up to the ring's end, then on from its start
+        const int ringLeft = svs.numSnapshotEntities - slot;
+        const int run = count - done < ringLeft ? count - done : ringLeft;
+        snapshotEntity_s *out = svs.snapshotEntities + slot;
+        for (int j = 0; j < run; j++) {
+            const int i = done + j;
+            const int number = numbers[i];
+            if (stored[number].generation == gen) {
+                out[j] = stored[number].slot;
+                continue;
+            }
+            // the record two entries on, if the pass has yet to store it,
+            // is asked for while this one is copied
+            if (i + 2 < count && stored[numbers[i + 2]].generation != gen)
+                SV_PrefetchState<false>(recordState(numbers[i + 2]));
+            out[j] = SV_StoreState(store, gen, number, recordState(number));
         }
+        done += run;
+    }
+}
+
+void SV_AppendSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *frame, const int *numbers, int count) {
+    const int next = svs.nextSnapshotEntities;
+    const int slot = next % svs.numSnapshotEntities;
+    // entries that keep the ring index below the wrap limit; the one that
+    // reaches it is written, then ends the process
+    const int belowLimit = SV_SNAPSHOT_WRAP_LIMIT - 1 - next;
+    if (count <= belowLimit) {
+        SV_WriteRingSlots(*pass->store, pass->generation, slot, numbers, count);
+    } else if (belowLimit >= 0) {
+        SV_WriteRingSlots(*pass->store, pass->generation, slot, numbers, belowLimit + 1);
+        svs.nextSnapshotEntities = next + belowLimit + 1;
+        frame->num_entities += belowLimit;
+        Com_Error(ERROR_FATAL, "svs.nextSnapshotEntities wrapped");
     }
     svs.nextSnapshotEntities = next + count;
     frame->num_entities += count;
