@@ -18,7 +18,7 @@ static bool SV_StrictlyAscending(const int *numbers, int count) {
 
 snapshotWatch_s *sv_snapshotWatch;
 
-using svVisibleFromPoint = void (*)(svSendPass_s *, float[3], clientSnapshot_s *, snapshotEntityNumbers_s *);
+using svVisibleFromPoint = bool (*)(svSendPass_s *, float[3], clientSnapshot_s *, snapshotEntityNumbers_s *);
 
 // The entities a frame (its player state filled) sends, in number order: the
 // viewer's own entity is marked first, then the view from its eyes is walked.
@@ -34,10 +34,10 @@ static void SV_ChooseSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *fram
     org[2] += frame->ps.viewheight;
 
     eNums->numSnapshotEntities = 0;
-    walk(pass, org, frame, eNums);
+    const bool ascending = walk(pass, org, frame, eNums);
     // the walk finds numbers in ascending order unless a portal view added
     // some; strictly ascending numbers are sorted and hold no duplicate
-    if (!SV_StrictlyAscending(eNums->snapshotEntities, eNums->numSnapshotEntities))
+    if (!ascending && !SV_StrictlyAscending(eNums->snapshotEntities, eNums->numSnapshotEntities))
         qsort(eNums->snapshotEntities, eNums->numSnapshotEntities, sizeof(int), SV_QsortEntityNumbers);
 }
 

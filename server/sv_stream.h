@@ -120,11 +120,13 @@ void SV_SendMessageToClient(msg_s *msg, client_s *client);
 // The entities the view from origin sends, added to eNums (and marked); the
 // frame gets the view's area bits. Views of one area and cluster share the
 // entities whose sending does not depend on the viewer where the pass allows.
-void SV_AddEntitiesVisibleFromPoint(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
+// True when the numbers added are known to be strictly ascending (a shared
+// view's merge); false when the caller must check.
+bool SV_AddEntitiesVisibleFromPoint(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
                                     snapshotEntityNumbers_s *eNums);
 // The same with every entity tested for the view: the plain path the shared
 // views are compared with.
-void SV_AddEntitiesVisibleFromPointPlain(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
+bool SV_AddEntitiesVisibleFromPointPlain(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
                                          snapshotEntityNumbers_s *eNums);
 // The entities a client's snapshot in the pass would hold, chosen by the
 // plain walk from the game's player state (tests compare the pass with it).

@@ -1,8 +1,10 @@
 // Visibility: which entities a view sends, from a dense list of the
 // entities' visibility facts gathered once per send pass.
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "server/sv_game.h"
 #include "server/sv_prefetch.h"
@@ -35,8 +37,8 @@ struct svVisEntity_s {
     int numClusters;
     int lastCluster;
     int clusters[SV_VIS_INLINE_CLUSTERS];  // the first ones; more are read from svEnt
-    float mid[3];                          // (absmin + absmax) * 0.5
-    float diagLength;                      // length of absmax - absmin
+    float mid[3];                          // (absmin + absmax) * 0.5, with a cull distance only
+    float diagLength;                      // length of absmax - absmin, with a cull distance only
     const sharedEntity_s *ent;             // for portal views
     const svEntity_s *svEnt;
 };
@@ -59,6 +61,7 @@ struct svVisView_s {
 
 struct svVisibility_s {
     unsigned generation;  // pass the list was gathered in; 0 none
+    float cullDist;       // the game's cull distance as the list was gathered; -1 none
     int count;
     svVisEntity_s entities[MAX_GENTITIES];
     int marks[MAX_GENTITIES];  // by number: the snapshotCounter that added it
@@ -86,9 +89,7 @@ static bool SV_VisViewerIndependent(const svVisEntity_s &v) {
 // asked for whole (the server part: flags, bounds and the broadcast mask).
 constexpr int kVisPrefetchAhead = 8;
 
-static inline void SV_PrefetchVisibility(int number) {
-    if (number >= sv.num_entities) return;
-    const sharedEntity_s *ent = SV_GentityNum(number);
+static inline void SV_PrefetchVisibility(const sharedEntity_s *ent, int number) {
     SV_PrefetchRange<false>(&ent->s, offsetof(entityState_s, eFlags) + sizeof(ent->s.eFlags));  // number to eFlags
     __builtin_prefetch(&ent->s.isPortalEnt);
     SV_PrefetchRange<false>(&ent->r, sizeof(ent->r));
@@ -100,6 +101,9 @@ static inline void SV_PrefetchVisibility(int number) {
 
 static void SV_GatherVisibility(svVisibility_s &sv_vis, unsigned generation) {
     sv_vis.generation = generation;
+    // no game code runs in a pass: the distance holds for all its walks
+    sv_vis.cullDist = g_svCullDist;
+    const bool culled = sv_vis.cullDist != -1.0f;
     sv_vis.count = 0;
     sv_vis.shareable = true;
     sv_vis.numShared = sv_vis.numOwn = 0;
@@ -107,9 +111,11 @@ static void SV_GatherVisibility(svVisibility_s &sv_vis, unsigned generation) {
     memset(sv_vis.marks, 0, sizeof(sv_vis.marks));
     if (sv.state == SERVERSTATE_DEAD) return;
     byte *entBytes = (byte *)sv.gentities;
+    const int aheadBytes = kVisPrefetchAhead * sv.gentitySize;
     for (int e = 0; e < sv.num_entities; e++, entBytes += sv.gentitySize) {
         sharedEntity_s *ent = (sharedEntity_s *)entBytes;  // SV_GentityNum(e), stepped
-        SV_PrefetchVisibility(e + kVisPrefetchAhead);
+        if (e + kVisPrefetchAhead < sv.num_entities)
+            SV_PrefetchVisibility((const sharedEntity_s *)(entBytes + aheadBytes), e + kVisPrefetchAhead);
         if (!ent->r.linked || (ent->s.eFlags & EF_NEVER_SENT)) continue;
         if (ent->s.number != e) {
             Com_DPrintf("FIXING ENT->S.NUMBER!!!\n");
@@ -125,12 +131,14 @@ static void SV_GatherVisibility(svVisibility_s &sv_vis, unsigned generation) {
         v.broadcastClients[1] = ent->r.broadcastClients[1];
         v.isPortalEnt = ent->s.isPortalEnt;
         v.ent = ent;
-        vec3_t diag;
-        for (int k = 0; k < 3; k++) {
-            v.mid[k] = (ent->r.absmin[k] + ent->r.absmax[k]) * 0.5f;
-            diag[k] = ent->r.absmax[k] - ent->r.absmin[k];
+        if (culled) {
+            vec3_t diag;
+            for (int k = 0; k < 3; k++) {
+                v.mid[k] = (ent->r.absmin[k] + ent->r.absmax[k]) * 0.5f;
+                diag[k] = ent->r.absmax[k] - ent->r.absmin[k];
+            }
+            v.diagLength = VectorLength(diag);
         }
-        v.diagLength = VectorLength(diag);
         if (v.svFlags & SERVERFLAG_PORTAL) sv_vis.shareable = false;
         if (SV_VisViewerIndependent(v)) sv_vis.shared[sv_vis.numShared++] = index;
         else sv_vis.own[sv_vis.numOwn++] = index;
@@ -218,10 +226,10 @@ static inline bool SV_VisSends(const svVisibility_s &sv_vis, const svVisEntity_s
     }
     if (!visible) return false;
 
-    if (g_svCullDist != -1.0f) {
+    if (sv_vis.cullDist != -1.0f) {
         vec3_t centre;
         for (int k = 0; k < 3; k++) centre[k] = v.mid[k] - w.origin[k];
-        if (VectorLength(centre) - v.diagLength >= g_svCullDist) return false;
+        if (VectorLength(centre) - v.diagLength >= sv_vis.cullDist) return false;
     }
     return true;
 }
@@ -249,32 +257,42 @@ static const int *SV_SharedView(svVisibility_s &sv_vis, svVisWalk_s &w, int clie
     return numbers;
 }
 
+// Appends the numbers first .. last - 1 (ascending) but `skip` to the
+// snapshot's numbers, as many as fit.
+static void SV_CopySharedRun(const int *first, const int *last, int skip, snapshotEntityNumbers_s *eNums) {
+    const int *cut = std::lower_bound(first, last, skip);
+    const int *resume = cut != last && *cut == skip ? cut + 1 : cut;
+    for (const auto &[from, to] : {std::pair{first, cut}, std::pair{resume, last}}) {
+        const int room = MAX_SNAPSHOT_ENTITIES - eNums->numSnapshotEntities;
+        const int n = to - from < room ? (int)(to - from) : room;
+        memcpy(eNums->snapshotEntities + eNums->numSnapshotEntities, from, sizeof(int) * n);
+        eNums->numSnapshotEntities += n;
+    }
+}
+
 // The walk of a shared view: its numbers merged, in number order, with the
-// viewer's own tests of the other entities; the viewer's own entity, marked
-// before the walk, is skipped. The shared numbers are not marked: no other
-// walk of this snapshot can meet them.
-static void SV_MergeSharedView(svVisibility_s &sv_vis, const int *shared, int numShared, svVisWalk_s &w, snapshotEntityNumbers_s *eNums) {
-    int *out = eNums->snapshotEntities;
-    int n = eNums->numSnapshotEntities;
-    const int *marks = sv_vis.marks;
-    const int counter = w.counter;
-    const int numOwn = sv_vis.numOwn;
-    int s = 0;
-    for (int o = 0; o <= numOwn; o++) {
-        const svVisEntity_s *own = o < numOwn ? &sv_vis.entities[sv_vis.own[o]] : nullptr;
-        const int below = own ? own->number : MAX_GENTITIES;  // the shared numbers that come first
-        for (; s < numShared && shared[s] < below && n < MAX_SNAPSHOT_ENTITIES; s++) {
-            const int e = shared[s];
-            out[n] = e;
-            n += marks[e] != counter;
-        }
-        while (s < numShared && shared[s] < below) s++;  // past a full snapshot
-        if (own && SV_VisSends(sv_vis, *own, w, true)) {
-            sv_vis.marks[own->number] = counter;
-            if (n < MAX_SNAPSHOT_ENTITIES) out[n++] = own->number;
+// viewer's own tests of the other entities. Only the viewer's own entity is
+// marked before the walk: it is the one shared number skipped. The shared
+// numbers are not marked: no other walk of this snapshot can meet them.
+static void SV_MergeSharedView(svVisibility_s &sv_vis, const int *shared, int numShared, svVisWalk_s &w,
+                               snapshotEntityNumbers_s *eNums) {
+    const int viewer = w.viewer;
+    const int skip = viewer >= 0 && viewer < MAX_GENTITIES && sv_vis.marks[viewer] == w.counter ? viewer : -1;
+    const int *next = shared;
+    const int *const end = shared + numShared;
+    for (int o = 0; o < sv_vis.numOwn; o++) {
+        const svVisEntity_s &own = sv_vis.entities[sv_vis.own[o]];
+        // the shared numbers that come before it
+        const int *below = std::lower_bound(next, end, own.number);
+        SV_CopySharedRun(next, below, skip, eNums);
+        next = below;
+        if (SV_VisSends(sv_vis, own, w, true)) {
+            sv_vis.marks[own.number] = w.counter;
+            if (eNums->numSnapshotEntities < MAX_SNAPSHOT_ENTITIES)
+                eNums->snapshotEntities[eNums->numSnapshotEntities++] = own.number;
         }
     }
-    eNums->numSnapshotEntities = n;
+    SV_CopySharedRun(next, end, skip, eNums);
 }
 
 // Sets up the walk of the view from origin and writes its area bits into frame.
@@ -320,30 +338,32 @@ static void SV_WalkEveryEntity(svVisibility_s &sv_vis, svVisWalk_s &w, clientSna
     }
 }
 
-void SV_AddEntitiesVisibleFromPointPlain(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
+bool SV_AddEntitiesVisibleFromPointPlain(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
                                          snapshotEntityNumbers_s *eNums) {
-    if (sv.state == SERVERSTATE_DEAD) return;
+    if (sv.state == SERVERSTATE_DEAD) return false;
     svVisibility_s &sv_vis = SV_PassVisibility(pass);
     int clientcluster;
     svVisWalk_s w = SV_BeginVisWalk(origin, frame, &clientcluster);
     SV_WalkEveryEntity(sv_vis, w, frame, eNums);
+    return false;
 }
 
-void SV_AddEntitiesVisibleFromPoint(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
+bool SV_AddEntitiesVisibleFromPoint(svSendPass_s *pass, float origin[3], clientSnapshot_s *frame,
                                     snapshotEntityNumbers_s *eNums) {
-    if (sv.state == SERVERSTATE_DEAD) return;
+    if (sv.state == SERVERSTATE_DEAD) return false;
     svVisibility_s &sv_vis = SV_PassVisibility(pass);
     int clientcluster;
     svVisWalk_s w = SV_BeginVisWalk(origin, frame, &clientcluster);
-    if (sv_vis.shareable && g_svCullDist == -1.0f) {
+    if (sv_vis.shareable && sv_vis.cullDist == -1.0f) {
         // no portal view can recurse: one walk per snapshot, in number order,
         // and only the viewer's own entity is marked before it
         int numShared = 0;
         const int *shared = SV_SharedView(sv_vis, w, clientcluster, &numShared);
         if (shared) {
             SV_MergeSharedView(sv_vis, shared, numShared, w, eNums);
-            return;
+            return true;
         }
     }
     SV_WalkEveryEntity(sv_vis, w, frame, eNums);
+    return false;
 }
