@@ -211,7 +211,7 @@ static void SV_SendGameDirectory(client_s *client) {
 
 // The ring entries of the frame the client acknowledged: the entity list
 // compares them with another client's, and they were written a few passes ago.
-static void SV_PrefetchAckedEntities(const client_s *client) {
+[[gnu::always_inline]] static inline void SV_PrefetchAckedEntities(const client_s *client) {
     if (client->deltaMessage <= 0 || !svs.snapshotEntities) return;
     const clientSnapshot_s *acked = &client->frames[client->deltaMessage & PACKET_MASK];
     if (acked->first_entity < 0 || acked->num_entities <= 0) return;
@@ -222,7 +222,7 @@ static void SV_PrefetchAckedEntities(const client_s *client) {
 // The client records a snapshot reads or writes, asked for while the one
 // before is being sent: the frame it fills, the frame it deltas against and
 // its ring entries, and the game's player state.
-static void SV_PrefetchSnapshot(const client_s *c) {
+[[gnu::always_inline]] static inline void SV_PrefetchSnapshot(const client_s *c) {
     SV_PrefetchRange<true>(&c->frames[c->netchan.outSequence & PACKET_MASK].ps, sizeof(playerState_s));
     SV_PrefetchRange<false>(&c->frames[c->deltaMessage & PACKET_MASK].ps, sizeof(playerState_s));
     if (sv.gameClients) SV_PrefetchRange<false>(SV_GameClientNum((int)(c - svs.clients)), sizeof(playerState_s));

@@ -214,31 +214,32 @@ static snapshotEntity_s SV_StoreState(svSnapshotStore_s &store, unsigned generat
     return stored.slot;
 }
 
+// The ring slot of numbers[i], its state stored now (the pass has not
+// stored it yet). Kept out of the append's loop, which mostly copies slots.
+[[gnu::noinline]] static snapshotEntity_s SV_StoreRingSlot(svSnapshotStore_s &store, unsigned gen,
+                                                           const int *numbers, int i, int count) {
+    const byte *records = (const byte *)sv.gentities;
+    auto recordState = [&](int number) { return &((const sharedEntity_s *)(records + sv.gentitySize * number))->s; };
+    // the record two entries on, if the pass has yet to store it, is asked
+    // for while this one is copied
+    if (i + 2 < count && store.stored[numbers[i + 2]].generation != gen)
+        SV_PrefetchState<false>(recordState(numbers[i + 2]));
+    return SV_StoreState(store, gen, numbers[i], recordState(numbers[i]));
+}
+
 // Writes the slots of count entities to the ring from ring slot `slot` on,
 // each state stored at its first use in the pass; after the first snapshot
 // of a pass most slots are a copy of the word the store keeps.
 static void SV_WriteRingSlots(svSnapshotStore_s &store, unsigned gen, int slot, const int *numbers, int count) {
-    const byte *records = (const byte *)sv.gentities;
-    const int recordSize = sv.gentitySize;
-    auto recordState = [&](int number) { return &((const sharedEntity_s *)(records + recordSize * number))->s; };
     const svSnapshotStore_s::stored_s *stored = store.stored;
     for (int done = 0; done < count; slot = 0) {
         // up to the ring's end, then on from its start
         const int ringLeft = svs.numSnapshotEntities - slot;
         const int run = count - done < ringLeft ? count - done : ringLeft;
         snapshotEntity_s *out = svs.snapshotEntities + slot;
-        for (int j = 0; j < run; j++) {
-            const int i = done + j;
-            const int number = numbers[i];
-            if (stored[number].generation == gen) {
-                out[j] = stored[number].slot;
-                continue;
-            }
-            // the record two entries on, if the pass has yet to store it,
-            // is asked for while this one is copied
-            if (i + 2 < count && stored[numbers[i + 2]].generation != gen)
-                SV_PrefetchState<false>(recordState(numbers[i + 2]));
-            out[j] = SV_StoreState(store, gen, number, recordState(number));
+        for (const int *in = numbers + done, *end = in + run; in != end; in++, out++) {
+            const svSnapshotStore_s::stored_s &entry = stored[*in];
+            *out = entry.generation == gen ? entry.slot : SV_StoreRingSlot(store, gen, numbers, (int)(in - numbers), count);
         }
         done += run;
     }

@@ -89,7 +89,7 @@ static bool SV_VisViewerIndependent(const svVisEntity_s &v) {
 // asked for whole (the server part: flags, bounds and the broadcast mask).
 constexpr int kVisPrefetchAhead = 8;
 
-static inline void SV_PrefetchVisibility(const sharedEntity_s *ent, int number) {
+[[gnu::always_inline]] static inline void SV_PrefetchVisibility(const sharedEntity_s *ent, int number) {
     SV_PrefetchRange<false>(&ent->s, offsetof(entityState_s, eFlags) + sizeof(ent->s.eFlags));  // number to eFlags
     __builtin_prefetch(&ent->s.isPortalEnt);
     SV_PrefetchRange<false>(&ent->r, sizeof(ent->r));
