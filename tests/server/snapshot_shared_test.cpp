@@ -236,4 +236,29 @@ TEST_F(SharedSnapshots, EveryMessageIsThePlainPathsMessage) {
     EXPECT_GT(plain.botLists, (kPasses - kRetakenAt) / 2);
 }
 
+// RingAppendPastTheWrapLimitEndsTheProcess: a list that leaves the ring
+// index just below SV_SNAPSHOT_WRAP_LIMIT is written whole, one entry more
+// ends the process.
+TEST_F(SharedSnapshots, RingAppendPastTheWrapLimitEndsTheProcess) {
+    const int numbers[] = {MAX_CLIENTS, MAX_CLIENTS + 1, MAX_CLIENTS + 2};
+    const int count = 3;
+    // no client: the shutdown that follows the error sends no final snapshot
+    for (int i = 0; i <= kBot; i++) svs.clients[i].state = CS_FREE;
+    svs.nextSnapshotEntities = SV_SNAPSHOT_WRAP_LIMIT - 1 - count;
+    svSendPass_s *pass = SV_BeginSendPass();
+    ASSERT_NE(pass, nullptr);
+    clientSnapshot_s frame{};
+    frame.first_entity = svs.nextSnapshotEntities;
+    SV_AppendSnapshotEntities(pass, &frame, numbers, count);
+    EXPECT_EQ(svs.nextSnapshotEntities, SV_SNAPSHOT_WRAP_LIMIT - 1);
+    EXPECT_EQ(frame.num_entities, count);
+    for (int i = 0; i < count; i++) {
+        const snapshotEntity_s &e = SV_SnapshotRingEntry(frame.first_entity + i);
+        EXPECT_EQ((int)e.number, numbers[i]);
+        EXPECT_EQ(memcmp(SV_SnapshotState(e), &SV_GentityNum(numbers[i])->s, sizeof(entityState_s)), 0);
+    }
+    svs.nextSnapshotEntities = SV_SNAPSHOT_WRAP_LIMIT - count;
+    EXPECT_DEATH(SV_AppendSnapshotEntities(pass, &frame, numbers, count), "svs.nextSnapshotEntities wrapped");
+}
+
 }  // namespace
