@@ -6,7 +6,8 @@
 // new entities against their baselines, a demo that waits for a full
 // snapshot, a message whose entity list runs into its end, an entity one
 // client keeps while the others' lists drop it, a field that changes every
-// other pass so the base decides which fields a delta carries, lists that
+// other pass so the base decides which fields a delta carries, more bases
+// of one entity in a pass than the pass keeps, lists that
 // cross the ring's end, a slot left free long enough for the store to reuse
 // what its frames named and then taken by a recorded bot), and every entity
 // list they are sent is compared with the plain path's, byte for byte, over
@@ -181,6 +182,9 @@ TEST_F(SharedSnapshots, EveryMessageIsThePlainPathsMessage) {
             client_s *cl = &svs.clients[i];
             const int out = cl->netchan.outSequence;
             int delta = out - 1;  // clients 0, 1 and 4 and the bot: the latest message
+            // now and then a fifth and sixth base in one pass: more than a pass keeps per entity
+            if (i == 0 && pass % 2 == 0) delta = out - 6;
+            if (i == 1 && pass % 5 == 0) delta = out - 5;
             if (i == 2) delta = out - 3;
             if (i == 3) delta = pass % 7 == 0 ? -1 : out - 1 - pass % 4;
             if (i == kNearEnd) delta = pass % 3 ? out - 1 : out - 2;
