@@ -576,7 +576,7 @@ static inline bool MSG_SmallIntegralFloat(float f, int *out) {
 }
 
 // MSG_WriteBits of a bit-packed message, into a coded string: bits 1..32 or -1..-31.
-static inline void MSG_CodedWriteBits(msgCoded_s *c, int value, int bits) {
+static inline void MSG_CodedWriteBits(msgCodedWriter_s *c, int value, int bits) {
     if (bits < 0) bits = -bits;
     uint32_t v = static_cast<uint32_t>(value);
     if (bits < 32) v &= (1u << bits) - 1;
@@ -594,12 +594,12 @@ static inline void MSG_CodedWriteBits(msgCoded_s *c, int value, int bits) {
 // The writers code either straight into a message or into a detached
 // string (msg_coded.h); both give the same bits.
 static inline void MSG_Put(msg_s *msg, int value, int bits) { MSG_WriteBits(msg, value, bits); }
-static inline void MSG_Put(msgCoded_s *c, int value, int bits) { MSG_CodedWriteBits(c, value, bits); }
+static inline void MSG_Put(msgCodedWriter_s *c, int value, int bits) { MSG_CodedWriteBits(c, value, bits); }
 // n 1-bit zero fields
 static inline void MSG_PutZeros(msg_s *msg, int n) {
     for (; n > 0; n--) MSG_WriteBits(msg, 0, 1);
 }
-static inline void MSG_PutZeros(msgCoded_s *c, int n) {
+static inline void MSG_PutZeros(msgCodedWriter_s *c, int n) {
     for (; n > 16; n -= 16) MSG_CodedPut(c, 0, 16);
     if (n > 0) MSG_CodedPut(c, 0, n);
 }
@@ -839,24 +839,32 @@ void MSG_WriteDeltaEntity(msg_s *msg, const entityState_s *from, const entitySta
     if (lc == 0 && !force) return;
     msgCoded_s coded;
     MSG_CodedReset(&coded);
-    MSG_WriteEntityBits(&coded, to, lc, changed, force);
+    MSG_WriteEntityBits(&coded.w, to, lc, changed, force);
     const int nbits = MSG_CodedFinish(&coded);
-    if (!coded.full && MSG_WriteCoded(msg, coded.data, nbits)) return;
+    if (!coded.w.full && MSG_WriteCoded(msg, coded.data, nbits)) return;
     // near the end of the message: the writes themselves, so it overflows
     // exactly where it would
     MSG_WriteEntityBits(msg, to, lc, changed, force);
 }
 
-int MSG_CodeDeltaEntity(msgCoded_s *c, const entityState_s *from, const entityState_s *to, kboolean force) {
+int MSG_CodeDeltaEntityAt(byte *buffer, int bytes, int firstBit, const entityState_s *from,
+                          const entityState_s *to, kboolean force) {
     MSG_CheckEntityNumber(to);
     if (!from) from = &kZeroEntity;
-    MSG_CodedReset(c);
     changedRows_s changed;
     const int lc = MSG_ChangedRows(kEntityRows, from, to, &changed);
     if (lc == 0 && !force) return 0;
-    MSG_WriteEntityBits(c, to, lc, changed, force);
-    const int nbits = MSG_CodedFinish(c);
-    return c->full ? -1 : nbits;
+    // a local coder, so its state can stay in registers
+    msgCodedWriter_s w;
+    MSG_CodedBegin(&w, buffer, bytes, firstBit);
+    MSG_WriteEntityBits(&w, to, lc, changed, force);
+    const int nbits = MSG_CodedFinish(&w);
+    return w.full ? -1 : nbits;
+}
+
+int MSG_CodeDeltaEntity(msgCoded_s *c, const entityState_s *from, const entityState_s *to, kboolean force) {
+    MSG_CodedReset(c);
+    return MSG_CodeDeltaEntityAt(c->data, sizeof(c->data), 0, from, to, force);
 }
 
 void MSG_ReadDeltaEntity(msg_s *msg, const entityState_s *from, entityState_s *to, int number) {
@@ -990,9 +998,9 @@ void MSG_WriteDeltaPlayerstate(msg_s *msg, const playerState_s *from, const play
     // writes themselves, so it overflows exactly where it would
     msgCoded_s coded;
     MSG_CodedReset(&coded);
-    MSG_WritePlayerBits(&coded, d, to);
+    MSG_WritePlayerBits(&coded.w, d, to);
     const int nbits = MSG_CodedFinish(&coded);
-    if (!coded.full && MSG_WriteCoded(msg, coded.data, nbits)) return;
+    if (!coded.w.full && MSG_WriteCoded(msg, coded.data, nbits)) return;
     MSG_WritePlayerBits(msg, d, to);
 }
 

@@ -68,11 +68,10 @@ struct listMemo_s {
 // The coded deltas of the pass and the list memos, owned by the pass record.
 struct svDeltaCache_s {
     unsigned generation;  // of the arena's contents
-    msg_s arena;          // the strings of the pass, end to end
+    int arenaBits;        // the strings of the pass lie end to end in arenaBytes up to this bit
     codedDelta_s entries[MAX_GENTITIES][kBasesPerEntity];
     listMemo_s memos[2];  // the remembered one and the one being walked
     int memoIndex;        // of the remembered one
-    msgCoded_s scratch;
     alignas(4) byte arenaBytes[kArenaBytes];
 };
 
@@ -141,7 +140,6 @@ inline void SV_WriteDelta(listWriter_s *w, unsigned generation, int base, const 
                           const entityState_s *to) {
     const kboolean force = base == SV_DELTA_BASELINE ? ktrue : kfalse;
     svDeltaCache_s &cache = *w->cache;
-    msgCoded_s &scratch = cache.scratch;
     codedDelta_s *row = cache.entries[to->number & (MAX_GENTITIES - 1)];
     codedDelta_s *entry = nullptr, *slot = nullptr;
     for (int i = 0; i < kBasesPerEntity; i++) {
@@ -155,16 +153,20 @@ inline void SV_WriteDelta(listWriter_s *w, unsigned generation, int base, const 
         break;
     }
     if (!entry) {
-        const int nbits = MSG_CodeDeltaEntity(&scratch, from, to, force);
-        const int offset = cache.arena.bitPos;
-        if (nbits >= 0 && slot && MSG_WriteCoded(&cache.arena, scratch.data, nbits)) {
+        // coded at the arena's end; kept there when a slot is free
+        const int offset = cache.arenaBits;
+        const int nbits = MSG_CodeDeltaEntityAt(cache.arenaBytes, kArenaBytes, offset, from, to, force);
+        if (nbits >= 0 && slot) {
+            cache.arenaBits += nbits;
             *slot = {generation, base, nbits, offset};
             entry = slot;
         } else {
-            // not kept: appended from the scratch string, or written field by field
+            // not kept (the next string is coded over it): appended from
+            // there, or written field by field
             SV_FlushRun(w);
             w->plain = false;
-            if (nbits > 0 && !MSG_WriteCoded(w->msg, scratch.data, nbits)) MSG_WriteDeltaEntity(w->msg, from, to, force);
+            if (nbits > 0 && !MSG_WriteCodedBits(w->msg, cache.arenaBytes, offset, nbits))
+                MSG_WriteDeltaEntity(w->msg, from, to, force);
             if (nbits < 0) MSG_WriteDeltaEntity(w->msg, from, to, force);
             SV_SetLimit(w);
             return;
@@ -214,7 +216,7 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
     int &memoIndex = cache.memoIndex;
     if (cache.generation != generation) {
         cache.generation = generation;
-        MSG_Init(&cache.arena, cache.arenaBytes, kArenaBytes);
+        cache.arenaBits = 0;
     }
     listWriter_s w;
     w.cache = &cache;
