@@ -604,8 +604,10 @@ static inline void MSG_PutZeros(msgCodedWriter_s *c, int n) {
     if (n > 0) MSG_CodedPut(c, 0, n);
 }
 
+// Inlined into the row writer: a coder passed to a call would have to live
+// in memory.
 template <class Sink>
-static void MSG_WriteFloatForm(Sink *out, int32_t word) {
+__attribute__((always_inline)) static inline void MSG_WriteFloatForm(Sink *out, int32_t word) {
     float f = MSG_IntBitsToFloat(word);
     int t;
     if (MSG_SmallIntegralFloat(f, &t)) {
