@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "server/sv_prefetch.h"
 #include "server/sv_stream.h"
 
@@ -55,6 +57,13 @@ struct svSnapshotStore_s {
         unsigned generation;
         snapshotEntity_s slot;
     } stored[MAX_GENTITIES];
+    // Numbers of the pass's lists and their ring slots, by list place (each
+    // place the last list that reached it): the clients of one view take
+    // lists that differ in a place or two, so a list copies the slots
+    // wherever its numbers match. Emptied when a pass begins.
+    int lastCount;
+    int lastNumbers[MAX_SNAPSHOT_ENTITIES];
+    snapshotEntity_s lastSlots[MAX_SNAPSHOT_ENTITIES];
 };
 
 namespace {
@@ -185,6 +194,7 @@ svSendPass_s *SV_BeginSendPass(void) {
     record.lastFill = kChunkStates;
     record.marked = false;
     store.current = store.numPasses++;
+    store.lastCount = 0;
     return pass;
 }
 
@@ -228,21 +238,43 @@ static snapshotEntity_s SV_StoreState(svSnapshotStore_s &store, unsigned generat
 }
 
 // Writes the slots of count entities to the ring from ring slot `slot` on,
-// each state stored at its first use in the pass; after the first snapshot
-// of a pass most slots are a copy of the word the store keeps.
+// each state stored at its first use in the pass. Where four numbers in a
+// row match the pass's last list at the same places, their four slots are
+// copied from it at once; every other slot is looked up (after the first
+// snapshot of a pass, mostly a copy of the word the store keeps) and kept
+// for the next list.
 static void SV_WriteRingSlots(svSnapshotStore_s &store, unsigned gen, int slot, const int *numbers, int count) {
     const svSnapshotStore_s::stored_s *stored = store.stored;
-    for (int done = 0; done < count; slot = 0) {
+    const int matchable = count < store.lastCount ? count : store.lastCount;  // places both lists have
+    const int kept = count < MAX_SNAPSHOT_ENTITIES ? count : MAX_SNAPSHOT_ENTITIES;  // places kept for the next
+    for (int i = 0; i < count; slot = 0) {
         // up to the ring's end, then on from its start
         const int ringLeft = svs.numSnapshotEntities - slot;
-        const int run = count - done < ringLeft ? count - done : ringLeft;
-        snapshotEntity_s *out = svs.snapshotEntities + slot;
-        for (const int *in = numbers + done, *end = in + run; in != end; in++, out++) {
-            const svSnapshotStore_s::stored_s &entry = stored[*in];
-            *out = entry.generation == gen ? entry.slot : SV_StoreRingSlot(store, gen, numbers, (int)(in - numbers), count);
+        const int end = i + (count - i < ringLeft ? count - i : ringLeft);
+        snapshotEntity_s *ring = svs.snapshotEntities;
+        const int toSlot = slot - i;  // list place i goes to ring slot toSlot + i
+        while (i < end) {
+            if (i + 4 <= end && i + 4 <= matchable) {
+                const __m128i now = _mm_loadu_si128((const __m128i *)(numbers + i));
+                const __m128i last = _mm_loadu_si128((const __m128i *)(store.lastNumbers + i));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(now, last)) == 0xFFFF) {
+                    _mm_storeu_si128((__m128i *)(ring + toSlot + i), _mm_loadu_si128((const __m128i *)(store.lastSlots + i)));
+                    i += 4;
+                    continue;
+                }
+            }
+            const svSnapshotStore_s::stored_s &entry = stored[numbers[i]];
+            const snapshotEntity_s taken =
+                entry.generation == gen ? entry.slot : SV_StoreRingSlot(store, gen, numbers, i, count);
+            ring[toSlot + i] = taken;
+            if (i < kept) {
+                store.lastNumbers[i] = numbers[i];
+                store.lastSlots[i] = taken;
+            }
+            i++;
         }
-        done += run;
     }
+    if (kept > store.lastCount) store.lastCount = kept;
 }
 
 void SV_AppendSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *frame, const int *numbers, int count) {

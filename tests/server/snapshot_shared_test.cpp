@@ -265,4 +265,46 @@ TEST_F(SharedSnapshots, RingAppendPastTheWrapLimitEndsTheProcess) {
     EXPECT_DEATH(SV_AppendSnapshotEntities(pass, &frame, numbers, count), "svs.nextSnapshotEntities wrapped");
 }
 
+// RingSlotsFollowTheirListsWhereListsRepeat: lists appended in a pass that
+// repeat, shift, change, cut or lengthen the ones before, across the ring's
+// end and into the next pass, name in every slot the list's number and a
+// state equal to the entity's as that pass saw it.
+TEST_F(SharedSnapshots, RingSlotsFollowTheirListsWhereListsRepeat) {
+    constexpr int kMovers = 40;
+    std::vector<int> all;
+    for (int i = 0; i <= kBot; i++) all.push_back(i);
+    for (int e = MAX_CLIENTS; e < MAX_CLIENTS + kMovers - 1; e++) all.push_back(e);
+    auto without = [&](int place) {
+        std::vector<int> list = all;
+        list.erase(list.begin() + place);
+        return list;
+    };
+    std::vector<int> changed = all;
+    changed[9] = MAX_CLIENTS + kMovers - 1;  // a number no other list has
+    const std::vector<std::vector<int>> lists = {
+        all, all, without(2), without(30), changed, std::vector<int>(all.begin(), all.begin() + 10),
+        all, std::vector<int>(all.begin(), all.begin() + 5), changed, all};
+    const int start = svs.numSnapshotEntities - 100;
+    svs.nextSnapshotEntities = start;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int e = MAX_CLIENTS; e < MAX_CLIENTS + kMovers; e++) SV_GentityNum(e)->s.frame = pass * 1000 + e;
+        svSendPass_s *sendPass = SV_BeginSendPass();
+        ASSERT_NE(sendPass, nullptr);
+        for (size_t l = 0; l < lists.size(); l++) {
+            const std::vector<int> &list = lists[l];
+            clientSnapshot_s frame{};
+            frame.first_entity = svs.nextSnapshotEntities;
+            SV_AppendSnapshotEntities(sendPass, &frame, list.data(), (int)list.size());
+            ASSERT_EQ(frame.num_entities, (int)list.size());
+            for (size_t i = 0; i < list.size(); i++) {
+                const snapshotEntity_s &e = SV_SnapshotRingEntry(frame.first_entity + (int)i);
+                ASSERT_EQ((int)e.number, list[i]) << "pass " << pass << " list " << l << " place " << i;
+                ASSERT_EQ(memcmp(SV_SnapshotState(e), &SV_GentityNum(list[i])->s, sizeof(entityState_s)), 0)
+                    << "pass " << pass << " list " << l << " place " << i;
+            }
+        }
+    }
+    EXPECT_LT(svs.nextSnapshotEntities % svs.numSnapshotEntities, start);  // the lists crossed the ring's end
+}
+
 }  // namespace
