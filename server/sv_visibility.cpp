@@ -114,8 +114,15 @@ static void SV_GatherVisibility(svVisibility_s &sv_vis, unsigned generation) {
     const int aheadBytes = kVisPrefetchAhead * sv.gentitySize;
     for (int e = 0; e < sv.num_entities; e++, entBytes += sv.gentitySize) {
         sharedEntity_s *ent = (sharedEntity_s *)entBytes;  // SV_GentityNum(e), stepped
-        if (e + kVisPrefetchAhead < sv.num_entities)
-            SV_PrefetchVisibility((const sharedEntity_s *)(entBytes + aheadBytes), e + kVisPrefetchAhead);
+        // the linked word twice as far on is asked for first; the rest of a
+        // record only once it is known to be linked (most numbers of a level
+        // are not)
+        if (e + 2 * kVisPrefetchAhead < sv.num_entities)
+            __builtin_prefetch(&((const sharedEntity_s *)(entBytes + 2 * aheadBytes))->r.linked);
+        if (e + kVisPrefetchAhead < sv.num_entities) {
+            const sharedEntity_s *ahead = (const sharedEntity_s *)(entBytes + aheadBytes);
+            if (ahead->r.linked) SV_PrefetchVisibility(ahead, e + kVisPrefetchAhead);
+        }
         if (!ent->r.linked || (ent->s.eFlags & EF_NEVER_SENT)) continue;
         if (ent->s.number != e) {
             Com_DPrintf("FIXING ENT->S.NUMBER!!!\n");
