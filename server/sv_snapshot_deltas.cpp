@@ -11,9 +11,11 @@
 // each other there; another list that needs the same strings in the same
 // order appends the whole run with one copy.
 //
-// The first list of a pass that is nothing but one run is remembered with
-// where each of its entities' strings begins. Another client's list is
-// mostly the same entities against the same bases (it differs in its own
+// A list of a pass that is nothing but one run and shares no end with the
+// lists remembered so far is remembered with where each of its entities'
+// strings begins (a few per pass: clients that acknowledged different frames
+// form groups whose lists end alike). Another client's list is mostly the
+// same entities against the same bases as one of them (it differs in its own
 // player and little else): when its entries, old and new, end as the
 // remembered list's do, the walk stops where the common end begins and
 // appends that part of the remembered run at once, if it fits where the walk
@@ -32,6 +34,10 @@ namespace {
 
 constexpr int kBasesPerEntity = 4;  // bases kept per entity and pass; more are coded each time
 constexpr int kArenaBytes = 256 * 1024;
+// lists remembered per pass: one for each group of clients whose lists end
+// alike (clients that acknowledged different frames delta from different
+// bases, so their lists' strings differ)
+constexpr int kListMemos = 4;
 
 struct codedDelta_s {
     unsigned generation;  // pass it was coded in; 0 never
@@ -70,8 +76,7 @@ struct svDeltaCache_s {
     unsigned generation;  // of the arena's contents
     int arenaBits;        // the strings of the pass lie end to end in arenaBytes up to this bit
     codedDelta_s entries[MAX_GENTITIES][kBasesPerEntity];
-    listMemo_s memos[2];  // the remembered one and the one being walked
-    int memoIndex;        // of the remembered one
+    listMemo_s memos[kListMemos];
     alignas(4) byte arenaBytes[kArenaBytes];
 };
 
@@ -212,8 +217,6 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
                                msg_s *msg) {
     const unsigned generation = pass->generation;
     svDeltaCache_s &cache = *pass->deltas;
-    listMemo_s *memos = cache.memos;
-    int &memoIndex = cache.memoIndex;
     if (cache.generation != generation) {
         cache.generation = generation;
         cache.arenaBits = 0;
@@ -227,22 +230,32 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
     const int ringSize = svs.numSnapshotEntities;
     const int newCount = to->num_entities, oldCount = from ? from->num_entities : 0;
     const int oldFirst = from ? from->first_entity : 0;
-    // the remembered list's common end with this one: from new entry
-    // tailStart on, with tailOld old entries left
-    const listMemo_s &memo = memos[memoIndex];
+    // the remembered list with the longest common end with this one: from
+    // new entry tailStart on (memo entry memoStart on), with tailOld old
+    // entries left; a list that shares no end with any is remembered in a
+    // slot no list of this pass holds
+    const listMemo_s *memo = nullptr;
+    listMemo_s *walked = nullptr;
     int tailStart = -1, tailOld = 0, memoStart = 0;
     const int oldest = svs.nextSnapshotEntities - ringSize;  // ring entries before it are overwritten
-    const bool memoHolds = memo.generation == generation && memo.newFirst >= oldest &&
-                           (!memo.oldCount || memo.oldFirst >= oldest);
-    if (memoHolds && newCount <= MAX_SNAPSHOT_ENTITIES) {
-        const int tail = SV_CommonTail(memo.newFirst, memo.newCount, to->first_entity, newCount);
-        memoStart = memo.newCount - tail;
-        tailOld = memo.oldCount - memo.oldRead[memoStart];
-        if (tail && tailOld <= SV_CommonTail(memo.oldFirst, memo.oldCount, oldFirst, oldCount))
-            tailStart = newCount - tail;
+    for (listMemo_s &m : cache.memos) {
+        const bool holds =
+            m.generation == generation && m.newFirst >= oldest && (!m.oldCount || m.oldFirst >= oldest);
+        if (!holds) {
+            if (!walked) walked = &m;
+            continue;
+        }
+        if (newCount > MAX_SNAPSHOT_ENTITIES) continue;
+        const int tail = SV_CommonTail(m.newFirst, m.newCount, to->first_entity, newCount);
+        if (!tail || (memo && newCount - tail >= tailStart)) continue;
+        const int start = m.newCount - tail, old = m.oldCount - m.oldRead[start];
+        if (old > SV_CommonTail(m.oldFirst, m.oldCount, oldFirst, oldCount)) continue;
+        memo = &m;
+        memoStart = start;
+        tailOld = old;
+        tailStart = newCount - tail;
     }
-    listMemo_s &walked = memos[memoIndex ^ 1];
-    const bool recording = newCount <= MAX_SNAPSHOT_ENTITIES && !memoHolds;
+    const bool recording = newCount <= MAX_SNAPSHOT_ENTITIES && !memo && walked;
     int oldIndex = 0, newIndex = 0;
     // ring slots of entities newIndex and oldIndex
     int newSlot = to->first_entity % ringSize;
@@ -250,8 +263,8 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
     while (newIndex < newCount || oldIndex < oldCount) {
         if (newIndex == tailStart && oldIndex == oldCount - tailOld) {
             // the rest is the remembered run's end, if it fits whole
-            const int start = memo.first + memo.runBits[memoStart];
-            const int nbits = memo.runBits[memo.newCount] - memo.runBits[memoStart];
+            const int start = memo->first + memo->runBits[memoStart];
+            const int nbits = memo->runBits[memo->newCount] - memo->runBits[memoStart];
             const bool joins = w.nbits && w.first + w.nbits == start;
             const int end = w.msg->bitPos + w.nbits + nbits;  // the pending run goes first either way
             if (!nbits) break;
@@ -266,8 +279,8 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
             tailStart = -1;
         }
         if (recording) {
-            walked.runBits[newIndex] = w.nbits;
-            walked.oldRead[newIndex] = oldIndex;
+            walked->runBits[newIndex] = w.nbits;
+            walked->oldRead[newIndex] = oldIndex;
             // the first list of a pass codes its deltas: their bases are cold,
             // so the one two old entries on is asked for
             if (oldIndex + 2 < oldCount) SV_PrefetchState<false>(&states[ring[(oldSlot + 2) % ringSize].state]);
@@ -295,10 +308,7 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
             oldSlot = oldSlot + 1 == ringSize ? 0 : oldSlot + 1;
         }
     }
-    if (recording && w.plain && !w.runs) {
-        SV_RememberList(&walked, w, generation, to, oldFirst, oldCount, oldIndex);
-        memoIndex ^= 1;
-    }
+    if (recording && w.plain && !w.runs) SV_RememberList(walked, w, generation, to, oldFirst, oldCount, oldIndex);
     SV_FlushRun(&w);
     MSG_WriteBits(msg, ENTITYNUM_LIST_END, GENTITYNUM_BITS);
 }
