@@ -283,7 +283,10 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
             walked->oldRead[newIndex] = oldIndex;
             // the first list of a pass codes its deltas: their bases are cold,
             // so the one two old entries on is asked for
-            if (oldIndex + 2 < oldCount) SV_PrefetchState<false>(&states[ring[(oldSlot + 2) % ringSize].state]);
+            if (oldIndex + 2 < oldCount) {
+                const int ahead = oldSlot + 2 < ringSize ? oldSlot + 2 : oldSlot + 2 - ringSize;
+                SV_PrefetchState<false>(&states[ring[ahead].state]);
+            }
         }
         const snapshotEntity_s *newent = newIndex < newCount ? &ring[newSlot] : nullptr;
         const snapshotEntity_s *oldent = oldIndex < oldCount ? &ring[oldSlot] : nullptr;
