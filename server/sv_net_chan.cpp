@@ -29,8 +29,10 @@ static void SV_XorKeyStream(byte *out, int start, int count, int key, const char
 void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *keyText) {
     if (!keyText) keyText = "";
     if (length <= start) return;
-    const size_t textLen = strlen(keyText);
     constexpr int kMaxPeriod = 512;
+    // a text past kMaxPeriod / 4 characters has no period within reach: its
+    // length past that does not matter
+    const size_t textLen = strnlen(keyText, kMaxPeriod / 4 + 1);
     const int count = length - start;
     const int period = textLen > kMaxPeriod / 4 ? 0 : 2 * (textLen % 2 ? 2 * (int)textLen : (textLen ? (int)textLen : 2));
     if (!period || count <= period) {

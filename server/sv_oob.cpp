@@ -419,7 +419,7 @@ client_s *SV_ClientForPacketWalk(netadr_s from, int kport) {
 // slot that can match a packet is in the packet's bucket; the bucket may
 // also name slots freed, taken by bots or cut by a resize since, which fail
 // the match as they fail it in the walk.
-#define SV_CHANNEL_BUCKETS 64
+#define SV_CHANNEL_BUCKETS 256  // few slots share a bucket
 static_assert(MAX_CLIENTS <= 32, "a bucket is a 32-bit mask of slots");
 static struct {
     uint32_t slots[SV_CHANNEL_BUCKETS];
