@@ -1,6 +1,6 @@
 // Differential: the table decoder of the bit-packed readers (MSG_ReadBits,
-// MSG_ReadByte, MSG_ReadChar, MSG_ReadShort, MSG_ReadLong, MSG_ReadData,
-// MSG_ReadDeltaUsercmdKey) against the fixed tree walked bit by bit, and the
+// MSG_ReadByte, MSG_ReadChar, MSG_ReadShort, MSG_ReadLong, MSG_ReadLongs,
+// MSG_ReadData, MSG_ReadDeltaUsercmdKey) against the fixed tree walked bit by bit, and the
 // raw-mode readers against plain little-endian bytes, over any bytes, with
 // the message cut short of its buffer (usedBytes below maxsize) and reads
 // that run past both ends. Every value, bit position and read position must
@@ -187,6 +187,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 MSG_ReadDeltaUsercmdKey(&msg, key, &from, &got);
                 const usercmd_s want = TreeUsercmd(tree, key, from);
                 if (memcmp(&got, &want, sizeof(got)) != 0) Mismatch("user command", step, got.cmdTime, want.cmdTime);
+            } else if (kind == 5 && (lcg & 0x300) == 0x300) {  // longs in a row
+                int got[3];
+                const int count = 1 + (lcg >> 12) % 3;
+                MSG_ReadLongs(&msg, got, count);
+                for (int i = 0; i < count; i++) {
+                    const uint32_t value = tree.Bits(32);
+                    const int want = Typed(32, value, (tree.bitPos >> 3) + 1 > msg.usedBytes);
+                    if (got[i] != want) Mismatch("long in a row", step, got[i], want);
+                }
             } else if (kind == 5) {  // a typed reader of 8, 16 or 32 bits
                 const int typedWidth = 8 << ((lcg >> 8) % 3);
                 const int got = ReadTyped(&msg, typedWidth);

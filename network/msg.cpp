@@ -469,6 +469,23 @@ int MSG_ReadLong(msg_s *msg) {
     return MSG_PastEnd(msg) ? -1 : c;
 }
 
+void MSG_ReadLongs(msg_s *msg, int *out, int count) {
+    const int pos = msg->bitPos;
+    if (msg->rawMode || count <= 0 || count > 8 || pos < 0 ||
+        (pos >> 3) + MSG_CursorSpanBytes(count * 4 * HUFF_FIXED_MAX_BITS) > msg->maxsize) {
+        for (int i = 0; i < count; i++) out[i] = MSG_ReadLong(msg);
+        return;
+    }
+    // the reads of MSG_ReadBits's fast path, one after another
+    msgCursor_s c{msg->data, pos};
+    for (int i = 0; i < count; i++) {
+        const uint32_t value = MSG_CursorRead(&c, 32);
+        out[i] = (c.pos >> 3) + 1 > msg->usedBytes ? -1 : static_cast<int>(value);
+    }
+    msg->bitPos = c.pos;
+    msg->readPos = (c.pos >> 3) + 1;
+}
+
 float MSG_ReadFloat(msg_s *msg) {
     float f = MSG_IntBitsToFloat(MSG_ReadBits(msg, 32));
     return MSG_PastEnd(msg) ? -1.0f : f;

@@ -88,6 +88,8 @@ int MSG_ReadChar(msg_s *msg);     // -128..127; end -1
 int MSG_ReadByte(msg_s *msg);     // 0..255; end -1
 int MSG_ReadShort(msg_s *msg);    // signed; end -1
 int MSG_ReadLong(msg_s *msg);     // end -1
+// count MSG_ReadLong reads in a row into out.
+void MSG_ReadLongs(msg_s *msg, int *out, int count);
 float MSG_ReadFloat(msg_s *msg);  // end -1.0
 float MSG_ReadAngle16(msg_s *msg);  // degrees; end -360/65536
 // Stores length bytes (0xFF for a byte past the end); returns the last value

@@ -73,9 +73,11 @@ void SV_Netchan_TransmitNextFragment(netchan_s *chan) { Netchan_TransmitNextFrag
 
 void SV_ReadClientHeader(msg_s *msg, svClientHeader_s *header) {
     MSG_Bitstream(msg);
-    header->serverId = MSG_ReadLong(msg);
-    header->messageAcknowledge = MSG_ReadLong(msg);
-    header->reliableAcknowledge = MSG_ReadLong(msg);
+    int words[3];
+    MSG_ReadLongs(msg, words, 3);
+    header->serverId = words[0];
+    header->messageAcknowledge = words[1];
+    header->reliableAcknowledge = words[2];
     header->bitPos = msg->bitPos;
     header->readPos = msg->readPos;
     header->current = ktrue;
