@@ -459,13 +459,19 @@ int MSG_ReadByte(msg_s *msg) {
     return MSG_PastEnd(msg) ? -1 : c;
 }
 
+// A raw read inside the buffer (packet headers) takes no more than a load:
+// the bit-packed read is a call of its own.
+__attribute__((noinline)) static int MSG_ReadBitsOutOfLine(msg_s *msg, int bits) { return MSG_ReadBits(msg, bits); }
+
 int MSG_ReadShort(msg_s *msg) {
-    int c = static_cast<int16_t>(MSG_ReadBits(msg, 16));
+    int c;
+    if (!msg->rawMode || !MSG_ReadRawInside(msg, 16, &c)) c = static_cast<int16_t>(MSG_ReadBitsOutOfLine(msg, 16));
     return MSG_PastEnd(msg) ? -1 : c;
 }
 
 int MSG_ReadLong(msg_s *msg) {
-    int c = MSG_ReadBits(msg, 32);
+    int c;
+    if (!msg->rawMode || !MSG_ReadRawInside(msg, 32, &c)) c = MSG_ReadBitsOutOfLine(msg, 32);
     return MSG_PastEnd(msg) ? -1 : c;
 }
 
