@@ -47,8 +47,7 @@ void SV_ChooseSnapshotEntitiesPlain(svSendPass_s *pass, const client_s *client, 
     SV_ChooseSnapshotEntities(pass, &frame, eNums, SV_AddEntitiesVisibleFromPointPlain);
 }
 
-static void SV_BuildClientSnapshot(svSendPass_s *pass, client_s *client) {
-    clientSnapshot_s *frame = &client->frames[client->netchan.outSequence & PACKET_MASK];
+static void SV_FillClientFrame(svSendPass_s *pass, client_s *client, clientSnapshot_s *frame) {
     memset(frame->areabits, 0, sizeof(frame->areabits));
     frame->areabytes = 0;
     frame->num_entities = 0;
@@ -71,6 +70,12 @@ static void SV_BuildClientSnapshot(svSendPass_s *pass, client_s *client) {
     frame->num_entities = 0;
     frame->first_entity = svs.nextSnapshotEntities;
     SV_AppendSnapshotEntities(pass, frame, entityNumbers.snapshotEntities, entityNumbers.numSnapshotEntities);
+}
+
+static void SV_BuildClientSnapshot(svSendPass_s *pass, client_s *client) {
+    clientSnapshot_s *frame = &client->frames[client->netchan.outSequence & PACKET_MASK];
+    SV_FillClientFrame(pass, client, frame);
+    SV_NoteFrameEntities(pass, client, frame);
     if (sv_snapshotWatch) sv_snapshotWatch->built(client, frame);
 }
 

@@ -17,6 +17,15 @@
 // kPassesPerMark passes; the passes begun since add at most MAX_GENTITIES
 // states each, and each pass wastes at most one partial chunk. Marked passes
 // number at most one per frame.
+//
+// The frames are not read for the marks: the store keeps, per client frame,
+// its first ring index and the chunk of its first state, noted as the frame
+// is built (a client's frames' words on a few lines of their own instead of
+// one line per frame). A note outlives a frame cleared with its client
+// record: it marks a pass that no frame needs until the ring passes it, as
+// a frame would, so the size above holds. Frames the ring was made under
+// (kept over a level start) are taken from the frames, their chunk read from
+// the ring at each mark as before.
 #include <cstdlib>
 #include <cstring>
 
@@ -30,6 +39,14 @@ namespace {
 constexpr int kChunkStates = 32;  // states per chunk
 constexpr int kNoPass = -1;
 constexpr int kPassesPerMark = 8;  // passes between two reads of the frames
+
+constexpr int kChunkFromRing = -2;  // a frame's note whose chunk is read from the ring
+
+// What the marks read of one client frame.
+struct frameNote_s {
+    int first;  // the frame's first ring index
+    int chunk;  // chunk of its first entry's state; kNoPass: no entry
+};
 
 struct snapshotPass_s {
     unsigned generation;
@@ -51,6 +68,8 @@ struct svSnapshotStore_s {
     int maxPasses, numPasses;
     int current;  // record of the pass being built, kNoPass before the first
     int passesSinceMark;
+    frameNote_s *frameNotes;  // PACKET_BACKUP per client slot, by slot
+    int noteSlots;            // client slots with notes
     // the ring slot of an entity number in the pass being built: valid while
     // generation is the pass's (one line holds both)
     struct stored_s {
@@ -79,6 +98,13 @@ void SV_ReleasePass(svSnapshotStore_s &store, int record) {
     if (store.current == store.numPasses) store.current = record;
 }
 
+// A note of what the frame holds now, its chunk read from the ring when it
+// is marked.
+frameNote_s SV_FrameNote(const clientSnapshot_s &frame) {
+    if (frame.num_entities <= 0 || frame.first_entity < 0) return {0, kNoPass};
+    return {frame.first_entity, kChunkFromRing};
+}
+
 // Marks the pass each frame that can still be a delta base names.
 void SV_MarkLivePasses(svSnapshotStore_s &store) {
     for (int p = 0; p < store.numPasses; p++) store.passes[p].marked = false;
@@ -89,13 +115,15 @@ void SV_MarkLivePasses(svSnapshotStore_s &store) {
         // A free slot's frames are never a base again: a connecting client's
         // record is cleared, and a bot's first message of a demo is a full one.
         if (cl->state == CS_FREE) continue;
-        // each frame's two words lie on a line of their own
-        for (int f = 0; f < PACKET_BACKUP; f++) __builtin_prefetch(&cl->frames[f].first_entity);
         for (int f = 0; f < PACKET_BACKUP; f++) {
-            const clientSnapshot_s *frame = &cl->frames[f];
-            if (frame->num_entities <= 0 || frame->first_entity <= oldest || frame->first_entity < 0) continue;
-            const int state = svs.snapshotEntities[frame->first_entity % svs.numSnapshotEntities].state;
-            const int record = store.chunkPass[state / kChunkStates];
+            // slots made after the ring have no notes: their frames are read
+            const frameNote_s note =
+                i < store.noteSlots ? store.frameNotes[i * PACKET_BACKUP + f] : SV_FrameNote(cl->frames[f]);
+            if (note.chunk == kNoPass || note.first <= oldest) continue;
+            const int chunk = note.chunk != kChunkFromRing
+                                  ? note.chunk
+                                  : (int)(svs.snapshotEntities[note.first % svs.numSnapshotEntities].state / kChunkStates);
+            const int record = store.chunkPass[chunk];
             if (record != kNoPass) store.passes[record].marked = true;
         }
     }
@@ -145,7 +173,25 @@ void SV_AllocSnapshotRing(void) {
     for (int c = 0; c < store->numChunks; c++) store->chunkPass[c] = kNoPass;
     store->numPasses = 0;
     store->current = kNoPass;
+    store->noteSlots = SV_AllocatedSlots();
+    store->frameNotes = (frameNote_s *)malloc(sizeof(frameNote_s) * PACKET_BACKUP * slots);
+    if (!store->frameNotes)
+        Com_Error(ERROR_FATAL, "SV_SpawnServer: no memory for %i snapshot entities", svs.numSnapshotEntities);
+    for (int i = 0; i < store->noteSlots; i++)
+        for (int f = 0; f < PACKET_BACKUP; f++)
+            store->frameNotes[i * PACKET_BACKUP + f] = SV_FrameNote(svs.clients[i].frames[f]);
     svs.nextSnapshotEntities = 0;
+}
+
+void SV_NoteFrameEntities(svSendPass_s *pass, const client_s *client, const clientSnapshot_s *frame) {
+    svSnapshotStore_s &store = *pass->store;
+    const int slot = (int)(client - svs.clients);
+    if (slot < 0 || slot >= store.noteSlots) return;
+    frameNote_s note = SV_FrameNote(*frame);
+    // the entry was written in this pass: its line is at hand
+    if (note.chunk != kNoPass)
+        note.chunk = (int)(svs.snapshotEntities[note.first % svs.numSnapshotEntities].state / kChunkStates);
+    store.frameNotes[slot * PACKET_BACKUP + (int)(frame - client->frames)] = note;
 }
 
 void SV_FreeSnapshotRing(void) {
@@ -162,6 +208,7 @@ void SV_FreeSnapshotRing(void) {
         free(store->chunkNext);
         free(store->freeChunks);
         free(store->passes);
+        free(store->frameNotes);
         free(store);
     }
     SV_FreeVisibility(pass->vis);

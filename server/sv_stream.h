@@ -111,6 +111,9 @@ void SV_FreeDeltaCache(svDeltaCache_s *cache);
 // svs.nextSnapshotEntities as entries of frame, storing each state at its
 // first use in the pass.
 void SV_AppendSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *frame, const int *numbers, int count);
+// Notes the entries of one of client's frames, just built in the pass: the
+// store keeps the states they name while the frame can be a delta base.
+void SV_NoteFrameEntities(svSendPass_s *pass, const client_s *client, const clientSnapshot_s *frame);
 
 // ---- snapshots (sv_snapshot.cpp; visibility in sv_visibility.cpp) ----
 void SV_SendClientMessages(void);
