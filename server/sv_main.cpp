@@ -7,6 +7,7 @@
 #include "server/sv_bot.h"
 #include "server/sv_clients.h"
 #include "server/sv_game.h"
+#include "server/sv_prefetch.h"
 #include "server/sv_stream.h"
 
 #define PING_UNKNOWN 999
@@ -55,11 +56,15 @@ void SV_SetFrameTimes(client_s *cl, clientSnapshot_s *frame, int sent, int acked
 // The mean over the acknowledged frames, from the sums SV_SetFrameTimes keeps
 // (reading the frames themselves would touch every client's whole history).
 void SV_CalcPings(void) {
-    // each client's few words lie apart: all are asked for at once
+    // each client's few words lie apart: all are asked for at once, with the
+    // game's ping word each writes
+    SV_PrefetchClientHeads(svCvars.maxclients->integer);
+    if (sv.gameClients)
+        for (int i = 0; i < svCvars.maxclients->integer; i++) __builtin_prefetch(&SV_GameClientNum(i)->unsent_524, 1);
+    // then the flags of their entities, which the words name
     for (int i = 0; i < svCvars.maxclients->integer; i++) {
-        __builtin_prefetch(&svs.clients[i].state);
-        __builtin_prefetch(&svs.clients[i].gentity);
-        __builtin_prefetch(&svs.clients[i].pingTotal);
+        const client_s *cl = &svs.clients[i];
+        if (cl->state == CS_ACTIVE && cl->gentity) __builtin_prefetch(&cl->gentity->r.svFlags);
     }
     for (int i = 0; i < svCvars.maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];
@@ -84,6 +89,7 @@ void SV_CalcPings(void) {
 void SV_CheckTimeouts(void) {
     int droppoint = svs.time - 1000 * svCvars.timeout->integer;
     int zombiepoint = svs.time - 1000 * svCvars.zombietime->integer;
+    SV_PrefetchClientHeads(svCvars.maxclients->integer);
 
     for (int i = 0; i < svCvars.maxclients->integer; i++) {
         client_s *cl = &svs.clients[i];

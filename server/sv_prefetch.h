@@ -7,6 +7,8 @@
 // the work ([[gnu::always_inline]]).
 #pragma once
 
+#include <cstddef>
+
 #include "server/server.h"
 
 // Asks for every line of a record ahead of its use: the stored states and
@@ -28,4 +30,11 @@ template <bool kForWrite>
     const int unbroken = count < svs.numSnapshotEntities - first ? count : svs.numSnapshotEntities - first;
     SV_PrefetchRange<false>(&svs.snapshotEntities[first], unbroken * sizeof(snapshotEntity_s));
     if (unbroken < count) SV_PrefetchRange<false>(svs.snapshotEntities, (count - unbroken) * sizeof(snapshotEntity_s));
+}
+// The heads of the first count client slots (the words the frame's walks
+// over the slots read, up to the netchan's fragment words): slots lie far
+// apart, each head on lines of its own, so a walk asks for them all first.
+[[gnu::always_inline]] inline void SV_PrefetchClientHeads(int count) {
+    constexpr unsigned head = offsetof(client_s, netchan.fragmentLength) + sizeof(int);
+    for (int i = 0; i < count; i++) SV_PrefetchRange<false>(&svs.clients[i], head);
 }

@@ -282,6 +282,7 @@ void SV_SendClientMessages(void) {
         bool fragment;
     } due[MAX_CLIENTS];
     int numDue = 0;
+    SV_PrefetchClientHeads(maxclients);
     for (int i = 0; i < maxclients; i++) {
         client_s *c = &svs.clients[i];
         if (c->state == CS_FREE || svs.time < c->nextSnapshotTime) continue;
