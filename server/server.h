@@ -99,7 +99,7 @@ struct worldSector_s {
     int axis;                  // 0 = x, 1 = y, -1 = leaf
     float dist;                // split position on axis
     worldSector_s *children[2];  // 0 above the split, 1 below
-    svEntity_s *entities;      // first linked record; chained through nextEntityInWorldSector
+    svEntity_s *entities;      // first linked record; chained through the records' links
 };
 
 #define AREA_DEPTH 4
@@ -107,8 +107,8 @@ struct worldSector_s {
 
 // The server's companion record of one entity number.
 struct svEntity_s {
-    worldSector_s *worldSector;         // sector linked in; null when unlinked
-    svEntity_s *nextEntityInWorldSector;
+    worldSector_s *worldSector;         // unused: the record's links are in sv.entityLinks (layout kept)
+    svEntity_s *nextEntityInWorldSector;  // unused, as worldSector
     entityState_s baseline;             // taken at level start, sent in the gamestate
     int numClusters;                    // PVS clusters stored, at most MAX_ENT_CLUSTERS
     int clusternums[MAX_ENT_CLUSTERS];  // clusters of the leaves touched, in leaf order
@@ -120,6 +120,15 @@ struct svEntity_s {
 // Internal, but pinned: the sizes below are those of the i386 build.
 static_assert(sizeof(worldSector_s) == 20, "worldSector_s is five 4-byte words on i386");
 static_assert(sizeof(svEntity_s) == 624, "svEntity_s as laid out on i386");
+
+// Where one entity number is linked: its sector (null when unlinked) and the
+// next record of that sector's chain. All numbers' links lie together, apart
+// from the records, so relinking a mover reads no other entity's record and
+// a chain walk reads one word per record it passes.
+struct svEntityLink_s {
+    worldSector_s *sector;
+    svEntity_s *next;
+};
 
 // ---- snapshots ----
 // One of the PACKET_BACKUP frames sent to a client; a message's frame is the
@@ -271,6 +280,7 @@ struct serverLevel_s {
     char *gameSharedMemory;  // block the game module registered
     time_t mapStartTime;     // wall-clock time of the level start
     kboolean autoDemoPruned;
+    svEntityLink_s entityLinks[MAX_GENTITIES];  // by number (sv_world.cpp)
 };
 
 extern serverPersistent_s svs;

@@ -4,6 +4,7 @@
 
 #include "collision/cm_public.h"
 #include "server/server.h"
+#include "server/sv_prefetch.h"
 
 // Content and trace constants the entity rules test.
 #define CONTENTS_SOLID_OR_BODY (CONTENTFLAG_SOLID | CONTENTFLAG_BODY)
@@ -57,6 +58,8 @@ static svEntity_s *&SV_SectorPrevious(const svEntity_s *ent) {
     return sv_sectorPrevious[ent - sv.svEntities];
 }
 
+static svEntityLink_s &SV_Links(const svEntity_s *ent) { return sv.entityLinks[ent - sv.svEntities]; }
+
 static worldSector_s *SV_CreateworldSector(int depth, const vec3_t mins, const vec3_t maxs) {
     worldSector_s *anode = &sv_worldSectors[sv_numworldSectors++];
     if (depth == AREA_DEPTH) {
@@ -94,7 +97,7 @@ void SV_ClearWorld(void) {
 void SV_SectorList_f(void) {
     for (int i = 0; i < AREA_NODES; i++) {
         int c = 0;
-        for (svEntity_s *ent = sv_worldSectors[i].entities; ent; ent = ent->nextEntityInWorldSector) c++;
+        for (svEntity_s *ent = sv_worldSectors[i].entities; ent; ent = SV_Links(ent).next) c++;
         Com_Printf("sector %i: %i entities\n", i, c);
     }
 }
@@ -105,27 +108,28 @@ void SV_UnlinkEntity(sharedEntity_s *gEnt) {
     svEntity_s *ent = SV_SvEntityForGentity(gEnt);
     gEnt->r.linked = kfalse;
 
-    worldSector_s *ws = ent->worldSector;
+    svEntityLink_s &links = SV_Links(ent);
+    worldSector_s *ws = links.sector;
     if (!ws) return;
-    ent->worldSector = nullptr;
+    links.sector = nullptr;
 
     svEntity_s *previous = SV_SectorPrevious(ent);
-    const bool known = previous ? previous->worldSector == ws && previous->nextEntityInWorldSector == ent
+    const bool known = previous ? SV_Links(previous).sector == ws && SV_Links(previous).next == ent
                                 : ws->entities == ent;
     if (!known) {
         previous = nullptr;
         svEntity_s *scan = ws->entities;
         while (scan && scan != ent) {
             previous = scan;
-            scan = scan->nextEntityInWorldSector;
+            scan = SV_Links(scan).next;
         }
         if (!scan) {
             Com_Printf("WARNING: SV_UnlinkEntity: not found in worldSector\n");
             return;
         }
     }
-    svEntity_s *next = ent->nextEntityInWorldSector;
-    (previous ? previous->nextEntityInWorldSector : ws->entities) = next;
+    svEntity_s *next = links.next;
+    (previous ? SV_Links(previous).next : ws->entities) = next;
     if (next) SV_SectorPrevious(next) = previous;
 }
 
@@ -166,7 +170,11 @@ static void SV_SetAbsoluteBounds(sharedEntity_s *gEnt) {
 
 void SV_LinkEntity(sharedEntity_s *gEnt) {
     svEntity_s *ent = SV_SvEntityForGentity(gEnt);
-    if (ent->worldSector) SV_UnlinkEntity(gEnt);
+    // the record's area and cluster words, rewritten below, are asked for
+    // while the old link is undone
+    constexpr unsigned rewritten = offsetof(svEntity_s, areanum2) + sizeof(int) - offsetof(svEntity_s, numClusters);
+    SV_PrefetchRange<true>(&ent->numClusters, rewritten);
+    if (SV_Links(ent).sector) SV_UnlinkEntity(gEnt);
 
     gEnt->s.solid = SV_PackedSolid(gEnt);
     SV_SetAbsoluteBounds(gEnt);
@@ -216,8 +224,7 @@ void SV_LinkEntity(sharedEntity_s *gEnt) {
             break;  // straddles the split
     }
 
-    ent->worldSector = node;
-    ent->nextEntityInWorldSector = node->entities;
+    SV_Links(ent) = {node, node->entities};
     SV_SectorPrevious(ent) = nullptr;
     if (node->entities) SV_SectorPrevious(node->entities) = ent;
     node->entities = ent;
@@ -235,7 +242,7 @@ struct areaParms_s {
 };
 
 static void SV_AreaEntities_r(worldSector_s *node, areaParms_s *ap) {
-    for (svEntity_s *check = node->entities; check; check = check->nextEntityInWorldSector) {
+    for (svEntity_s *check = node->entities; check; check = SV_Links(check).next) {
         const sharedEntity_s *gcheck = SV_GEntityForSvEntity(check);
         if (gcheck->r.absmin[0] > ap->maxs[0] || gcheck->r.absmin[1] > ap->maxs[1] ||
             gcheck->r.absmin[2] > ap->maxs[2] || gcheck->r.absmax[0] < ap->mins[0] ||
