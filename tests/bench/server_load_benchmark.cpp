@@ -108,10 +108,11 @@ public:
     // snapshots seen at a tick, and those of them coded against an earlier one
     long long snapsSeen = 0, deltaSnapsSeen = 0;
     long long messagesSent = 0;  // client messages (one user command each once in the world)
+    std::string failure;         // what a client could not read; the driver stops at it
 
     void Run(int msec) {
         const Clock::time_point end = Clock::now() + std::chrono::milliseconds(msec);
-        while (Clock::now() < end) Tick();
+        while (Clock::now() < end && failure.empty()) Tick();
     }
 
     // Connects one more client and plays until it is in the world.
@@ -122,7 +123,7 @@ public:
         lastSnapshotsRead_.push_back(0);
         const TestClient &joined = *clients.back();
         const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < end) {
+        while (Clock::now() < end && failure.empty()) {
             Tick();
             if (stream_env::ActiveSnapshot(joined)) return true;
         }
@@ -133,7 +134,15 @@ private:
     void Tick() {
         for (size_t i = 0; i < clients.size(); i++) {
             TestClient &c = *clients[i];
-            c.Poll(0);
+            try {
+                c.Poll(0);
+            } catch (int) {
+                // the message library's drop error: what the server sent could not be read
+                failure = "client " + std::to_string(i) + ": " + comState.errorMessage;
+                comState.errorEntered = 0;
+                fprintf(stderr, "%s\n", failure.c_str());
+                return;
+            }
             if (c.snapshotsRead == lastSnapshotsRead_[i]) continue;
             lastSnapshotsRead_[i] = c.snapshotsRead;
             snapsSeen++;
@@ -489,6 +498,10 @@ void BM_ServerLoad(benchmark::State &state) {
             state.counters["kernel_floor_batched_us_per_client_frame_32"] = kernel;
             if (kernel > 0) state.counters["marginal_to_batched_floor_ratio_32"] = marginal / kernel;
         }
+        if (!driver.failure.empty()) {
+            state.SkipWithError(driver.failure.c_str());
+            return;
+        }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     if (server.errSoFar().find("overflowed") != std::string::npos) state.SkipWithError("a message overflowed");
@@ -513,6 +526,10 @@ void BM_SpreadPings16(benchmark::State &state) {
         if (!JoinUpTo(driver, server, 16, SpreadDelay, state)) return;
         driver.Run(kWarmupMsec);
         Report(state, "16", 16, idle, Measure(driver, server, seconds));
+        if (!driver.failure.empty()) {
+            state.SkipWithError(driver.failure.c_str());
+            return;
+        }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     if (server.errSoFar().find("overflowed") != std::string::npos) state.SkipWithError("a message overflowed");
