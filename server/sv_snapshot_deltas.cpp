@@ -211,6 +211,41 @@ void SV_RememberList(listMemo_s *walked, const listWriter_s &w, unsigned generat
     walked->first = w.first;
 }
 
+// A list's match among the pass's remembered lists.
+struct listMatch_s {
+    const listMemo_s *memo = nullptr;  // the remembered list it takes its end from, if any
+    listMemo_s *walked = nullptr;      // a slot to remember it in
+    int tailStart = -1, tailOld = 0, memoStart = 0;
+};
+
+// The remembered list with the longest common end with this one: from
+// new entry tailStart on (memo entry memoStart on), with tailOld old
+// entries left; a list that shares no end with any is remembered in a
+// slot no list of this pass holds.
+listMatch_s SV_MatchListMemo(svDeltaCache_s &cache, unsigned generation, const clientSnapshot_s *to, int newCount,
+                             int oldFirst, int oldCount) {
+    listMatch_s r;
+    const int oldest = svs.nextSnapshotEntities - svs.numSnapshotEntities;  // ring entries before it are overwritten
+    for (listMemo_s &m : cache.memos) {
+        const bool holds =
+            m.generation == generation && m.newFirst >= oldest && (!m.oldCount || m.oldFirst >= oldest);
+        if (!holds) {
+            if (!r.walked) r.walked = &m;
+            continue;
+        }
+        if (newCount > MAX_SNAPSHOT_ENTITIES) continue;
+        const int tail = SV_CommonTail(m.newFirst, m.newCount, to->first_entity, newCount);
+        if (!tail || (r.memo && newCount - tail >= r.tailStart)) continue;
+        const int start = m.newCount - tail, old = m.oldCount - m.oldRead[start];
+        if (old > SV_CommonTail(m.oldFirst, m.oldCount, oldFirst, oldCount)) continue;
+        r.memo = &m;
+        r.memoStart = start;
+        r.tailOld = old;
+        r.tailStart = newCount - tail;
+    }
+    return r;
+}
+
 }  // namespace
 
 void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, const clientSnapshot_s *to,
@@ -230,31 +265,11 @@ void SV_WriteSnapshotEntities(svSendPass_s *pass, const clientSnapshot_s *from, 
     const int ringSize = svs.numSnapshotEntities;
     const int newCount = to->num_entities, oldCount = from ? from->num_entities : 0;
     const int oldFirst = from ? from->first_entity : 0;
-    // the remembered list with the longest common end with this one: from
-    // new entry tailStart on (memo entry memoStart on), with tailOld old
-    // entries left; a list that shares no end with any is remembered in a
-    // slot no list of this pass holds
-    const listMemo_s *memo = nullptr;
-    listMemo_s *walked = nullptr;
-    int tailStart = -1, tailOld = 0, memoStart = 0;
-    const int oldest = svs.nextSnapshotEntities - ringSize;  // ring entries before it are overwritten
-    for (listMemo_s &m : cache.memos) {
-        const bool holds =
-            m.generation == generation && m.newFirst >= oldest && (!m.oldCount || m.oldFirst >= oldest);
-        if (!holds) {
-            if (!walked) walked = &m;
-            continue;
-        }
-        if (newCount > MAX_SNAPSHOT_ENTITIES) continue;
-        const int tail = SV_CommonTail(m.newFirst, m.newCount, to->first_entity, newCount);
-        if (!tail || (memo && newCount - tail >= tailStart)) continue;
-        const int start = m.newCount - tail, old = m.oldCount - m.oldRead[start];
-        if (old > SV_CommonTail(m.oldFirst, m.oldCount, oldFirst, oldCount)) continue;
-        memo = &m;
-        memoStart = start;
-        tailOld = old;
-        tailStart = newCount - tail;
-    }
+    const listMatch_s match = SV_MatchListMemo(cache, generation, to, newCount, oldFirst, oldCount);
+    const listMemo_s *memo = match.memo;
+    listMemo_s *walked = match.walked;
+    int tailStart = match.tailStart;
+    const int tailOld = match.tailOld, memoStart = match.memoStart;
     const bool recording = newCount <= MAX_SNAPSHOT_ENTITIES && !memo && walked;
     int oldIndex = 0, newIndex = 0;
     // ring slots of entities newIndex and oldIndex
