@@ -189,22 +189,24 @@ struct client_s {
     int rate;               // bytes per second
     int snapshotMsec;       // 1000 / snapshots per second
     int wishSnaps;          // snapshots per second asked for
-    netchan_s netchan;
-
-    char userinfo[MAX_INFO_STRING];
-    int gamedirSent;  // the game directory was sent on this connection
-
-    char reliableCommands[MAX_RELIABLE_COMMANDS][MAX_STRING_CHARS];  // index sequence & 127
+    // and the words every snapshot message reads besides
     int reliableSequence;     // last command added
     int reliableAcknowledge;  // last acknowledged by the client
     int reliableSent;         // last sent
     int messageAcknowledge;   // last server message the client acknowledged
+    int challenge;            // challenge it connected with (also a scrambling key)
+    int lastClientCommand;    // sequence of the last reliable client command executed
+    int gamedirSent;          // the game directory was sent on this connection
+    int oldServerTime;        // svs.time at the last level start; 0 once the new gamestate is acknowledged
+    netchan_s netchan;
+
+    char userinfo[MAX_INFO_STRING];
+
+    char reliableCommands[MAX_RELIABLE_COMMANDS][MAX_STRING_CHARS];  // index sequence & 127
 
     int gamestateMessageNum;  // netchan outgoing sequence of the last gamestate
-    int challenge;            // challenge it connected with (also a scrambling key)
 
     usercmd_s lastUsercmd;
-    int lastClientCommand;    // sequence of the last reliable client command executed
     char lastClientCommandString[MAX_STRING_CHARS];
     char name[MAX_NAME_LENGTH];  // "name" from the user info
 
@@ -226,7 +228,6 @@ struct client_s {
     kboolean gotCP;         // "cp" arrived
     int userinfoWindowEnd;  // user-info flood window
     int userinfoChanges;
-    int oldServerTime;      // svs.time at the last level start; 0 once the new gamestate is acknowledged
     kboolean csUpdated[MAX_CONFIGSTRINGS];  // changed while CS_PRIMED
     clientDemo_s demo;
 };
