@@ -657,18 +657,14 @@ clipHandle_t CM_TempBoxModel(const vec3_t mins, const vec3_t maxs, int capsule) 
     VectorCopy(maxs, cmWorld.boxModel.maxs);
     if (capsule) return CLIPHANDLE_TEMPCAPSULE;
     if (!cmWorld.boxPlanes) return CLIPHANDLE_TEMPBOX;  // no map: only the bounds are kept
-    cmWorld.boxPlanes[0].dist = maxs[0];
-    cmWorld.boxPlanes[1].dist = -maxs[0];
-    cmWorld.boxPlanes[2].dist = mins[0];
-    cmWorld.boxPlanes[3].dist = -mins[0];
-    cmWorld.boxPlanes[4].dist = maxs[1];
-    cmWorld.boxPlanes[5].dist = -maxs[1];
-    cmWorld.boxPlanes[6].dist = mins[1];
-    cmWorld.boxPlanes[7].dist = -mins[1];
-    cmWorld.boxPlanes[8].dist = maxs[2];
-    cmWorld.boxPlanes[9].dist = -maxs[2];
-    cmWorld.boxPlanes[10].dist = mins[2];
-    cmWorld.boxPlanes[11].dist = -mins[2];
+    // per axis: the maximum's plane and its reverse, then the minimum's
+    for (int axis = 0; axis < 3; axis++) {
+        cplane_s *p = &cmWorld.boxPlanes[4 * axis];
+        p[0].dist = maxs[axis];
+        p[1].dist = -maxs[axis];
+        p[2].dist = mins[axis];
+        p[3].dist = -mins[axis];
+    }
     VectorCopy(mins, cmWorld.boxBrush->bounds[0]);
     VectorCopy(maxs, cmWorld.boxBrush->bounds[1]);
     return CLIPHANDLE_TEMPBOX;
