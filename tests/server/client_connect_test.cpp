@@ -27,6 +27,11 @@ protected:
         char name[] = "clientlevel";
         SV_SpawnServer(name, kfalse, eForceReload_NOTHING);
         capture.emplace();
+        // Peer messages are limited per second of real time, and the tests
+        // before this one may have used the second up: a window that ended
+        // long ago makes the next message open a fresh one.
+        int suppressed;
+        Com_PeerPrintAllowed(Sys_Milliseconds() - 1000000, &suppressed);
     }
     void TearDown() override {
         capture.reset();
