@@ -294,3 +294,45 @@ TEST_F(NetEvent, OneWaitStopsAtItsTimeBudget) {
     EXPECT_EQ(slowHandled, 10);
     NET_SetPacketHandler(Com_RunAndTimeServerPacket);
 }
+
+namespace {
+std::vector<std::string> handedOn;
+void RecordingHandler(netadr_s *, msg_s *msg) {
+    handedOn.emplace_back((const char *)msg->data + msg->readPos, msg->usedBytes - msg->readPos);
+}
+}  // namespace
+
+// Datagrams reach the server in the order they came, however many wait at
+// once. One that stops a wake-up (an oversize one here) leaves those behind
+// it waiting, and the next wait takes them at once, without sleeping its
+// time, as it would take datagrams still in the socket.
+TEST_F(NetEvent, DatagramsAreHandedOnInOrderAndTheRestWaitForTheNextWait) {
+    NET_SetPacketHandler(RecordingHandler);
+    handedOn.clear();
+    std::vector<std::string> sent;
+    for (int i = 0; i < 45; i++) {
+        sent.push_back("packet " + std::to_string(i) + std::string(i * 7, 'p'));
+        SendUdp(peer, Port(), sent.back().data(), (int)sent.back().size());
+    }
+    usleep(30 * 1000);
+    for (int i = 0; i < 10 && handedOn.size() < sent.size(); i++) NET_Sleep(100);
+    EXPECT_EQ(handedOn, sent);
+
+    handedOn.clear();
+    const std::string big(NET_RECV_BUFFER, 'x');
+    SendUdp(peer, Port(), "before", 6);
+    SendUdp(peer, Port(), big.data(), (int)big.size());
+    SendUdp(peer, Port(), "after", 5);
+    SendUdp(peer, Port(), "last", 4);
+    usleep(30 * 1000);
+    testing::internal::CaptureStderr();
+    NET_Sleep(100);
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("Oversize packet from 127.0.0.1:" + std::to_string(peerPort) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(handedOn, std::vector<std::string>({"before"}));
+    const auto t0 = std::chrono::steady_clock::now();
+    NET_Sleep(2000);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+    EXPECT_EQ(handedOn, std::vector<std::string>({"before", "after", "last"}));
+    NET_SetPacketHandler(Com_RunAndTimeServerPacket);
+}
