@@ -94,20 +94,29 @@ void Netchan_Transmit(netchan_s *chan, int length, const byte *data) {
                    chan->outSequence - 1, chan->inSequence);
 }
 
+// Bytes of the header before the data: the sequence, and the kport on
+// packets a server channel receives.
+static int Netchan_HeaderLength(const netchan_s *chan) { return chan->side == NETSRC_SERVER ? 6 : 4; }
+
 kboolean Netchan_Process(netchan_s *chan, msg_s *msg) {
     MSG_BeginReadingOOB(msg);
     // A packet shorter than its header is dropped before anything is read.
-    const int kportLength = chan->side == NETSRC_SERVER ? 2 : 0;
-    if (msg->usedBytes < 4 + kportLength) return kfalse;
+    if (msg->usedBytes < Netchan_HeaderLength(chan)) return kfalse;
 
-    int sequence = MSG_ReadLong(msg);
-    if (kportLength) MSG_ReadShort(msg);  // the server matched the client by it already
+    const int sequence = MSG_ReadLong(msg);
+    if (chan->side == NETSRC_SERVER) MSG_ReadShort(msg);  // the server matched the client by it already
+    return Netchan_ProcessRead(chan, msg, sequence);
+}
+
+kboolean Netchan_ProcessRead(netchan_s *chan, msg_s *msg, int sequence) {
+    const int headerLength = Netchan_HeaderLength(chan);
+    if (msg->usedBytes < headerLength) return kfalse;
 
     const kboolean fragmented = (sequence & FRAGMENT_BIT) != 0;
     int fragmentStart = 0, fragmentLength = 0;
     if (fragmented) {
         sequence &= ~FRAGMENT_BIT;
-        if (msg->usedBytes < 4 + kportLength + 4) return kfalse;
+        if (msg->usedBytes < headerLength + 4) return kfalse;
         fragmentStart = (unsigned short)MSG_ReadShort(msg);
         fragmentLength = (unsigned short)MSG_ReadShort(msg);
     }

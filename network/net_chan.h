@@ -60,3 +60,8 @@ void Netchan_TransmitNextFragment(netchan_s *chan);
 // Checks and strips the header of a received packet; ktrue when a whole
 // message is ready in msg, to be read from msg->readPos on.
 kboolean Netchan_Process(netchan_s *chan, msg_s *msg);
+// The same for a packet whose header the caller has read already, as
+// Netchan_Process reads it: from the start in out-of-band mode, the sequence
+// (given here as read) and on a server channel the kport, with msg's reader
+// left behind them.
+kboolean Netchan_ProcessRead(netchan_s *chan, msg_s *msg, int sequence);

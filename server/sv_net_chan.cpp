@@ -83,8 +83,8 @@ void SV_ReadClientHeader(msg_s *msg, svClientHeader_s *header) {
     header->current = ktrue;
 }
 
-kboolean SV_Netchan_Process(client_s *client, msg_s *msg, svClientHeader_s *header) {
-    if (!Netchan_Process(&client->netchan, msg)) return kfalse;
+kboolean SV_Netchan_Process(client_s *client, msg_s *msg, int sequence, svClientHeader_s *header) {
+    if (!Netchan_ProcessRead(&client->netchan, msg, sequence)) return kfalse;
 
     const int readPos = msg->readPos, bitPos = msg->bitPos, rawMode = msg->rawMode;
     SV_ReadClientHeader(msg, header);

@@ -479,8 +479,9 @@ void SV_PacketEvent(netadr_s from, msg_s *msg) {
     }
 
     MSG_BeginReadingOOB(msg);
-    int sequence = MSG_ReadLong(msg) & ~FRAGMENT_BIT;
-    int kport = MSG_ReadShort(msg) & 0xFFFF;
+    const int rawSequence = MSG_ReadLong(msg);  // read once, for the netchan too
+    const int sequence = rawSequence & ~FRAGMENT_BIT;
+    const int kport = MSG_ReadShort(msg) & 0xFFFF;
 
     client_s *cl = SV_ClientForPacket(from, kport);
     if (!cl) {
@@ -502,7 +503,7 @@ void SV_PacketEvent(netadr_s from, msg_s *msg) {
         if (silent >= 0 && silent < SV_PORT_SILENCE_MS) return;
     }
     svClientHeader_s header;
-    if (!SV_Netchan_Process(cl, msg, &header)) return;
+    if (!SV_Netchan_Process(cl, msg, rawSequence, &header)) return;
     if (translated) {
         Com_PeerPrintf("SV_ReadPackets: fixing up a translated port\n");
         cl->netchan.peer.port = from.port;

@@ -48,8 +48,10 @@ struct svClientHeader_s {
 // Reads the words at the message's bit position, in bit-packed mode.
 void SV_ReadClientHeader(msg_s *msg, svClientHeader_s *header);
 // ktrue when a whole message is ready (unscrambled) in msg; header holds its
-// opening words, read before the unscrambling (the key is made of them).
-kboolean SV_Netchan_Process(client_s *client, msg_s *msg, svClientHeader_s *header);
+// opening words, read before the unscrambling (the key is made of them). The
+// caller has read the packet's sequence (given as read) and kport, as
+// Netchan_ProcessRead takes them.
+kboolean SV_Netchan_Process(client_s *client, msg_s *msg, int sequence, svClientHeader_s *header);
 // The reliable server command that an acknowledgement names (ring index by low bits).
 const char *SV_AcknowledgedCommand(const client_s *client, int reliableAcknowledge);
 

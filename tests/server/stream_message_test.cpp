@@ -209,7 +209,10 @@ TEST_F(Stream, ClientHeaderReadOnceRunsAsReadAfterTheUnscrambling) {
             MSG_InitOOB(&in, copy, sizeof(copy));
             in.usedBytes = out.usedBytes;
             svClientHeader_s header;
-            EXPECT_TRUE(SV_Netchan_Process(cl, &in, &header));
+            MSG_BeginReadingOOB(&in);
+            const int sequence = MSG_ReadLong(&in);
+            MSG_ReadShort(&in);  // kport
+            EXPECT_TRUE(SV_Netchan_Process(cl, &in, sequence, &header));
             (header.current ? sawCurrent : sawStale) = true;
             if (header.current) {  // the words as the unscrambled message has them
                 msg_s again = in;
