@@ -29,6 +29,13 @@ static void SV_XorKeyStream(byte *out, int start, int count, int key, const char
 void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *keyText) {
     if (!keyText) keyText = "";
     if (length <= start) return;
+    // a short span (a client's user commands) costs less byte by byte than
+    // the period's set-up
+    constexpr int kShortSpan = 64;
+    if (length - start <= kShortSpan) {
+        SV_XorKeyStream(data + start, start, length - start, key, keyText);
+        return;
+    }
     constexpr int kMaxPeriod = 512;
     // a text past kMaxPeriod / 4 characters has no period within reach: its
     // length past that does not matter

@@ -39,9 +39,10 @@ TEST(Scramble, EmptyKeyTextKeepsTheStartingKey) {
     for (byte b : data) ASSERT_EQ(b, 0xA5);
 }
 
-// Scrambling a long message a period of the key stream at a time gives the
-// bytes the byte-by-byte rule gives, for key texts of odd and even lengths,
-// '%' in them, texts too long to repeat within a message, and odd starts.
+// Scrambling a short message directly and a long one a period of the key
+// stream at a time gives the bytes the byte-by-byte rule gives, for key texts
+// of odd and even lengths, '%' in them, texts too long to repeat within a
+// message, odd starts, and spans on both sides of the short limit.
 TEST(Scramble, EveryByteIsTheByteByByteRulesByte) {
     const auto byteByByte = [](std::vector<byte> &data, int start, int key, const char *text) {
         int index = 0;
@@ -62,7 +63,7 @@ TEST(Scramble, EveryByteIsTheByteByByteRulesByte) {
     }
     for (const std::string &text : texts) {
         for (int start : {0, 4, 5, 12}) {
-            for (int length : {start, start + 1, start + 7, 300, 513, 1401, 2999}) {
+            for (int length : {start, start + 1, start + 7, start + 64, start + 65, 300, 513, 1401, 2999}) {
                 std::vector<byte> data(length), want;
                 for (int i = 0; i < length; i++) data[i] = (byte)(i * 131 + 17);
                 want = data;
