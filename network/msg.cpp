@@ -442,21 +442,27 @@ int MSG_ReadChar(msg_s *msg) {
     return MSG_PastEnd(msg) ? -1 : c;
 }
 
-int MSG_ReadByte(msg_s *msg) {
+// MSG_ReadByte in raw mode and near either end of the buffer; out of line,
+// so the bit-packed read inside the buffer needs few registers.
+__attribute__((noinline)) static int MSG_ReadByteCareful(msg_s *msg) {
     int c;
-    const int pos = msg->bitPos;
     if (msg->rawMode) {
         c = static_cast<byte>(MSG_ReadBits(msg, 8));
-    } else if (pos >= 0 && (pos >> 3) + 4 <= msg->maxsize) {
-        const uint32_t e = huffFixed.decode[MSG_CursorWindow(msg->data, pos) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
-        c = Huff_DecodeSymbol(e) & 0xFF;
-        msg->bitPos = pos + Huff_DecodeLength(e);
-        msg->readPos = (msg->bitPos >> 3) + 1;
     } else {
         c = MSG_GetFixedSymbol(msg) & 0xFF;
         msg->readPos = (msg->bitPos >> 3) + 1;
     }
     return MSG_PastEnd(msg) ? -1 : c;
+}
+
+int MSG_ReadByte(msg_s *msg) {
+    const int pos = msg->bitPos;
+    if (msg->rawMode || pos < 0 || (pos >> 3) + 4 > msg->maxsize) return MSG_ReadByteCareful(msg);
+    const uint32_t e = huffFixed.decode[MSG_CursorWindow(msg->data, pos) & ((1u << HUFF_FIXED_MAX_BITS) - 1)];
+    const int at = pos + Huff_DecodeLength(e);
+    msg->bitPos = at;
+    msg->readPos = (at >> 3) + 1;
+    return msg->readPos > msg->usedBytes ? -1 : Huff_DecodeSymbol(e) & 0xFF;
 }
 
 // A raw read inside the buffer (packet headers) takes no more than a load:
