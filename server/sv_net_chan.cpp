@@ -11,31 +11,26 @@
 // changes by c << (i & 1) at byte i, c running through the key text ('%'
 // read as '.'), and each byte takes the key's low byte.
 static void SV_XorKeyStream(byte *out, int start, int count, int key, const char *keyText) {
-    int index = 0;
-    for (int i = start; i < start + count; i++) {
-        if (!keyText[index]) index = 0;
-        int c = (byte)keyText[index];
+    const byte *text = (const byte *)keyText;
+    const byte *at = text;
+    int shift = start & 1;  // i & 1 of byte i
+    for (int i = 0; i < count; i++, shift ^= 1) {
+        if (!*at) at = text;
+        int c = *at;
         if (c == '%') c = '.';
-        if (c) index++;
-        key ^= c << (i & 1);
-        out[i - start] ^= (byte)key;
+        if (c) at++;
+        key ^= c << shift;
+        out[i] ^= (byte)key;
     }
 }
 
 // The low byte of the key repeats every 2 * lcm(L, 2) bytes for a key text
 // of L characters (over lcm(L, 2) bytes it changes by a fixed value, over
 // twice that by nothing), so one period is made byte by byte and XORed over
-// the message.
-void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *keyText) {
-    if (!keyText) keyText = "";
-    if (length <= start) return;
-    // a short span (a client's user commands) costs less byte by byte than
-    // the period's set-up
-    constexpr int kShortSpan = 64;
-    if (length - start <= kShortSpan) {
-        SV_XorKeyStream(data + start, start, length - start, key, keyText);
-        return;
-    }
+// the message. Kept apart from the short spans, which need none of its
+// stack.
+__attribute__((noinline)) static void SV_ScrambleLongSpan(byte *data, int start, int length, int key,
+                                                          const char *keyText) {
     constexpr int kMaxPeriod = 512;
     // a text past kMaxPeriod / 4 characters has no period within reach: its
     // length past that does not matter
@@ -59,6 +54,18 @@ void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *ke
         const int chunk = count - from < span ? count - from : span;
         for (int b = 0; b < chunk; b++) out[from + b] ^= stream[b];
     }
+}
+
+void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *keyText) {
+    if (!keyText) keyText = "";
+    if (length <= start) return;
+    // a short span (a client's user commands) costs less byte by byte than
+    // the period's set-up
+    constexpr int kShortSpan = 64;
+    if (length - start <= kShortSpan)
+        SV_XorKeyStream(data + start, start, length - start, key, keyText);
+    else
+        SV_ScrambleLongSpan(data, start, length, key, keyText);
 }
 
 // The reliable server command a client message acknowledges. The ring is
