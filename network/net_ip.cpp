@@ -251,11 +251,10 @@ void NET_Shutdown(void) {
 // ahead and not handed on yet stay queued here for the next wake-up, as they
 // would have stayed in the socket.
 namespace {
-constexpr int kReadAheadDatagrams = 16;  // 16 whole buffers: one wake-up of a full server in two calls
+constexpr int kReadAheadDatagrams = 16;  // whole buffers; a full server's wake-up in a few calls
 struct readAhead_s {
     int count;  // read by the last batched call
     int next;   // the first not handed on
-    bool drained;  // the last call found fewer than it could take: the socket was empty
     sockaddr_in from[kReadAheadDatagrams];
     int length[kReadAheadDatagrams];
     byte data[kReadAheadDatagrams][NET_RECV_BUFFER];
@@ -263,10 +262,7 @@ struct readAhead_s {
 readAhead_s readAhead;
 }  // namespace
 
-static void NET_DropReadAhead(void) {
-    readAhead.count = readAhead.next = 0;
-    readAhead.drained = false;
-}
+static void NET_DropReadAhead(void) { readAhead.count = readAhead.next = 0; }
 
 static bool NET_ReadAheadWaiting(void) { return readAhead.next < readAhead.count; }
 
@@ -291,10 +287,10 @@ static int NET_FillReadAhead(void) {
     if (ret > 0) {
         for (int i = 0; i < ret; i++) q.length[i] = (int)headers[i].msg_len;
         q.count = ret;
-        q.drained = ret < kReadAheadDatagrams;
         return ret;
     }
-    if (ret == 0 || errno != ENOSYS) return ret == 0 ? -1 : ret;
+    if (ret == 0) errno = EAGAIN;
+    if (ret == 0 || errno != ENOSYS) return -1;
 #endif
     // no batched read: one datagram
     socklen_t senderLen = sizeof(q.from[0]);
@@ -305,20 +301,11 @@ static int NET_FillReadAhead(void) {
     return 1;
 }
 
-// The next datagram for this wake-up into buf (at most size bytes): its
-// length, as recvfrom would give it into that buffer, or -1 (errno set)
-// when none is waiting. A wake-up that found the socket empty ends there.
-static int NET_ReceiveDatagram(byte *buf, int size, sockaddr_in *sender, bool *wakeOver) {
+// The next datagram into buf (at most size bytes): its length, as recvfrom
+// would give it into that buffer, or -1 (errno set) when none is waiting.
+static int NET_ReceiveDatagram(byte *buf, int size, sockaddr_in *sender) {
     readAhead_s &q = readAhead;
-    if (!NET_ReadAheadWaiting()) {
-        if (*wakeOver) {
-            errno = EAGAIN;
-            return -1;
-        }
-        const int read = NET_FillReadAhead();
-        if (read < 0) return -1;
-        *wakeOver = q.drained;
-    }
+    if (!NET_ReadAheadWaiting() && NET_FillReadAhead() < 0) return -1;
     const int i = q.next++;
     const int length = q.length[i] < size ? q.length[i] : size;
     memcpy(buf, q.data[i], (size_t)length);
@@ -330,10 +317,10 @@ enum readResult_e { READ_STOP, READ_PACKET };
 
 // One datagram into msg (from its start, relay header removed). READ_STOP
 // when nothing more is to be read in this wake-up.
-static readResult_e NET_ReadDatagram(netadr_s *from, msg_s *msg, fd_set *fdr, bool *wakeOver) {
+static readResult_e NET_ReadDatagram(netadr_s *from, msg_s *msg, fd_set *fdr) {
     if (ip_socket == -1 || !FD_ISSET(ip_socket, fdr)) return READ_STOP;
     sockaddr_in sender;
-    int ret = NET_ReceiveDatagram(msg->data, msg->maxsize, &sender, wakeOver);
+    int ret = NET_ReceiveDatagram(msg->data, msg->maxsize, &sender);
     if (ret == -1) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNRESET)
             Com_Printf("NET_GetPacket: %s\n", NET_ErrorString());
@@ -357,8 +344,7 @@ static readResult_e NET_ReadDatagram(netadr_s *from, msg_s *msg, fd_set *fdr, bo
 }
 
 int NET_GetPacket(netadr_s *net_from, msg_s *net_message, fd_set *fdr) {
-    bool wakeOver = false;
-    return NET_ReadDatagram(net_from, net_message, fdr, &wakeOver) == READ_PACKET;
+    return NET_ReadDatagram(net_from, net_message, fdr) == READ_PACKET;
 }
 
 static kboolean NET_DropSimulated(void) {
@@ -382,14 +368,13 @@ void NET_Event(fd_set *fdr) {
     // A flood must not hold off the frame: past the budget the wait returns
     // and what is still queued in the socket is read at the next wait.
     long long deadline = 0;
-    bool wakeOver = false;
     for (;;) {
         msg_s netmsg;
         netadr_s from;
         MSG_Init(&netmsg, bufData, sizeof(bufData));
         // Counted from here: the very first MSG_Init builds the coding tables.
         if (!deadline) deadline = NET_MonotonicMicroseconds() + NET_EVENT_BUDGET_USEC;
-        if (NET_ReadDatagram(&from, &netmsg, fdr, &wakeOver) != READ_PACKET) return;
+        if (NET_ReadDatagram(&from, &netmsg, fdr) != READ_PACKET) return;
         if (!NET_DropSimulated() && comCvars.sv_running && comCvars.sv_running->integer && net_packetHandler) {
             // Without a running server the inert client would take it: dropped.
             net_packetHandler(&from, &netmsg);
