@@ -52,20 +52,6 @@ void MSG_Clear(msg_s *msg) {
     msg->bitPos = 0;
 }
 
-void MSG_Bitstream(msg_s *msg) { msg->rawMode = 0; }
-
-void MSG_BeginReading(msg_s *msg) {
-    msg->readPos = 0;
-    msg->bitPos = 0;
-    msg->rawMode = 0;
-}
-
-void MSG_BeginReadingOOB(msg_s *msg) {
-    msg->readPos = 0;
-    msg->bitPos = 0;
-    msg->rawMode = 1;
-}
-
 void MSG_initHuffman(void) { Huff_BuildFixed(); }
 
 void MSG_shutdownHuffman(void) {}

@@ -58,9 +58,18 @@ extern const int kbitmask[32];
 void MSG_Init(msg_s *msg, byte *data, int length);
 void MSG_InitOOB(msg_s *msg, byte *data, int length);
 void MSG_Clear(msg_s *msg);
-void MSG_Bitstream(msg_s *msg);
-void MSG_BeginReading(msg_s *msg);
-void MSG_BeginReadingOOB(msg_s *msg);
+// The mode switches are inline: every packet takes several.
+inline void MSG_Bitstream(msg_s *msg) { msg->rawMode = 0; }
+inline void MSG_BeginReading(msg_s *msg) {
+    msg->readPos = 0;
+    msg->bitPos = 0;
+    msg->rawMode = 0;
+}
+inline void MSG_BeginReadingOOB(msg_s *msg) {
+    msg->readPos = 0;
+    msg->bitPos = 0;
+    msg->rawMode = 1;
+}
 void MSG_initHuffman(void);
 void MSG_shutdownHuffman(void);
 

@@ -68,12 +68,6 @@ void SV_ScrambleBytes(byte *data, int start, int length, int key, const char *ke
         SV_ScrambleLongSpan(data, start, length, key, keyText);
 }
 
-// The reliable server command a client message acknowledges. The ring is
-// indexed by the low bits, so any number the peer sends stays inside it.
-const char *SV_AcknowledgedCommand(const client_s *client, int reliableAcknowledge) {
-    return client->reliableCommands[reliableAcknowledge & (MAX_RELIABLE_COMMANDS - 1)];
-}
-
 void SV_Netchan_Transmit(client_s *client, msg_s *msg) {
     MSG_WriteByte(msg, SERVEROP_EOF);
     if (msg->usedBytes > SV_SCRAMBLE_SERVER_HEADER - 1) {

@@ -52,8 +52,11 @@ void SV_ReadClientHeader(msg_s *msg, svClientHeader_s *header);
 // caller has read the packet's sequence (given as read) and kport, as
 // Netchan_ProcessRead takes them.
 kboolean SV_Netchan_Process(client_s *client, msg_s *msg, int sequence, svClientHeader_s *header);
-// The reliable server command that an acknowledgement names (ring index by low bits).
-const char *SV_AcknowledgedCommand(const client_s *client, int reliableAcknowledge);
+// The reliable server command that an acknowledgement names. The ring is
+// indexed by the low bits, so any number the peer sends stays inside it.
+inline const char *SV_AcknowledgedCommand(const client_s *client, int reliableAcknowledge) {
+    return client->reliableCommands[reliableAcknowledge & (MAX_RELIABLE_COMMANDS - 1)];
+}
 
 // ---- client messages and reliable commands (sv_client_msg.cpp) ----
 void SV_ExecuteClientMessage(client_s *cl, msg_s *msg);
