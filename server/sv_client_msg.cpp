@@ -316,9 +316,11 @@ void SV_ExecuteClientMessageWithHeader(client_s *cl, msg_s *msg, const svClientH
     if (cl->messageAcknowledge < 0) return;  // usually an ill-formed message
 
     const int reliableAcknowledge = header->reliableAcknowledge;
-    // An acknowledgement outside the window of commands really sent is illegible.
+    // An acknowledgement outside the window of commands really sent is
+    // illegible. Not above the sequence, it is at most 2^32 - 1 below it: the
+    // distance fits an unsigned word.
     if (reliableAcknowledge > cl->reliableSequence ||
-        (long long)cl->reliableSequence - reliableAcknowledge > MAX_RELIABLE_COMMANDS) {
+        (uint32_t)cl->reliableSequence - (uint32_t)reliableAcknowledge > MAX_RELIABLE_COMMANDS) {
         cl->reliableAcknowledge = cl->reliableSequence;
         return;
     }
