@@ -1088,14 +1088,31 @@ static inline int8_t MSG_ClampMove(int v) {
 
 // The two ways of reading a user command's bits: through the message (every
 // read checked against the buffer's end) or through a cursor once the whole
-// command is known to lie inside the buffer. Same bits, same values.
+// command is known to lie inside the buffer. Same bits, same values; a flag
+// is a read of one bit.
 struct MSG_MessageBits {
     msg_s *msg;
     uint32_t Read(int bits) { return static_cast<uint32_t>(MSG_ReadBits(msg, bits)); }
+    bool Flag() { return MSG_ReadBits(msg, 1) != 0; }
 };
+// The cursor keeps the window at its position, so a run of flags takes one
+// load: a window holds 25 bits or more, and a command reads at most 12 flags
+// in a row (the change flag and every field's) between two values.
 struct MSG_CursorBits {
     msgCursor_s cursor;
-    uint32_t Read(int bits) { return MSG_CursorRead(&cursor, bits); }
+    uint32_t ahead;  // the stream from cursor.pos on, first bit lowest
+    explicit MSG_CursorBits(msgCursor_s at) : cursor(at), ahead(MSG_CursorWindow(at.data, at.pos)) {}
+    uint32_t Read(int bits) {
+        const uint32_t value = MSG_CursorRead(&cursor, bits);
+        ahead = MSG_CursorWindow(cursor.data, cursor.pos);
+        return value;
+    }
+    bool Flag() {
+        const bool set = ahead & 1;
+        ahead >>= 1;
+        cursor.pos++;
+        return set;
+    }
 };
 
 // The longest user command in stream bits: the time flag and a full time,
@@ -1108,18 +1125,18 @@ enum {
 
 template <typename Bits>
 static inline int MSG_ReadDeltaKeyWith(Bits &in, int key, int oldV, int bits) {
-    if (in.Read(1)) return static_cast<int>(in.Read(bits)) ^ (key & MSG_BitMask(bits));
+    if (in.Flag()) return static_cast<int>(in.Read(bits)) ^ (key & MSG_BitMask(bits));
     return oldV;
 }
 
 template <typename Bits>
 static inline void MSG_ReadUsercmdWith(Bits &in, int key, const usercmd_s *from, usercmd_s *to) {
-    if (in.Read(1)) {
+    if (in.Flag()) {
         to->cmdTime = static_cast<int32_t>(static_cast<uint32_t>(from->cmdTime) + in.Read(8));
     } else {
         to->cmdTime = static_cast<int32_t>(in.Read(32));
     }
-    if (!in.Read(1)) {
+    if (!in.Flag()) {
         const int32_t cmdTime = to->cmdTime;
         if (to != from) memcpy(to, from, sizeof(*to));
         to->cmdTime = cmdTime;
@@ -1142,7 +1159,7 @@ static inline void MSG_ReadUsercmdWith(Bits &in, int key, const usercmd_s *from,
 void MSG_ReadDeltaUsercmdKey(msg_s *msg, int key, const usercmd_s *from, usercmd_s *to) {
     const int pos = msg->bitPos;
     if (!msg->rawMode && pos >= 0 && (pos >> 3) + MSG_CursorSpanBytes(MSG_USERCMD_MAX_BITS) <= msg->maxsize) {
-        MSG_CursorBits in{{msg->data, pos}};
+        MSG_CursorBits in{msgCursor_s{msg->data, pos}};
         MSG_ReadUsercmdWith(in, key, from, to);
         msg->bitPos = in.cursor.pos;
         msg->readPos = (in.cursor.pos >> 3) + 1;
