@@ -167,14 +167,11 @@ static void NET_OpenIP(void) {
     Com_Printf("WARNING: Couldn't bind to a v4 ip address.\n");
 }
 
-static void NET_DropReadAhead(void);
-
 static void NET_CloseIP(void) {
     if (ip_socket != -1) {
         close(ip_socket);
         ip_socket = -1;
     }
-    NET_DropReadAhead();  // what the closed socket held goes with it
     NET_CloseSocks();
 }
 
@@ -244,75 +241,6 @@ void NET_Shutdown(void) {
     if (networkingEnabled) NET_Config(kfalse);
 }
 
-// ---- reading ----
-// The waiting datagrams are read several to a system call where the
-// platform has a batched read; the socket layer hands them on one at a time,
-// in the order they came, as if each had been read on its own. Those read
-// ahead and not handed on yet stay queued here for the next wake-up, as they
-// would have stayed in the socket.
-namespace {
-constexpr int kReadAheadDatagrams = 16;  // whole buffers; a full server's wake-up in a few calls
-struct readAhead_s {
-    int count;  // read by the last batched call
-    int next;   // the first not handed on
-    sockaddr_in from[kReadAheadDatagrams];
-    int length[kReadAheadDatagrams];
-    byte data[kReadAheadDatagrams][NET_RECV_BUFFER];
-};
-readAhead_s readAhead;
-}  // namespace
-
-static void NET_DropReadAhead(void) { readAhead.count = readAhead.next = 0; }
-
-static bool NET_ReadAheadWaiting(void) { return readAhead.next < readAhead.count; }
-
-// Fills the queue with one batched read; its result as recvfrom's: the
-// count read, or -1 with errno set.
-static int NET_FillReadAhead(void) {
-    readAhead_s &q = readAhead;
-    NET_DropReadAhead();
-#ifdef __linux__
-    mmsghdr headers[kReadAheadDatagrams];
-    iovec parts[kReadAheadDatagrams];
-    for (int i = 0; i < kReadAheadDatagrams; i++) {
-        parts[i].iov_base = q.data[i];
-        parts[i].iov_len = sizeof(q.data[i]);
-        memset(&headers[i], 0, sizeof(headers[i]));
-        headers[i].msg_hdr.msg_name = &q.from[i];
-        headers[i].msg_hdr.msg_namelen = sizeof(q.from[i]);
-        headers[i].msg_hdr.msg_iov = &parts[i];
-        headers[i].msg_hdr.msg_iovlen = 1;
-    }
-    int ret = recvmmsg(ip_socket, headers, kReadAheadDatagrams, MSG_DONTWAIT, nullptr);
-    if (ret > 0) {
-        for (int i = 0; i < ret; i++) q.length[i] = (int)headers[i].msg_len;
-        q.count = ret;
-        return ret;
-    }
-    if (ret == 0) errno = EAGAIN;
-    if (ret == 0 || errno != ENOSYS) return -1;
-#endif
-    // no batched read: one datagram
-    socklen_t senderLen = sizeof(q.from[0]);
-    const int one = (int)recvfrom(ip_socket, q.data[0], sizeof(q.data[0]), 0, (sockaddr *)&q.from[0], &senderLen);
-    if (one < 0) return one;
-    q.length[0] = one;
-    q.count = 1;
-    return 1;
-}
-
-// The next datagram into buf (at most size bytes): its length, as recvfrom
-// would give it into that buffer, or -1 (errno set) when none is waiting.
-static int NET_ReceiveDatagram(byte *buf, int size, sockaddr_in *sender) {
-    readAhead_s &q = readAhead;
-    if (!NET_ReadAheadWaiting() && NET_FillReadAhead() < 0) return -1;
-    const int i = q.next++;
-    const int length = q.length[i] < size ? q.length[i] : size;
-    memcpy(buf, q.data[i], (size_t)length);
-    *sender = q.from[i];
-    return length;
-}
-
 enum readResult_e { READ_STOP, READ_PACKET };
 
 // One datagram into msg (from its start, relay header removed). READ_STOP
@@ -320,7 +248,8 @@ enum readResult_e { READ_STOP, READ_PACKET };
 static readResult_e NET_ReadDatagram(netadr_s *from, msg_s *msg, fd_set *fdr) {
     if (ip_socket == -1 || !FD_ISSET(ip_socket, fdr)) return READ_STOP;
     sockaddr_in sender;
-    int ret = NET_ReceiveDatagram(msg->data, msg->maxsize, &sender);
+    socklen_t senderLen = sizeof(sender);
+    int ret = (int)recvfrom(ip_socket, msg->data, msg->maxsize, 0, (sockaddr *)&sender, &senderLen);
     if (ret == -1) {
         if (errno != EAGAIN && errno != EWOULDBLOCK && errno != ECONNRESET)
             Com_Printf("NET_GetPacket: %s\n", NET_ErrorString());
@@ -391,13 +320,7 @@ static void NET_Wait(timeval timeout) {
         FD_SET(ip_socket, &fdr);
         highestfd = ip_socket;
     }
-    // datagrams read ahead are waiting as the socket's own would be
-    if (NET_ReadAheadWaiting()) timeout = timeval{0, 0};
     int ret = select(highestfd + 1, &fdr, nullptr, nullptr, &timeout);
-    if (ret == 0 && NET_ReadAheadWaiting()) {
-        FD_SET(ip_socket, &fdr);
-        ret = 1;
-    }
     if (ret == -1) {
         // A signal (a stop request among them) ends the wait early: no failure.
         if (errno != EINTR) Com_Printf("Warning: select() syscall failed: %s\n", NET_ErrorString());

@@ -11,9 +11,8 @@
 // memory at 32 clients. Beside them it gives this machine's floor, what the
 // kernel alone costs the server's CPUs, measured with the server stopped: a
 // frame's wait, and the datagrams of 32 clients per client-frame (see
-// FloorUsPerFrame), read and sent one call each, and batched in recvmmsg
-// and sendmmsg calls as the server reads and sends them, each with the
-// marginal's ratio to it. BM_SpreadPings16 runs 16
+// FloorUsPerFrame), sent one call each and batched in sendmmsg calls as the
+// server sends them, each with the marginal's ratio to it. BM_SpreadPings16 runs 16
 // clients whose packets are held 0, 10, ..., 150 ms inside the test client,
 // so their acknowledgements name different frames, and reports the same
 // figures for 16. Both also give the hours until the snapshot-entity ring
@@ -295,30 +294,8 @@ struct FloorLoad {
     int clients = 0;
     int datagramBytes = 1;  // sent to each client at each frame's start
     int messageBytes = 1;   // sent by each client once a frame
-    bool batched = false;   // read and sent in batched calls, as the server reads and sends them
+    bool batched = false;   // the frame's datagrams in sendmmsg calls of up to 64, as the server sends them
 };
-
-// Reads what is waiting as the server does: recvmmsg calls of 16 datagrams
-// until one finds fewer.
-void ReadBatched(int sock) {
-    constexpr int kBatch = 16;
-    static char buffers[kBatch][65536];
-    mmsghdr headers[kBatch];
-    iovec vectors[kBatch];
-    sockaddr_in from[kBatch];
-    for (;;) {
-        for (int i = 0; i < kBatch; i++) {
-            vectors[i].iov_base = buffers[i];
-            vectors[i].iov_len = sizeof(buffers[i]);
-            headers[i] = mmsghdr{};
-            headers[i].msg_hdr.msg_name = &from[i];
-            headers[i].msg_hdr.msg_namelen = sizeof(from[i]);
-            headers[i].msg_hdr.msg_iov = &vectors[i];
-            headers[i].msg_hdr.msg_iovlen = 1;
-        }
-        if (recvmmsg(sock, headers, kBatch, MSG_DONTWAIT, nullptr) < kBatch) return;
-    }
-}
 
 // One frame's datagrams to every client in as few sendmmsg calls as the
 // server makes (64 a call at most).
@@ -401,10 +378,6 @@ double FloorUsPerFrame(pid_t server, int seconds, const FloorLoad &load) {
                     FD_SET(serverSock, &readable);
                     timeval tv{(time_t)(left / 1000000), (suseconds_t)(left % 1000000)};
                     if (select(serverSock + 1, &readable, nullptr, nullptr, &tv) <= 0) continue;
-                    if (load.batched) {
-                        ReadBatched(serverSock);
-                        continue;
-                    }
                     sockaddr_in from;
                     socklen_t length = sizeof(from);
                     while (recvfrom(serverSock, in.data(), in.size(), 0, (sockaddr *)&from, &length) > 0)
@@ -519,7 +492,7 @@ void BM_ServerLoad(benchmark::State &state) {
             if (kernel > 0) state.counters["marginal_to_floor_ratio_32"] = marginal / kernel;
             state.counters["datagram_bytes_32"] = at32.datagramBytes;
         }
-        // the same floor with the datagrams read and sent as the server reads and sends them
+        // the same floor with the datagrams sent as the server sends them
         if (wait > 0 && batchedWith32 > 0) {
             const double kernel = (batchedWith32 - wait) / 32;
             state.counters["kernel_floor_batched_us_per_client_frame_32"] = kernel;

@@ -305,7 +305,7 @@ void RecordingHandler(netadr_s *, msg_s *msg) {
 // Datagrams reach the server in the order they came, however many wait at
 // once. One that stops a wake-up (an oversize one here) leaves those behind
 // it waiting, and the next wait takes them at once, without sleeping its
-// time, as it would take datagrams still in the socket.
+// time.
 TEST_F(NetEvent, DatagramsAreHandedOnInOrderAndTheRestWaitForTheNextWait) {
     NET_SetPacketHandler(RecordingHandler);
     handedOn.clear();
