@@ -225,13 +225,22 @@ static void SV_SendGameDirectory(client_s *client) {
 }
 
 // The client records a snapshot reads or writes, asked for while the one
-// before is being sent: the frame it fills, the frame it deltas against and
-// its ring entries, and the game's player state.
+// before is being sent: its acknowledged ring entries, and the first lines of
+// the frame it fills, the frame it deltas against and the game's player
+// state. The copy and the comparison read each of those in order and the
+// rest follows them in; asking for every line fills the line buffers and
+// stalls the loop that asks.
+constexpr unsigned kPlayerStateLead = 2 * 64;
 [[gnu::always_inline]] static inline void SV_PrefetchSnapshot(const client_s *c) {
-    SV_PrefetchRange<true>(&c->frames[c->netchan.outSequence & PACKET_MASK].ps, sizeof(playerState_s));
-    SV_PrefetchRange<false>(&c->frames[c->deltaMessage & PACKET_MASK].ps, sizeof(playerState_s));
-    if (sv.gameClients) SV_PrefetchRange<false>(SV_GameClientNum((int)(c - svs.clients)), sizeof(playerState_s));
+    SV_PrefetchRange<true>(&c->frames[c->netchan.outSequence & PACKET_MASK].ps, kPlayerStateLead);
+    SV_PrefetchRange<false>(&c->frames[c->deltaMessage & PACKET_MASK].ps, kPlayerStateLead);
+    if (sv.gameClients) SV_PrefetchRange<false>(SV_GameClientNum((int)(c - svs.clients)), kPlayerStateLead);
     SV_PrefetchAckedEntities(c);
+}
+// The acknowledged frame's words that SV_PrefetchAckedEntities reads, on a
+// line of their own: asked for one snapshot earlier still.
+[[gnu::always_inline]] static inline void SV_PrefetchAckedFrame(const client_s *c) {
+    if (c->deltaMessage > 0) __builtin_prefetch(&c->frames[c->deltaMessage & PACKET_MASK].first_entity);
 }
 
 static void SV_SendClientSnapshotInPass(svSendPass_s *pass, client_s *client) {
@@ -288,13 +297,20 @@ void SV_SendClientMessages(void) {
         if (c->state == CS_FREE || svs.time < c->nextSnapshotTime) continue;
         due[numDue++] = {c, c->netchan.sendingFragments != kfalse};
     }
-    // the next snapshot in the list is asked for while the one before is sent
+    // the next snapshot in the list is asked for while the one before is
+    // sent, with the words of the one after it that the asking reads
     auto nextSnapshot = [&](int from) {
         while (from < numDue && due[from].fragment) from++;
         return from;
     };
-    int next = nextSnapshot(0);
-    if (next < numDue) SV_PrefetchSnapshot(due[next].client);
+    auto askAhead = [&](int from) {
+        const int next = nextSnapshot(from);
+        if (next >= numDue) return;
+        SV_PrefetchSnapshot(due[next].client);
+        const int after = nextSnapshot(next + 1);
+        if (after < numDue) SV_PrefetchAckedFrame(due[after].client);
+    };
+    askAhead(0);
     NET_BeginSendBatch();  // the pass's datagrams leave together, in order
     for (int i = 0; i < numDue; i++) {
         client_s *c = due[i].client;
@@ -304,8 +320,7 @@ void SV_SendClientMessages(void) {
             SV_Netchan_TransmitNextFragment(&c->netchan);
             continue;
         }
-        next = nextSnapshot(i + 1);
-        if (next < numDue) SV_PrefetchSnapshot(due[next].client);
+        askAhead(i + 1);
         SV_SendClientSnapshotInPass(pass, c);
     }
     NET_EndSendBatch();
