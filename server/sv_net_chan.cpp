@@ -12,13 +12,16 @@
 // read as '.'), and each byte takes the key's low byte.
 static void SV_XorKeyStream(byte *out, int start, int count, int key, const char *keyText) {
     const byte *text = (const byte *)keyText;
+    if (!*text) {  // the key never changes
+        for (int i = 0; i < count; i++) out[i] ^= (byte)key;
+        return;
+    }
     const byte *at = text;
     int shift = start & 1;  // i & 1 of byte i
     for (int i = 0; i < count; i++, shift ^= 1) {
         if (!*at) at = text;
-        int c = *at;
-        if (c == '%') c = '.';
-        if (c) at++;
+        const int c = *at == '%' ? '.' : *at;
+        at++;
         key ^= c << shift;
         out[i] ^= (byte)key;
     }
