@@ -234,6 +234,15 @@ struct client_s {
 typedef client_s client_t;
 
 // ---- the records ----
+// Client slots by the hash of their channel's base address and kport, as
+// each channel was last set up (sv_oob.cpp): bucket b holds bit i for slot i.
+#define SV_CHANNEL_BUCKETS 256  // few slots share a bucket
+static_assert(MAX_CLIENTS <= 32, "a bucket is a 32-bit mask of slots");
+struct svChannelIndex_s {
+    uint32_t slots[SV_CHANNEL_BUCKETS];
+    byte bucketOf[MAX_CLIENTS];  // the bucket holding the slot's bit, if any
+};
+
 struct serverPersistent_s {
     kboolean initialized;      // set by SV_Startup
     int time;                  // server clock (ms); runs on across level changes
@@ -249,6 +258,7 @@ struct serverPersistent_s {
     int nextHeartbeatTime;     // ms; -9999999 sends one at the next frame
     netadr_s redirectAddress;  // remote-console caller while its command runs
     kboolean gameStarted;      // a game module is loaded and initialised
+    svChannelIndex_s channelIndex;  // cleared with the slots at shutdown
 };
 
 struct serverLevel_s {

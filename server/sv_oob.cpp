@@ -413,18 +413,11 @@ client_s *SV_ClientForPacketWalk(netadr_s from, int kport) {
     return choice.chosen;
 }
 
-// Slots by the hash of their channel's base address and kport, as the
-// channel was last set up: bucket b holds bit i for slot i. A slot's channel
-// changes its base address and kport only where it is set up, so every
-// slot that can match a packet is in the packet's bucket; the bucket may
-// also name slots freed, taken by bots or cut by a resize since, which fail
-// the match as they fail it in the walk.
-#define SV_CHANNEL_BUCKETS 256  // few slots share a bucket
-static_assert(MAX_CLIENTS <= 32, "a bucket is a 32-bit mask of slots");
-static struct {
-    uint32_t slots[SV_CHANNEL_BUCKETS];
-    byte bucketOf[MAX_CLIENTS];  // the bucket holding the slot's bit, if any
-} svChannelIndex;
+// The channel index (svs.channelIndex). A slot's channel changes its base
+// address and kport only where it is set up, so every slot that can match a
+// packet is in the packet's bucket; the bucket may also name slots freed,
+// taken by bots or cut by a resize since, which fail the match as they fail
+// it in the walk.
 
 // Only IP and loopback peers are indexed (a loopback's address bytes do not
 // count in the comparison); -1 for any other type.
@@ -443,12 +436,13 @@ static int SV_ChannelBucket(netadr_s adr, int kport) {
 
 void SV_IndexChannel(int slot) {
     const netchan_s &chan = svs.clients[slot].netchan;
+    svChannelIndex_s &index = svs.channelIndex;
     const uint32_t bit = 1u << slot;
-    svChannelIndex.slots[svChannelIndex.bucketOf[slot]] &= ~bit;
+    index.slots[index.bucketOf[slot]] &= ~bit;
     const int bucket = SV_ChannelBucket(chan.peer, chan.kport);
     if (bucket < 0) return;
-    svChannelIndex.slots[bucket] |= bit;
-    svChannelIndex.bucketOf[slot] = (byte)bucket;
+    index.slots[bucket] |= bit;
+    index.bucketOf[slot] = (byte)bucket;
 }
 
 // SV_SlotMatches for a packet from an IP or loopback address, whose
@@ -464,7 +458,7 @@ client_s *SV_ClientForPacket(netadr_s from, int kport) {
     const int count = SV_SlotCount();
     // other address types keep the walk, with its comparisons' messages
     if (bucket < 0 || count > 32) return SV_ClientForPacketWalk(from, kport);
-    uint32_t slots = svChannelIndex.slots[bucket];
+    uint32_t slots = svs.channelIndex.slots[bucket];
     if (count < 32) slots &= (1u << count) - 1;
     svSlotChoice_s choice{from, kport, nullptr};
     for (; slots; slots &= slots - 1)
