@@ -330,9 +330,12 @@ void SV_AppendSnapshotEntities(svSendPass_s *pass, clientSnapshot_s *frame, cons
     // entries that keep the ring index below the wrap limit; the one that
     // reaches it is written, then ends the process
     const int belowLimit = SV_SNAPSHOT_WRAP_LIMIT - 1 - next;
+    // at the limit (the final snapshots of the shutdown its error began) the
+    // index cannot move on: the frame gets no more entities
+    if (belowLimit < 0) return;
     if (count <= belowLimit) {
         SV_WriteRingSlots(*pass->store, pass->generation, slot, numbers, count);
-    } else if (belowLimit >= 0) {
+    } else {
         SV_WriteRingSlots(*pass->store, pass->generation, slot, numbers, belowLimit + 1);
         svs.nextSnapshotEntities = next + belowLimit + 1;
         frame->num_entities += belowLimit;

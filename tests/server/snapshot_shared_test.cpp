@@ -265,6 +265,21 @@ TEST_F(SharedSnapshots, RingAppendPastTheWrapLimitEndsTheProcess) {
     EXPECT_DEATH(SV_AppendSnapshotEntities(pass, &frame, numbers, count), "svs.nextSnapshotEntities wrapped");
 }
 
+// AppendAtTheWrapLimitAddsNothing: once the index has reached the limit (the
+// shutdown's final snapshots), a list adds no entries and the index stays,
+// instead of running past the int range into a negative ring slot.
+TEST_F(SharedSnapshots, AppendAtTheWrapLimitAddsNothing) {
+    const int numbers[] = {MAX_CLIENTS, MAX_CLIENTS + 1, MAX_CLIENTS + 2};
+    svSendPass_s *pass = SV_BeginSendPass();
+    ASSERT_NE(pass, nullptr);
+    svs.nextSnapshotEntities = SV_SNAPSHOT_WRAP_LIMIT;
+    clientSnapshot_s frame{};
+    frame.first_entity = svs.nextSnapshotEntities;
+    SV_AppendSnapshotEntities(pass, &frame, numbers, 3);
+    EXPECT_EQ(svs.nextSnapshotEntities, SV_SNAPSHOT_WRAP_LIMIT);
+    EXPECT_EQ(frame.num_entities, 0);
+}
+
 // RingSlotsFollowTheirListsWhereListsRepeat: lists appended in a pass that
 // repeat, shift, change, cut or lengthen the ones before, across the ring's
 // end and into the next pass, name in every slot the list's number and a
