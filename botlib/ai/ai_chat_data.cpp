@@ -924,7 +924,7 @@ std::string BotReplyChatKeysText(const bot_replychat_s *replychat) {
         else if (key->flags & REPLYKEY_FEMALE) out += "female";
         else if (key->flags & REPLYKEY_MALE) out += "male";
         else if (key->flags & REPLYKEY_IT) out += "it";
-        else if (key->flags & REPLYKEY_VARIABLES) out += "(" + MatchPiecesText(key->match) + ")";
+        else if (key->flags & REPLYKEY_VARIABLES) out.append("(").append(MatchPiecesText(key->match)).append(")");
         else if (key->flags & REPLYKEY_BOTNAMES) out += BotNamesText(key->string ? key->string : "");
         else if (key->flags & REPLYKEY_STRING) out += Quoted(key->string ? key->string : "");
     }
@@ -944,7 +944,7 @@ void BotDumpSynonymList(bot_synonymlist_s *synlist) {
         out += std::to_string(syn->context) + "\n{\n\t[";
         for (const bot_synonymword_s *w = syn->firstsynonym; w; w = w->next) {
             if (w != syn->firstsynonym) out += ", ";
-            out += "(" + Quoted(w->string) + ", " + Number("%g", w->weight) + ")";
+            out.append("(").append(Quoted(w->string)).append(", ").append(Number("%g", w->weight)).append(")");
         }
         out += "]\n}\n";
     }
@@ -956,7 +956,7 @@ void BotDumpRandomStringList(bot_randomlist_s *randomlist) {
     for (const bot_randomlist_s *list = randomlist; list; list = list->next) {
         out += std::string(list->string) + " =\n{\n";
         for (const bot_randomtext_s *t = list->firstrandomstring; t; t = t->next)
-            out += "\t" + ChatLineText(t->string) + "\n";
+            out.append("\t").append(ChatLineText(t->string)).append("\n");
         out += "}\n";
     }
     DumpToLog(out);
@@ -976,7 +976,7 @@ void BotDumpReplyChat(bot_replychat_s *replychat) {
     for (const bot_replychat_s *rchat = replychat; rchat; rchat = rchat->next) {
         out += BotReplyChatKeysText(rchat);
         for (const bot_chatline_s *m = rchat->firstchatmessage; m; m = m->next)
-            out += "\t" + ChatLineText(m->chatmessage) + "\n";
+            out.append("\t").append(ChatLineText(m->chatmessage)).append("\n");
         out += "}\n";
     }
     DumpToLog(out);
