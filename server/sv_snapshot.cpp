@@ -63,6 +63,8 @@ static void SV_FillClientFrame(svSendPass_s *pass, client_s *client, clientSnaps
         if (veh->playerState) frame->vps = *veh->playerState;
     }
 
+    // the ring slots the entities go to, asked for while they are chosen
+    SV_PrefetchRange<true>(&svs.snapshotEntities[svs.nextSnapshotEntities % svs.numSnapshotEntities], 2 * 64);
     snapshotEntityNumbers_s entityNumbers;
     SV_ChooseSnapshotEntities(pass, frame, &entityNumbers, SV_AddEntitiesVisibleFromPoint);
     for (int i = 0; i < MAX_MAP_AREA_BYTES; i++) frame->areabits[i] ^= 0xFF;
@@ -232,7 +234,9 @@ static void SV_SendGameDirectory(client_s *client) {
 // stalls the loop that asks.
 constexpr unsigned kPlayerStateLead = 2 * 64;
 [[gnu::always_inline]] static inline void SV_PrefetchSnapshot(const client_s *c) {
-    SV_PrefetchRange<true>(&c->frames[c->netchan.outSequence & PACKET_MASK].ps, kPlayerStateLead);
+    const clientSnapshot_s *frame = &c->frames[c->netchan.outSequence & PACKET_MASK];
+    SV_PrefetchRange<true>(&frame->ps, kPlayerStateLead);
+    __builtin_prefetch(&frame->num_entities, 1);  // the closing words, set as the frame is begun
     SV_PrefetchRange<false>(&c->frames[c->deltaMessage & PACKET_MASK].ps, kPlayerStateLead);
     if (sv.gameClients) SV_PrefetchRange<false>(SV_GameClientNum((int)(c - svs.clients)), kPlayerStateLead);
     SV_PrefetchAckedEntities(c);
