@@ -246,6 +246,16 @@ svSendPass_s *SV_BeginSendPass(void) {
 }
 
 
+// Copies a state in 16-byte moves (the plain copy of the record moves a
+// word at a time).
+static void SV_CopyState(entityState_s *to, const entityState_s *from) {
+    static_assert(sizeof(entityState_s) % 16 == 4, "the copy's tail is one word");
+    const __m128i *src = (const __m128i *)from;
+    __m128i *dst = (__m128i *)to;
+    for (unsigned k = 0; k < sizeof(entityState_s) / 16; k++) _mm_storeu_si128(dst + k, _mm_loadu_si128(src + k));
+    memcpy((char *)to + sizeof(entityState_s) - 4, (const char *)from + sizeof(entityState_s) - 4, 4);
+}
+
 // Stores an entity's state in the pass being built (not stored yet) and
 // returns the ring slot that names it.
 static snapshotEntity_s SV_StoreState(svSnapshotStore_s &store, unsigned generation, int number,
@@ -261,9 +271,7 @@ static snapshotEntity_s SV_StoreState(svSnapshotStore_s &store, unsigned generat
         pass.lastFill = 0;
     }
     const int state = pass.lastChunk * kChunkStates + pass.lastFill++;
-    // the next slot of the chunk is asked for while this one is copied
-    if (pass.lastFill < kChunkStates) SV_PrefetchState<true>(&svs.snapshotStates[state + 1]);
-    svs.snapshotStates[state] = *s;
+    SV_CopyState(&svs.snapshotStates[state], s);
     svSnapshotStore_s::stored_s &stored = store.stored[number];
     stored.generation = generation;
     stored.slot.number = (uint32_t)number;
