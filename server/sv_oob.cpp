@@ -413,12 +413,6 @@ client_s *SV_ClientForPacketWalk(netadr_s from, int kport) {
     return choice.chosen;
 }
 
-// The channel index (svs.channelIndex). A slot's channel changes its base
-// address and kport only where it is set up, so every slot that can match a
-// packet is in the packet's bucket; the bucket may also name slots freed,
-// taken by bots or cut by a resize since, which fail the match as they fail
-// it in the walk.
-
 // Only IP and loopback peers are indexed (a loopback's address bytes do not
 // count in the comparison); -1 for any other type.
 static int SV_ChannelBucket(netadr_s adr, int kport) {
@@ -434,6 +428,11 @@ static int SV_ChannelBucket(netadr_s adr, int kport) {
     return (int)(h % SV_CHANNEL_BUCKETS);
 }
 
+// Enters the slot's channel in svs.channelIndex. A slot's channel changes
+// its base address and kport only where it is set up, so every slot that can
+// match a packet is in the packet's bucket; the bucket may also name slots
+// freed, taken by bots or cut by a resize since, which fail the match as they
+// fail it in the walk.
 void SV_IndexChannel(int slot) {
     const netchan_s &chan = svs.clients[slot].netchan;
     svChannelIndex_s &index = svs.channelIndex;
